@@ -1,0 +1,23 @@
+# cmake -DSRC=<data dir> -DDST=<application dir> -DSQLITE3=<sqlite3> -P PrepareAppDir.cmake
+file(MAKE_DIRECTORY ${DST})
+if(NOT EXISTS ${DST}/VelMs.db)
+    execute_process(COMMAND ${SQLITE3} ${DST}/VelMs.db ".read ${SRC}/VelMs.sql"
+        RESULT_VARIABLE rc OUTPUT_QUIET)
+    if(NOT rc EQUAL 0)
+        file(REMOVE ${DST}/VelMs.db)
+        message(FATAL_ERROR "could not create ${DST}/VelMs.db from ${SRC}/VelMs.sql")
+    endif()
+    message(STATUS "created ${DST}/VelMs.db")
+endif()
+
+file(MAKE_DIRECTORY ${DST}/config)
+file(GLOB configs RELATIVE ${SRC}/config ${SRC}/config/*)
+foreach(f ${configs})
+    if(NOT EXISTS ${DST}/config/${f})
+        file(COPY ${SRC}/config/${f} DESTINATION ${DST}/config)
+    endif()
+endforeach()
+
+if(EXISTS ${SRC}/panorama)
+    file(COPY ${SRC}/panorama DESTINATION ${DST})
+endif()

@@ -1,0 +1,30 @@
+-- Schema of the database the system is installed with. The library never creates tables:
+-- the build creates VelMs.db from this file in the application directory when it is missing.
+PRAGMA journal_mode = WAL;
+
+CREATE TABLE IF NOT EXISTS VoiceRecord (
+    DevID INTEGER,
+    Type INTEGER,
+    ZoneMagic INTEGER,
+    GroupID INTEGER,
+    Time TEXT
+);
+CREATE INDEX IF NOT EXISTS VoiceRecordTime ON VoiceRecord(Time);
+
+CREATE TABLE IF NOT EXISTS Terminal (
+    ID INTEGER UNIQUE,
+    Name TEXT
+);
+
+CREATE TABLE IF NOT EXISTS Panorama (
+    serial TEXT UNIQUE,
+    x INTEGER,
+    y INTEGER,
+    width INTEGER,
+    height INTEGER,
+    online_image TEXT,
+    offline_image TEXT,
+    maintenance_image TEXT,
+    use_status INTEGER,
+    name TEXT
+);

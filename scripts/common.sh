@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Shared by run.sh and test.sh: install what is missing, configure, build, prepare the application directory.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${VELMS_BUILD_DIR:-$ROOT/build}"
+
+# Debian 12 packages. libqt5sql5-sqlite is only a Recommends of the Qt SQL module and must be named.
+BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtmultimedia5-dev libqt5sql5-sqlite libqt5multimedia5-plugins
+    sqlite3 fonts-wqy-microhei)
+TEST_PKGS=(iproute2)
+RUN_PKGS=(pkexec)
+
+velms_missing() {
+    local missing=()
+    for p in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    echo "${missing[@]:-}"
+}
+
+velms_install() {
+    local missing
+    missing="$(velms_missing "$@")"
+    [ -z "$missing" ] && return 0
+    local line="apt-get update && apt-get install -y --no-install-recommends $missing"
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "+ $line"
+        DEBIAN_FRONTEND=noninteractive apt-get update
+        # shellcheck disable=SC2086
+        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+    elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+        echo "+ sudo $line"
+        sudo DEBIAN_FRONTEND=noninteractive apt-get update
+        # shellcheck disable=SC2086
+        sudo DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+    else
+        echo "Missing Debian packages. Install them as root, then run this command again:" >&2
+        echo "  sudo sh -c '$line'" >&2
+        exit 1
+    fi
+}
+
+velms_build() {
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE="${VELMS_BUILD_TYPE:-RelWithDebInfo}" "$@"
+    cmake --build "$BUILD" -j"$(nproc)"
+}

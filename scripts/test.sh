@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, prepares the application directory and runs every test through ctest.
+# Tests that open sockets create private network namespaces, so this runs as root.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+velms_install "${BUILD_PKGS[@]}" "${TEST_PKGS[@]}"
+velms_build
+ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" "$@"

@@ -1,0 +1,6 @@
+#include "QBsListDlg.h"
+
+QBsListDlg::QBsListDlg(QWidget *parent)
+    : QWidget(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "QNetManagerDlg.h"
+
+QNetManagerDlg::QNetManagerDlg(QWidget *parent)
+    : QWidget(parent)
+{
+}

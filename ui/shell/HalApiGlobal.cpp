@@ -1,0 +1,3 @@
+#include "HalApiGlobal.h"
+
+VelHalApi *g_halApi = nullptr;

@@ -1,0 +1,6 @@
+#include "QTerminalManagerDlg.h"
+
+QTerminalManagerDlg::QTerminalManagerDlg(QWidget *parent)
+    : QWidget(parent)
+{
+}

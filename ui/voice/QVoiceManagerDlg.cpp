@@ -1,0 +1,6 @@
+#include "QVoiceManagerDlg.h"
+
+QVoiceManagerDlg::QVoiceManagerDlg(QWidget *parent)
+    : QWidget(parent)
+{
+}
