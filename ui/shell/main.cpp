@@ -1,7 +1,6 @@
-#include <QApplication>
+#include "QStartup.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    return Startup::run(argc, argv, Startup::systemPlatform());
 }

@@ -2,10 +2,26 @@
 
 #include <QWidget>
 
-// Placeholder page until the page is built.
+namespace Ui {
+class QTerminalManagerDlg;
+}
+
+class QTerminalCallCtrl;
+
+// Terminal control page: holds the call-control panel.
 class QTerminalManagerDlg : public QWidget
 {
     Q_OBJECT
 public:
     explicit QTerminalManagerDlg(QWidget *parent = nullptr);
+    ~QTerminalManagerDlg() override;
+
+    QTerminalCallCtrl *callCtrl() const { return callCtrlPage; }
+
+public slots:
+    void on_tbtnCallCtrl_clicked(bool checked);
+
+private:
+    Ui::QTerminalManagerDlg *ui;
+    QTerminalCallCtrl *callCtrlPage;
 };

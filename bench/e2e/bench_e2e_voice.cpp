@@ -1,0 +1,165 @@
+// Voice the library receives and records from the device simulator over a veth pair: frames sent by the
+// simulator against voice frames found in the recordings, at several numbers of concurrent talk paths.
+
+#include "NetNs.h"
+#include "SimProcess.h"
+#include "TestAppDir.h"
+#include "VelHalApi.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int FrameBytes = 640;
+constexpr double TalkSeconds = 5.0;
+constexpr int PathsPerStation = 5;
+
+// Receive buffer of the library's group socket as the kernel reports it (ss shows the socket's rb).
+QString receiveBuffer()
+{
+    QProcess ss;
+    ss.start(QStringLiteral("ss"), { "-ulmn", "sport = :23458" });
+    ss.waitForFinished(3000);
+    const QString out = QString::fromLocal8Bit(ss.readAllStandardOutput());
+    QStringList sizes;
+    const QRegularExpression rb(QStringLiteral("(\\S+:23458)\\s.*?\\n\\s*skmem:\\(.*?rb(\\d+)"),
+                                QRegularExpression::DotMatchesEverythingOption);
+    auto it = rb.globalMatch(out);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        sizes << m.captured(1) + '=' + m.captured(2);
+    }
+    return sizes.join(' ');
+}
+
+struct Recorded
+{
+    qint64 voiceFrames = 0;
+    qint64 silentFrames = 0;
+    int files = 0;
+};
+
+Recorded scanRecordings(const QString &voiceDir)
+{
+    Recorded r;
+    const QByteArray silence(FrameBytes, '\0');
+    QDirIterator it(voiceDir, { "*.snd" }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        ++r.files;
+        const QByteArray data = f.readAll();
+        for (int off = 0; off + FrameBytes <= data.size(); off += FrameBytes) {
+            if (std::memcmp(data.constData() + off, silence.constData(), FrameBytes) == 0)
+                ++r.silentFrames;
+            else
+                ++r.voiceFrames;
+        }
+    }
+    return r;
+}
+
+bool runOnce(int paths)
+{
+    TestAppDir appDir;
+    NetNs ns;
+    QString err;
+    if (!appDir.isValid() || !ns.addPeer("10.77.0.1", "10.77.0.2", &err)) {
+        std::fprintf(stderr, "set-up failed: %s\n", qPrintable(err));
+        return false;
+    }
+    VelHalApi api;
+    api.VelHalInitial();
+    int reports = 0;
+    QObject::connect(&api, &VelHalApi::reportBsConfigToUi, [&reports](char *, PBS_CONFIG) { ++reports; });
+    api.openRecord();
+
+    const int stations = (paths + PathsPerStation - 1) / PathsPerStation;
+    SimProcess sim;
+    if (!sim.start(ns, { "--devices", QStringLiteral("0:%1").arg(stations), "--heartbeat", "2", "--quiet",
+                         "--ip", "10.77.0.2", "--seed", QString::number(paths) })) {
+        std::fprintf(stderr, "velsim did not start\n");
+        return false;
+    }
+    api.sendAutoDiscovery();
+    QElapsedTimer wait;
+    wait.start();
+    while (reports < stations && wait.elapsed() < 10000)
+        QTest::qWait(20);
+    if (reports < stations) {
+        std::fprintf(stderr, "only %d of %d stations registered\n", reports, stations);
+        return false;
+    }
+    const int from = sim.lines().size();
+    for (int p = 0; p < paths; ++p) {
+        sim.command(QStringLiteral("talk %1 %2 %3 %4 tone %5")
+                        .arg(p / PathsPerStation)
+                        .arg(1000 + p)
+                        .arg(p % PathsPerStation)
+                        .arg(TalkSeconds)
+                        .arg(300 + p % 700)
+                        .toLatin1());
+    }
+    const QRegularExpression end(QStringLiteral("talk-end .* frames=(\\d+)"));
+    QElapsedTimer talk;
+    talk.start();
+    while (sim.matches(end, from).size() < paths && talk.elapsed() < qint64(TalkSeconds * 1000) + 20000)
+        QTest::qWait(50);
+    const QList<QRegularExpressionMatch> ends = sim.matches(end, from);
+    qint64 sent = 0;
+    for (const QRegularExpressionMatch &m : ends)
+        sent += m.captured(1).toLongLong();
+    QTest::qWait(500); // the last frames in flight
+    api.closeRecord();
+    const QString rb = receiveBuffer();
+    sim.stop();
+
+    const Recorded rec = scanRecordings(appDir.filePath("\\voice"));
+    const qint64 lost = sent - rec.voiceFrames;
+    std::printf("paths=%d stations=%d talks-ended=%d\n", paths, stations, int(ends.size()));
+    std::printf("  frames sent by the simulator: %lld (%.0f frames/s over %.1f s of talk)\n", sent,
+                sent / TalkSeconds, TalkSeconds);
+    std::printf("  voice frames recorded: %lld in %d files (plus %lld silence fill frames)\n", rec.voiceFrames,
+                rec.files, rec.silentFrames);
+    std::printf("  lost: %lld frames = %.3f %% of sent\n", lost, sent ? 100.0 * lost / sent : 0.0);
+    std::printf("  recorded without loss: %.0f frames/s\n", rec.voiceFrames / TalkSeconds);
+    std::printf("  receive buffers (bytes, as the kernel reports them): %s\n", qPrintable(rb));
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QString err;
+    if (!NetNs::enterPrivate(&err)) {
+        std::fprintf(stderr, "cannot enter a private network namespace: %s\n", qPrintable(err));
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    QList<int> counts = { 100, 200, 500 };
+    if (argc > 1) {
+        counts.clear();
+        for (int i = 1; i < argc; ++i)
+            counts << QByteArray(argv[i]).toInt();
+    }
+    std::printf("voice over a veth pair: velsim (peer namespace) -> VelHalApi with recording on; %.0f s talks, "
+                "640-byte frames every 20 ms per path\n",
+                TalkSeconds);
+    for (int paths : counts) {
+        if (!runOnce(paths))
+            return 1;
+    }
+    return 0;
+}

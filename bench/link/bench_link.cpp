@@ -1,0 +1,270 @@
+// Figures of the link: configuration reports decoded and texts encoded per second, and voice datagrams
+// per second received and dispatched by QWxBs over loopback, next to a minimal plain-socket receive loop in
+// the same run. Runs inside a private network namespace; a child process of the same binary sends.
+
+#include "NetNs.h"
+#include "QWxBs.h"
+#include "WxConfigCodec.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+#include <QUdpSocket>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+
+namespace {
+const QHostAddress groupConfig(QStringLiteral("224.0.0.100"));
+constexpr int ReceiveBuffer = 8 * 1024 * 1024; // what QWxBs asks for, so both receivers hold the same
+
+QByteArray voiceFrame(quint32 seq)
+{
+    QByteArray f(WxLink::HeaderSize + WxLink::MinVoicePayload, '\0');
+    WxLink::writeHeader(f.data(), WxLink::CmdRelayVoice, WxLink::MinVoicePayload, int(seq % 65535), 1);
+    char *p = f.data() + WxLink::HeaderSize;
+    p[12] = DEV_TYPE_BS;
+    p[13] = char(0x56);
+    p[14] = char(0x34);
+    p[15] = char(0x12);
+    for (int i = 0; i < 4; ++i)
+        p[WxLink::RelayHeaderSize + i] = char(seq >> (8 * i));
+    return f;
+}
+
+// Sender: `count` voice datagrams to the group, as fast as possible (rate 0) or paced in 1 ms slices.
+int runSender(int count, int rate)
+{
+    QUdpSocket tx;
+    tx.bind(QHostAddress(QStringLiteral("127.0.0.9")), 0);
+    tx.setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    for (int i = 0; i < count; ++i) {
+        if (rate > 0) {
+            const auto due = start + std::chrono::microseconds(qint64(i) * 1000000 / rate);
+            if (due > clock::now() + std::chrono::microseconds(500))
+                std::this_thread::sleep_until(due);
+        }
+        const QByteArray f = voiceFrame(quint32(i));
+        while (tx.writeDatagram(f, groupConfig, WxLink::Port) < 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(50)); // socket send buffer full
+    }
+    return 0;
+}
+
+struct Run
+{
+    int sent = 0;
+    int received = 0;
+    double seconds = 0; // first to last datagram
+    double cpuSeconds = 0; // the receiving process's CPU time, user and system, while the senders ran
+    double rate() const { return seconds > 0 ? received / seconds : 0; }
+    double cpuMicrosPerDatagram() const { return received ? cpuSeconds * 1e6 / received : 0; }
+};
+
+double cpuTime()
+{
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the event loop while `senders` child processes send; `received` counts what the receiver under test handled.
+// `stallMs` every 250 ms blocks the loop as a busy screen would.
+Run measure(int count, int rate, int &received, int stallMs = 0, int senders = 1)
+{
+    received = 0;
+    Run run;
+    run.sent = count;
+    QElapsedTimer clock;
+    qint64 first = -1;
+    qint64 last = 0;
+    int seen = 0;
+    QTimer watch;
+    watch.setInterval(1);
+    QEventLoop loop;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (received != seen) {
+            if (first < 0)
+                first = clock.nsecsElapsed();
+            last = clock.nsecsElapsed();
+            seen = received;
+        }
+        if (received >= count || (first >= 0 && clock.nsecsElapsed() - last > 300000000LL) || clock.elapsed() > 30000)
+            loop.quit();
+    });
+    QTimer stall;
+    if (stallMs > 0) {
+        QObject::connect(&stall, &QTimer::timeout, [stallMs] {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < stallMs) { }
+        });
+        stall.start(250);
+    }
+    QList<QProcess *> children;
+    const double cpuStart = cpuTime();
+    clock.start();
+    for (int i = 0; i < senders; ++i) {
+        auto *p = new QProcess;
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 { "--send", QString::number(count / senders), QString::number(rate / senders) });
+        children << p;
+    }
+    watch.start();
+    loop.exec();
+    run.cpuSeconds = cpuTime() - cpuStart;
+    for (QProcess *p : children) {
+        p->waitForFinished(30000);
+        delete p;
+    }
+    run.sent = count / senders * senders;
+    run.received = received;
+    run.seconds = first >= 0 ? double(last - first) / 1e9 : 0;
+    return run;
+}
+
+// The plain loop: one wildcard socket in the group, read until empty on every readyRead.
+Run plainLoop(int count, int rate, int senders, bool largeBuffer = true, int stallMs = 0)
+{
+    QUdpSocket rx;
+    rx.bind(QHostAddress::AnyIPv4, WxLink::Port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+    rx.joinMulticastGroup(groupConfig);
+    int size = ReceiveBuffer;
+    if (largeBuffer && setsockopt(int(rx.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+        setsockopt(int(rx.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    int received = 0;
+    char buffer[WxLink::MaxFrame + 1];
+    volatile char sink = 0;
+    QObject::connect(&rx, &QUdpSocket::readyRead, [&] {
+        while (rx.hasPendingDatagrams()) {
+            if (rx.readDatagram(buffer, sizeof buffer) > 0) {
+                sink = sink + buffer[WxLink::HeaderSize + 20];
+                ++received;
+            }
+        }
+    });
+    return measure(count, rate, received, stallMs, senders);
+}
+
+Run engine(int count, int rate, int perPass, int senders, int stallMs = 0, int *granted = nullptr)
+{
+    QWxBs bs;
+    bs.setDatagramsPerPass(perPass);
+    bs.initSockets();
+    if (granted)
+        *granted = bs.receiveBufferSize();
+    int received = 0;
+    volatile char sink = 0;
+    QObject::connect(&bs, &QWxBs::RelayVoice, [&](uint, uint, uint, void *p, uint) {
+        sink = sink + *static_cast<char *>(p);
+        ++received;
+    });
+    return measure(count, rate, received, stallMs, senders);
+}
+
+QByteArray fullBaseStationReport()
+{
+    BS_CONFIG c;
+    std::memset(&c, 0, sizeof c);
+    c.Channel = 13;
+    c.CallMagic = 123456;
+    c.ZoneMagic = 4321;
+    c.JBDepth = 80;
+    c.IPAddress = WxConfigCodec::parseDottedAddress("192.168.100.200", 15);
+    c.Netmask = WxConfigCodec::parseDottedAddress("255.255.255.0", 13);
+    c.Gateway = WxConfigCodec::parseDottedAddress("192.168.100.1", 13);
+    c.ManagerIp = WxConfigCodec::parseDottedAddress("192.168.100.10", 14);
+    c.AtemIp = WxConfigCodec::parseDottedAddress("192.168.100.240", 15);
+    c.AtemPort = 9910;
+    c.Proxy = WxConfigCodec::parseDottedAddress("10.10.10.1", 10);
+    char text[WxLink::MaxConfigText];
+    const int n = WxConfigCodec::encodeConfig(DEV_TYPE_BS, "0123456789ABCDEF01234567", c, text, sizeof text);
+    // A device reports every key its decoder reads, its type and version included.
+    return "Version:1203\nDevType:0\n" + QByteArray(text, n - 1);
+}
+
+template<typename F> double perSecond(F f)
+{
+    QElapsedTimer t;
+    t.start();
+    qint64 n = 0;
+    while (t.elapsed() < 1000) {
+        for (int i = 0; i < 1000; ++i)
+            f();
+        n += 1000;
+    }
+    return double(n) * 1e9 / double(t.nsecsElapsed());
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && std::strcmp(argv[1], "--send") == 0) {
+        QCoreApplication app(argc, argv);
+        return runSender(std::atoi(argv[2]), std::atoi(argv[3]));
+    }
+    QString error;
+    if (!NetNs::enterPrivate(&error)) {
+        std::fprintf(stderr, "cannot create a private network namespace: %s\n", qPrintable(error));
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+
+    const QByteArray report = fullBaseStationReport();
+    char serial[SERIAL_BUFFER_SIZE];
+    BS_CONFIG cfg;
+    volatile int sink = 0;
+    const double decoded = perSecond([&] {
+        WxConfigCodec::decodeReport(report.constData(), report.size(), serial, &cfg);
+        sink = sink + cfg.Channel;
+    });
+    std::printf("config reports decoded: %.0f /s (full type-0 report, %d bytes; one per station per discovery)\n",
+                decoded, int(report.size()));
+    char text[WxLink::MaxConfigText];
+    const double encoded
+        = perSecond([&] { sink = sink + WxConfigCodec::encodeConfig(DEV_TYPE_BS, serial, cfg, text, sizeof text); });
+    std::printf("config texts encoded: %.0f /s (type 0; one per operator change)\n", encoded);
+
+    // Capacity: three senders outrun one receiver, so what arrives is what each receiver keeps up with; the
+    // receiver's CPU time per datagram is the steadier figure.
+    const int burst = 300000;
+    const int senders = 3;
+    const Run plain = plainLoop(burst, 0, senders);
+    int granted = 0;
+    const Run one = engine(burst, 0, 1, senders, 0, &granted);
+    const Run many = engine(burst, 0, 32, senders);
+    std::printf("receive buffer granted to QWxBs: %d bytes (as the kernel reports it, twice the payload room)\n",
+                granted);
+    auto line = [&](const char *what, const Run &r) {
+        std::printf("%s: %.0f voice datagrams/s (%d of %d from %d senders), %.2f us CPU per datagram; "
+                    "ratio to the plain loop %.2f (rate), %.2f (CPU)\n",
+                    what, r.rate(), r.received, r.sent, senders, r.cpuMicrosPerDatagram(),
+                    plain.rate() > 0 ? r.rate() / plain.rate() : 0,
+                    r.cpuMicrosPerDatagram() > 0 ? plain.cpuMicrosPerDatagram() / r.cpuMicrosPerDatagram() : 0);
+    };
+    line("plain-socket loop (reference)", plain);
+    line("QWxBs received and dispatched, 1 per socket per pass", one);
+    line("QWxBs received and dispatched, 32 per socket per pass", many);
+
+    // Voice at its real worst case: 25 000 datagrams per second for 4 s, with the screen busy for 40 ms
+    // every 250 ms.
+    const int rate = 25000;
+    const int count = rate * 4;
+    for (int perPass : { 1, 32 }) {
+        const Run r = engine(count, rate, perPass, 1, 40);
+        std::printf("QWxBs, %d per pass, %d/s with 40 ms stalls every 250 ms: %d of %d delivered (%.3f%% lost)\n",
+                    perPass, rate, r.received, r.sent, 100.0 * (r.sent - r.received) / r.sent);
+    }
+    const Run small = plainLoop(count, rate, 1, false, 40);
+    std::printf("plain loop with the default receive buffer, same load and stalls: %d of %d delivered (%.3f%% "
+                "lost)\n",
+                small.received, small.sent, 100.0 * (small.sent - small.received) / small.sent);
+    return sink == 12345 ? 1 : 0;
+}

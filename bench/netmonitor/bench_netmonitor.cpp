@@ -1,0 +1,127 @@
+// CPU use of the panorama monitor per wall second with many stations on the map, half of them offline and
+// blinking, on the offscreen platform (the scene is painted as on a screen). Reference: what decoding every
+// station image again at every status tick would cost on top.
+
+#include "HalApiGlobal.h"
+#include "QNetMonitorDlg.h"
+#include "TestAppDir.h"
+#include "VelHalApi.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QSet>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+constexpr int kRunMs = 5000;
+constexpr int kWarmUpMs = 1000;
+
+bool copyAssets(const TestAppDir &dir)
+{
+    const QString src = QStringLiteral(VELMS_DATA_DIR) + QStringLiteral("/panorama");
+    QDir().mkpath(dir.filePath(QStringLiteral("\\panorama\\images")));
+    bool ok = QFile::copy(src + "/Map.png", dir.filePath(QStringLiteral("\\panorama\\Map.png")));
+    for (const char *name : { "bs_online.png", "bs_offline.png", "bs_maintenance.png" })
+        ok = QFile::copy(src + "/images/" + name, dir.filePath(QStringLiteral("\\panorama\\images\\") + name)) && ok;
+    return ok;
+}
+
+void runEventLoop(int ms)
+{
+    QTimer::singleShot(ms, qApp, &QCoreApplication::quit);
+    qApp->exec();
+}
+
+// CPU seconds of this process (all threads; the program has only the GUI thread, Qt may add helpers).
+double cpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+struct Figure
+{
+    double cpuPerWall;
+    double ticksPerSecond;
+};
+
+Figure measure(VelHalApi &api, int stations)
+{
+    for (const QString &serial : api.getPanoAllBsSrial())
+        api.DeletePanoBs(serial);
+    QSet<QByteArray> online;
+    for (int i = 0; i < stations; ++i) {
+        const QString serial = QStringLiteral("0000000000000000%1").arg(i, 8, 16, QLatin1Char('0'));
+        // A grid over the 1800 x 950 map, 25 columns of 72 pixels, 20 rows of 47.
+        api.AddPanoBs(serial, 10 + (i % 25) * 71, 20 + (i / 25 % 20) * 46, 48, 48, "bs_online.png", "bs_offline.png",
+                      "bs_maintenance.png", PANO_DEV_USE_NORMAL, QStringLiteral("基站%1").arg(i));
+        if (i % 2 == 0)
+            online.insert(serial.toLatin1());
+    }
+
+    QNetMonitorDlg monitor;
+    int ticks = 0;
+    monitor.setStatusQuery([&](char *serial) {
+        ++ticks;
+        const int registry = api.getBsStatus(serial);
+        return online.contains(QByteArray(serial)) ? 1 : registry;
+    });
+    monitor.resize(1200, 700);
+    monitor.show();
+    runEventLoop(kWarmUpMs);
+
+    ticks = 0;
+    QElapsedTimer wall;
+    const double cpu0 = cpuSeconds();
+    wall.start();
+    runEventLoop(kRunMs);
+    const double cpu = cpuSeconds() - cpu0;
+    const double seconds = wall.nsecsElapsed() / 1e9;
+    return { cpu / seconds, ticks / double(stations) / seconds };
+}
+
+// Cost of decoding each station's image from disk at every tick, five ticks a second.
+double decodeEveryTickCpuPerWall(const TestAppDir &dir, int stations)
+{
+    const QString path = dir.filePath(QStringLiteral("\\panorama\\images\\bs_offline.png"));
+    const int decodes = 200;
+    const double cpu0 = cpuSeconds();
+    for (int i = 0; i < decodes; ++i) {
+        QPixmap p(path);
+        Q_UNUSED(p)
+    }
+    const double perDecode = (cpuSeconds() - cpu0) / decodes;
+    return perDecode * stations * 5;
+}
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestAppDir dir;
+    if (!dir.isValid() || !copyAssets(dir)) {
+        std::fprintf(stderr, "cannot prepare the application directory\n");
+        return 1;
+    }
+    VelHalApi api;
+    g_halApi = &api;
+
+    std::printf("panorama monitor, offscreen, status tick 200 ms, bell tick 1000 ms, %d s per run; "
+                "half of the stations offline and blinking\n",
+                kRunMs / 1000);
+    for (int stations : { 10, 100, 500 }) {
+        const Figure f = measure(api, stations);
+        std::printf("%d stations: %.2f %% CPU per wall second (%.1f status ticks/s, 5 expected); "
+                    "decoding every image at every tick would add %.2f %%\n",
+                    stations, f.cpuPerWall * 100, f.ticksPerSecond, decodeEveryTickCpuPerWall(dir, stations) * 100);
+        std::fflush(stdout);
+    }
+    g_halApi = nullptr;
+    return 0;
+}

@@ -1,0 +1,68 @@
+#include "QLog.h"
+
+#include "QAppDir.h"
+#include "VelHalDef.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcLog, "velms.log")
+
+namespace {
+// Both the file name and the entries use this form; it holds no ":" so it is valid in file names.
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh-mm-ss");
+}
+
+QLog::QLog(Clock clock)
+    : m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
+{
+    const QString dir = QAppDir::filePath(QStringLiteral("\\log"));
+    QDir().mkdir(dir);
+    const QString name = QStringLiteral("\\log-%1.txt").arg(m_clock().toString(kTimeFormat));
+    m_file = new QFile(dir + QAppDir::toNative(name));
+    // Appending keeps an earlier run's entries when two runs start within the same second: the earlier
+    // run's last entries are often the record of a crash.
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        qCWarning(lcLog) << "cannot open log file" << m_file->fileName() << m_file->errorString();
+}
+
+QLog::~QLog()
+{
+    if (m_file) {
+        m_file->close();
+        delete m_file;
+        m_file = nullptr;
+    }
+}
+
+QString QLog::fileName() const
+{
+    return m_file ? m_file->fileName() : QString();
+}
+
+QString QLog::entryText(int level, const QDateTime &time, const QString &message)
+{
+    // The two prefixes differ on purpose: the debug prefix runs straight into the timestamp.
+    switch (level) {
+    case LOG_LEVEL_DEBUG:
+        return QStringLiteral("LOG DEBUG:") + time.toString(kTimeFormat) + QLatin1Char(' ') + message;
+    case LOG_LEVEL_INFO:
+        return QStringLiteral("LOG INFO: ") + time.toString(kTimeFormat) + QLatin1Char(' ') + message;
+    default:
+        return QString();
+    }
+}
+
+int QLog::log(int level, QString message)
+{
+    if (!m_file)
+        return -1;
+    const QString entry = entryText(level, m_clock(), message);
+    if (entry.isEmpty())
+        return 0;
+    // Flushed at once so that every entry is on disk when the call returns, even if the program dies next.
+    m_file->write(entry.toUtf8());
+    m_file->flush();
+    return 0;
+}

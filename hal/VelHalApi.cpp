@@ -1,0 +1,221 @@
+#include "VelHalApi.h"
+
+#include "QAutoCheckStorageSpace.h"
+#include "QLog.h"
+#include "QPanoramaInfo.h"
+#include "QTerminalDB.h"
+
+VelHalApi::VelHalApi()
+    : m_terminalDb(new QTerminalDB(QStringLiteral("terminal")))
+    , m_log(new QLog)
+    , m_storageWatchdog(new QAutoCheckStorageSpace)
+    , m_panorama(new QPanoramaInfo)
+{
+}
+
+VelHalApi::~VelHalApi()
+{
+    delete m_log;
+    delete m_storageWatchdog;
+    delete m_panorama;
+    delete m_terminalDb;
+}
+
+int VelHalApi::VelHalInitial()
+{
+    // A second run would open a second set of sockets and double every connection, so every report would
+    // reach the program twice.
+    if (m_initialised)
+        return m_initialResult;
+    m_initialised = true;
+
+    // A host without addresses still initialises; the link then never sends or receives.
+    m_wxBs.initSockets();
+
+    connect(&m_wxBs, &QWxBs::BsDiscovery, &m_bsList, &QBsList::on_BsDiscovery, Qt::DirectConnection);
+    connect(&m_wxBs, &QWxBs::RelayVoice, &m_bsList, &QBsList::on_RelayVoice, Qt::DirectConnection);
+    connect(&m_wxBs, &QWxBs::ProxyVoice, &m_bsList, &QBsList::on_ProxyVoice, Qt::DirectConnection);
+    connect(&m_wxBs, &QWxBs::reportRelayData, &m_dataProcess, &QDataProcess::on_recvDataRelay, Qt::DirectConnection);
+    connect(&m_wxBs, &QWxBs::reportProxyData, &m_dataProcess, &QDataProcess::on_recvDataProxy, Qt::DirectConnection);
+    connect(&m_bsList, &QBsList::reportBsConfigToUi, this, &VelHalApi::on_reportBsConfigToUi, Qt::DirectConnection);
+    connect(&m_bsList, &QBsList::downloadBsConfig, &m_wxBs, &QWxBs::on_downloadConfig, Qt::DirectConnection);
+    connect(&m_dataProcess, &QDataProcess::sendDataRelay, &m_wxBs, &QWxBs::on_sendDataRelay, Qt::DirectConnection);
+    connect(&m_dataProcess, &QDataProcess::reportTerminalCallCtrl, &m_terminalManager,
+            &QTerminalManager::on_reportTerminalCallCtrl, Qt::DirectConnection);
+    connect(&m_terminalManager, &QTerminalManager::sendTlvData, &m_dataProcess, &QDataProcess::on_sendTlvData,
+            Qt::DirectConnection);
+
+    m_initialResult = m_terminalDb->OpenDb();
+    return m_initialResult;
+}
+
+void VelHalApi::on_reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg)
+{
+    emit reportBsConfigToUi(pSerial, pCfg);
+}
+
+int VelHalApi::sendAutoDiscovery()
+{
+    return m_wxBs.sendAutoDiscovery();
+}
+
+PBS_CONFIG VelHalApi::getBsConfig(char *serial)
+{
+    return m_bsList.getBsConfig(serial);
+}
+
+int VelHalApi::setBsConfig(char *serial, BS_CONFIG *cfg)
+{
+    return m_bsList.setBsConfig(serial, cfg);
+}
+
+int VelHalApi::getBsStatus(char *serial)
+{
+    return m_bsList.getBsStatus(static_cast<const char *>(serial));
+}
+
+int VelHalApi::getBsStatus(unsigned int devID)
+{
+    return m_bsList.getBsStatus(static_cast<int>(devID));
+}
+
+void VelHalApi::disableAllBsStatus()
+{
+    m_bsList.disableAllBsStatus();
+}
+
+int VelHalApi::getReocrdStatus()
+{
+    return m_bsList.getReocrdStatus();
+}
+
+void VelHalApi::openRecord()
+{
+    m_bsList.openRecord();
+}
+
+void VelHalApi::closeRecord()
+{
+    m_bsList.closeRecord();
+}
+
+void VelHalApi::saveTerminalInfoToDB(unsigned int id, QString name)
+{
+    m_terminalDb->insert(static_cast<int>(id), name);
+}
+
+int VelHalApi::deleteTerminalInfoFromDB(unsigned int id)
+{
+    return m_terminalDb->remove(static_cast<int>(id));
+}
+
+QString VelHalApi::findNameById(unsigned int id)
+{
+    return m_terminalDb->findNameByID(static_cast<int>(id));
+}
+
+QList<QSqlRecord> VelHalApi::findAllRecord()
+{
+    return m_terminalDb->findAllRecord();
+}
+
+void VelHalApi::addTerminalToManager(unsigned int id)
+{
+    m_terminalManager.addTerminal(static_cast<int>(id));
+}
+
+void VelHalApi::removeTerminalFromManager(unsigned int id)
+{
+    m_terminalManager.removeTerminal(static_cast<int>(id));
+}
+
+int VelHalApi::getTerminalStatusByID(unsigned int id)
+{
+    return m_terminalManager.getTerminalStatus(static_cast<int>(id));
+}
+
+void VelHalApi::setTerminalStatusByID(unsigned int id, TERMINAL_CALL_STATUS status)
+{
+    m_terminalManager.setTerminalStatus(static_cast<int>(id), status);
+}
+
+void VelHalApi::sendAllTerminalCallCtrlStatus()
+{
+    m_terminalManager.on_TerminalCallCtrlSend();
+}
+
+void VelHalApi::log(LOG_LEVEL level, QString text)
+{
+    m_log->log(level, text);
+}
+
+QString VelHalApi::getPanoBsMapBackgroundPath()
+{
+    return m_panorama->getBsMapBackgroundPath();
+}
+
+QStringList VelHalApi::getPanoAllBsSrial()
+{
+    return m_panorama->getAllBsSrial();
+}
+
+int VelHalApi::getPanoBsRx(QString serial)
+{
+    return m_panorama->getBsRx(serial);
+}
+
+int VelHalApi::getPanoBsRy(QString serial)
+{
+    return m_panorama->getBsRy(serial);
+}
+
+int VelHalApi::getPanoBsWidth(QString serial)
+{
+    return m_panorama->getBsWidth(serial);
+}
+
+int VelHalApi::getPanoBsHeight(QString serial)
+{
+    return m_panorama->getBsHeight(serial);
+}
+
+QString VelHalApi::getPanoBsOnlineImagePath(QString serial)
+{
+    return m_panorama->getBsOnlineImagePath(serial);
+}
+
+QString VelHalApi::getPanoBsOfflineImagePath(QString serial)
+{
+    return m_panorama->getBsOfflineImagePath(serial);
+}
+
+QString VelHalApi::getPanoBsMaintenanceImagePath(QString serial)
+{
+    return m_panorama->getBsMaintenanceImagePath(serial);
+}
+
+QString VelHalApi::getPanoBsName(QString serial)
+{
+    return m_panorama->getBsName(serial);
+}
+
+int VelHalApi::getPanoUseStatus(QString serial)
+{
+    return m_panorama->getUseStatus(serial);
+}
+
+int VelHalApi::AddPanoBs(QString serial, int x, int y, int width, int height, QString onlineImage, QString offlineImage,
+                         QString maintenanceImage, PANO_DEV_DB_USE_STATUS_TYPE useStatus, QString name)
+{
+    return m_panorama->AddBs(serial, x, y, width, height, onlineImage, offlineImage, maintenanceImage, useStatus, name);
+}
+
+int VelHalApi::DeletePanoBs(QString serial)
+{
+    return m_panorama->DeleteBs(serial);
+}
+
+int VelHalApi::ChangePanoUseStatus(QString serial, PANO_DEV_DB_USE_STATUS_TYPE useStatus)
+{
+    return m_panorama->ChangeUseStatus(serial, useStatus);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "QBsList.h"
+#include "QDataProcess.h"
+#include "QTerminalManager.h"
+#include "QWxBs.h"
+#include "VelHalApiGlobal.h"
+#include "VelHalDef.h"
+
+#include <QList>
+#include <QObject>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+
+class QAutoCheckStorageSpace;
+class QLog;
+class QPanoramaInfo;
+class QTerminalDB;
+
+// The one object through which the program reaches the device link and most of the library. It owns every
+// long-lived library object, wires them together once in VelHalInitial() and forwards each operation to the
+// object that does the work. Use it on the thread that constructed it; all connections are direct.
+class VELHALAPI_EXPORT VelHalApi : public QObject
+{
+    Q_OBJECT
+public:
+    // Builds the link, registry, terminal manager, data routing, terminal store (not yet opened), log (its file
+    // is created now), storage watchdog (its timer starts) and panorama model (the table is read now).
+    VelHalApi();
+    ~VelHalApi() override;
+
+    // Opens the sockets, makes the library's connections and opens the terminal store: 0 when the store's
+    // database opened, -1 when not (the link works either way). A later call does nothing and returns the
+    // first call's result.
+    int VelHalInitial();
+
+    int sendAutoDiscovery();
+    // The registry's cached record (valid while the library lives); null when no station has the serial.
+    PBS_CONFIG getBsConfig(char *serial);
+    // Copies cfg into the cache and sends it to the device: 0, or -1 when no station has the serial.
+    int setBsConfig(char *serial, BS_CONFIG *cfg);
+    // 1 online, 0 offline or unknown.
+    int getBsStatus(char *serial);
+    int getBsStatus(unsigned int devID);
+    // Re-arms every station so that its next report reaches reportBsConfigToUi again.
+    void disableAllBsStatus();
+    int getReocrdStatus();
+    void openRecord();
+    void closeRecord();
+
+    void saveTerminalInfoToDB(unsigned int id, QString name);
+    int deleteTerminalInfoFromDB(unsigned int id);
+    QString findNameById(unsigned int id);
+    QList<QSqlRecord> findAllRecord();
+
+    void addTerminalToManager(unsigned int id);
+    void removeTerminalFromManager(unsigned int id);
+    // A TERMINAL_CALL_STATUS value; TERMINAL_CALL_UNREGISTERED for an unknown ID.
+    int getTerminalStatusByID(unsigned int id);
+    void setTerminalStatusByID(unsigned int id, TERMINAL_CALL_STATUS status);
+    void sendAllTerminalCallCtrlStatus();
+
+    void log(LOG_LEVEL level, QString text);
+
+    QString getPanoBsMapBackgroundPath();
+    QStringList getPanoAllBsSrial();
+    // -1 for a serial that is not on the map.
+    int getPanoBsRx(QString serial);
+    int getPanoBsRy(QString serial);
+    int getPanoBsWidth(QString serial);
+    int getPanoBsHeight(QString serial);
+    // Full paths; empty for a serial that is not on the map.
+    QString getPanoBsOnlineImagePath(QString serial);
+    QString getPanoBsOfflineImagePath(QString serial);
+    QString getPanoBsMaintenanceImagePath(QString serial);
+    QString getPanoBsName(QString serial);
+    // A PANO_DEV_DB_USE_STATUS_TYPE value; 0 for a serial that is not on the map.
+    int getPanoUseStatus(QString serial);
+    // Images are file names inside the panorama image directory. 0, or -1 when the table rejected the write.
+    int AddPanoBs(QString serial, int x, int y, int width, int height, QString onlineImage, QString offlineImage,
+                  QString maintenanceImage, PANO_DEV_DB_USE_STATUS_TYPE useStatus, QString name);
+    int DeletePanoBs(QString serial);
+    int ChangePanoUseStatus(QString serial, PANO_DEV_DB_USE_STATUS_TYPE useStatus);
+
+signals:
+    // A station's configuration, once after it registered and once after each re-arming. Both pointers are
+    // valid only during the emission: copy what you keep.
+    void reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
+
+public slots:
+    void on_reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
+
+private:
+    QWxBs m_wxBs;
+    QBsList m_bsList;
+    QTerminalManager m_terminalManager;
+    QDataProcess m_dataProcess;
+    QTerminalDB *m_terminalDb;
+    QLog *m_log;
+    QAutoCheckStorageSpace *m_storageWatchdog;
+    QPanoramaInfo *m_panorama;
+
+    bool m_initialised = false;
+    int m_initialResult = -1;
+};

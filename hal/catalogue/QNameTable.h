@@ -1,0 +1,27 @@
+#pragma once
+
+#include "VelHalApiGlobal.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QNameInfo;
+
+// Device names read once from "config\NameTable.txt" (local code page, one "serial,name" per line).
+// Duplicates stay in file order; every look-up answers from the first match.
+class VELHALAPI_EXPORT QNameTable : public QObject
+{
+    Q_OBJECT
+public:
+    // Reads the file; a missing or unreadable file gives an empty table.
+    QNameTable();
+    ~QNameTable() override;
+
+    // Exact, case-sensitive comparison of the whole serial (spaces included); empty when none matches.
+    QString getNameBySerial(QString serial) const;
+    QString getNameByDevID(unsigned int devId) const;
+
+private:
+    QList<QNameInfo *> m_entries;
+};

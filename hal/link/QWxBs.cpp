@@ -1,0 +1,346 @@
+#include "QWxBs.h"
+
+#include "WxConfigCodec.h"
+#include "WxPlatform.h"
+
+#include <QLoggingCategory>
+#include <QNetworkInterface>
+#include <QUdpSocket>
+#include <QtEndian>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcLink, "velms.link")
+
+namespace {
+// Several MB: at 25 000 voice datagrams per second a default buffer holds about 12 ms of traffic, and any
+// longer pause of the GUI thread would drop voice.
+constexpr int ReceiveBufferRequest = 8 * 1024 * 1024;
+constexpr int DefaultDatagramsPerPass = 1;
+
+quint32 networkOrder(const QHostAddress &a)
+{
+    return qToBigEndian<quint32>(a.toIPv4Address());
+}
+
+constexpr QAbstractSocket::BindMode shareMode = QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint;
+}
+
+QWxBs::QWxBs(QObject *parent)
+    : QObject(parent)
+    , m_datagramsPerPass(DefaultDatagramsPerPass)
+    , m_groupConfig(QString::fromLatin1(WxLink::GroupConfig))
+    , m_groupVoice(QString::fromLatin1(WxLink::GroupVoice))
+{
+    std::memset(m_sendBuffer, 0, sizeof m_sendBuffer);
+    std::memset(m_receiveBuffer, 0, sizeof m_receiveBuffer);
+}
+
+QWxBs::~QWxBs()
+{
+    closeSockets();
+}
+
+void QWxBs::setAddressSource(AddressSource source)
+{
+    m_addressSource = std::move(source);
+}
+
+void QWxBs::setDatagramsPerPass(int count)
+{
+    m_datagramsPerPass = qMax(1, count);
+}
+
+QList<QHostAddress> QWxBs::upInterfaceAddresses()
+{
+    QList<QHostAddress> lan;
+    QList<QHostAddress> loopback;
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : interfaces) {
+        if (!iface.flags().testFlag(QNetworkInterface::IsUp))
+            continue;
+        const bool isLoopback = iface.flags().testFlag(QNetworkInterface::IsLoopBack);
+        const QList<QNetworkAddressEntry> entries = iface.addressEntries();
+        for (const QNetworkAddressEntry &e : entries) {
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                (isLoopback ? loopback : lan) << e.ip();
+        }
+    }
+    return lan.isEmpty() ? loopback : lan;
+}
+
+bool QWxBs::initSockets()
+{
+    // Sockets exist once; a second call would duplicate every datagram sent and received.
+    if (m_pSend)
+        return true;
+    const QList<QHostAddress> addresses = m_addressSource ? m_addressSource() : upInterfaceAddresses();
+    if (addresses.isEmpty()) {
+        qCWarning(lcLink) << "no local address: the link neither sends nor receives";
+        return false;
+    }
+
+    closeSockets();
+    for (const QHostAddress &address : addresses) {
+        if (address.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        auto *socket = new QUdpSocket;
+        if (socket->bind(address, WxLink::Port, shareMode)) {
+            socket->joinMulticastGroup(m_groupConfig);
+            socket->joinMulticastGroup(m_groupVoice);
+            WxPlatform::setReceiveBuffer(socket->socketDescriptor(), ReceiveBufferRequest);
+            connect(socket, &QUdpSocket::readyRead, this, &QWxBs::on_readyRead);
+            m_receivers << socket;
+        } else {
+            // Still sends, from a port the system picks, and never receives. Bound now rather than at the
+            // first write so that the TTL below applies.
+            qCWarning(lcLink) << "cannot bind" << address.toString() << socket->errorString();
+            socket->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
+        }
+        // Qt drops options set before the socket exists, so the TTL is set once it is bound.
+        socket->setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
+        m_sockets << socket;
+    }
+
+    if (WxPlatform::groupsNeedWildcardSocket() && !m_sockets.isEmpty()) {
+        // Group datagrams reach only a socket bound to the wildcard address here; unicast still goes to the
+        // more specific per-address sockets, so each datagram is read by exactly one socket.
+        m_groupSocket = new QUdpSocket;
+        if (m_groupSocket->bind(QHostAddress::AnyIPv4, WxLink::Port, shareMode)) {
+            const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+            for (const QNetworkInterface &iface : interfaces) {
+                if (!iface.flags().testFlag(QNetworkInterface::IsUp))
+                    continue;
+                m_groupSocket->joinMulticastGroup(m_groupConfig, iface);
+                m_groupSocket->joinMulticastGroup(m_groupVoice, iface);
+            }
+            // Also on the default interface, in case the route to the groups names none of the above; a
+            // repeated membership is refused harmlessly.
+            m_groupSocket->joinMulticastGroup(m_groupConfig);
+            m_groupSocket->joinMulticastGroup(m_groupVoice);
+            m_receiveBufferSize = WxPlatform::setReceiveBuffer(m_groupSocket->socketDescriptor(), ReceiveBufferRequest);
+            connect(m_groupSocket, &QUdpSocket::readyRead, this, &QWxBs::on_readyRead);
+            m_receivers << m_groupSocket;
+        } else {
+            qCWarning(lcLink) << "cannot bind the group socket:" << m_groupSocket->errorString();
+        }
+    } else if (!m_receivers.isEmpty()) {
+        m_receiveBufferSize
+            = WxPlatform::setReceiveBuffer(m_receivers.first()->socketDescriptor(), ReceiveBufferRequest);
+    }
+    qCDebug(lcLink) << "link up:" << m_sockets.size() << "sockets, receive buffer" << m_receiveBufferSize;
+
+    m_pSend = m_sendBuffer;
+    m_pReceive = m_receiveBuffer;
+    m_busy = 0;
+    m_sequence = 0;
+    return true;
+}
+
+void QWxBs::closeSockets()
+{
+    for (QUdpSocket *s : qAsConst(m_sockets)) {
+        s->close();
+        delete s;
+    }
+    m_sockets.clear();
+    if (m_groupSocket) {
+        m_groupSocket->close();
+        delete m_groupSocket;
+        m_groupSocket = nullptr;
+    }
+    m_receivers.clear();
+}
+
+int QWxBs::sendAutoDiscovery()
+{
+    return sendFrame(0, WxLink::CmdDiscovery, 0, nullptr, 0);
+}
+
+int QWxBs::sendFrame(quint32 address, uchar command, short zoneTag, const char *payload, ushort length)
+{
+    if (!m_pSend || m_busy)
+        return -1;
+    if (length > WxLink::MaxPayload)
+        return -2;
+    char *frame = m_pSend;
+    char *payloadArea = frame + WxLink::HeaderSize;
+    if (length && !payload)
+        return -1;
+    m_busy = 1;
+    if (length && payload != payloadArea)
+        std::memmove(payloadArea, payload, length);
+    WxLink::writeHeader(frame, command, length, m_sequence, quint16(zoneTag));
+
+    if (WxLink::groupForCommand(command)) {
+        const QHostAddress &group = command == WxLink::CmdRelayVoice ? m_groupVoice : m_groupConfig;
+        const QHostAddress to(qFromBigEndian<quint32>(address));
+        const qint64 size = qint64(length) + WxLink::HeaderSize;
+        // Every socket sends the same sequence value; the counter still advances once per socket.
+        for (QUdpSocket *s : qAsConst(m_sockets)) {
+            s->writeDatagram(frame, size, group, WxLink::Port);
+            s->writeDatagram(frame, size, to, WxLink::Port);
+            m_sequence = WxLink::nextSequence(m_sequence);
+        }
+    }
+    m_busy = 0;
+    return 0;
+}
+
+void QWxBs::setZoneFilter(int filter)
+{
+    m_zoneFilter = filter;
+}
+
+void QWxBs::parseReport(char *text, short length)
+{
+    if (length > WxLink::MaxPayload)
+        return;
+    char serial[SERIAL_BUFFER_SIZE];
+    BS_CONFIG cfg;
+    if (WxConfigCodec::decodeReport(text, length, serial, &cfg))
+        emit BsDiscovery(serial, &cfg);
+}
+
+int QWxBs::encodeType(int devType, const char *serial, PBS_CONFIG cfg)
+{
+    if (!m_pSend || m_busy || !cfg)
+        return -1;
+    const int n
+        = WxConfigCodec::encodeConfig(devType, serial, *cfg, m_pSend + WxLink::HeaderSize, WxLink::MaxConfigText);
+    if (n < 0)
+        return -1;
+    return sendConfigText(n, cfg->IPAddress);
+}
+
+int QWxBs::sendConfigText(int textLength, quint32 deviceAddress)
+{
+    // Both copies reach the group; the second also goes to the device's own address.
+    const char *text = m_pSend + WxLink::HeaderSize;
+    sendFrame(networkOrder(m_groupConfig), WxLink::CmdConfigSet, 0, text, ushort(textLength));
+    sendFrame(deviceAddress, WxLink::CmdConfigSet, 0, text, ushort(textLength));
+    return 0;
+}
+
+int QWxBs::encodeBs(const char *serial, PBS_CONFIG cfg)
+{
+    return encodeType(DEV_TYPE_BS, serial, cfg);
+}
+
+int QWxBs::encodeRp(const char *serial, PBS_CONFIG cfg)
+{
+    return encodeType(DEV_TYPE_RP, serial, cfg);
+}
+
+int QWxBs::encodeCt(const char *serial, PBS_CONFIG cfg)
+{
+    return encodeType(DEV_TYPE_CT, serial, cfg);
+}
+
+int QWxBs::encodeDt(const char *serial, PBS_CONFIG cfg)
+{
+    return encodeType(DEV_TYPE_DT, serial, cfg);
+}
+
+int QWxBs::encodeIf(const char *serial, PBS_CONFIG cfg)
+{
+    return encodeType(DEV_TYPE_IF, serial, cfg);
+}
+
+int QWxBs::on_downloadConfig(char *Serial, PBS_CONFIG pCfg)
+{
+    if (!pCfg)
+        return 0;
+    switch (pCfg->DevType) {
+    case DEV_TYPE_BS:
+        encodeBs(Serial, pCfg);
+        break;
+    case DEV_TYPE_RP:
+        encodeRp(Serial, pCfg);
+        break;
+    case DEV_TYPE_CT:
+        encodeCt(Serial, pCfg);
+        break;
+    case DEV_TYPE_DT:
+        encodeDt(Serial, pCfg);
+        break;
+    case DEV_TYPE_IF:
+        encodeIf(Serial, pCfg);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int QWxBs::on_sendDataRelay(void *pData, uint dataLen)
+{
+    if (!m_pSend || m_busy)
+        return -1;
+    if (dataLen > uint(WxLink::MaxRelayData))
+        return -2;
+    if (dataLen && !pData)
+        return -1;
+    char *payload = m_pSend + WxLink::HeaderSize;
+    WxLink::writeRelayHeader(payload);
+    if (dataLen)
+        std::memmove(payload + WxLink::RelayHeaderSize, pData, dataLen);
+    return sendFrame(networkOrder(m_groupConfig), WxLink::CmdRelayData, 0, payload,
+                     ushort(dataLen + WxLink::RelayHeaderSize));
+}
+
+void QWxBs::on_readyRead()
+{
+    auto *signalled = qobject_cast<QUdpSocket *>(sender());
+    bool signalledWasRead = false;
+    for (QUdpSocket *s : qAsConst(m_receivers)) {
+        for (int n = 0; n < m_datagramsPerPass && s->hasPendingDatagrams(); ++n) {
+            // One byte more than the largest frame: a datagram that fills it was longer and is dropped.
+            const qint64 size = s->readDatagram(m_pReceive, qint64(sizeof m_receiveBuffer));
+            if (s == signalled)
+                signalledWasRead = true;
+            if (size < 0)
+                break;
+            dispatch(int(size));
+        }
+    }
+    // Qt turns an unbuffered socket's read notifier off for good when a readyRead is not followed by a read on
+    // that socket. A pass started by another socket may already have taken this socket's datagram, leaving its
+    // readyRead with nothing to read: one more read attempt (usually finding nothing) re-arms the notifier.
+    if (signalled && !signalledWasRead) {
+        const qint64 size = signalled->readDatagram(m_pReceive, qint64(sizeof m_receiveBuffer));
+        if (size >= 0)
+            dispatch(int(size));
+    }
+}
+
+void QWxBs::handleDatagram(const char *data, qint64 size)
+{
+    if (!data || size < 0 || size > WxLink::MaxFrame)
+        return;
+    std::memcpy(m_receiveBuffer, data, std::size_t(size));
+    dispatch(int(size));
+}
+
+void QWxBs::dispatch(int size)
+{
+    const WxLink::ReceivedFrame f = WxLink::parseDatagram(m_receiveBuffer, size, m_zoneFilter);
+    switch (f.kind) {
+    case WxLink::ReceivedFrame::Drop:
+        break;
+    case WxLink::ReceivedFrame::ConfigReport:
+        parseReport(f.payload, short(f.payloadLength));
+        break;
+    case WxLink::ReceivedFrame::RelayVoice:
+        emit RelayVoice(f.devId, f.zoneTag, f.groupId, f.payload + WxLink::RelayHeaderSize, WxLink::VoiceBlockSize);
+        break;
+    case WxLink::ReceivedFrame::ProxyVoice:
+        emit ProxyVoice(f.devId, f.zoneTag, f.groupId, f.payload + WxLink::RelayHeaderSize, WxLink::VoiceBlockSize);
+        break;
+    case WxLink::ReceivedFrame::RelayData:
+        emit reportRelayData(f.payload, short(f.payloadLength));
+        break;
+    case WxLink::ReceivedFrame::ProxyData:
+        emit reportProxyData(f.payload, short(f.payloadLength));
+        break;
+    }
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "VelHalApiGlobal.h"
+#include "VelHalDef.h"
+#include "WxLink.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <functional>
+
+class QUdpSocket;
+
+// The library's only endpoint on the network: one UDP socket per local IPv4 address sends the frames of the
+// link protocol; received frames become signals. It knows nothing about devices.
+class VELHALAPI_EXPORT QWxBs : public QObject
+{
+    Q_OBJECT
+public:
+    // Where the local IPv4 addresses come from; tests hand in their own list.
+    using AddressSource = std::function<QList<QHostAddress>()>;
+
+    explicit QWxBs(QObject *parent = nullptr);
+    ~QWxBs() override;
+
+    // Replaces the address source; takes effect at initSockets().
+    void setAddressSource(AddressSource source);
+    // The default source: IPv4 addresses of the interfaces that are up, in interface order, loopback
+    // interfaces only when nothing else is up (what a host-name lookup answers on Windows).
+    static QList<QHostAddress> upInterfaceAddresses();
+
+    // Opens the sockets; false when the host has no IPv4 address (then every send returns -1).
+    bool initSockets();
+
+    int sendAutoDiscovery();
+    // The one send path. `address` is an IPv4 address in network byte order, as BS_CONFIG holds it.
+    int sendFrame(quint32 address, uchar command, short zoneTag, const char *payload, ushort length);
+    void setZoneFilter(int filter);
+    int zoneFilter() const { return m_zoneFilter; }
+
+    // Decodes a configuration report and emits BsDiscovery (at most once).
+    void parseReport(char *text, short length);
+    // Encode one device type's configuration text and send it as a configuration set; 0, or -1 when not
+    // initialised.
+    int encodeBs(const char *serial, PBS_CONFIG cfg);
+    int encodeRp(const char *serial, PBS_CONFIG cfg);
+    int encodeCt(const char *serial, PBS_CONFIG cfg);
+    int encodeDt(const char *serial, PBS_CONFIG cfg);
+    int encodeIf(const char *serial, PBS_CONFIG cfg);
+
+    // Handles one received datagram of `size` bytes as the receive path does (copied into the receive buffer).
+    void handleDatagram(const char *data, qint64 size);
+
+    // Receive buffer the system granted on the group receive socket, in bytes as the OS reports it
+    // (Linux reports twice the usable size); 0 before initSockets().
+    int receiveBufferSize() const { return m_receiveBufferSize; }
+    int socketCount() const { return m_sockets.size(); }
+    // Datagrams read from each socket per pass of the event loop (at least 1). A bound keeps the screen
+    // responsive during a burst; several per pass keep up with voice where one alone would not.
+    void setDatagramsPerPass(int count);
+    int datagramsPerPass() const { return m_datagramsPerPass; }
+
+signals:
+    void BsDiscovery(char *pSerialNo, PBS_CONFIG pCfg);
+    void RelayVoice(uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen);
+    void ProxyVoice(uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen);
+    void reportRelayData(char *pData, short DataLen);
+    void reportProxyData(char *pData, short DataLen);
+
+public slots:
+    int on_downloadConfig(char *Serial, PBS_CONFIG pCfg);
+    int on_sendDataRelay(void *pData, uint dataLen);
+
+private slots:
+    void on_readyRead();
+
+private:
+    int sendConfigText(int textLength, quint32 deviceAddress);
+    int encodeType(int devType, const char *serial, PBS_CONFIG cfg);
+    void dispatch(int size);
+    void closeSockets();
+
+    char m_sendBuffer[WxLink::MaxFrame];
+    char *m_pSend = nullptr;
+    int m_busy = 0;
+    int m_sequence = 0;
+    // One byte beyond the largest frame tells an oversized datagram from one that fits exactly.
+    char m_receiveBuffer[WxLink::MaxFrame + 1];
+    char *m_pReceive = nullptr;
+    QList<QUdpSocket *> m_sockets;
+    int m_zoneFilter = 0;
+
+    // Sockets read on readyRead: the bound per-address sockets, then the group socket where one is needed.
+    QList<QUdpSocket *> m_receivers;
+    QUdpSocket *m_groupSocket = nullptr;
+    int m_receiveBufferSize = 0;
+    int m_datagramsPerPass;
+    AddressSource m_addressSource;
+    QHostAddress m_groupConfig;
+    QHostAddress m_groupVoice;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+// The configuration text that devices report (command 0xA2) and that the library sends back (0xA0):
+// "Key:value\n" lines, a key set and order per device type. Pure functions on byte spans; QWxBs wraps them.
+
+#include "VelHalApiGlobal.h"
+#include "VelHalDef.h"
+
+#include <QtGlobal>
+
+namespace WxConfigCodec {
+
+// Dotted IPv4 text to an address in network byte order, with the BSD inet_addr rules (one to four parts,
+// decimal, octal or hex, trailing blanks allowed); 255.255.255.255 for text that does not parse. Reads at
+// most `length` bytes and stops at a NUL.
+VELHALAPI_EXPORT quint32 parseDottedAddress(const char *text, int length);
+// Address in network byte order to "a.b.c.d" (inet_ntoa); writes at most 16 bytes including the NUL and
+// returns the text length.
+VELHALAPI_EXPORT int formatDottedAddress(quint32 address, char *out);
+// Decimal text to int the way atoi reads it: leading blanks, an optional sign, digits up to the first
+// non-digit, 0 without digits. Out-of-range values saturate.
+VELHALAPI_EXPORT int parseDecimal(const char *text, int length);
+
+// Device types that have a configuration text (0, 1, 4, 5, 6).
+VELHALAPI_EXPORT bool hasConfigText(int devType);
+
+// Decodes a report of `length` bytes (the text ends at the first NUL before that). Fills `serial` (a
+// zero-filled buffer of SERIAL_BUFFER_SIZE bytes, serial cut to 27 characters) and `cfg` (zero-filled, the
+// per-type defaults for absent keys, DevID and DevIDSum derived from the serial). Returns false when the
+// report names a device type without a configuration text, or is longer than the largest payload: then no
+// station is reported.
+VELHALAPI_EXPORT bool decodeReport(const char *text, int length, char *serial, BS_CONFIG *cfg);
+
+// Builds the configuration text of `devType` for `serial` (at most 27 characters are used) into `out`,
+// NUL included. Returns the number of bytes written including the NUL, or -1 for a type without a
+// configuration text or when `capacity` is too small.
+VELHALAPI_EXPORT int encodeConfig(int devType, const char *serial, const BS_CONFIG &cfg, char *out, int capacity);
+
+} // namespace WxConfigCodec

@@ -1,0 +1,143 @@
+#include "QPanoramaInfo.h"
+
+#include "QAppDir.h"
+#include "QPanoramaDeviceDb.h"
+
+QPanoramaInfo::QPanoramaInfo()
+    : m_mapBackgroundPath(QAppDir::filePath(QStringLiteral("\\panorama\\Map.png")))
+    , m_db(new QPanoramaDeviceDb)
+{
+    syncBsPanoInfoFromDB();
+}
+
+QPanoramaInfo::~QPanoramaInfo()
+{
+    qDeleteAll(m_stations);
+    delete m_db;
+}
+
+void QPanoramaInfo::syncBsPanoInfoFromDB()
+{
+    const QString imageDir = QAppDir::filePath(QStringLiteral("\\panorama\\images\\"));
+    qDeleteAll(m_stations);
+    m_stations.clear();
+
+    const int count = m_db->getBsCount();
+    if (count <= 0)
+        return;
+    PANO_DEV_DB_RECORD *records = QPanoramaDeviceDb::newBsRecords(count);
+    const int filled = m_db->findAllBs(records, count);
+    for (int i = 0; i < filled; ++i) {
+        const PANO_DEV_DB_RECORD &r = records[i];
+        m_stations.append(new QBsPanoramaInfo(r.serial, r.x, r.y, r.width, r.height, imageDir + r.online_image,
+                                              imageDir + r.offline_image, imageDir + r.maintenance_image,
+                                              static_cast<PANO_DEV_DB_USE_STATUS_TYPE>(r.use_status), r.name));
+    }
+    QPanoramaDeviceDb::freeBsRecords(records, count);
+}
+
+QStringList QPanoramaInfo::getAllBsSrial() const
+{
+    QStringList serials;
+    for (const QBsPanoramaInfo *s : m_stations)
+        serials.append(s->getSerial());
+    return serials;
+}
+
+QString QPanoramaInfo::getBsMapBackgroundPath() const
+{
+    return m_mapBackgroundPath;
+}
+
+int QPanoramaInfo::getBsRx(QString serial) const
+{
+    const QBsPanoramaInfo *s = find(serial);
+    return s ? s->getRx() : -1;
+}
+
+int QPanoramaInfo::getBsRy(QString serial) const
+{
+    const QBsPanoramaInfo *s = find(serial);
+    return s ? s->getRy() : -1;
+}
+
+int QPanoramaInfo::getBsWidth(QString serial) const
+{
+    const QBsPanoramaInfo *s = find(serial);
+    return s ? s->getWidth() : -1;
+}
+
+int QPanoramaInfo::getBsHeight(QString serial) const
+{
+    const QBsPanoramaInfo *s = find(serial);
+    return s ? s->getHeight() : -1;
+}
+
+QString QPanoramaInfo::getBsOnlineImagePath(QString serial) const
+{
+    const QBsPanoramaInfo *s = find(serial);
+    return s ? s->getOnlineImagePath() : QString();
+}
+
+QString QPanoramaInfo::getBsOfflineImagePath(QString serial) const
+{
+    const QBsPanoramaInfo *s = find(serial);
+    return s ? s->getOfflineImagePath() : QString();
+}
+
+QString QPanoramaInfo::getBsMaintenanceImagePath(QString serial) const
+{
+    const QBsPanoramaInfo *s = find(serial);
+    return s ? s->getMaintenanceImagePath() : QString();
+}
+
+QString QPanoramaInfo::getBsName(QString serial) const
+{
+    const QBsPanoramaInfo *s = find(serial);
+    return s ? s->getName() : QString();
+}
+
+PANO_DEV_DB_USE_STATUS_TYPE QPanoramaInfo::getUseStatus(QString serial) const
+{
+    const QBsPanoramaInfo *s = find(serial);
+    return s ? s->getUseStatus() : static_cast<PANO_DEV_DB_USE_STATUS_TYPE>(0);
+}
+
+int QPanoramaInfo::AddBs(QString serial, int x, int y, int width, int height, QString onlineImage, QString offlineImage,
+                         QString maintenanceImage, PANO_DEV_DB_USE_STATUS_TYPE useStatus, QString name)
+{
+    if (m_db->insertBs(serial, x, y, width, height, onlineImage, offlineImage, maintenanceImage, useStatus, name) < 0)
+        return -1;
+    syncBsPanoInfoFromDB();
+    return 0;
+}
+
+int QPanoramaInfo::DeleteBs(QString serial)
+{
+    if (m_db->removeBs(serial) < 0)
+        return -1;
+    for (int i = 0; i < m_stations.size(); ++i) {
+        if (m_stations.at(i)->getSerial() == serial) {
+            delete m_stations.takeAt(i);
+            break;
+        }
+    }
+    return 0;
+}
+
+int QPanoramaInfo::ChangeUseStatus(QString serial, PANO_DEV_DB_USE_STATUS_TYPE useStatus)
+{
+    if (m_db->updateUseStatus(serial, useStatus) < 0)
+        return -1;
+    syncBsPanoInfoFromDB();
+    return 0;
+}
+
+const QBsPanoramaInfo *QPanoramaInfo::find(const QString &serial) const
+{
+    for (const QBsPanoramaInfo *s : m_stations) {
+        if (s->getSerial() == serial)
+            return s;
+    }
+    return nullptr;
+}

@@ -1,0 +1,100 @@
+#include "QAutoCheckStorageSpace.h"
+
+#include "QAppDir.h"
+#include "QRecordDb.h"
+#include "QRecordPath.h"
+#include "RecordingLog.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace {
+constexpr qint64 kBytesPerGiB = 1073741824;
+// Recordings dated before this are never purged.
+const char kPurgeLowerBound[] = "2025-01-01 00:00:00";
+}
+
+QAutoCheckStorageSpace::QAutoCheckStorageSpace()
+    : m_index(std::make_unique<QRecordDb>("auto check storage space"))
+    , m_freeBytes([] {
+        const QStorageInfo volume(QAppDir::path());
+        return volume.isValid() && volume.isReady() ? volume.bytesAvailable() : qint64(-1);
+    })
+    , m_today([] { return QDate::currentDate(); })
+{
+    m_index->OpenDb();
+    m_periodTimer.setInterval(PeriodMs);
+    connect(&m_periodTimer, &QTimer::timeout, this, &QAutoCheckStorageSpace::on_periodTimeout);
+    m_periodTimer.start();
+}
+
+QAutoCheckStorageSpace::~QAutoCheckStorageSpace()
+{
+    m_index->CloseDb();
+    m_index.reset();
+    m_periodTimer.stop();
+}
+
+void QAutoCheckStorageSpace::setFreeBytesReader(FreeBytesReader reader)
+{
+    m_freeBytes = std::move(reader);
+}
+
+void QAutoCheckStorageSpace::setTodayReader(TodayReader reader)
+{
+    m_today = std::move(reader);
+}
+
+int QAutoCheckStorageSpace::getFreeSpaceGB() const
+{
+    const qint64 bytes = m_freeBytes ? m_freeBytes() : -1;
+    return bytes > 0 ? int(bytes / kBytesPerGiB) : 0;
+}
+
+void QAutoCheckStorageSpace::on_periodTimeout()
+{
+    if (getFreeSpaceGB() > LowSpaceGB)
+        return;
+    for (int days = OldestWindowDays; days >= NewestWindowDays; --days) {
+        if (deleteRecordBefore(days) > 0)
+            break;
+    }
+}
+
+int QAutoCheckStorageSpace::deleteRecordBefore(int days)
+{
+    const QDateTime upperBound(m_today().addDays(-days), QTime(0, 0));
+    const QByteArray upper = QRecordPath::indexTime(upperBound).toUtf8();
+    const QList<QSqlRecord> rows = m_index->FindRecord(kPurgeLowerBound, upper.constData());
+
+    int found = 0;
+    int handled = 0;
+    for (const QSqlRecord &row : rows) {
+        int DevID = 0, Type = 0, ZoneMagic = 0, GroupID = 0;
+        QString time;
+        // A malformed row names no file: it is neither acted on nor counted, so it cannot hold the check at
+        // its window.
+        if (!QRecordPath::parseRow(row, &DevID, &Type, &ZoneMagic, &GroupID, &time))
+            continue;
+        ++found;
+        if (handled >= MaxFilesPerCheck)
+            continue;
+        ++handled;
+        const bool removed = deleteRecordFile(DevID, Type, ZoneMagic, GroupID, time);
+        // A row whose file is already gone goes too; kept, it would stop every check at this window.
+        if (removed || !QFileInfo::exists(QRecordPath::filePath(DevID, Type, ZoneMagic, GroupID, time)))
+            m_index->removeItem(DevID, Type, ZoneMagic, GroupID, time.toUtf8().constData());
+    }
+    if (found > 0)
+        qCDebug(lcRecording) << "purge window of" << days << "days:" << found << "recordings";
+    return found;
+}
+
+bool QAutoCheckStorageSpace::deleteRecordFile(int DevID, int Type, int ZoneMagic, int GroupID, QString Time)
+{
+    const QString path = QRecordPath::filePath(DevID, Type, ZoneMagic, GroupID, Time);
+    if (path.isEmpty())
+        return false;
+    return QFile::remove(path);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "VelHalApiGlobal.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class QRecordDb;
+
+// Keeps the recordings from filling the disk: every 10 s, when 20 GiB or less are free on the application
+// directory's volume, deletes the oldest recordings older than a month, one calendar day per check.
+class VELHALAPI_EXPORT QAutoCheckStorageSpace : public QObject
+{
+    Q_OBJECT
+public:
+    QAutoCheckStorageSpace();
+    ~QAutoCheckStorageSpace() override;
+
+    // Free bytes of the application directory's volume, -1 when unreadable (production: QStorageInfo).
+    using FreeBytesReader = std::function<qint64()>;
+    // Today's local date (production: QDate::currentDate()).
+    using TodayReader = std::function<QDate()>;
+    void setFreeBytesReader(FreeBytesReader reader);
+    void setTodayReader(TodayReader reader);
+
+    // Free space in whole GiB, truncating; 0 when it cannot be read.
+    int getFreeSpaceGB() const;
+    // Purges the window (2025-01-01 00:00:00, today - days at 00:00:00), bounds exclusive.
+    // Returns the number of rows in the window that name a recording file.
+    int deleteRecordBefore(int days);
+    // True when the recording's file was removed.
+    bool deleteRecordFile(int DevID, int Type, int ZoneMagic, int GroupID, QString Time);
+
+    static constexpr int PeriodMs = 10000;
+    static constexpr int LowSpaceGB = 20;
+    static constexpr int OldestWindowDays = 90;
+    static constexpr int NewestWindowDays = 31;
+    // Recordings handled per check at most, so that a long backlog never stalls the event loop; the rest
+    // of the window follows at the next checks.
+    static constexpr int MaxFilesPerCheck = 2000;
+
+public slots:
+    void on_periodTimeout();
+
+private:
+    std::unique_ptr<QRecordDb> m_index;
+    QTimer m_periodTimer;
+    FreeBytesReader m_freeBytes;
+    TodayReader m_today;
+};

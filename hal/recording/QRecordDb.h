@@ -1,0 +1,40 @@
+#pragma once
+
+#include "VelHalApiGlobal.h"
+
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+
+// The recording index: table VoiceRecord (DevID, Type, ZoneMagic, GroupID, Time) of the system database.
+// Each object is one named connection; several live at once on the same file.
+class VELHALAPI_EXPORT QRecordDb : public QObject
+{
+    Q_OBJECT
+public:
+    // The connection name, at most 63 bytes (longer names are cut). Opens nothing.
+    explicit QRecordDb(const char *name);
+    ~QRecordDb() override;
+
+    // 0 when the database beside the executable opened, -1 when not (also when another live connection of
+    // the process already bears this name: it is left alone).
+    int OpenDb();
+    // 0 closed, -1 when it was not open.
+    int CloseDb();
+
+    // -1 when not open; otherwise 0 whatever the statement's outcome (a missing table is not reported).
+    int insertItem(int DevID, int Type, int ZoneMagic, int GroupID, const char *Time);
+    // Deletes every row equal in all five values. -1 when not open, else 0.
+    int removeItem(int DevID, int Type, int ZoneMagic, int GroupID, const char *Time);
+    // Rows whose Time lies strictly between the bounds, in the database's order; empty when not open.
+    QList<QSqlRecord> FindRecord(const char *startTime, const char *endTime);
+
+    QString connectionName() const;
+    bool isOpen() const;
+
+private:
+    QSqlDatabase m_db;
+    char m_name[64];
+    bool m_registered = false;
+};

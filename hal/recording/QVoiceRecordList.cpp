@@ -1,0 +1,135 @@
+#include "QVoiceRecordList.h"
+
+#include "QRecordClock.h"
+#include "QRecordDb.h"
+#include "QVoiceRecordStream.h"
+#include "RecordingLog.h"
+
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QTime>
+
+namespace {
+constexpr int kNameCount = 1000;
+// Random draws before the remaining names are walked in order, which bounds the search.
+constexpr int kRandomDraws = 64;
+constexpr int kVoiceThreshold = 30;
+}
+
+QVoiceRecordList::QVoiceRecordList(QRecordClock *clock)
+{
+    if (!clock) {
+        m_ownClock = std::make_unique<QSystemRecordClock>();
+        m_clock = m_ownClock.get();
+    } else {
+        m_clock = clock;
+    }
+    // The tick matters only while a file is open: it is started by the first open file and stops itself
+    // when none is left, so idle stations cost nothing.
+    m_tickTimer.setInterval(TickMs);
+    connect(&m_tickTimer, &QTimer::timeout, this, &QVoiceRecordList::on_checkTimerTimeout);
+
+    const QString name = drawConnectionName();
+    m_index = std::make_unique<QRecordDb>(name.toUtf8().constData());
+    if (name.isEmpty())
+        qCWarning(lcRecording) << "all 1000 index connection names are taken; this station records without index";
+    else
+        m_index->OpenDb();
+}
+
+QVoiceRecordList::~QVoiceRecordList()
+{
+    m_tickTimer.disconnect();
+    m_tickTimer.stop();
+    if (m_ownClock)
+        m_ownClock->invalidate();
+    m_index->CloseDb();
+    qDeleteAll(m_streams);
+    m_streams.clear();
+    m_index.reset();
+}
+
+QString QVoiceRecordList::connectionName() const
+{
+    return m_index ? m_index->connectionName() : QString();
+}
+
+QString QVoiceRecordList::drawConnectionName() const
+{
+    const QTime t = QTime::currentTime();
+    QRandomGenerator rng(quint32(t.msec() + 1000 * t.second()));
+    auto nameOf = [](quint32 n) { return QStringLiteral("Record%1").arg(n); };
+    for (int i = 0; i < kRandomDraws; ++i) {
+        const QString name = nameOf(rng.generate() % kNameCount);
+        if (!QSqlDatabase::contains(name))
+            return name;
+    }
+    const quint32 from = rng.generate() % kNameCount;
+    for (quint32 i = 0; i < kNameCount; ++i) {
+        const QString name = nameOf((from + i) % kNameCount);
+        if (!QSqlDatabase::contains(name))
+            return name;
+    }
+    return QString();
+}
+
+qint64 QVoiceRecordList::now() const
+{
+    return m_clock->elapsedMs();
+}
+
+bool QVoiceRecordList::isVoiceData(const short *pData, int DataLen) const
+{
+    if (!pData)
+        return false;
+    const int n = DataLen / 2;
+    for (int i = 0; i < n; ++i) {
+        const int s = pData[i];
+        if (s > kVoiceThreshold || s < -kVoiceThreshold)
+            return true;
+    }
+    return false;
+}
+
+void QVoiceRecordList::writeVoiceData(int DevID, int Type, int ZoneMagic, int GroupID, const short *pData,
+                                      int DataLen)
+{
+    if (!pData || DataLen / 2 <= 0)
+        return;
+    if (!isVoiceData(pData, DataLen))
+        return;
+    QVoiceRecordStream *stream = nullptr;
+    for (QVoiceRecordStream *s : qAsConst(m_streams)) {
+        if (s->getDevID() == DevID && s->getType() == Type && s->getZoneMagic() == ZoneMagic
+            && s->getGroupID() == GroupID) {
+            stream = s;
+            break;
+        }
+    }
+    if (!stream) {
+        stream = new QVoiceRecordStream(DevID, Type, ZoneMagic, GroupID, m_index.get(), m_clock);
+        m_streams.append(stream);
+    }
+    stream->writeData(now(), DevID, Type, ZoneMagic, GroupID, reinterpret_cast<const char *>(pData),
+                      unsigned(DataLen));
+    if (stream->isRecording() && !m_tickTimer.isActive())
+        m_tickTimer.start();
+}
+
+void QVoiceRecordList::closeAllStream()
+{
+    for (QVoiceRecordStream *s : qAsConst(m_streams))
+        s->closeFile();
+    m_tickTimer.stop();
+}
+
+void QVoiceRecordList::on_checkTimerTimeout()
+{
+    bool anyOpen = false;
+    for (QVoiceRecordStream *s : qAsConst(m_streams)) {
+        s->checkTimeout(now());
+        anyOpen = anyOpen || s->isRecording();
+    }
+    if (!anyOpen)
+        m_tickTimer.stop();
+}

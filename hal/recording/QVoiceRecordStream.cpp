@@ -1,0 +1,153 @@
+#include "QVoiceRecordStream.h"
+
+#include "QRecordClock.h"
+#include "QRecordDb.h"
+#include "QRecordPath.h"
+#include "RecordingLog.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+constexpr int kFrameBytes = 640;
+constexpr int kFrameMs = 20;
+// One file holds at most 60000 frames: 20 minutes, 38 400 000 bytes.
+constexpr int kMaxFrames = 60000;
+constexpr qint64 kIdleCloseMs = 10000;
+// Lag tolerated before silence is filled in, and silence frames added per tick at most.
+constexpr qint64 kMaxLagFrames = 25;
+constexpr int kFillFramesPerTick = 25;
+// A file that would not open is tried again by later voice at most this often.
+constexpr qint64 kOpenRetryMs = 1000;
+
+const char kSilence[kFrameBytes] = {};
+}
+
+QVoiceRecordStream::QVoiceRecordStream(int DevID, int Type, int ZoneMagic, int GroupID, QRecordDb *index,
+                                       QRecordClock *clock)
+    : m_DevID(DevID), m_ZoneMagic(ZoneMagic), m_Type(Type), m_GroupID(GroupID), m_index(index), m_clock(clock)
+{
+}
+
+QVoiceRecordStream::~QVoiceRecordStream()
+{
+    closeFile();
+}
+
+bool QVoiceRecordStream::isRecording() const
+{
+    return m_file != nullptr;
+}
+
+QString QVoiceRecordStream::currentFilePath() const
+{
+    return m_file ? m_file->fileName() : QString();
+}
+
+int QVoiceRecordStream::writeData(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID,
+                                  const char *pData, unsigned DataLen)
+{
+    if (!m_file) {
+        // Until the retry interval has passed the voice of a path whose file would not open is dropped.
+        if (m_openFailed && curMills - m_openFailedMills < kOpenRetryMs)
+            return 0;
+        m_frameCount = 0;
+        m_startMills = m_lastMills = curMills;
+        if (openFile(DevID, Type, ZoneMagic, GroupID) != 0) {
+            m_openFailed = true;
+            m_openFailedMills = curMills;
+            return 0;
+        }
+    }
+    if (m_frameCount > kMaxFrames - 1) {
+        closeFile();
+        m_startMills = curMills;
+        m_frameCount = 0;
+        m_lastMills = curMills;
+        if (openFile(DevID, Type, ZoneMagic, GroupID) != 0) {
+            m_openFailed = true;
+            m_openFailedMills = curMills;
+            return 0;
+        }
+    }
+    writeBytes(pData, DataLen);
+    m_lastMills = curMills;
+    ++m_frameCount;
+    return 0;
+}
+
+int QVoiceRecordStream::checkTimeout(qint64 curMills)
+{
+    if (!m_file)
+        return -1;
+    if (curMills - m_lastMills > kIdleCloseMs) {
+        closeFile();
+        return 0;
+    }
+    const qint64 behind = (curMills - m_startMills) / kFrameMs - m_frameCount;
+    if (behind <= kMaxLagFrames)
+        return 0;
+    for (int i = 0; i < kFillFramesPerTick; ++i) {
+        if (m_frameCount > kMaxFrames - 1) {
+            closeFile();
+            return 0;
+        }
+        if (m_lastMills < curMills) {
+            writeBytes(kSilence, kFrameBytes);
+            ++m_frameCount;
+        }
+    }
+    return 0;
+}
+
+int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID)
+{
+    // One instant names the file and dates its row.
+    const QDateTime opened = m_clock ? m_clock->localNow() : QDateTime::currentDateTime();
+    const QString time = QRecordPath::indexTime(opened);
+
+    QDir().mkdir(QRecordPath::voiceDir());
+    QDir().mkdir(QRecordPath::stationDir(DevID));
+    const QString path = QRecordPath::filePath(DevID, Type, ZoneMagic, GroupID, time);
+    if (path.isEmpty())
+        return -1;
+
+    // Append: a path reopened within the same second gets the same name, and must not wipe the first file.
+    // Unbuffered: every frame reaches the file at once, so a crash loses nothing already received.
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        qCDebug(lcRecording) << "cannot open" << path << file->errorString();
+        return -1;
+    }
+    m_fileBytes = file->size();
+    m_file = std::move(file);
+    m_openFailed = false;
+    if (m_index)
+        m_index->insertItem(DevID, Type, ZoneMagic, GroupID, time.toUtf8().constData());
+    return 0;
+}
+
+void QVoiceRecordStream::closeFile()
+{
+    if (!m_file)
+        return;
+    m_file->close();
+    m_file.reset();
+}
+
+bool QVoiceRecordStream::writeBytes(const char *data, qint64 len)
+{
+    if (!data || len <= 0)
+        return false;
+    const qint64 written = m_file->write(data, len);
+    if (written == len) {
+        m_fileBytes += len;
+        return true;
+    }
+    // Disk full or an I/O error: a frame cut short would shift every later sample, so it is undone;
+    // recording goes on with the next frame once space returns.
+    if (written > 0 || m_file->size() != m_fileBytes)
+        m_file->resize(m_fileBytes);
+    m_file->unsetError();
+    return false;
+}

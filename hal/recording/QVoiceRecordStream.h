@@ -1,0 +1,60 @@
+#pragma once
+
+#include "VelHalApiGlobal.h"
+
+#include <QObject>
+#include <memory>
+
+class QFile;
+class QRecordDb;
+class QRecordClock;
+
+// One talk path (DevID, Type, ZoneMagic, GroupID) of a station: writes its voice frames, back to back and
+// without header, into a .snd file kept in real time, and enters each file it opens into the index.
+class VELHALAPI_EXPORT QVoiceRecordStream : public QObject
+{
+public:
+    // index and clock are not owned; a null clock stands for the system's local time.
+    QVoiceRecordStream(int DevID, int Type, int ZoneMagic, int GroupID, QRecordDb *index,
+                       QRecordClock *clock = nullptr);
+    ~QVoiceRecordStream() override;
+
+    int getDevID() const { return m_DevID; }
+    int getZoneMagic() const { return m_ZoneMagic; }
+    int getGroupID() const { return m_GroupID; }
+    int getType() const { return m_Type; }
+
+    // One frame at list clock reading curMills. Returns 0.
+    int writeData(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID, const char *pData,
+                  unsigned DataLen);
+    // The tick: closes the file after 10 s without voice, fills silence to keep the file in real time.
+    // -1 when no file is open, else 0.
+    int checkTimeout(qint64 curMills);
+    // 0 when the file was opened (and its row inserted), -1 when opening failed.
+    int openFile(int DevID, int Type, int ZoneMagic, int GroupID);
+    void closeFile();
+
+    bool isRecording() const;
+    int getFrameCount() const { return m_frameCount; }
+    // Path of the open file; empty while idle.
+    QString currentFilePath() const;
+
+private:
+    bool writeBytes(const char *data, qint64 len);
+
+    int m_DevID;
+    int m_ZoneMagic;
+    int m_Type;
+    int m_GroupID;
+    std::unique_ptr<QFile> m_file;
+    int m_frameCount = 0;
+    qint64 m_startMills = 0;
+    qint64 m_lastMills = 0;
+    QRecordDb *m_index;
+    QRecordClock *m_clock;
+    // Bytes of whole frames in the file; a write cut short (disk full) is undone back to this length.
+    qint64 m_fileBytes = 0;
+    // A failed open is retried by later voice, at most once per second.
+    bool m_openFailed = false;
+    qint64 m_openFailedMills = 0;
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Maintainer diagnostics of the recording subsystem (streams, index, watchdog, player).
+Q_DECLARE_LOGGING_CATEGORY(lcRecording)

@@ -1,0 +1,86 @@
+#include "QBsInfo.h"
+
+#include "QRecordClock.h"
+#include "QVoiceRecordList.h"
+
+#include <cstring>
+
+QBsInfo::QBsInfo(const char *serial, int devType, QRecordClock *clock)
+    : m_DevType(devType)
+    , m_clock(clock)
+{
+    // Zero-filled first: the identifiers read all 24 characters, and the bytes past a short serial must be NUL.
+    std::memset(m_serial, 0, sizeof m_serial);
+    if (serial)
+        std::strncpy(m_serial, serial, sizeof m_serial - 1);
+    m_DevID = int(calcDevID(m_serial, SERIAL_BUFFER_SIZE, DEV_ID_BITS));
+    m_DevIDSum = int(calcDevIDSum(m_serial, SERIAL_BUFFER_SIZE, DEV_ID_BITS));
+    std::memset(&m_config, 0, sizeof m_config);
+    m_recordList = std::make_unique<QVoiceRecordList>(clock);
+    m_ownClock.start();
+    m_lastSeen = now();
+}
+
+QBsInfo::~QBsInfo() = default;
+
+qint64 QBsInfo::now() const
+{
+    return m_clock ? m_clock->elapsedMs() : m_ownClock.elapsed();
+}
+
+void QBsInfo::markSeen()
+{
+    m_status = 1;
+    m_lastSeen = now();
+}
+
+void QBsInfo::on_heartbeatTimerout()
+{
+    if (now() - m_lastSeen > HeartbeatTimeoutMs)
+        m_status = 0;
+}
+
+int QBsInfo::getStatus()
+{
+    on_heartbeatTimerout();
+    return m_status;
+}
+
+int QBsInfo::setConfig(PBS_CONFIG cfg)
+{
+    std::memcpy(&m_config, cfg, sizeof m_config);
+    emit downloadBsConfig(m_serial, &m_config);
+    // The device's next report carries the new values; the program must see it.
+    m_reported = false;
+    return 0;
+}
+
+int QBsInfo::updateConfig(PBS_CONFIG cfg)
+{
+    markSeen();
+    std::memcpy(&m_config, cfg, sizeof m_config);
+    if (!m_reported) {
+        m_reported = true;
+        // The decoder's record is handed on, not the cache: the receiver sees exactly what was reported.
+        emit reportBsConfigToUi(m_serial, cfg);
+    }
+    return 0;
+}
+
+void QBsInfo::startRecording()
+{
+    m_recording = 1;
+}
+
+void QBsInfo::stopRecording()
+{
+    m_recording = 0;
+    m_recordList->closeAllStream();
+}
+
+void QBsInfo::onVoice(int DevID, int type, int ZoneMagic, int GroupID, void *pData, uint DataLen)
+{
+    markSeen();
+    if (m_recording == 1)
+        m_recordList->writeVoiceData(DevID, type, ZoneMagic, GroupID, static_cast<const short *>(pData), int(DataLen));
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "VelHalApiGlobal.h"
+#include "VelHalDef.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <memory>
+
+class QRecordClock;
+class QVoiceRecordList;
+
+// One registered device (a station): its last configuration, when it was last heard, and its recording list.
+class VELHALAPI_EXPORT QBsInfo : public QObject
+{
+    Q_OBJECT
+public:
+    // A station is offline once more than this much time has passed since it was last heard.
+    static constexpr qint64 HeartbeatTimeoutMs = 10000;
+
+    // clock: not owned; null = a monotonic clock of the station's own, started now.
+    QBsInfo(const char *serial, int devType, QRecordClock *clock = nullptr);
+    ~QBsInfo() override;
+
+    const char *getSerial() const { return m_serial; }
+    int getDevID() const { return m_DevID; }
+    int getDevIDSum() const { return m_DevIDSum; }
+    int getDevType() const { return m_DevType; }
+    // 1 online, 0 offline, as of now.
+    int getStatus();
+    PBS_CONFIG getConfig() { return &m_config; }
+    bool isReported() const { return m_reported; }
+    int getRecording() const { return m_recording; }
+    QVoiceRecordList *recordList() const { return m_recordList.get(); }
+
+    // The program's record: cached, sent to the device, and the next report re-armed. Returns 0.
+    int setConfig(PBS_CONFIG cfg);
+    // The device's report: cached, marks the station seen, handed on once per arming. Returns 0.
+    int updateConfig(PBS_CONFIG cfg);
+    void clearReported() { m_reported = false; }
+    void startRecording();
+    void stopRecording();
+    // One voice frame of this station (type 0 relayed, 1 proxied): marks it seen and records it when recording.
+    void onVoice(int DevID, int type, int ZoneMagic, int GroupID, void *pData, uint DataLen);
+
+signals:
+    int downloadBsConfig(char *pSerial, PBS_CONFIG pCfg);
+    int reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
+
+public slots:
+    // Brings the status up to date with the clock. Nothing drives it periodically: the status is derived
+    // whenever it is asked for, so an idle program spends no time on stations.
+    void on_heartbeatTimerout();
+
+private:
+    qint64 now() const;
+    void markSeen();
+
+    char m_serial[SERIAL_BUFFER_SIZE];
+    int m_DevID;
+    int m_DevIDSum;
+    int m_DevType;
+    int m_status = 1;
+    QRecordClock *m_clock;
+    QElapsedTimer m_ownClock;
+    qint64 m_lastSeen = 0;
+    bool m_reported = false;
+    BS_CONFIG m_config;
+    std::unique_ptr<QVoiceRecordList> m_recordList;
+    int m_recording = 0;
+};

@@ -1,0 +1,96 @@
+#include "QTerminalDB.h"
+
+#include "QAppDir.h"
+
+#include <QLoggingCategory>
+#include <QSqlError>
+#include <QSqlQuery>
+
+Q_LOGGING_CATEGORY(lcTerminalDb, "velms.registry.terminaldb")
+
+QTerminalDB::QTerminalDB(QString connectionName)
+    : m_connectionName(std::move(connectionName))
+{
+}
+
+QTerminalDB::~QTerminalDB()
+{
+    if (!m_db.isValid())
+        return;
+    m_db.close();
+    // The handle must be gone before the connection can be removed, or Qt keeps it alive and warns.
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+int QTerminalDB::OpenDb()
+{
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_db.setDatabaseName(QAppDir::filePath(QStringLiteral("\\VelMs.db")));
+    if (!m_db.open()) {
+        qCWarning(lcTerminalDb) << "cannot open" << m_db.databaseName() << m_db.lastError().text();
+        return -1;
+    }
+    return 0;
+}
+
+int QTerminalDB::CloseDb()
+{
+    if (!m_db.isOpen())
+        return -1;
+    m_db.close();
+    return 0;
+}
+
+int QTerminalDB::insert(int id, QString name)
+{
+    if (!m_db.isOpen())
+        return -1;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("insert into Terminal values (:ID, :Name)"));
+    query.bindValue(QStringLiteral(":ID"), id);
+    query.bindValue(QStringLiteral(":Name"), name);
+    if (!query.exec()) {
+        qCDebug(lcTerminalDb) << "insert failed" << id << query.lastError().text();
+        return -1;
+    }
+    return 0;
+}
+
+int QTerminalDB::remove(int id)
+{
+    if (!m_db.isOpen())
+        return -1;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("Delete from Terminal where ID = :ID"));
+    query.bindValue(QStringLiteral(":ID"), id);
+    if (!query.exec())
+        qCDebug(lcTerminalDb) << "remove failed" << id << query.lastError().text();
+    return 0;
+}
+
+QString QTerminalDB::findNameByID(int id)
+{
+    if (!m_db.isOpen())
+        return QString();
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("select * from Terminal where ID = :ID"));
+    query.bindValue(QStringLiteral(":ID"), id);
+    if (!query.exec() || !query.first())
+        return QString();
+    return query.record().value(QStringLiteral("Name")).toString();
+}
+
+QList<QSqlRecord> QTerminalDB::findAllRecord()
+{
+    QList<QSqlRecord> records;
+    if (!m_db.isOpen())
+        return records;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("select * from Terminal"));
+    if (!query.exec())
+        return records;
+    for (bool valid = query.first(); valid; valid = query.next())
+        records.append(query.record());
+    return records;
+}

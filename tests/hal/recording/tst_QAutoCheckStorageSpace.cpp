@@ -1,0 +1,274 @@
+#include "QAutoCheckStorageSpace.h"
+#include "QRecordDb.h"
+#include "QRecordPath.h"
+#include "TestAppDir.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+constexpr qint64 GiB = 1073741824;
+const QDate kToday(2025, 9, 1);
+
+struct Recording
+{
+    int DevID;
+    int Type;
+    int ZoneMagic;
+    int GroupID;
+    QString time;
+};
+}
+
+class tst_QAutoCheckStorageSpace : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void freeSpaceThreshold_data();
+    void freeSpaceThreshold();
+    void oldestDaysGoFirstOnePerCheck();
+    void windowBoundsAreExclusive();
+    void rowWithoutFileIsPurged();
+    void fileThatCannotBeRemovedKeepsItsRow();
+    void malformedRowsDeleteNoFile_data();
+    void malformedRowsDeleteNoFile();
+    void longBacklogIsSpreadOverChecks();
+    void failingIndexDeletesNothing();
+
+private:
+    QString daysAgo(int days, const QTime &at = QTime(10, 30, 0)) const
+    {
+        return QRecordPath::indexTime(QDateTime(kToday.addDays(-days), at));
+    }
+    // A recording as a stream leaves it: its file and its row.
+    QString record(const Recording &r, bool withFile = true);
+    QStringList rowTimes();
+    std::unique_ptr<QAutoCheckStorageSpace> watchdog(qint64 freeBytes);
+
+    std::unique_ptr<TestAppDir> m_app;
+    std::unique_ptr<QRecordDb> m_seed;
+};
+
+void tst_QAutoCheckStorageSpace::init()
+{
+    m_app = std::make_unique<TestAppDir>();
+    QVERIFY(m_app->isValid());
+    m_seed = std::make_unique<QRecordDb>("tst-seed");
+    QCOMPARE(m_seed->OpenDb(), 0);
+}
+
+void tst_QAutoCheckStorageSpace::cleanup()
+{
+    m_seed.reset();
+    m_app.reset();
+}
+
+QString tst_QAutoCheckStorageSpace::record(const Recording &r, bool withFile)
+{
+    const QString path = QRecordPath::filePath(r.DevID, r.Type, r.ZoneMagic, r.GroupID, r.time);
+    if (withFile) {
+        QDir().mkpath(QRecordPath::stationDir(r.DevID));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(640, '\1')) != 640)
+            qWarning() << "cannot create" << path;
+    }
+    m_seed->insertItem(r.DevID, r.Type, r.ZoneMagic, r.GroupID, r.time.toUtf8().constData());
+    return path;
+}
+
+QStringList tst_QAutoCheckStorageSpace::rowTimes()
+{
+    QStringList out;
+    for (const QSqlRecord &row : m_seed->FindRecord("0", "9"))
+        out << row.value("Time").toString();
+    out.sort();
+    return out;
+}
+
+std::unique_ptr<QAutoCheckStorageSpace> tst_QAutoCheckStorageSpace::watchdog(qint64 freeBytes)
+{
+    auto w = std::make_unique<QAutoCheckStorageSpace>();
+    w->setFreeBytesReader([freeBytes] { return freeBytes; });
+    w->setTodayReader([] { return kToday; });
+    return w;
+}
+
+void tst_QAutoCheckStorageSpace::freeSpaceThreshold_data()
+{
+    QTest::addColumn<qint64>("freeBytes");
+    QTest::addColumn<bool>("purges");
+    QTest::newRow("21 GiB") << 21 * GiB << false;
+    QTest::newRow("just under 21 GiB counts as 20") << 21 * GiB - 1 << true;
+    QTest::newRow("20 GiB") << 20 * GiB << true;
+    QTest::newRow("nothing free") << qint64(0) << true;
+    QTest::newRow("unreadable volume counts as 0") << qint64(-1) << true;
+}
+
+void tst_QAutoCheckStorageSpace::freeSpaceThreshold()
+{
+    QFETCH(qint64, freeBytes);
+    QFETCH(bool, purges);
+    const QString old = record({17, 0, 1234, 5, daysAgo(100)});
+    auto w = watchdog(freeBytes);
+    QCOMPARE(w->getFreeSpaceGB(), freeBytes > 0 ? int(freeBytes / GiB) : 0);
+    w->on_periodTimeout();
+    QCOMPARE(QFile::exists(old), !purges);
+    QCOMPARE(rowTimes().size(), purges ? 0 : 1);
+}
+
+void tst_QAutoCheckStorageSpace::oldestDaysGoFirstOnePerCheck()
+{
+    const QString d100 = record({17, 0, 1234, 5, daysAgo(100)});
+    const QString d95 = record({18, 1, -3, 2, daysAgo(95)});
+    const QString d40 = record({17, 0, 1234, 6, daysAgo(40)});
+    const QString d31 = record({17, 0, 1234, 5, daysAgo(31, QTime(23, 59, 59))});
+    const QString d5 = record({17, 0, 1234, 5, daysAgo(5)});
+    const QString before2025 = record({17, 0, 1234, 5, "2024-12-31 23:59:59"});
+    const QString newYear = record({17, 0, 1234, 5, "2025-01-01 00:00:00"});
+    auto w = watchdog(20 * GiB);
+
+    w->on_periodTimeout(); // window of 90 days
+    QVERIFY(!QFile::exists(d100));
+    QVERIFY(!QFile::exists(d95));
+    QVERIFY(QFile::exists(d40));
+    QCOMPARE(rowTimes(), QStringList({"2024-12-31 23:59:59", "2025-01-01 00:00:00", daysAgo(40),
+                                      daysAgo(31, QTime(23, 59, 59)), daysAgo(5)}));
+
+    w->on_periodTimeout(); // 90 ... 40 find nothing, 39 finds the 40-day-old one
+    QVERIFY(!QFile::exists(d40));
+    QCOMPARE(rowTimes().size(), 4);
+
+    for (int i = 0; i < 3; ++i)
+        w->on_periodTimeout();
+    // The last 31 days, and everything at or before the fixed lower bound, are never touched.
+    for (const QString &kept : {d31, d5, before2025, newYear})
+        QVERIFY2(QFile::exists(kept), qPrintable(kept));
+    QCOMPARE(rowTimes().size(), 4);
+}
+
+void tst_QAutoCheckStorageSpace::windowBoundsAreExclusive()
+{
+    const QString midnight = record({17, 0, 1, 1, daysAgo(40, QTime(0, 0, 0))});
+    auto w = watchdog(20 * GiB);
+    QCOMPARE(w->deleteRecordBefore(40), 0);
+    QVERIFY(QFile::exists(midnight));
+    QCOMPARE(w->deleteRecordBefore(39), 1);
+    QVERIFY(!QFile::exists(midnight));
+    QCOMPARE(rowTimes(), QStringList());
+}
+
+void tst_QAutoCheckStorageSpace::rowWithoutFileIsPurged()
+{
+    const QString gone = record({17, 0, 1234, 5, daysAgo(60)}, false);
+    const QString later = record({17, 0, 1234, 5, daysAgo(50)});
+    auto w = watchdog(20 * GiB);
+    w->on_periodTimeout(); // finds the 60-day row, whose file was removed by hand
+    QCOMPARE(rowTimes(), QStringList({daysAgo(50)}));
+    QVERIFY(QFile::exists(later));
+    w->on_periodTimeout(); // goes on to the next day instead of stopping at the first one forever
+    QVERIFY(!QFile::exists(later));
+    QCOMPARE(rowTimes(), QStringList());
+    QVERIFY(!QFile::exists(gone));
+}
+
+void tst_QAutoCheckStorageSpace::fileThatCannotBeRemovedKeepsItsRow()
+{
+    // A directory where the file should be: it cannot be removed as a file (root ignores permissions).
+    const QString path = QRecordPath::filePath(17, 0, 1234, 5, daysAgo(60));
+    QVERIFY(QDir().mkpath(path));
+    m_seed->insertItem(17, 0, 1234, 5, daysAgo(60).toUtf8().constData());
+    auto w = watchdog(20 * GiB);
+    QVERIFY(!w->deleteRecordFile(17, 0, 1234, 5, daysAgo(60)));
+    w->on_periodTimeout();
+    QCOMPARE(rowTimes(), QStringList({daysAgo(60)}));
+}
+
+void tst_QAutoCheckStorageSpace::malformedRowsDeleteNoFile_data()
+{
+    QTest::addColumn<QString>("devId");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("bait"); // the file a naive path formation would hit, relative to the app dir
+    const QString t = daysAgo(60);
+    QString ft = t;
+    ft.replace(':', '-');
+    QTest::newRow("Time climbs out") << "17" << "5" << "2025-07-01/../../../victim" << "/victim 17 0 1 5.snd";
+    QTest::newRow("Time with trailing text") << "17" << "5" << t + " x" << "/voice/17/" + ft + " x 17 0 1 5.snd";
+    QTest::newRow("DevID climbs out") << ".." << "5" << t << "/" + ft + " .. 0 1 5.snd";
+    QTest::newRow("GroupID not a number") << "17" << "5 x" << t << "/voice/17/" + ft + " 17 0 1 5 x.snd";
+    QTest::newRow("DevID fraction") << "17.5" << "5" << t << "/voice/17.5/" + ft + " 17.5 0 1 5.snd";
+}
+
+void tst_QAutoCheckStorageSpace::malformedRowsDeleteNoFile()
+{
+    QFETCH(QString, devId);
+    QFETCH(QString, group);
+    QFETCH(QString, time);
+    QFETCH(QString, bait);
+    // A hand-edited row: texts where numbers belong, a Time that is no time.
+    const QString baitPath = m_app->path() + bait;
+    QVERIFY(QDir().mkpath(QFileInfo(baitPath).absolutePath()));
+    QVERIFY(QDir().mkpath(m_app->filePath("\\voice\\17\\2025-07-01"))); // lets the climbing Time resolve
+    QFile f(baitPath);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst-raw");
+        db.setDatabaseName(m_app->filePath("\\VelMs.db"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.prepare("insert into VoiceRecord values (:d, 0, 1, :g, :t)"));
+        q.bindValue(":d", devId);
+        q.bindValue(":g", group);
+        q.bindValue(":t", time);
+        QVERIFY(q.exec());
+    }
+    QSqlDatabase::removeDatabase("tst-raw");
+    const QString good = record({17, 0, 1234, 5, daysAgo(45)});
+
+    auto w = watchdog(20 * GiB);
+    w->on_periodTimeout();
+    QVERIFY2(QFile::exists(baitPath), qPrintable(baitPath));
+    // The malformed row does not hold the check at its window: the well-formed one behind it goes.
+    QVERIFY(!QFile::exists(good));
+    QCOMPARE(rowTimes(), QStringList({time}));
+}
+
+void tst_QAutoCheckStorageSpace::longBacklogIsSpreadOverChecks()
+{
+    const int n = QAutoCheckStorageSpace::MaxFilesPerCheck + 5;
+    QStringList paths;
+    for (int i = 0; i < n; ++i)
+        paths << record({17, 0, 1234, i, daysAgo(100)});
+    auto w = watchdog(0);
+    w->on_periodTimeout();
+    QCOMPARE(rowTimes().size(), 5);
+    w->on_periodTimeout();
+    QCOMPARE(rowTimes().size(), 0);
+    for (const QString &p : paths)
+        QVERIFY(!QFile::exists(p));
+}
+
+void tst_QAutoCheckStorageSpace::failingIndexDeletesNothing()
+{
+    m_seed.reset();
+    m_app = std::make_unique<TestAppDir>(TestAppDir::WithoutDatabase); // an empty database file, no table
+    const QString path = QRecordPath::filePath(17, 0, 1234, 5, daysAgo(100));
+    QVERIFY(QDir().mkpath(QRecordPath::stationDir(17)));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    auto w = watchdog(0);
+    for (int days = 90; days >= 31; --days)
+        QCOMPARE(w->deleteRecordBefore(days), 0);
+    w->on_periodTimeout();
+    QVERIFY(QFile::exists(path));
+    m_seed = std::make_unique<QRecordDb>("tst-seed");
+}
+
+QTEST_GUILESS_MAIN(tst_QAutoCheckStorageSpace)
+#include "tst_QAutoCheckStorageSpace.moc"

@@ -1,0 +1,410 @@
+#include "FakeRecordClock.h"
+#include "QRecordDb.h"
+#include "QVoiceRecordList.h"
+#include "QVoiceRecordStream.h"
+#include "TestAppDir.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QStandardPaths>
+#include <QtTest>
+#include <vector>
+
+namespace {
+constexpr int kFrameBytes = 640;
+
+// One 20 ms frame: a saw tooth of the given amplitude, with a marker so that frames can be told apart.
+QByteArray voiceFrame(int amplitude = 1000, int marker = 0)
+{
+    QByteArray frame(kFrameBytes, '\0');
+    auto *s = reinterpret_cast<qint16 *>(frame.data());
+    for (int i = 0; i < kFrameBytes / 2; ++i)
+        s[i] = qint16((i % 32 - 16) * amplitude / 16);
+    s[0] = qint16(marker);
+    return frame;
+}
+
+const QByteArray kSilence(kFrameBytes, '\0');
+}
+
+class tst_QVoiceRecordList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void isVoiceData_data();
+    void isVoiceData();
+    void silentTalkLeavesNothing();
+    void pathsThatDifferGoToSeparateFiles_data();
+    void pathsThatDifferGoToSeparateFiles();
+    void pauseIsFilledWithSilenceToStayInRealTime();
+    void fileClosesAfterTenSecondsWithoutVoice();
+    void rollOverAtExactly60000Frames();
+    void closeAllStreamClosesEveryFile();
+    void reopenWithinTheSameSecondAppends();
+    void tickRunsOnlyWhileAFileIsOpen();
+    void connectionNamesAreUnique();
+    void drawEndsWhenAllNamesAreTaken();
+    void recordingReadsAsRawPcm();
+
+private:
+    QStringList recordings(int DevID) const;
+    QStringList indexRows() const;
+    void talk(QVoiceRecordList &list, int frames, int DevID = 17, int Type = 0, int ZoneMagic = 1234,
+              int GroupID = 5, QByteArray *written = nullptr);
+
+    std::unique_ptr<TestAppDir> m_app;
+    std::unique_ptr<FakeRecordClock> m_clock;
+};
+
+void tst_QVoiceRecordList::init()
+{
+    m_app = std::make_unique<TestAppDir>();
+    QVERIFY(m_app->isValid());
+    m_clock = std::make_unique<FakeRecordClock>();
+}
+
+void tst_QVoiceRecordList::cleanup()
+{
+    m_clock.reset();
+    m_app.reset();
+}
+
+QStringList tst_QVoiceRecordList::recordings(int DevID) const
+{
+    QDir dir(m_app->filePath(QStringLiteral("\\voice\\%1").arg(DevID)));
+    return dir.entryList(QDir::Files, QDir::Name);
+}
+
+QStringList tst_QVoiceRecordList::indexRows() const
+{
+    QStringList out;
+    QRecordDb db("tst-index-reader");
+    if (db.OpenDb() != 0)
+        return {QStringLiteral("not open")};
+    for (const QSqlRecord &r : db.FindRecord("0", "9")) {
+        out << QStringLiteral("%1 %2 %3 %4 %5")
+                   .arg(r.value("Time").toString())
+                   .arg(r.value("DevID").toInt())
+                   .arg(r.value("Type").toInt())
+                   .arg(r.value("ZoneMagic").toInt())
+                   .arg(r.value("GroupID").toInt());
+    }
+    out.sort();
+    return out;
+}
+
+// Frames every 20 ms with a tick every 200 ms, as the link and the timer would deliver them.
+void tst_QVoiceRecordList::talk(QVoiceRecordList &list, int frames, int DevID, int Type, int ZoneMagic,
+                                int GroupID, QByteArray *written)
+{
+    for (int i = 0; i < frames; ++i) {
+        const QByteArray f = voiceFrame(1000, i);
+        list.writeVoiceData(DevID, Type, ZoneMagic, GroupID, reinterpret_cast<const short *>(f.constData()),
+                            f.size());
+        if (written)
+            *written += f;
+        m_clock->advance(20);
+        if (m_clock->ms() % 200 == 0)
+            list.on_checkTimerTimeout();
+    }
+}
+
+static QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+}
+
+void tst_QVoiceRecordList::isVoiceData_data()
+{
+    QTest::addColumn<int>("sample");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("voice");
+    QTest::newRow("+30 is silence") << 30 << 0 << false;
+    QTest::newRow("-30 is silence") << -30 << 319 << false;
+    QTest::newRow("+31 is voice") << 31 << 319 << true;
+    QTest::newRow("-31 is voice") << -31 << 0 << true;
+    QTest::newRow("most negative") << -32768 << 100 << true;
+}
+
+void tst_QVoiceRecordList::isVoiceData()
+{
+    QFETCH(int, sample);
+    QFETCH(int, position);
+    QFETCH(bool, voice);
+    QVoiceRecordList list(m_clock.get());
+    std::vector<short> frame(320, 0);
+    for (int i = 0; i < 320; i += 7)
+        frame[i] = short(i % 2 ? 30 : -30);
+    frame[position] = short(sample);
+    QCOMPARE(list.isVoiceData(frame.data(), 640), voice);
+    // Only the whole samples within DataLen count: here the ones before the loud one.
+    QCOMPARE(list.isVoiceData(frame.data(), 2 * position + 1), false);
+    QCOMPARE(list.isVoiceData(nullptr, 640), false);
+}
+
+void tst_QVoiceRecordList::silentTalkLeavesNothing()
+{
+    QVoiceRecordList list(m_clock.get());
+    std::vector<short> quiet(320, 30);
+    for (int i = 0; i < 500; ++i) {
+        list.writeVoiceData(17, 0, 1234, 5, quiet.data(), 640);
+        m_clock->advance(20);
+    }
+    list.writeVoiceData(17, 0, 1234, 5, nullptr, 640);
+    const QByteArray loud = voiceFrame();
+    list.writeVoiceData(17, 0, 1234, 5, reinterpret_cast<const short *>(loud.constData()), 1); // no whole sample
+    QVERIFY(list.streams().isEmpty());
+    QVERIFY(!QDir(m_app->filePath("\\voice")).exists());
+    QCOMPARE(indexRows(), QStringList());
+    QVERIFY(!list.isTickActive());
+}
+
+void tst_QVoiceRecordList::pathsThatDifferGoToSeparateFiles_data()
+{
+    QTest::addColumn<int>("Type");
+    QTest::addColumn<int>("ZoneMagic");
+    QTest::addColumn<int>("GroupID");
+    QTest::newRow("Type") << 1 << 1234 << 5;
+    QTest::newRow("ZoneMagic") << 0 << 4321 << 5;
+    QTest::newRow("GroupID") << 0 << 1234 << 6;
+    QTest::newRow("negative zone") << 0 << -7 << 5;
+}
+
+void tst_QVoiceRecordList::pathsThatDifferGoToSeparateFiles()
+{
+    QFETCH(int, Type);
+    QFETCH(int, ZoneMagic);
+    QFETCH(int, GroupID);
+    QVoiceRecordList list(m_clock.get());
+    QByteArray first, second;
+    // Interleaved, as two talks arrive at the same time.
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray a = voiceFrame(1000, i), b = voiceFrame(2000, -i);
+        list.writeVoiceData(17, 0, 1234, 5, reinterpret_cast<const short *>(a.constData()), a.size());
+        list.writeVoiceData(17, Type, ZoneMagic, GroupID, reinterpret_cast<const short *>(b.constData()), b.size());
+        first += a;
+        second += b;
+        m_clock->advance(20);
+        if (m_clock->ms() % 200 == 0)
+            list.on_checkTimerTimeout();
+    }
+    QCOMPARE(list.streams().size(), 2);
+    const QString a = QStringLiteral("2025-03-04 09-15-02 17 0 1234 5.snd");
+    const QString b = QStringLiteral("2025-03-04 09-15-02 17 %1 %2 %3.snd").arg(Type).arg(ZoneMagic).arg(GroupID);
+    QStringList expected{a, b};
+    expected.sort();
+    QCOMPARE(recordings(17), expected);
+    QStringList rows{QStringLiteral("2025-03-04 09:15:02 17 0 1234 5"),
+                     QStringLiteral("2025-03-04 09:15:02 17 %1 %2 %3").arg(Type).arg(ZoneMagic).arg(GroupID)};
+    rows.sort();
+    QCOMPARE(indexRows(), rows);
+    list.closeAllStream();
+    QCOMPARE(readAll(m_app->filePath("\\voice\\17\\" + a)), first);
+    QCOMPARE(readAll(m_app->filePath("\\voice\\17\\" + b)), second);
+}
+
+void tst_QVoiceRecordList::pauseIsFilledWithSilenceToStayInRealTime()
+{
+    QVoiceRecordList list(m_clock.get());
+    QByteArray before;
+    talk(list, 50, 17, 0, 1234, 5, &before); // 1 s of voice, clock at 1000
+    QVoiceRecordStream *s = list.streams().value(0);
+    QVERIFY(s);
+    QCOMPARE(s->getFrameCount(), 50);
+
+    // 600 ms without frames: up to 25 frames (500 ms) of lag are left alone.
+    m_clock->advance(400);
+    list.on_checkTimerTimeout(); // 1400: 70 - 50 = 20 behind
+    QCOMPARE(s->getFrameCount(), 50);
+    m_clock->advance(200);
+    list.on_checkTimerTimeout(); // 1600: 30 behind, 25 silent frames
+    QCOMPARE(s->getFrameCount(), 75);
+    m_clock->advance(200);
+    list.on_checkTimerTimeout(); // 1800: 15 behind
+    QCOMPARE(s->getFrameCount(), 75);
+
+    QByteArray after;
+    talk(list, 50, 17, 0, 1234, 5, &after);
+    // Never ahead of real time, never more than 25 frames behind it.
+    const qint64 realFrames = m_clock->ms() / 20;
+    QVERIFY2(s->getFrameCount() <= realFrames && realFrames - s->getFrameCount() <= 25,
+             qPrintable(QStringLiteral("%1 frames at %2 ms").arg(s->getFrameCount()).arg(m_clock->ms())));
+    list.closeAllStream();
+
+    QByteArray expected = before;
+    for (int i = 0; i < 25; ++i)
+        expected += kSilence;
+    QByteArray rest = readAll(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd"));
+    QVERIFY(rest.startsWith(expected));
+    rest.remove(0, expected.size());
+    // Later ticks may add more silence in between voice frames; the voice itself arrives whole and in order.
+    QByteArray voiceOnly;
+    for (int i = 0; i + kFrameBytes <= rest.size(); i += kFrameBytes) {
+        if (rest.mid(i, kFrameBytes) != kSilence)
+            voiceOnly += rest.mid(i, kFrameBytes);
+    }
+    QCOMPARE(voiceOnly, after);
+    QCOMPARE(rest.size() % kFrameBytes, 0);
+}
+
+void tst_QVoiceRecordList::fileClosesAfterTenSecondsWithoutVoice()
+{
+    QVoiceRecordList list(m_clock.get());
+    talk(list, 10);
+    const qint64 last = m_clock->ms() - 20;
+    QVoiceRecordStream *s = list.streams().value(0);
+    QVERIFY(s && s->isRecording());
+
+    m_clock->set(last + 10000);
+    list.on_checkTimerTimeout();
+    QVERIFY(s->isRecording());
+    m_clock->set(last + 10001);
+    list.on_checkTimerTimeout();
+    QVERIFY(!s->isRecording());
+    QVERIFY(!list.isTickActive());
+
+    const qint64 closedSize = QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd")).size();
+    talk(list, 5);
+    QCOMPARE(list.streams().size(), 1);
+    QCOMPARE(recordings(17), QStringList({"2025-03-04 09-15-02 17 0 1234 5.snd", "2025-03-04 09-15-12 17 0 1234 5.snd"}));
+    QCOMPARE(indexRows(), QStringList({"2025-03-04 09:15:02 17 0 1234 5", "2025-03-04 09:15:12 17 0 1234 5"}));
+    // The first file holds its voice plus the silence that kept it in real time; nothing was added later.
+    QCOMPARE(QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd")).size(), closedSize);
+    QCOMPARE(closedSize % kFrameBytes, 0);
+}
+
+void tst_QVoiceRecordList::rollOverAtExactly60000Frames()
+{
+    QVoiceRecordList list(m_clock.get());
+    const QByteArray f = voiceFrame();
+    const auto *p = reinterpret_cast<const short *>(f.constData());
+    for (int i = 0; i < 60000; ++i) {
+        list.writeVoiceData(17, 0, 1234, 5, p, f.size());
+        m_clock->advance(20);
+        if (m_clock->ms() % 200 == 0)
+            list.on_checkTimerTimeout();
+    }
+    QCOMPARE(recordings(17), QStringList({"2025-03-04 09-15-02 17 0 1234 5.snd"}));
+    list.writeVoiceData(17, 0, 1234, 5, p, f.size()); // the 60001st frame, 20 minutes later
+    QCOMPARE(recordings(17), QStringList({"2025-03-04 09-15-02 17 0 1234 5.snd", "2025-03-04 09-35-02 17 0 1234 5.snd"}));
+    QCOMPARE(QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd")).size(), 38400000);
+    QCOMPARE(QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-35-02 17 0 1234 5.snd")).size(), kFrameBytes);
+    QCOMPARE(indexRows(), QStringList({"2025-03-04 09:15:02 17 0 1234 5", "2025-03-04 09:35:02 17 0 1234 5"}));
+}
+
+void tst_QVoiceRecordList::closeAllStreamClosesEveryFile()
+{
+    QVoiceRecordList list(m_clock.get());
+    for (int i = 0; i < 10; ++i) {
+        const QByteArray f = voiceFrame();
+        for (int g = 1; g <= 3; ++g)
+            list.writeVoiceData(17, 0, 1234, g, reinterpret_cast<const short *>(f.constData()), f.size());
+        m_clock->advance(20);
+    }
+    QCOMPARE(list.streams().size(), 3);
+    list.closeAllStream();
+    QCOMPARE(list.streams().size(), 3);
+    for (QVoiceRecordStream *s : list.streams())
+        QVERIFY(!s->isRecording());
+    QVERIFY(!list.isTickActive());
+
+    // Switched on again: nothing happens until voice arrives, then only that path gets a new file.
+    m_clock->advance(5000);
+    list.on_checkTimerTimeout();
+    QCOMPARE(recordings(17).size(), 3);
+    talk(list, 3, 17, 0, 1234, 2);
+    QCOMPARE(recordings(17).size(), 4);
+    QCOMPARE(indexRows().size(), 4);
+}
+
+void tst_QVoiceRecordList::reopenWithinTheSameSecondAppends()
+{
+    QVoiceRecordList list(m_clock.get());
+    QByteArray all;
+    talk(list, 10, 17, 0, 1234, 5, &all);
+    list.closeAllStream(); // switched off and on while voice continues, within 09:15:02
+    talk(list, 10, 17, 0, 1234, 5, &all);
+    list.closeAllStream();
+    QCOMPARE(recordings(17), QStringList({"2025-03-04 09-15-02 17 0 1234 5.snd"}));
+    QCOMPARE(readAll(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd")), all);
+    QCOMPARE(indexRows(), QStringList({"2025-03-04 09:15:02 17 0 1234 5", "2025-03-04 09:15:02 17 0 1234 5"}));
+}
+
+void tst_QVoiceRecordList::tickRunsOnlyWhileAFileIsOpen()
+{
+    QVoiceRecordList list; // production clock: the real timer drives the tick
+    QVERIFY(!list.isTickActive());
+    const QByteArray f = voiceFrame();
+    list.writeVoiceData(17, 0, 1234, 5, reinterpret_cast<const short *>(f.constData()), f.size());
+    QVERIFY(list.isTickActive());
+    QVoiceRecordStream *s = list.streams().value(0);
+    QVERIFY(s && s->isRecording());
+    // The real tick fills the file with silence while nobody talks.
+    QTRY_VERIFY_WITH_TIMEOUT(s->getFrameCount() > 1, 3000);
+    list.closeAllStream();
+    QVERIFY(!list.isTickActive());
+}
+
+void tst_QVoiceRecordList::connectionNamesAreUnique()
+{
+    std::vector<std::unique_ptr<QVoiceRecordList>> lists;
+    QSet<QString> names;
+    QRegularExpression form(QStringLiteral("^Record([0-9]|[1-9][0-9]|[1-9][0-9][0-9])$"));
+    for (int i = 0; i < 200; ++i) {
+        lists.push_back(std::make_unique<QVoiceRecordList>(m_clock.get()));
+        const QString name = lists.back()->connectionName();
+        QVERIFY2(form.match(name).hasMatch(), qPrintable(name));
+        names.insert(name);
+    }
+    QCOMPARE(names.size(), 200);
+    // Each list's own connection works.
+    talk(*lists[0], 2, 17);
+    talk(*lists[199], 2, 18);
+    QCOMPARE(indexRows().size(), 2);
+}
+
+void tst_QVoiceRecordList::drawEndsWhenAllNamesAreTaken()
+{
+    std::vector<std::unique_ptr<QRecordDb>> taken;
+    for (int i = 0; i < 1000; ++i) {
+        taken.push_back(std::make_unique<QRecordDb>(QStringLiteral("Record%1").arg(i).toUtf8().constData()));
+        QCOMPARE(taken.back()->OpenDb(), 0);
+    }
+    QVoiceRecordList list(m_clock.get());
+    QVERIFY(list.connectionName().isEmpty());
+    // Such a station records without its index.
+    talk(list, 3);
+    QCOMPARE(recordings(17).size(), 1);
+    QCOMPARE(indexRows(), QStringList());
+
+    taken[123].reset(); // a name comes free
+    QVoiceRecordList next(m_clock.get());
+    QCOMPARE(next.connectionName(), QStringLiteral("Record123"));
+}
+
+void tst_QVoiceRecordList::recordingReadsAsRawPcm()
+{
+    const QString sox = QStandardPaths::findExecutable(QStringLiteral("sox"));
+    if (sox.isEmpty())
+        QSKIP("sox is not installed");
+    QVoiceRecordList list(m_clock.get());
+    talk(list, 100); // 2 s of voice
+    list.closeAllStream();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(sox, {"-t", "raw", "-r", "16000", "-e", "signed", "-b", "16", "-c", "1",
+                  m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd"), "-n", "stat"});
+    QVERIFY(p.waitForFinished(10000));
+    const QString out = QString::fromLocal8Bit(p.readAll());
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY2(out.contains(QRegularExpression(QStringLiteral("Length \\(seconds\\):\\s+2\\.000000"))), qPrintable(out));
+    QVERIFY2(out.contains(QRegularExpression(QStringLiteral("Samples read:\\s+32000"))), qPrintable(out));
+}
+
+QTEST_GUILESS_MAIN(tst_QVoiceRecordList)
+#include "tst_QVoiceRecordList.moc"

@@ -1,0 +1,258 @@
+#include "FakeRecordClock.h"
+#include "QRecordDb.h"
+#include "QRecordPath.h"
+#include "QVoiceRecordList.h"
+#include "QVoiceRecordStream.h"
+#include "TestAppDir.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+// The faults a recording must survive: a voice directory that cannot be written, a missing or broken
+// database, a disk that fills up while a talk is being recorded.
+namespace {
+constexpr int kFrameBytes = 640;
+
+QByteArray voiceFrame(int marker)
+{
+    QByteArray frame(kFrameBytes, '\0');
+    auto *s = reinterpret_cast<qint16 *>(frame.data());
+    for (int i = 0; i < kFrameBytes / 2; ++i)
+        s[i] = qint16((i % 32 - 16) * 100);
+    s[0] = qint16(marker);
+    return frame;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Mounts made by this process vanish with it: it works in a mount namespace of its own.
+bool enterPrivateMountNamespace(QString *err)
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        *err = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool mountTmpfs(const QString &dir, const QByteArray &options, unsigned long flags = 0)
+{
+    return mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", flags, options.constData()) == 0;
+}
+}
+
+class tst_RecordingFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void voiceDirectoryNotWritable_data();
+    void voiceDirectoryNotWritable();
+    void databaseMissingOrBroken_data();
+    void databaseMissingOrBroken();
+    void diskFullWhileRecording();
+
+private:
+    // 20 ms frames on the driven clock, a tick every 200 ms; returns what was handed over.
+    QByteArray talk(QVoiceRecordList &list, qint64 untilMs, int GroupID = 5);
+    QStringList rowsWithoutFile();
+
+    std::unique_ptr<TestAppDir> m_app;
+    FakeRecordClock m_clock;
+    bool m_mountNs = false;
+    QString m_mounted;
+};
+
+void tst_RecordingFaults::initTestCase()
+{
+    QString err;
+    m_mountNs = geteuid() == 0 && enterPrivateMountNamespace(&err);
+    if (geteuid() == 0 && !m_mountNs)
+        qWarning() << "no private mount namespace:" << err;
+}
+
+void tst_RecordingFaults::init()
+{
+    m_clock.set(0);
+}
+
+void tst_RecordingFaults::cleanup()
+{
+    if (!m_mounted.isEmpty()) {
+        umount2(QFile::encodeName(m_mounted).constData(), MNT_DETACH);
+        m_mounted.clear();
+    }
+    m_app.reset();
+}
+
+QByteArray tst_RecordingFaults::talk(QVoiceRecordList &list, qint64 untilMs, int GroupID)
+{
+    QByteArray handed;
+    while (m_clock.ms() < untilMs) {
+        const QByteArray f = voiceFrame(int(m_clock.ms() / 20));
+        list.writeVoiceData(17, 0, 1234, GroupID, reinterpret_cast<const short *>(f.constData()), f.size());
+        handed += f;
+        m_clock.advance(20);
+        if (m_clock.ms() % 200 == 0)
+            list.on_checkTimerTimeout();
+    }
+    return handed;
+}
+
+// Rows of the index whose file does not exist.
+QStringList tst_RecordingFaults::rowsWithoutFile()
+{
+    QStringList out;
+    QRecordDb db("tst-faults-reader");
+    db.OpenDb();
+    for (const QSqlRecord &row : db.FindRecord("0", "9")) {
+        const QString path = QRecordPath::filePathFromRow(row);
+        if (!QFile::exists(path))
+            out << path;
+    }
+    return out;
+}
+
+void tst_RecordingFaults::voiceDirectoryNotWritable_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("voice is a file") << "file:\\voice";
+    QTest::newRow("station directory is a file") << "file:\\voice\\17";
+    QTest::newRow("read-only volume") << "readonly:\\voice";
+}
+
+void tst_RecordingFaults::voiceDirectoryNotWritable()
+{
+    QFETCH(QString, obstacle);
+    m_app = std::make_unique<TestAppDir>();
+    QVERIFY(m_app->isValid());
+    const QString where = m_app->filePath(obstacle.section(':', 1));
+    const bool readOnly = obstacle.startsWith("readonly");
+    if (readOnly) {
+        if (!m_mountNs)
+            QSKIP("mounting needs root in a private mount namespace");
+        QVERIFY(QDir().mkpath(where));
+        QVERIFY2(mountTmpfs(where, "size=1m", MS_RDONLY), std::strerror(errno));
+        m_mounted = where;
+    } else {
+        QVERIFY(QDir().mkpath(QFileInfo(where).absolutePath()));
+        QFile f(where);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+
+    QVoiceRecordList list(&m_clock);
+    talk(list, 1500);
+    QCOMPARE(list.streams().size(), 1);
+    QVERIFY(!list.streams()[0]->isRecording());
+    QVERIFY(!QFile::exists(QRecordPath::filePath(17, 0, 1234, 5, "2025-03-04 09:15:02")));
+    QCOMPARE(rowsWithoutFile(), QStringList());
+
+    // The obstacle goes while the talk goes on: the stream tries again (at most once a second, here at
+    // 2000 ms after the failures at 0 and 1000 ms) and records from then on.
+    if (readOnly)
+        QVERIFY2(mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", MS_REMOUNT, "size=1m") == 0,
+                 std::strerror(errno));
+    else
+        QVERIFY(QFile::remove(where));
+    talk(list, 2000);
+    QVERIFY(!list.streams()[0]->isRecording());
+    const QByteArray recorded = talk(list, 3000);
+    QVERIFY(list.streams()[0]->isRecording());
+    list.closeAllStream();
+    const QString file = QRecordPath::filePath(17, 0, 1234, 5, "2025-03-04 09:15:04");
+    QCOMPARE(readAll(file), recorded);
+    QCOMPARE(rowsWithoutFile(), QStringList());
+    QRecordDb db("tst-faults-count");
+    db.OpenDb();
+    QCOMPARE(db.FindRecord("0", "9").size(), 1);
+}
+
+void tst_RecordingFaults::databaseMissingOrBroken_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("without tables") << "empty";
+    QTest::newRow("cannot open") << "directory";
+}
+
+void tst_RecordingFaults::databaseMissingOrBroken()
+{
+    QFETCH(QString, database);
+    m_app = std::make_unique<TestAppDir>(TestAppDir::WithoutDatabase);
+    QVERIFY(m_app->isValid());
+    if (database == "empty") {
+        QFile f(m_app->filePath("\\VelMs.db"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (database == "directory") {
+        QVERIFY(QDir().mkdir(m_app->filePath("\\VelMs.db")));
+    }
+    QVoiceRecordList list(&m_clock);
+    const QByteArray handed = talk(list, 1000);
+    list.closeAllStream();
+    // The voice is recorded all the same; the file simply has no row.
+    QCOMPARE(readAll(QRecordPath::filePath(17, 0, 1234, 5, "2025-03-04 09:15:02")), handed);
+}
+
+void tst_RecordingFaults::diskFullWhileRecording()
+{
+    if (!m_mountNs)
+        QSKIP("mounting a small filesystem needs root in a private mount namespace");
+    m_app = std::make_unique<TestAppDir>();
+    QVERIFY(m_app->isValid());
+    const QString voice = QRecordPath::voiceDir();
+    QVERIFY(QDir().mkpath(voice));
+    // 256 KiB and 4 inodes: the root, the station directory, a filler and one recording.
+    QVERIFY2(mountTmpfs(voice, "size=256k,nr_inodes=4"), std::strerror(errno));
+    m_mounted = voice;
+    QVERIFY(QDir().mkdir(QRecordPath::stationDir(17)));
+    const QString filler = voice + "/filler";
+    {
+        // Leave one page free: six frames fit, the seventh only in part.
+        QFile f(filler);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(QByteArray(252 * 1024, 'f')), qint64(252 * 1024));
+    }
+
+    QVoiceRecordList list(&m_clock);
+    const QByteArray first = talk(list, 1000);
+    const QString file = QRecordPath::filePath(17, 0, 1234, 5, "2025-03-04 09:15:02");
+    QVERIFY(list.streams()[0]->isRecording());
+    // Whole frames only: the one cut short is undone, so later frames keep their sample boundaries.
+    QCOMPARE(readAll(file), first.left(6 * kFrameBytes));
+
+    // Another path cannot even create its file: no inode is left. It gets no row.
+    talk(list, 1200, 6);
+    QVERIFY(!list.streams()[1]->isRecording());
+    QVERIFY(!QFile::exists(QRecordPath::filePath(17, 0, 1234, 6, "2025-03-04 09:15:03")));
+    QCOMPARE(rowsWithoutFile(), QStringList());
+
+    // Space returns: the open file goes on from the next frame.
+    QVERIFY(QFile::remove(filler));
+    const QByteArray after = talk(list, 2000);
+    QCOMPARE(readAll(file), first.left(6 * kFrameBytes) + after);
+    // And the path that had no file gets one at its next try.
+    const QByteArray other = talk(list, 3000, 6);
+    QVERIFY(list.streams()[1]->isRecording());
+    list.closeAllStream();
+    QCOMPARE(readAll(QRecordPath::filePath(17, 0, 1234, 6, "2025-03-04 09:15:04")), other);
+    QCOMPARE(rowsWithoutFile(), QStringList());
+    QRecordDb db("tst-faults-count");
+    db.OpenDb();
+    QCOMPARE(db.FindRecord("0", "9").size(), 2);
+}
+
+QTEST_GUILESS_MAIN(tst_RecordingFaults)
+#include "tst_RecordingFaults.moc"

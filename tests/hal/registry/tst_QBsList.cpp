@@ -1,0 +1,365 @@
+#include "QBsInfo.h"
+#include "QBsList.h"
+#include "QRecordClock.h"
+#include "QVoiceRecordList.h"
+#include "QVoiceRecordStream.h"
+#include "TestAppDir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+// A clock the test drives: monotonic milliseconds and a local time that moves with them.
+class DrivenClock : public QRecordClock
+{
+public:
+    qint64 ms = 1000;
+    qint64 elapsedMs() const override { return ms; }
+    QDateTime localNow() const override { return QDateTime(QDate(2025, 3, 4), QTime(9, 15, 2)).addMSecs(ms); }
+};
+
+BS_CONFIG config(int devType, int channel = 0)
+{
+    BS_CONFIG cfg;
+    std::memset(&cfg, 0, sizeof cfg);
+    cfg.DevType = devType;
+    cfg.Channel = channel;
+    return cfg;
+}
+
+// One registration report as the link emits it: serial and record in the decoder's own buffers.
+void report(QBsList &list, const char *serial, BS_CONFIG cfg)
+{
+    char buf[SERIAL_BUFFER_SIZE] = {};
+    std::strncpy(buf, serial, sizeof buf - 1);
+    list.on_BsDiscovery(buf, &cfg);
+}
+
+// A frame that carries voice (the recording streams drop silence).
+QByteArray voiceFrame()
+{
+    QByteArray pcm(640, '\0');
+    auto *s = reinterpret_cast<short *>(pcm.data());
+    for (int i = 0; i < 320; ++i)
+        s[i] = short((i % 2) ? 1000 : -1000);
+    return pcm;
+}
+
+// b0 = 1 and b4 = 1: DevID 0, DevIDSum 2.
+const char *const kSerialA = "010000000100000000000000";
+// b0 = 2: DevID 2, DevIDSum 2 (A's DevIDSum is B's DevID).
+const char *const kSerialB = "020000000000000000000000";
+const char *const kSerialC = "0a0b0c000000000000000000";
+
+struct ReportLog
+{
+    QStringList serials;
+    QList<int> channels;
+    QList<const void *> records;
+    void attach(QBsList &list)
+    {
+        QObject::connect(&list, &QBsList::reportBsConfigToUi, [this](char *s, PBS_CONFIG c) {
+            serials << QString::fromLatin1(s);
+            channels << c->Channel;
+            records << c;
+            return 0;
+        });
+    }
+};
+}
+
+class tst_QBsList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void registersAndUpdatesBySerial();
+    void reportReachesProgramOncePerArming();
+    void setBsConfigSendsCachedRecord();
+    void unknownSerialOrIdentifier();
+    void heartbeat_data();
+    void heartbeat();
+    void voiceOrReportBringsStationBack();
+    void voiceRouting_data();
+    void voiceRouting();
+    void voiceOfUnknownDeviceIsDropped();
+    void recordingSwitch();
+    void closeRecordClosesFilesAtOnce();
+
+private:
+    QString stationFiles(const TestAppDir &app, int devId) const
+    {
+        return QDir(app.filePath(QStringLiteral("\\voice\\%1").arg(devId))).entryList(QDir::Files).join('|');
+    }
+};
+
+void tst_QBsList::registersAndUpdatesBySerial()
+{
+    TestAppDir app;
+    QBsList list;
+    report(list, kSerialA, config(DEV_TYPE_BS, 3));
+    report(list, kSerialC, config(DEV_TYPE_IF, 4));
+    report(list, kSerialA, config(DEV_TYPE_CT, 9)); // a later report never changes the type
+    report(list, "", config(DEV_TYPE_RP, 1)); // an empty serial is a station like any other
+    report(list, "", config(DEV_TYPE_RP, 2));
+
+    QCOMPARE(list.count(), 3);
+    QCOMPARE(QByteArray(list.at(0)->getSerial()), QByteArray(kSerialA));
+    QCOMPARE(QByteArray(list.at(1)->getSerial()), QByteArray(kSerialC));
+    QCOMPARE(QByteArray(list.at(2)->getSerial()), QByteArray());
+    QCOMPARE(list.at(0)->getDevType(), int(DEV_TYPE_BS));
+    QCOMPARE(list.at(0)->getDevID(), 0);
+    QCOMPARE(list.at(0)->getDevIDSum(), 2);
+    QCOMPARE(list.at(1)->getDevID(), 0x0C0B0A);
+    QCOMPARE(list.getBsConfig(kSerialA)->Channel, 9);
+    QCOMPARE(list.getBsConfig(kSerialA)->DevType, int(DEV_TYPE_CT)); // the cache holds the report whole
+    QCOMPARE(list.getBsConfig("")->Channel, 2);
+    QCOMPARE(list.getBsConfig(kSerialA), list.at(0)->getConfig());
+    QCOMPARE(list.getBsStatus(kSerialC), 1);
+}
+
+void tst_QBsList::reportReachesProgramOncePerArming()
+{
+    TestAppDir app;
+    QBsList list;
+    ReportLog log;
+    log.attach(list);
+
+    BS_CONFIG first = config(DEV_TYPE_BS, 1);
+    list.on_BsDiscovery(const_cast<char *>(kSerialA), &first);
+    QCOMPARE(log.serials, QStringList { kSerialA });
+    // The decoder's record travels on, not the registry's copy.
+    QCOMPARE(log.records.value(0), static_cast<const void *>(&first));
+
+    report(list, kSerialA, config(DEV_TYPE_BS, 2));
+    report(list, kSerialC, config(DEV_TYPE_BS, 7));
+    QCOMPARE(log.serials, (QStringList { kSerialA, kSerialC }));
+
+    list.disableAllBsStatus();
+    report(list, kSerialA, config(DEV_TYPE_BS, 3));
+    report(list, kSerialA, config(DEV_TYPE_BS, 4));
+    report(list, kSerialC, config(DEV_TYPE_BS, 8));
+    QCOMPARE(log.serials, (QStringList { kSerialA, kSerialC, kSerialA, kSerialC }));
+    QCOMPARE(log.channels, (QList<int> { 1, 7, 3, 8 }));
+
+    BS_CONFIG edited = config(DEV_TYPE_BS, 5);
+    QCOMPARE(list.setBsConfig(kSerialA, &edited), 0);
+    QCOMPARE(log.serials.size(), 4); // setting is not a report
+    report(list, kSerialA, config(DEV_TYPE_BS, 5));
+    report(list, kSerialA, config(DEV_TYPE_BS, 5));
+    QCOMPARE(log.serials.size(), 5);
+    QCOMPARE(log.channels.last(), 5);
+}
+
+void tst_QBsList::setBsConfigSendsCachedRecord()
+{
+    TestAppDir app;
+    QBsList list;
+    report(list, kSerialA, config(DEV_TYPE_BS, 1));
+    report(list, kSerialC, config(DEV_TYPE_RP, 1));
+
+    QStringList serials;
+    QList<PBS_CONFIG> sent;
+    QList<int> channels;
+    connect(&list, &QBsList::downloadBsConfig, [&](char *s, PBS_CONFIG c) {
+        serials << QString::fromLatin1(s);
+        sent << c;
+        channels << c->Channel;
+        return 0;
+    });
+    BS_CONFIG edited = config(DEV_TYPE_RP, 11);
+    edited.BmdTallyExt = 2;
+    edited.Reserved[579] = 0x5A; // copied whole, tail included
+    QCOMPARE(list.setBsConfig(kSerialC, &edited), 0);
+    QCOMPARE(serials, QStringList { kSerialC });
+    QCOMPARE(sent.value(0), list.getBsConfig(kSerialC));
+    QCOMPARE(channels, QList<int> { 11 });
+    QCOMPARE(std::memcmp(list.getBsConfig(kSerialC), &edited, sizeof edited), 0);
+    QCOMPARE(list.getBsConfig(kSerialA)->Channel, 1);
+}
+
+void tst_QBsList::unknownSerialOrIdentifier()
+{
+    TestAppDir app;
+    QBsList list;
+    int downloads = 0;
+    connect(&list, &QBsList::downloadBsConfig, [&](char *, PBS_CONFIG) { return ++downloads; });
+    BS_CONFIG cfg = config(DEV_TYPE_BS);
+    QCOMPARE(list.setBsConfig(kSerialA, &cfg), -1);
+    QCOMPARE(list.getBsConfig(kSerialA), nullptr);
+    QCOMPARE(list.getBsStatus(kSerialA), 0);
+    report(list, kSerialA, cfg);
+    QCOMPARE(list.getBsStatus(2), 1); // A's DevIDSum
+    QCOMPARE(list.getBsStatus(0), 1); // A's DevID
+    QCOMPARE(list.getBsStatus(77), 0);
+    QCOMPARE(list.getBsConfig(kSerialB), nullptr);
+    QCOMPARE(downloads, 0);
+}
+
+void tst_QBsList::heartbeat_data()
+{
+    QTest::addColumn<qint64>("silentMs");
+    QTest::addColumn<int>("status");
+    QTest::newRow("just heard") << qint64(0) << 1;
+    QTest::newRow("10000 ms: online") << qint64(10000) << 1;
+    QTest::newRow("10001 ms: offline") << qint64(10001) << 0;
+    QTest::newRow("an hour") << qint64(3600000) << 0;
+}
+
+void tst_QBsList::heartbeat()
+{
+    QFETCH(qint64, silentMs);
+    QFETCH(int, status);
+    TestAppDir app;
+    DrivenClock clock;
+    QBsList list(&clock);
+    report(list, kSerialA, config(DEV_TYPE_BS));
+    clock.ms += 4000;
+    report(list, kSerialA, config(DEV_TYPE_BS)); // last seen now
+    clock.ms += silentMs;
+    QCOMPARE(list.getBsStatus(kSerialA), status);
+    QCOMPARE(list.getBsStatus(0), status);
+    QCOMPARE(list.getBsStatus(2), status);
+}
+
+void tst_QBsList::voiceOrReportBringsStationBack()
+{
+    TestAppDir app;
+    DrivenClock clock;
+    QBsList list(&clock);
+    report(list, kSerialA, config(DEV_TYPE_BS));
+    report(list, kSerialC, config(DEV_TYPE_BS));
+    clock.ms += 10001;
+    QCOMPARE(list.getBsStatus(kSerialA), 0);
+    QCOMPARE(list.getBsStatus(kSerialC), 0);
+
+    QByteArray pcm(640, '\0'); // silence still counts as being heard
+    list.on_RelayVoice(0x0C0B0A, 1, 1, pcm.data(), 640);
+    report(list, kSerialA, config(DEV_TYPE_BS));
+    QCOMPARE(list.getBsStatus(kSerialA), 1);
+    QCOMPARE(list.getBsStatus(kSerialC), 1);
+    clock.ms += 10001;
+    QCOMPARE(list.getBsStatus(kSerialC), 0);
+    list.on_ProxyVoice(0x0C0B0A, 1, 1, pcm.data(), 640);
+    QCOMPARE(list.getBsStatus(kSerialC), 1);
+}
+
+void tst_QBsList::voiceRouting_data()
+{
+    QTest::addColumn<bool>("aFirst");
+    QTest::addColumn<bool>("proxied");
+    QTest::addColumn<int>("recordedDevId");
+    // Frame DevID 2 is B's DevID and A's DevIDSum: the station registered first takes it, and the
+    // recording carries that station's own DevID.
+    QTest::newRow("A first, relayed") << true << false << 0;
+    QTest::newRow("A first, proxied") << true << true << 0;
+    QTest::newRow("B first, relayed") << false << false << 2;
+}
+
+void tst_QBsList::voiceRouting()
+{
+    QFETCH(bool, aFirst);
+    QFETCH(bool, proxied);
+    QFETCH(int, recordedDevId);
+    TestAppDir app;
+    DrivenClock clock;
+    QBsList list(&clock);
+    list.openRecord();
+    report(list, aFirst ? kSerialA : kSerialB, config(DEV_TYPE_BS));
+    report(list, aFirst ? kSerialB : kSerialA, config(DEV_TYPE_BS));
+
+    QByteArray pcm = voiceFrame();
+    for (int i = 0; i < 5; ++i) {
+        if (proxied)
+            list.on_ProxyVoice(2, 1234, 5, pcm.data(), 640);
+        else
+            list.on_RelayVoice(2, 1234, 5, pcm.data(), 640);
+        clock.ms += 20;
+    }
+    QBsInfo *taker = list.at(0);
+    QBsInfo *other = list.at(1);
+    QCOMPARE(taker->getDevID(), recordedDevId);
+    QCOMPARE(other->recordList()->streams().size(), 0);
+    QCOMPARE(taker->recordList()->streams().size(), 1);
+    QVoiceRecordStream *stream = taker->recordList()->streams().first();
+    QCOMPARE(stream->getDevID(), recordedDevId);
+    QCOMPARE(stream->getType(), proxied ? 1 : 0);
+    QCOMPARE(stream->getZoneMagic(), 1234);
+    QCOMPARE(stream->getGroupID(), 5);
+    QCOMPARE(stream->getFrameCount(), 5);
+    const QString expected
+        = QStringLiteral("2025-03-04 09-15-03 %1 %2 1234 5.snd").arg(recordedDevId).arg(proxied ? 1 : 0);
+    QCOMPARE(stationFiles(app, recordedDevId), expected);
+    QCOMPARE(QFileInfo(stream->currentFilePath()).fileName(), expected);
+}
+
+void tst_QBsList::voiceOfUnknownDeviceIsDropped()
+{
+    TestAppDir app;
+    QBsList list;
+    list.openRecord();
+    QByteArray pcm = voiceFrame();
+    list.on_RelayVoice(0x123456, 1, 1, pcm.data(), 640);
+    QCOMPARE(list.count(), 0);
+    report(list, kSerialC, config(DEV_TYPE_BS));
+    list.on_RelayVoice(0x123456, 1, 1, pcm.data(), 640);
+    QCOMPARE(list.at(0)->recordList()->streams().size(), 0);
+    QVERIFY(!QFileInfo::exists(app.filePath("\\voice")));
+}
+
+void tst_QBsList::recordingSwitch()
+{
+    TestAppDir app;
+    DrivenClock clock;
+    QBsList list(&clock);
+    QByteArray pcm = voiceFrame();
+    report(list, kSerialA, config(DEV_TYPE_BS));
+    QCOMPARE(list.getReocrdStatus(), 0);
+    list.on_RelayVoice(0, 1, 1, pcm.data(), 640);
+    QCOMPARE(list.at(0)->recordList()->streams().size(), 0); // switched off: not recorded
+
+    list.openRecord();
+    QCOMPARE(list.getReocrdStatus(), 1);
+    report(list, kSerialC, config(DEV_TYPE_BS)); // registered later: follows the switch at once
+    QCOMPARE(list.at(0)->getRecording(), 1);
+    QCOMPARE(list.at(1)->getRecording(), 1);
+    list.on_RelayVoice(0, 1, 1, pcm.data(), 640);
+    list.on_RelayVoice(0x0C0B0A, 1, 1, pcm.data(), 640);
+    QCOMPARE(list.at(0)->recordList()->streams().size(), 1);
+    QCOMPARE(list.at(1)->recordList()->streams().size(), 1);
+
+    list.closeRecord();
+    QCOMPARE(list.getReocrdStatus(), 0);
+    report(list, kSerialB, config(DEV_TYPE_BS));
+    QCOMPARE(list.at(2)->getRecording(), 0);
+    list.on_RelayVoice(2, 1, 1, pcm.data(), 640); // B's DevID (A's DevIDSum: A takes it, and A is off)
+    list.on_RelayVoice(0x0C0B0A, 1, 1, pcm.data(), 640);
+    QCOMPARE(list.at(1)->recordList()->streams().first()->getFrameCount(), 1);
+    QVERIFY(!list.at(1)->recordList()->streams().first()->isRecording());
+    QCOMPARE(list.at(0)->recordList()->streams().size(), 1);
+}
+
+void tst_QBsList::closeRecordClosesFilesAtOnce()
+{
+    TestAppDir app;
+    DrivenClock clock;
+    QBsList list(&clock);
+    list.openRecord();
+    report(list, kSerialA, config(DEV_TYPE_BS));
+    report(list, kSerialC, config(DEV_TYPE_BS));
+    QByteArray pcm = voiceFrame();
+    list.on_RelayVoice(0, 1, 1, pcm.data(), 640);
+    list.on_ProxyVoice(0x0C0B0A, 1, 1, pcm.data(), 640);
+    QVERIFY(list.at(0)->recordList()->streams().first()->isRecording());
+    QVERIFY(list.at(1)->recordList()->streams().first()->isRecording());
+    list.closeRecord();
+    // Closed now, not with the next frame or tick: the data is complete on disk.
+    QVERIFY(!list.at(0)->recordList()->streams().first()->isRecording());
+    QVERIFY(!list.at(1)->recordList()->streams().first()->isRecording());
+    QCOMPARE(QFileInfo(app.filePath("\\voice\\0\\2025-03-04 09-15-03 0 0 1 1.snd")).size(), qint64(640));
+}
+
+QTEST_GUILESS_MAIN(tst_QBsList)
+#include "tst_QBsList.moc"

@@ -1,0 +1,133 @@
+#include "QAppDir.h"
+#include "QLog.h"
+#include "TestAppDir.h"
+#include "VelHalDef.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+// A line feed in a message is written as the platform's line end (text mode).
+#ifdef Q_OS_WIN
+const QByteArray kEol = "\r\n";
+#else
+const QByteArray kEol = "\n";
+#endif
+
+const QDateTime kStart(QDate(2024, 5, 1), QTime(10, 0, 5));
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<cannot open ") + path.toUtf8() + '>';
+    return f.readAll();
+}
+}
+
+class tst_QLog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void fileNamedByStartTimeInLogDir();
+    void entries_data();
+    void entries();
+    void messageWithoutLineFeedRunsIntoNext();
+    void secondStartInSameSecondAppends();
+    void entryUsesTimeOfCall();
+    void unwritableLogDirFailsSilently();
+};
+
+void tst_QLog::fileNamedByStartTimeInLogDir()
+{
+    TestAppDir app(TestAppDir::WithoutDatabase);
+    QVERIFY(app.isValid());
+    QLog log([] { return kStart; });
+    const QString expected = app.path() + QStringLiteral("/log/log-2024-05-01 10-00-05.txt");
+    QCOMPARE(log.fileName(), expected);
+    QVERIFY(QFile::exists(expected));
+}
+
+void tst_QLog::entries_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("info has a blank after the prefix") << int(LOG_LEVEL_INFO) << QStringLiteral("A online\n")
+                                                       << QByteArray("LOG INFO: 2024-05-01 10-00-05 A online") + kEol;
+    QTest::newRow("debug runs into the date") << int(LOG_LEVEL_DEBUG) << QStringLiteral("B offline\n")
+                                              << QByteArray("LOG DEBUG:2024-05-01 10-00-05 B offline") + kEol;
+    QTest::newRow("utf-8 text") << int(LOG_LEVEL_INFO) << QStringLiteral("基站 在线\n")
+                                << QByteArray("LOG INFO: 2024-05-01 10-00-05 ") + QStringLiteral("基站 在线").toUtf8()
+            + kEol;
+    QTest::newRow("level 0 writes nothing") << 0 << QStringLiteral("x\n") << QByteArray();
+    QTest::newRow("level 3 writes nothing") << 3 << QStringLiteral("x\n") << QByteArray();
+}
+
+void tst_QLog::entries()
+{
+    QFETCH(int, level);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, written);
+    TestAppDir app(TestAppDir::WithoutDatabase);
+    QLog log([] { return kStart; });
+    QCOMPARE(log.log(level, message), 0);
+    // Flushed at once: readable from another handle while the log is still open.
+    QCOMPARE(readAll(log.fileName()), written);
+}
+
+void tst_QLog::messageWithoutLineFeedRunsIntoNext()
+{
+    TestAppDir app(TestAppDir::WithoutDatabase);
+    QLog log([] { return kStart; });
+    log.log(LOG_LEVEL_INFO, QStringLiteral("first"));
+    log.log(LOG_LEVEL_INFO, QStringLiteral("second\n"));
+    QCOMPARE(readAll(log.fileName()),
+             QByteArray("LOG INFO: 2024-05-01 10-00-05 firstLOG INFO: 2024-05-01 10-00-05 second") + kEol);
+}
+
+void tst_QLog::secondStartInSameSecondAppends()
+{
+    TestAppDir app(TestAppDir::WithoutDatabase);
+    QString firstName;
+    {
+        QLog first([] { return kStart; });
+        first.log(LOG_LEVEL_INFO, QStringLiteral("before crash\n"));
+        firstName = first.fileName();
+    }
+    QLog second([] { return kStart; });
+    QCOMPARE(second.fileName(), firstName);
+    second.log(LOG_LEVEL_INFO, QStringLiteral("restarted\n"));
+    QCOMPARE(readAll(firstName),
+             QByteArray("LOG INFO: 2024-05-01 10-00-05 before crash") + kEol
+                 + QByteArray("LOG INFO: 2024-05-01 10-00-05 restarted") + kEol);
+    QCOMPARE(QDir(app.path() + QStringLiteral("/log")).entryList(QDir::Files).size(), 1);
+}
+
+void tst_QLog::entryUsesTimeOfCall()
+{
+    TestAppDir app(TestAppDir::WithoutDatabase);
+    QDateTime now = kStart;
+    QLog log([&now] { return now; });
+    now = now.addSecs(3723); // 1 h 2 min 3 s later
+    log.log(LOG_LEVEL_INFO, QStringLiteral("later\n"));
+    QVERIFY(log.fileName().endsWith(QStringLiteral("log-2024-05-01 10-00-05.txt")));
+    QCOMPARE(readAll(log.fileName()), QByteArray("LOG INFO: 2024-05-01 11-02-08 later") + kEol);
+}
+
+void tst_QLog::unwritableLogDirFailsSilently()
+{
+    TestAppDir app(TestAppDir::WithoutDatabase);
+    // A plain file where the log directory should be: neither the directory nor the file can be made.
+    QFile blocker(app.path() + QStringLiteral("/log"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QLog log([] { return kStart; });
+    QCOMPARE(log.log(LOG_LEVEL_INFO, QStringLiteral("lost\n")), 0);
+    QCOMPARE(QFileInfo(blocker.fileName()).size(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_QLog)
+#include "tst_QLog.moc"

@@ -1,0 +1,379 @@
+#include "NetNsTestMain.h"
+#include "QAppDir.h"
+#include "TestAppDir.h"
+#include "VelHalApi.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUdpSocket>
+#include <cstring>
+
+// The facade wired to real sockets inside the test's private network namespace. A plain UDP socket plays
+// the device: its frames are built here byte by byte, so the link's decoder and encoder are both checked
+// against the wire format rather than against each other.
+class tst_VelHalApi : public QObject
+{
+    Q_OBJECT
+private slots:
+    void unopenableDatabaseFailsButLinkWorks();
+    void newDeviceReportReachesUiOnceAndConfigGoesBack();
+    void secondInitialisationChangesNothing();
+    void relayedVoiceOfReportedDeviceIsRecorded();
+    void callControlBroadcastLeavesAsRelayedData();
+    void forwardsToStoreManagerLogAndMap();
+};
+
+namespace {
+const quint16 kPort = 23458;
+const char kGroup[] = "224.0.0.100";
+const char kSerial[] = "0102030405060708090A0B0C";
+// XOR and sum of the words 0x04030201, 0x08070605, 0x0C0B0A09, masked to 24 bits.
+const uint kDevId = 0x0F0E0D;
+const uint kDevIdSum = 0x15120F;
+
+QByteArray le16(int v)
+{
+    QByteArray b(2, 0);
+    b[0] = char(v & 0xFF);
+    b[1] = char((v >> 8) & 0xFF);
+    return b;
+}
+
+// Header: magic 3B 61 7C 5E, version 3, command, total length, sequence, zone tag; then the payload.
+QByteArray frame(uchar command, const QByteArray &payload, int zoneTag = 0, int sequence = 0)
+{
+    QByteArray f("\x3B\x61\x7C\x5E\x03", 5);
+    f.append(char(command));
+    f.append(le16(12 + payload.size()));
+    f.append(le16(sequence));
+    f.append(le16(zoneTag));
+    f.append(payload);
+    return f;
+}
+
+QByteArray report(int channel)
+{
+    return frame(0xA2,
+                 QByteArray("Serial:") + kSerial + "\nDevType:0\nVersion:12\nChannel:" + QByteArray::number(channel)
+                     + "\nZoneMagic:3\nIPAddress:127.0.0.1\nJBDepth:80\n");
+}
+
+// The device: receives what the library sends to the group, sends to the library's address.
+class Device
+{
+public:
+    bool open()
+    {
+        return m_socket.bind(QHostAddress::AnyIPv4, kPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)
+            && m_socket.joinMulticastGroup(QHostAddress(QString::fromLatin1(kGroup)));
+    }
+    void send(const QByteArray &datagram)
+    {
+        QUdpSocket out;
+        QCOMPARE(out.writeDatagram(datagram, QHostAddress::LocalHost, kPort), qint64(datagram.size()));
+    }
+    // The next received datagram with this command, or an empty array after 5 s.
+    QByteArray waitFor(uchar command)
+    {
+        QByteArray found;
+        (void)QTest::qWaitFor(
+            [&] {
+                while (m_socket.hasPendingDatagrams()) {
+                    QByteArray d(int(m_socket.pendingDatagramSize()), 0);
+                    d.resize(int(m_socket.readDatagram(d.data(), d.size())));
+                    if (d.size() >= 12 && uchar(d[5]) == command) {
+                        found = d;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            5000);
+        return found;
+    }
+    // The datagrams of this command that arrive before a marker sent to the group after `action` ran: the
+    // library's sends are complete when its call returns, so everything they produced is queued before it.
+    template<typename Action> QList<QByteArray> collectBeforeMarker(uchar command, Action action)
+    {
+        action();
+        QUdpSocket out;
+        out.writeDatagram(frame(0xEE, "marker"), QHostAddress(QString::fromLatin1(kGroup)), kPort);
+        QList<QByteArray> found;
+        const bool marker = QTest::qWaitFor(
+            [&] {
+                while (m_socket.hasPendingDatagrams()) {
+                    QByteArray d(int(m_socket.pendingDatagramSize()), 0);
+                    d.resize(int(m_socket.readDatagram(d.data(), d.size())));
+                    if (d.size() >= 12 && uchar(d[5]) == 0xEE)
+                        return true;
+                    if (d.size() >= 12 && uchar(d[5]) == command)
+                        found << d;
+                }
+                return false;
+            },
+            5000);
+        if (!marker)
+            found = { QByteArray("no marker") };
+        return found;
+    }
+    template<typename Action> int countBeforeMarker(uchar command, Action action)
+    {
+        return collectBeforeMarker(command, action).size();
+    }
+
+private:
+    QUdpSocket m_socket;
+};
+
+struct Report
+{
+    QByteArray serial;
+    BS_CONFIG cfg;
+};
+
+// Copies what the facade hands over: its pointers are valid only during the emission.
+void collectReports(VelHalApi *api, QObject *context, QList<Report> *out)
+{
+    QObject::connect(api, &VelHalApi::reportBsConfigToUi, context, [out](char *serial, PBS_CONFIG cfg) {
+        Report r;
+        r.serial = QByteArray(serial);
+        std::memcpy(&r.cfg, cfg, sizeof(BS_CONFIG));
+        out->append(r);
+    });
+}
+}
+
+void tst_VelHalApi::unopenableDatabaseFailsButLinkWorks()
+{
+    TestAppDir dir(TestAppDir::WithoutDatabase);
+    // A directory where the database file should be: no connection can open it.
+    QVERIFY(QDir().mkpath(dir.filePath("\\VelMs.db")));
+    Device device;
+    QVERIFY(device.open());
+
+    VelHalApi api;
+    QList<Report> reports;
+    collectReports(&api, this, &reports);
+    QCOMPARE(api.VelHalInitial(), -1);
+    QCOMPARE(api.deleteTerminalInfoFromDB(1), -1);
+    QVERIFY(api.findAllRecord().isEmpty());
+
+    QCOMPARE(api.sendAutoDiscovery(), 0);
+    const QByteArray discovery = device.waitFor(0xA3);
+    QCOMPARE(discovery.size(), 12);
+    QCOMPARE(discovery.left(8), QByteArray("\x3B\x61\x7C\x5E\x03\xA3\x0C\x00", 8));
+    QCOMPARE(discovery.mid(10, 2), QByteArray(2, 0));
+
+    device.send(report(7));
+    QTRY_COMPARE(reports.size(), 1);
+    QCOMPARE(reports.at(0).serial, QByteArray(kSerial));
+}
+
+void tst_VelHalApi::newDeviceReportReachesUiOnceAndConfigGoesBack()
+{
+    TestAppDir dir;
+    Device device;
+    QVERIFY(device.open());
+    VelHalApi api;
+    QList<Report> reports;
+    collectReports(&api, this, &reports);
+    QCOMPARE(api.VelHalInitial(), 0);
+    char serial[SERIAL_BUFFER_SIZE] = {};
+    std::strcpy(serial, kSerial);
+    char unknown[] = "FFFFFFFFFFFFFFFFFFFFFFFF";
+    QVERIFY(api.getBsConfig(unknown) == nullptr);
+    QCOMPARE(api.getBsStatus(serial), 0);
+
+    device.send(report(7));
+    QTRY_COMPARE(reports.size(), 1);
+    const Report &first = reports.at(0);
+    QCOMPARE(first.serial, QByteArray(kSerial));
+    QCOMPARE(first.cfg.DevType, int(DEV_TYPE_BS));
+    QCOMPARE(first.cfg.Version, 12);
+    QCOMPARE(first.cfg.Channel, 7);
+    QCOMPARE(first.cfg.ZoneMagic, 3);
+    QCOMPARE(first.cfg.JBDepth, 80);
+    QCOMPARE(first.cfg.DevID, kDevId);
+    QCOMPARE(first.cfg.DevIDSum, kDevIdSum);
+    QCOMPARE(api.getBsStatus(serial), 1);
+    QCOMPARE(api.getBsStatus(kDevId), 1);
+    QCOMPARE(api.getBsStatus(kDevIdSum), 1);
+    QCOMPARE(api.getBsStatus(kDevId + 1), 0);
+
+    // The device reports again: the cache follows, the program is not told again.
+    device.send(report(8));
+    QTRY_VERIFY(api.getBsConfig(serial) && api.getBsConfig(serial)->Channel == 8);
+    QCOMPARE(reports.size(), 1);
+
+    // The dialog's round trip: copy, edit, hand back; the device receives a configuration set.
+    BS_CONFIG edited;
+    std::memcpy(&edited, api.getBsConfig(serial), sizeof edited);
+    edited.Channel = 9;
+    QCOMPARE(api.setBsConfig(serial, &edited), 0);
+    const QByteArray set = device.waitFor(0xA0);
+    QVERIFY(!set.isEmpty());
+    QCOMPARE(set.left(5), QByteArray("\x3B\x61\x7C\x5E\x03", 5));
+    QCOMPARE(int(uchar(set[6]) | (uchar(set[7]) << 8)), set.size());
+    QCOMPARE(set.mid(10, 2), QByteArray(2, 0));
+    const QByteArray text = set.mid(12);
+    QVERIFY2(text.startsWith(QByteArray("Serial:") + kSerial + "\nChannel:9\n"), text.constData());
+    QVERIFY(text.contains("\nZoneMagic:3\n"));
+    QVERIFY(text.contains("\nIPAddress:127.0.0.1\n"));
+    QVERIFY(text.endsWith(QByteArray("\n\n\0", 3)));
+
+    // Setting re-armed the station: its next report reaches the program once more.
+    device.send(report(9));
+    QTRY_COMPARE(reports.size(), 2);
+    QCOMPARE(reports.at(1).cfg.Channel, 9);
+
+    // So does the list's refresh; the report after that is again only cached.
+    api.disableAllBsStatus();
+    device.send(report(10));
+    QTRY_COMPARE(reports.size(), 3);
+    QCOMPARE(reports.at(2).cfg.Channel, 10);
+    device.send(report(11));
+    QTRY_COMPARE(api.getBsConfig(serial)->Channel, 11);
+    QCOMPARE(reports.size(), 3);
+}
+
+void tst_VelHalApi::secondInitialisationChangesNothing()
+{
+    TestAppDir dir;
+    Device device;
+    QVERIFY(device.open());
+    VelHalApi api;
+    QList<Report> reports;
+    collectReports(&api, this, &reports);
+
+    QCOMPARE(api.VelHalInitial(), 0);
+    const int discoveriesOnce = device.countBeforeMarker(0xA3, [&] { api.sendAutoDiscovery(); });
+    QVERIFY(discoveriesOnce >= 1);
+
+    QCOMPARE(api.VelHalInitial(), 0);
+    // No second set of sockets: one request still leaves as often as before.
+    QCOMPARE(device.countBeforeMarker(0xA3, [&] { api.sendAutoDiscovery(); }), discoveriesOnce);
+    // No doubled connections: the report reaches the program once.
+    device.send(report(7));
+    QTRY_COMPARE(reports.size(), 1);
+    char serial[SERIAL_BUFFER_SIZE] = {};
+    std::strcpy(serial, kSerial);
+    device.send(report(8));
+    QTRY_VERIFY(api.getBsConfig(serial) && api.getBsConfig(serial)->Channel == 8);
+    QCOMPARE(reports.size(), 1);
+}
+
+void tst_VelHalApi::relayedVoiceOfReportedDeviceIsRecorded()
+{
+    TestAppDir dir;
+    Device device;
+    QVERIFY(device.open());
+    VelHalApi api;
+    QList<Report> reports;
+    collectReports(&api, this, &reports);
+    QCOMPARE(api.VelHalInitial(), 0);
+    device.send(report(7));
+    QTRY_COMPARE(reports.size(), 1);
+
+    api.openRecord();
+    QCOMPARE(api.getReocrdStatus(), 1);
+    // Relay header: byte 2 GroupID, byte 12 device type, bytes 13-15 DevID; then 640 bytes of PCM.
+    QByteArray payload(20, 0);
+    payload[2] = char(5);
+    payload[12] = char(DEV_TYPE_BS);
+    payload[13] = char(kDevId & 0xFF);
+    payload[14] = char((kDevId >> 8) & 0xFF);
+    payload[15] = char((kDevId >> 16) & 0xFF);
+    QByteArray pcm(640, 0);
+    for (int i = 0; i < pcm.size(); ++i)
+        pcm[i] = char(i * 7);
+    device.send(frame(0xA4, payload + pcm, /*zoneTag=*/3));
+
+    const QString stationDir = dir.filePath(QStringLiteral("\\voice\\%1").arg(kDevId));
+    const auto files = [&] { return QDir(stationDir).entryList({ "*.snd" }, QDir::Files); };
+    QTRY_COMPARE(files().size(), 1);
+    api.closeRecord();
+    QCOMPARE(api.getReocrdStatus(), 0);
+    const QString name = files().at(0);
+    QVERIFY2(name.endsWith(QStringLiteral(" %1 0 3 5.snd").arg(kDevId)), qPrintable(name));
+    QFile file(stationDir + '/' + name);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray recorded = file.readAll();
+    QCOMPARE(recorded.size() % 640, 0);
+    QCOMPARE(recorded.left(640), pcm);
+}
+
+void tst_VelHalApi::callControlBroadcastLeavesAsRelayedData()
+{
+    TestAppDir dir;
+    Device device;
+    QVERIFY(device.open());
+    VelHalApi api;
+    QCOMPARE(api.VelHalInitial(), 0);
+    api.addTerminalToManager(5);
+    api.addTerminalToManager(300);
+    api.setTerminalStatusByID(300, TERMINAL_CALL_SEND);
+
+    // Status 2 first (terminal 300 named by its low byte, 44), then status 4; each frame goes to the group
+    // twice (the data frame's second address is the group too).
+    const QList<QByteArray> sent = device.collectBeforeMarker(0xA5, [&] { api.sendAllTerminalCallCtrlStatus(); });
+    QStringList records;
+    for (const QByteArray &d : sent) {
+        QCOMPARE(d.size(), 12 + 20 + 6);
+        QCOMPARE(int(uchar(d[6]) | (uchar(d[7]) << 8)), d.size());
+        // Relay header: byte 0 zero, bytes 2-15 zero, then FF FF and FF 0F; byte 1 is the link's choice.
+        QCOMPARE(d.mid(12, 1).toHex(), QByteArray("00"));
+        QCOMPARE(d.mid(14, 18).toHex(), QByteArray("0000000000000000000000000000ffffff0f"));
+        records << QString::fromLatin1(d.mid(32).toHex());
+    }
+    QCOMPARE(records, (QStringList { "0a04ff02012c", "0a04ff02012c", "0a04ff040105", "0a04ff040105" }));
+}
+
+void tst_VelHalApi::forwardsToStoreManagerLogAndMap()
+{
+    TestAppDir dir;
+    VelHalApi api;
+    QCOMPARE(api.VelHalInitial(), 0);
+
+    api.saveTerminalInfoToDB(7, QStringLiteral("七号"));
+    api.saveTerminalInfoToDB(8, QStringLiteral("八号"));
+    QCOMPARE(api.findNameById(8), QStringLiteral("八号"));
+    QCOMPARE(api.findAllRecord().size(), 2);
+    QCOMPARE(api.deleteTerminalInfoFromDB(7), 0);
+    QCOMPARE(api.findNameById(7), QString());
+
+    QCOMPARE(api.getTerminalStatusByID(7), int(TERMINAL_CALL_UNREGISTERED));
+    api.addTerminalToManager(7);
+    QCOMPARE(api.getTerminalStatusByID(7), int(TERMINAL_CALL_SEND_RECV));
+    api.setTerminalStatusByID(7, TERMINAL_CALL_RECV);
+    QCOMPARE(api.getTerminalStatusByID(7), int(TERMINAL_CALL_RECV));
+    api.removeTerminalFromManager(7);
+    QCOMPARE(api.getTerminalStatusByID(7), int(TERMINAL_CALL_UNREGISTERED));
+
+    QCOMPARE(api.getPanoBsMapBackgroundPath(), QAppDir::path() + "/panorama/Map.png");
+    QCOMPARE(api.AddPanoBs("S1", 11, 22, 33, 44, "on.png", "off.png", "mt.png", PANO_DEV_USE_NORMAL, "甲站"), 0);
+    QCOMPARE(api.getPanoAllBsSrial(), QStringList { "S1" });
+    QCOMPARE(api.getPanoBsRx("S1"), 11);
+    QCOMPARE(api.getPanoBsRy("S1"), 22);
+    QCOMPARE(api.getPanoBsWidth("S1"), 33);
+    QCOMPARE(api.getPanoBsHeight("S1"), 44);
+    const QString images = QAppDir::path() + "/panorama/images/";
+    QCOMPARE(api.getPanoBsOnlineImagePath("S1"), images + "on.png");
+    QCOMPARE(api.getPanoBsOfflineImagePath("S1"), images + "off.png");
+    QCOMPARE(api.getPanoBsMaintenanceImagePath("S1"), images + "mt.png");
+    QCOMPARE(api.getPanoBsName("S1"), QStringLiteral("甲站"));
+    QCOMPARE(api.ChangePanoUseStatus("S1", PANO_DEV_USE_MAINTENANCE), 0);
+    QCOMPARE(api.getPanoUseStatus("S1"), int(PANO_DEV_USE_MAINTENANCE));
+    QCOMPARE(api.DeletePanoBs("S1"), 0);
+    QCOMPARE(api.getPanoUseStatus("S1"), 0);
+
+    api.log(LOG_LEVEL_INFO, QStringLiteral("S1 离线\n"));
+    const QStringList logs = QDir(dir.filePath("\\log")).entryList({ "log-*.txt" }, QDir::Files);
+    QCOMPARE(logs.size(), 1);
+    QFile log(dir.filePath("\\log\\") + logs.at(0));
+    QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString entry = QString::fromUtf8(log.readAll());
+    QVERIFY2(entry.startsWith("LOG INFO: ") && entry.endsWith(QStringLiteral(" S1 离线\n")), qPrintable(entry));
+}
+
+VELMS_NETNS_TEST_MAIN(tst_VelHalApi)
+#include "tst_VelHalApi.moc"

@@ -1,0 +1,139 @@
+#include "NetMonitorLogic.h"
+#include "VelHalDef.h"
+
+#include <QDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(PanoImage)
+Q_DECLARE_METATYPE(BellAction)
+
+class tst_NetMonitorLogic : public QObject
+{
+    Q_OBJECT
+private slots:
+    void imageChoice_data();
+    void imageChoice();
+    void bell_data();
+    void bell();
+    void statusLogLinesForFirstSightingAndChanges();
+    void fitScale_data();
+    void fitScale();
+    void imageFileName_data();
+    void imageFileName();
+};
+
+void tst_NetMonitorLogic::imageChoice_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("useStatus");
+    QTest::addColumn<bool>("blink");
+    QTest::addColumn<PanoImage>("image");
+    QTest::addColumn<bool>("alarm");
+
+    QTest::newRow("online, in use") << 1 << 1 << false << PanoImage::Online << false;
+    QTest::newRow("online, in use, other phase") << 1 << 1 << true << PanoImage::Online << false;
+    QTest::newRow("online, maintenance") << 1 << 2 << false << PanoImage::Online << false;
+    QTest::newRow("offline, in use, phase off") << 0 << 1 << false << PanoImage::Offline << true;
+    QTest::newRow("offline, in use, phase on") << 0 << 1 << true << PanoImage::Online << true;
+    QTest::newRow("offline, maintenance, phase off") << 0 << 2 << false << PanoImage::Maintenance << false;
+    QTest::newRow("offline, maintenance, phase on") << 0 << 2 << true << PanoImage::Maintenance << false;
+    // A use status outside 1 and 2 is not maintenance: the station blinks and alarms.
+    QTest::newRow("offline, not on the map") << 0 << 0 << false << PanoImage::Offline << true;
+    QTest::newRow("unknown status counts as offline") << 7 << 1 << true << PanoImage::Online << true;
+}
+
+void tst_NetMonitorLogic::imageChoice()
+{
+    QFETCH(int, status);
+    QFETCH(int, useStatus);
+    QFETCH(bool, blink);
+    QFETCH(PanoImage, image);
+    QFETCH(bool, alarm);
+    const PanoImageChoice choice = choosePanoImage(status, useStatus, blink);
+    QCOMPARE(int(choice.image), int(image));
+    QCOMPARE(choice.alarm, alarm);
+}
+
+void tst_NetMonitorLogic::bell_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<BellAction>("action");
+    QTest::newRow("off, quiet") << false << false << BellAction::Reset;
+    QTest::newRow("off, alarm") << false << true << BellAction::Reset;
+    QTest::newRow("on, alarm") << true << true << BellAction::Restart;
+    QTest::newRow("on, quiet: a ring runs out") << true << false << BellAction::None;
+}
+
+void tst_NetMonitorLogic::bell()
+{
+    QFETCH(bool, enabled);
+    QFETCH(bool, active);
+    QFETCH(BellAction, action);
+    QCOMPARE(int(bellAction(enabled, active)), int(action));
+}
+
+void tst_NetMonitorLogic::statusLogLinesForFirstSightingAndChanges()
+{
+    BsStatusMemory memory;
+    QCOMPARE(recordBsStatus(memory, QString(), 1), QString());
+    QVERIFY(memory.isEmpty());
+
+    QCOMPARE(recordBsStatus(memory, "A", 0), QString("A offline\n"));
+    QCOMPARE(recordBsStatus(memory, "B", 1), QString("B online\n"));
+    QCOMPARE(recordBsStatus(memory, "A", 0), QString());
+    QCOMPARE(recordBsStatus(memory, "B", 1), QString());
+    QCOMPARE(recordBsStatus(memory, "A", 1), QString("A online\n"));
+    QCOMPARE(recordBsStatus(memory, "A", 1), QString());
+    // Any status other than 0 reads as online.
+    QCOMPARE(recordBsStatus(memory, "A", 3), QString("A online\n"));
+    QCOMPARE(recordBsStatus(memory, "A", 0), QString("A offline\n"));
+
+    // One entry per serial, the changed one moved to the end.
+    QCOMPARE(memory.size(), 2);
+    QCOMPARE(memory.at(0), qMakePair(QString("B"), 1));
+    QCOMPARE(memory.at(1), qMakePair(QString("A"), 0));
+}
+
+void tst_NetMonitorLogic::fitScale_data()
+{
+    QTest::addColumn<QSize>("view");
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("half width") << QSize(900, 950) << 0.5;
+    QTest::newRow("double width, height limits") << QSize(3600, 950) << 1.0;
+    QTest::newRow("own size") << QSize(1800, 950) << 1.0;
+    QTest::newRow("height limits") << QSize(1800, 475) << 0.5;
+    QTest::newRow("empty view") << QSize(0, 0) << 0.0;
+}
+
+void tst_NetMonitorLogic::fitScale()
+{
+    QFETCH(QSize, view);
+    QFETCH(qreal, scale);
+    QCOMPARE(::fitScale(view, QRectF(0, 0, PANO_SCENE_WIDTH, PANO_SCENE_HEIGHT)), scale);
+}
+
+void tst_NetMonitorLogic::imageFileName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    const QString dir = QDir::toNativeSeparators("/app/panorama/images/");
+    QTest::newRow("plain name") << dir + "on.png"
+                                << "on.png";
+    QTest::newRow("sub-path typed with backslash") << dir + "site\\on.png"
+                                                   << "on.png";
+    QTest::newRow("windows style") << "C:\\app\\panorama\\images\\off.png"
+                                   << "off.png";
+    QTest::newRow("no image") << QString() << QString();
+    QTest::newRow("image directory only") << dir << QString();
+}
+
+void tst_NetMonitorLogic::imageFileName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(panoImageFileName(path), name);
+}
+
+QTEST_APPLESS_MAIN(tst_NetMonitorLogic)
+#include "tst_NetMonitorLogic.moc"

@@ -1,0 +1,49 @@
+#include "HalApiGlobal.h"
+#include "QNetManagerDlg.h"
+#include "QNetMonitorDlg.h"
+#include "TestAppDir.h"
+#include "VelHalApi.h"
+
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+class tst_QNetManagerDlg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pageHoldsTheMonitorAndItsButtonStaysChecked();
+};
+
+void tst_QNetManagerDlg::pageHoldsTheMonitorAndItsButtonStaysChecked()
+{
+    TestAppDir dir;
+    QVERIFY(dir.isValid());
+    VelHalApi api;
+    g_halApi = &api;
+    {
+        QNetManagerDlg page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *tabs = page.findChild<QTabWidget *>("tabWidget");
+        auto *button = page.findChild<QToolButton *>("btnNetMonitor");
+        QVERIFY(tabs && button);
+        QCOMPARE(button->text(), QStringLiteral("联网监控"));
+        QCOMPARE(button->size(), QSize(75, 30));
+        QCOMPARE(tabs->count(), 1);
+        QCOMPARE(tabs->tabText(0), QString());
+        QVERIFY(!tabs->tabBar()->isVisible());
+        QCOMPARE(tabs->widget(0), static_cast<QWidget *>(page.monitor()));
+        QVERIFY(button->isChecked());
+
+        // Clicking the checked button cannot uncheck it.
+        button->click();
+        QVERIFY(button->isChecked());
+        QCOMPARE(tabs->currentIndex(), 0);
+    }
+    g_halApi = nullptr;
+}
+
+QTEST_MAIN(tst_QNetManagerDlg)
+#include "tst_QNetManagerDlg.moc"

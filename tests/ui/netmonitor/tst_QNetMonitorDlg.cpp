@@ -1,0 +1,438 @@
+#include "HalApiGlobal.h"
+#include "QNetMonitorDlg.h"
+#include "QNetMonitorExtendDlg.h"
+#include "QPanoImageCache.h"
+#include "QPcmPlayer.h"
+#include "QWGraphicsPixmapItem.h"
+#include "QWGraphicsView.h"
+#include "TestAppDir.h"
+#include "VelHalApi.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+const QColor kOnline(0, 200, 0);
+const QColor kOffline(200, 0, 0);
+const QColor kMaintenance(0, 0, 200);
+
+// An output that takes everything, so the player feeds without a sound card.
+class TestOutput : public QPcmOutput
+{
+public:
+    TestOutput() { m_buffer.open(QIODevice::WriteOnly); }
+    QIODevice *device() override { return &m_buffer; }
+    int bytesFree() const override { return 64 * 1024; }
+
+private:
+    QBuffer m_buffer;
+};
+
+QColor colourOf(const QGraphicsPixmapItem *item)
+{
+    const QImage image = item->pixmap().toImage();
+    return image.isNull() ? QColor() : image.pixelColor(0, 0);
+}
+}
+
+class tst_QNetMonitorDlg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void sceneHoldsMapBeneathStations();
+    void imageAndAlarmPerTick_data();
+    void imageAndAlarmPerTick();
+    void unchangedImagesAreNotDecodedAgain();
+    void bellTicks_data();
+    void bellTicks();
+    void alarmButtonTogglesAndBellStopsAtNextTick();
+    void sceneRebuiltWhenSerialListChanges();
+    void statusChangesAreLogged();
+    void viewFitsTheScene_data();
+    void viewFitsTheScene();
+    void extendOpensAnIndependentMonitor();
+
+private:
+    void addStation(const QString &serial, int x, int y, int useStatus, const QString &name = QString());
+    static QList<QWGraphicsPixmapItem *> stations(const QNetMonitorDlg &monitor);
+    QString logText() const;
+
+    TestAppDir *m_dir = nullptr;
+    VelHalApi *m_api = nullptr;
+};
+
+void tst_QNetMonitorDlg::initTestCase()
+{
+    m_dir = new TestAppDir();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir().mkpath(m_dir->filePath("\\panorama\\images")));
+    const QList<QPair<QString, QColor>> images { { "on.png", kOnline },
+                                                 { "off.png", kOffline },
+                                                 { "maint.png", kMaintenance } };
+    for (const auto &image : images) {
+        QImage img(16, 12, QImage::Format_RGB32);
+        img.fill(image.second);
+        QVERIFY(img.save(m_dir->filePath("\\panorama\\images\\" + image.first)));
+    }
+    QImage map(1800, 950, QImage::Format_RGB32);
+    map.fill(Qt::white);
+    QVERIFY(map.save(m_dir->filePath("\\panorama\\Map.png")));
+
+    m_api = new VelHalApi();
+    g_halApi = m_api;
+}
+
+void tst_QNetMonitorDlg::cleanupTestCase()
+{
+    g_halApi = nullptr;
+    delete m_api;
+    delete m_dir;
+}
+
+void tst_QNetMonitorDlg::init()
+{
+    for (const QString &serial : m_api->getPanoAllBsSrial())
+        m_api->DeletePanoBs(serial);
+    QVERIFY(m_api->getPanoAllBsSrial().isEmpty());
+}
+
+void tst_QNetMonitorDlg::addStation(const QString &serial, int x, int y, int useStatus, const QString &name)
+{
+    QCOMPARE(m_api->AddPanoBs(serial, x, y, 16, 12, "on.png", "off.png", "maint.png",
+                              PANO_DEV_DB_USE_STATUS_TYPE(useStatus), name),
+             0);
+}
+
+QList<QWGraphicsPixmapItem *> tst_QNetMonitorDlg::stations(const QNetMonitorDlg &monitor)
+{
+    // Model order: bottom-most station first.
+    QList<QWGraphicsPixmapItem *> out;
+    for (QGraphicsItem *item : monitor.scene()->items(Qt::AscendingOrder)) {
+        if (!item->data(256).toString().isEmpty())
+            out.append(static_cast<QWGraphicsPixmapItem *>(item));
+    }
+    return out;
+}
+
+QString tst_QNetMonitorDlg::logText() const
+{
+    QString text;
+    QDir dir(m_dir->filePath("\\log"));
+    for (const QString &name : dir.entryList(QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            text += QString::fromLocal8Bit(f.readAll());
+    }
+    return text;
+}
+
+void tst_QNetMonitorDlg::sceneHoldsMapBeneathStations()
+{
+    addStation("S1", 100, 200, 1, QStringLiteral("一号"));
+    addStation("S2", 300, 40, 2, "two");
+    QNetMonitorDlg monitor;
+    QCOMPARE(monitor.scene()->sceneRect(), QRectF(0, 0, 1800, 950));
+
+    const QList<QGraphicsItem *> all = monitor.scene()->items(Qt::AscendingOrder);
+    QCOMPARE(all.size(), 3);
+    QVERIFY(all.first()->data(256).toString().isEmpty());
+    QCOMPARE(static_cast<QGraphicsPixmapItem *>(all.first())->pixmap().size(), QSize(1800, 950));
+    QCOMPARE(all.first()->pos(), QPointF(0, 0));
+
+    const QList<QWGraphicsPixmapItem *> items = stations(monitor);
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items.at(0)->data(256).toString(), QString("S1"));
+    QCOMPARE(items.at(0)->pos(), QPointF(100, 200));
+    QCOMPARE(items.at(0)->label(), QStringLiteral("一号"));
+    QCOMPARE(items.at(0)->labelPos(), QPoint(0, 0));
+    QCOMPARE(items.at(1)->data(256).toString(), QString("S2"));
+    QCOMPARE(items.at(1)->pos(), QPointF(300, 40));
+    // Every station starts with its offline image, at the image's own size.
+    QCOMPARE(colourOf(items.at(0)), kOffline);
+    QCOMPARE(colourOf(items.at(1)), kOffline);
+    QCOMPARE(items.at(0)->pixmap().size(), QSize(16, 12));
+}
+
+void tst_QNetMonitorDlg::imageAndAlarmPerTick_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("useStatus");
+    QTest::addColumn<QColor>("firstTick");
+    QTest::addColumn<QColor>("secondTick");
+    QTest::addColumn<bool>("alarm");
+    QTest::newRow("online") << 1 << 1 << kOnline << kOnline << false;
+    QTest::newRow("online under maintenance") << 1 << 2 << kOnline << kOnline << false;
+    QTest::newRow("offline in use blinks") << 0 << 1 << kOffline << kOnline << true;
+    QTest::newRow("offline under maintenance") << 0 << 2 << kMaintenance << kMaintenance << false;
+}
+
+void tst_QNetMonitorDlg::imageAndAlarmPerTick()
+{
+    QFETCH(int, status);
+    QFETCH(int, useStatus);
+    QFETCH(QColor, firstTick);
+    QFETCH(QColor, secondTick);
+    QFETCH(bool, alarm);
+
+    addStation("S1", 10, 10, useStatus);
+    QNetMonitorDlg monitor;
+    QByteArray asked;
+    monitor.setStatusQuery([&](char *serial) {
+        asked = serial;
+        return status;
+    });
+    QCOMPARE(monitor.blinkPhase(), false);
+    monitor.on_checkStatusTimer();
+    QCOMPARE(asked, QByteArray("S1"));
+    QCOMPARE(colourOf(stations(monitor).at(0)), firstTick);
+    QCOMPARE(monitor.isAlarmActive(), alarm);
+    QCOMPARE(monitor.blinkPhase(), true);
+    monitor.on_checkStatusTimer();
+    QCOMPARE(colourOf(stations(monitor).at(0)), secondTick);
+    QCOMPARE(monitor.isAlarmActive(), alarm);
+    monitor.on_checkStatusTimer();
+    QCOMPARE(colourOf(stations(monitor).at(0)), firstTick);
+}
+
+void tst_QNetMonitorDlg::unchangedImagesAreNotDecodedAgain()
+{
+    addStation("S1", 10, 10, 1);
+    addStation("S2", 50, 10, 2);
+    QNetMonitorDlg monitor;
+    monitor.setStatusQuery([](char *) { return 0; });
+    for (int i = 0; i < 20; ++i)
+        monitor.on_checkStatusTimer();
+    // The map and three station images, each decoded once.
+    QCOMPARE(monitor.imageCache()->decodeCount(), 4);
+
+    // An image replaced on disk shows at the next tick.
+    QImage img(16, 12, QImage::Format_RGB32);
+    img.fill(Qt::yellow);
+    const QString path = m_dir->filePath("\\panorama\\images\\maint.png");
+    QVERIFY(img.save(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    f.close();
+    monitor.on_checkStatusTimer();
+    QCOMPARE(colourOf(stations(monitor).at(1)), QColor(Qt::yellow));
+
+    img.fill(kMaintenance);
+    QVERIFY(img.save(path));
+}
+
+void tst_QNetMonitorDlg::bellTicks_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("stationStatus");
+    QTest::addColumn<int>("playerStatus");
+    QTest::addColumn<unsigned>("position");
+    // A ring in progress at 400 ms when the bell tick comes.
+    QTest::newRow("disabled, alarm: reset") << false << 0 << 3 << 0u;
+    QTest::newRow("disabled, quiet: reset") << false << 1 << 3 << 0u;
+    QTest::newRow("enabled, alarm: ring again from the start") << true << 0 << 2 << 0u;
+    QTest::newRow("enabled, quiet: the ring runs on") << true << 1 << 2 << 400u;
+}
+
+void tst_QNetMonitorDlg::bellTicks()
+{
+    QFETCH(bool, enabled);
+    QFETCH(int, stationStatus);
+    QFETCH(int, playerStatus);
+    QFETCH(unsigned, position);
+
+    QTemporaryDir dir;
+    const QString sound = dir.filePath("bell.snd");
+    QFile f(sound);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(640 * 50, '\x10'));
+    f.close();
+
+    addStation("S1", 10, 10, 1);
+    QNetMonitorDlg monitor;
+    auto *player = new QPcmPlayer(sound, new TestOutput);
+    monitor.setBellPlayer(player);
+    monitor.setStatusQuery([=](char *) { return stationStatus; });
+    if (enabled)
+        monitor.findChild<QPushButton *>("btnAlarm")->click();
+    QCOMPARE(monitor.isAlarmEnabled(), enabled);
+    monitor.on_checkStatusTimer();
+    QCOMPARE(monitor.isAlarmActive(), stationStatus == 0);
+
+    player->start();
+    player->setCurrentPlayPos(400);
+    monitor.on_bellTimerout();
+    QCOMPARE(player->getStatus(), playerStatus);
+    QCOMPARE(player->getCurMills(), position);
+}
+
+void tst_QNetMonitorDlg::alarmButtonTogglesAndBellStopsAtNextTick()
+{
+    addStation("S1", 10, 10, 1);
+    QNetMonitorDlg monitor;
+    QTemporaryDir dir;
+    QFile f(dir.filePath("bell.snd"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(640 * 50, '\x10'));
+    f.close();
+    auto *player = new QPcmPlayer(f.fileName(), new TestOutput);
+    monitor.setBellPlayer(player);
+    monitor.setStatusQuery([](char *) { return 0; });
+    auto *btnAlarm = monitor.findChild<QPushButton *>("btnAlarm");
+    QVERIFY(btnAlarm->styleSheet().startsWith(
+        "QPushButton#btnAlarm {background-image: url(:/images/images/btnAlarmDis.png)"));
+
+    btnAlarm->click();
+    QVERIFY(btnAlarm->styleSheet().startsWith(
+        "QPushButton#btnAlarm {background-image: url(:/images/images/btnAlarmEn.png)"));
+    monitor.on_checkStatusTimer();
+    for (int ring = 0; ring < 3; ++ring) {
+        player->setCurrentPlayPos(600);
+        monitor.on_bellTimerout();
+        QCOMPARE(player->getStatus(), 2);
+        QCOMPARE(player->getCurMills(), 0u);
+    }
+
+    btnAlarm->click();
+    QVERIFY(!monitor.isAlarmEnabled());
+    // Nothing happens until the bell tick.
+    QCOMPARE(player->getStatus(), 2);
+    player->setCurrentPlayPos(600);
+    monitor.on_bellTimerout();
+    QCOMPARE(player->getStatus(), 3);
+    QCOMPARE(player->getCurMills(), 0u);
+}
+
+void tst_QNetMonitorDlg::sceneRebuiltWhenSerialListChanges()
+{
+    addStation("A", 10, 10, 1);
+    addStation("B", 20, 10, 1);
+    QNetMonitorDlg monitor;
+    monitor.setStatusQuery([](char *) { return 1; });
+    monitor.on_checkStatusTimer();
+    const QList<QWGraphicsPixmapItem *> before = stations(monitor);
+    QCOMPARE(before.size(), 2);
+
+    // Same list: the items stay.
+    monitor.on_checkStatusTimer();
+    QCOMPARE(stations(monitor), before);
+
+    // A station added elsewhere.
+    addStation("C", 30, 10, 1);
+    monitor.on_checkStatusTimer();
+    QCOMPARE(monitor.shownSerials(), QStringList({ "A", "B", "C" }));
+    QCOMPARE(stations(monitor).size(), 3);
+
+    // The same serials in another order.
+    m_api->DeletePanoBs("A");
+    addStation("A", 10, 10, 1);
+    QCOMPARE(m_api->getPanoAllBsSrial(), QStringList({ "B", "C", "A" }));
+    monitor.on_checkStatusTimer();
+    QCOMPARE(monitor.shownSerials(), QStringList({ "B", "C", "A" }));
+    const QList<QWGraphicsPixmapItem *> after = stations(monitor);
+    QCOMPARE(after.size(), 3);
+    QCOMPARE(after.at(0)->data(256).toString(), QString("B"));
+    QCOMPARE(after.at(2)->data(256).toString(), QString("A"));
+    // Rebuilt and updated in the same tick: the stations show their online image.
+    QCOMPARE(colourOf(after.at(2)), kOnline);
+
+    // A station deleted.
+    m_api->DeletePanoBs("C");
+    monitor.on_checkStatusTimer();
+    QCOMPARE(stations(monitor).size(), 2);
+    QCOMPARE(monitor.scene()->items().size(), 3);
+}
+
+void tst_QNetMonitorDlg::statusChangesAreLogged()
+{
+    addStation("LOGA", 10, 10, 1);
+    addStation("LOGB", 20, 10, 1);
+    QNetMonitorDlg monitor;
+    int statusA = 1;
+    monitor.setStatusQuery([&](char *serial) { return QByteArray(serial) == "LOGA" ? statusA : 0; });
+    monitor.on_checkStatusTimer();
+    monitor.on_checkStatusTimer();
+    QString text = logText();
+    QCOMPARE(text.count("LOGA online\n"), 1);
+    QCOMPARE(text.count("LOGB offline\n"), 1);
+    // The model's last station is seen first.
+    QVERIFY(text.indexOf("LOGB offline") < text.indexOf("LOGA online"));
+
+    statusA = 0;
+    monitor.on_checkStatusTimer();
+    statusA = 1;
+    monitor.on_checkStatusTimer();
+    monitor.on_checkStatusTimer();
+    text = logText();
+    QCOMPARE(text.count("LOGA offline\n"), 1);
+    QCOMPARE(text.count("LOGA online\n"), 2);
+    QCOMPARE(text.count("LOGB offline\n"), 1);
+}
+
+void tst_QNetMonitorDlg::viewFitsTheScene_data()
+{
+    QTest::addColumn<QSize>("viewSize");
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("900 x 950: half size") << QSize(900, 950) << 0.5;
+    QTest::newRow("3600 x 950: own size") << QSize(3600, 950) << 1.0;
+}
+
+void tst_QNetMonitorDlg::viewFitsTheScene()
+{
+    QFETCH(QSize, viewSize);
+    QFETCH(qreal, scale);
+    QNetMonitorDlg monitor;
+    auto *view = monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
+    QVERIFY(view);
+    view->setFixedSize(viewSize);
+    monitor.resize(viewSize + QSize(40, 80));
+    monitor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&monitor));
+    QCOMPARE(view->size(), viewSize);
+    QCOMPARE(view->transform().m11(), scale);
+    QCOMPARE(view->transform().m22(), scale);
+}
+
+void tst_QNetMonitorDlg::extendOpensAnIndependentMonitor()
+{
+    addStation("S1", 10, 10, 1);
+    QNetMonitorDlg monitor;
+    monitor.findChild<QPushButton *>("btnExtend")->click();
+    monitor.findChild<QPushButton *>("btnExtend")->click();
+    QList<QNetMonitorExtendDlg *> windows = monitor.findChildren<QNetMonitorExtendDlg *>();
+    QCOMPARE(windows.size(), 2);
+    QNetMonitorExtendDlg *window = windows.first();
+    QVERIFY(window->isVisible());
+    QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(window->isWindow());
+    QVERIFY(window->monitor() != &monitor);
+    QVERIFY(window->monitor()->scene() != monitor.scene());
+    QCOMPARE(window->monitor()->shownSerials(), QStringList({ "S1" }));
+    QVERIFY(!window->monitor()->isAlarmEnabled());
+
+    auto *btnMax = window->findChild<QPushButton *>("btnMax");
+    btnMax->click();
+    QVERIFY(window->isMaximized());
+    QVERIFY(btnMax->styleSheet().contains("url(:/images/images/btnNormal.png)"));
+    btnMax->click();
+    QVERIFY(!window->isMaximized());
+    QVERIFY(btnMax->styleSheet().contains("url(:/images/images/btnMax.png)"));
+
+    QPointer<QNetMonitorExtendDlg> closing(window);
+    QPointer<QNetMonitorDlg> inner(window->monitor());
+    window->findChild<QPushButton *>("btnClose")->click();
+    QTRY_VERIFY(closing.isNull());
+    QVERIFY(inner.isNull());
+    QCOMPARE(monitor.findChildren<QNetMonitorExtendDlg *>().size(), 1);
+}
+
+QTEST_MAIN(tst_QNetMonitorDlg)
+#include "tst_QNetMonitorDlg.moc"

@@ -1,0 +1,297 @@
+#include "HalApiGlobal.h"
+#include "QPanoBsEditDbDlg.h"
+#include "QPanoDeviceCfgDlg.h"
+#include "TestAppDir.h"
+#include "VelHalApi.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+namespace {
+// Runs `act` on the next modal window that is not `outer`, once it is up.
+void whenModal(std::function<void(QWidget *)> act, QWidget *outer = nullptr)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, outer]() {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == outer)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(modal);
+    });
+    timer->start();
+}
+
+QStringList columnTexts(QTableWidget *table, int column)
+{
+    QStringList out;
+    for (int row = 0; row < table->rowCount(); ++row)
+        out << table->item(row, column)->text();
+    return out;
+}
+}
+
+class tst_QPanoBsEditDbDlg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void blankFieldWarns_data();
+    void blankFieldWarns();
+    void addWritesTheStation();
+    void editReplacesTheRowKeepingOneRowPerSerial();
+    void editOfSubPathImageShowsAndStoresTheFileName();
+    void unknownUseStatusShowsRepairAndNoSelection();
+    void listIsSortedBySerialText();
+    void contextMenuDelete();
+    void doubleClickOpensTheFormForTheRow();
+
+private:
+    void fillForm(QPanoDeviceCfgDlg &form, const QMap<QString, QString> &values);
+    QTableWidget *table(QPanoBsEditDbDlg &dlg) { return dlg.findChild<QTableWidget *>("m_tablePanoBs"); }
+
+    TestAppDir *m_dir = nullptr;
+    VelHalApi *m_api = nullptr;
+};
+
+void tst_QPanoBsEditDbDlg::initTestCase()
+{
+    m_dir = new TestAppDir();
+    QVERIFY(m_dir->isValid());
+    m_api = new VelHalApi();
+    g_halApi = m_api;
+}
+
+void tst_QPanoBsEditDbDlg::cleanupTestCase()
+{
+    g_halApi = nullptr;
+    delete m_api;
+    delete m_dir;
+}
+
+void tst_QPanoBsEditDbDlg::init()
+{
+    for (const QString &serial : m_api->getPanoAllBsSrial())
+        m_api->DeletePanoBs(serial);
+}
+
+void tst_QPanoBsEditDbDlg::fillForm(QPanoDeviceCfgDlg &form, const QMap<QString, QString> &values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        auto *edit = form.findChild<QLineEdit *>(it.key());
+        QVERIFY2(edit, qPrintable(it.key()));
+        edit->setText(it.value());
+    }
+}
+
+static QMap<QString, QString> completeForm()
+{
+    return { { "m_editSerial", "S1" },
+             { "m_editX", "120" },
+             { "m_editY", "80" },
+             { "m_editWidth", "48" },
+             { "m_editHeight", "48" },
+             { "m_editOnlineImg", "on.png" },
+             { "m_editOfflineImg", "off.png" },
+             { "m_editMaintenanceImg", "maint.png" },
+             { "m_editName", "one" } };
+}
+
+void tst_QPanoBsEditDbDlg::blankFieldWarns_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("warns");
+    for (const char *field : { "m_editSerial", "m_editX", "m_editY", "m_editWidth", "m_editHeight", "m_editOnlineImg",
+                               "m_editOfflineImg", "m_editMaintenanceImg" })
+        QTest::newRow(field) << QString(field) << true;
+    QTest::newRow("name may be empty") << QString("m_editName") << false;
+}
+
+void tst_QPanoBsEditDbDlg::blankFieldWarns()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, warns);
+    QPanoDeviceCfgDlg form(QString(), nullptr);
+    QMap<QString, QString> values = completeForm();
+    values[field] = QString();
+    fillForm(form, values);
+
+    QString title, text;
+    whenModal([&](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            title = box->windowTitle();
+            text = box->text();
+            box->accept();
+        }
+    });
+    form.show();
+    form.findChild<QPushButton *>("m_btnSet")->click();
+    if (warns) {
+        QCOMPARE(title, QStringLiteral("警告"));
+        QCOMPARE(text, QStringLiteral("禁止存在空白。"));
+        QVERIFY(form.isVisible());
+        QVERIFY(m_api->getPanoAllBsSrial().isEmpty());
+    } else {
+        QCOMPARE(title, QString());
+        QVERIFY(!form.isVisible());
+        QCOMPARE(m_api->getPanoAllBsSrial(), QStringList({ "S1" }));
+    }
+}
+
+void tst_QPanoBsEditDbDlg::addWritesTheStation()
+{
+    QPanoDeviceCfgDlg form(QString(), nullptr);
+    QVERIFY(form.findChild<QLineEdit *>("m_editSerial")->isEnabled());
+    auto *combo = form.findChild<QComboBox *>("m_comMaintenanceStatus");
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(0), QStringLiteral("正常使用"));
+    QCOMPARE(combo->itemText(1), QStringLiteral("维护中"));
+    QCOMPARE(combo->currentIndex(), 0);
+
+    QMap<QString, QString> values = completeForm();
+    values["m_editX"] = "abc";
+    fillForm(form, values);
+    combo->setCurrentIndex(1);
+    form.findChild<QPushButton *>("m_btnSet")->click();
+
+    QCOMPARE(m_api->getPanoAllBsSrial(), QStringList({ "S1" }));
+    QCOMPARE(m_api->getPanoBsRx("S1"), 0);
+    QCOMPARE(m_api->getPanoBsRy("S1"), 80);
+    QCOMPARE(m_api->getPanoUseStatus("S1"), 2);
+    QCOMPARE(m_api->getPanoBsName("S1"), QString("one"));
+    QVERIFY(m_api->getPanoBsOnlineImagePath("S1").endsWith("on.png"));
+}
+
+void tst_QPanoBsEditDbDlg::editReplacesTheRowKeepingOneRowPerSerial()
+{
+    QCOMPARE(m_api->AddPanoBs("S1", 1, 2, 3, 4, "on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, "one"), 0);
+    QCOMPARE(m_api->AddPanoBs("S2", 5, 6, 7, 8, "on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, "two"), 0);
+
+    QPanoDeviceCfgDlg form("S1", nullptr);
+    auto *serial = form.findChild<QLineEdit *>("m_editSerial");
+    QCOMPARE(serial->text(), QString("S1"));
+    QVERIFY(!serial->isEnabled());
+    QCOMPARE(form.findChild<QLineEdit *>("m_editX")->text(), QString("1"));
+    QCOMPARE(form.findChild<QLineEdit *>("m_editHeight")->text(), QString("4"));
+    QCOMPARE(form.findChild<QLineEdit *>("m_editOnlineImg")->text(), QString("on.png"));
+    QCOMPARE(form.findChild<QLineEdit *>("m_editName")->text(), QString("one"));
+    QCOMPARE(form.findChild<QComboBox *>("m_comMaintenanceStatus")->currentIndex(), 0);
+
+    form.findChild<QLineEdit *>("m_editX")->setText("99");
+    form.findChild<QPushButton *>("m_btnSet")->click();
+    // One row per serial; the rewritten station comes last.
+    QCOMPARE(m_api->getPanoAllBsSrial(), QStringList({ "S2", "S1" }));
+    QCOMPARE(m_api->getPanoBsRx("S1"), 99);
+    QCOMPARE(m_api->getPanoBsRy("S1"), 2);
+
+    // Unchanged values are written again the same way.
+    QPanoDeviceCfgDlg again("S2", nullptr);
+    again.findChild<QPushButton *>("m_btnSet")->click();
+    QCOMPARE(m_api->getPanoAllBsSrial(), QStringList({ "S1", "S2" }));
+    QCOMPARE(m_api->getPanoBsRx("S2"), 5);
+    QCOMPARE(m_api->getPanoBsName("S2"), QString("two"));
+}
+
+void tst_QPanoBsEditDbDlg::editOfSubPathImageShowsAndStoresTheFileName()
+{
+    QCOMPARE(m_api->AddPanoBs("S1", 1, 2, 3, 4, "site\\on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, ""), 0);
+    QPanoDeviceCfgDlg form("S1", nullptr);
+    QCOMPARE(form.findChild<QLineEdit *>("m_editOnlineImg")->text(), QString("on.png"));
+    QCOMPARE(form.findChild<QLineEdit *>("m_editOfflineImg")->text(), QString("off.png"));
+    form.findChild<QPushButton *>("m_btnSet")->click();
+    const QString path = m_api->getPanoBsOnlineImagePath("S1");
+    QVERIFY2(path.endsWith("images" + QString(QDir::separator()) + "on.png"), qPrintable(path));
+}
+
+void tst_QPanoBsEditDbDlg::unknownUseStatusShowsRepairAndNoSelection()
+{
+    QCOMPARE(m_api->AddPanoBs("S1", 1, 2, 3, 4, "a", "b", "c", PANO_DEV_DB_USE_STATUS_TYPE(5), ""), 0);
+    QCOMPARE(m_api->AddPanoBs("S2", 1, 2, 3, 4, "a", "b", "c", PANO_DEV_USE_NORMAL, ""), 0);
+    QCOMPARE(m_api->AddPanoBs("S3", 1, 2, 3, 4, "a", "b", "c", PANO_DEV_USE_MAINTENANCE, ""), 0);
+    QPanoBsEditDbDlg list;
+    QCOMPARE(columnTexts(table(list), 1),
+             QStringList({ QStringLiteral("维修"), QStringLiteral("正常"), QStringLiteral("维修") }));
+    QPanoDeviceCfgDlg form("S1", nullptr);
+    QCOMPARE(form.findChild<QComboBox *>("m_comMaintenanceStatus")->currentIndex(), -1);
+}
+
+void tst_QPanoBsEditDbDlg::listIsSortedBySerialText()
+{
+    for (const char *serial : { "9", "B", "10", "A" })
+        QCOMPARE(m_api->AddPanoBs(serial, 0, 0, 0, 0, "a", "b", "c", PANO_DEV_USE_NORMAL, QString("n") + serial), 0);
+    QPanoBsEditDbDlg list;
+    QTableWidget *t = table(list);
+    QCOMPARE(t->columnCount(), 3);
+    QCOMPARE(t->horizontalHeaderItem(0)->text(), QStringLiteral("序列号"));
+    QCOMPARE(t->horizontalHeaderItem(1)->text(), QStringLiteral("维护状态"));
+    QCOMPARE(t->horizontalHeaderItem(2)->text(), QStringLiteral("名字"));
+    QCOMPARE(columnTexts(t, 0), QStringList({ "10", "9", "A", "B" }));
+    QCOMPARE(columnTexts(t, 2), QStringList({ "n10", "n9", "nA", "nB" }));
+    for (int row = 0; row < t->rowCount(); ++row) {
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(t->item(row, c)->data(Qt::UserRole).toString(), t->item(row, 0)->text());
+    }
+    QVERIFY(t->editTriggers() == QAbstractItemView::NoEditTriggers);
+}
+
+void tst_QPanoBsEditDbDlg::contextMenuDelete()
+{
+    for (const char *serial : { "S1", "S2" })
+        QCOMPARE(m_api->AddPanoBs(serial, 0, 0, 0, 0, "a", "b", "c", PANO_DEV_USE_NORMAL, ""), 0);
+    QPanoBsEditDbDlg list;
+    QTableWidget *t = table(list);
+    auto *actDelete = list.findChild<QAction *>("actDelete");
+    QVERIFY(actDelete);
+    QCOMPARE(actDelete->text(), QStringLiteral("删除"));
+
+    t->setCurrentItem(nullptr);
+    actDelete->trigger();
+    QCOMPARE(m_api->getPanoAllBsSrial().size(), 2);
+    QCOMPARE(t->rowCount(), 2);
+
+    t->setCurrentCell(1, 2);
+    actDelete->trigger();
+    QCOMPARE(m_api->getPanoAllBsSrial(), QStringList({ "S1" }));
+    QCOMPARE(columnTexts(t, 0), QStringList({ "S1" }));
+}
+
+void tst_QPanoBsEditDbDlg::doubleClickOpensTheFormForTheRow()
+{
+    QCOMPARE(m_api->AddPanoBs("S1", 0, 0, 0, 0, "a", "b", "c", PANO_DEV_USE_NORMAL, "old"), 0);
+    QPanoBsEditDbDlg list;
+    list.show();
+    QTableWidget *t = table(list);
+    t->setCurrentCell(0, 1);
+
+    QString shownSerial;
+    whenModal(
+        [&](QWidget *modal) {
+            auto *form = qobject_cast<QPanoDeviceCfgDlg *>(modal);
+            if (!form)
+                return;
+            shownSerial = form->findChild<QLineEdit *>("m_editSerial")->text();
+            form->findChild<QLineEdit *>("m_editName")->setText("new");
+            form->findChild<QPushButton *>("m_btnSet")->click();
+        },
+        &list);
+    QMetaObject::invokeMethod(&list, "on_m_tablePanoBs_doubleClicked", Q_ARG(QModelIndex, t->currentIndex()));
+    QCOMPARE(shownSerial, QString("S1"));
+    // The list is read again after the form closed.
+    QCOMPARE(columnTexts(t, 2), QStringList({ "new" }));
+}
+
+QTEST_MAIN(tst_QPanoBsEditDbDlg)
+#include "tst_QPanoBsEditDbDlg.moc"

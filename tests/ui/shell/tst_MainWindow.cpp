@@ -1,0 +1,211 @@
+#include "HalApiGlobal.h"
+#include "MainWindow.h"
+#include "NetNsTestMain.h"
+#include "QWTitle.h"
+#include "TestAppDir.h"
+#include "VelHalApi.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+const QStringList NavButtons = {"btnBsManager", "btnNetCtrl", "btnVoiceManager", "tbtnTerminalManager"};
+}
+
+// The main window with the real library behind it (the pages talk to it while they are built).
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsOnTheDeviceList();
+    void navigationLeavesExactlyOneButtonChecked_data();
+    void navigationLeavesExactlyOneButtonChecked();
+    void titleBar();
+    void maximiseAndRestore_data();
+    void maximiseAndRestore();
+    void draggingAMaximisedWindowRestoresAndMovesIt();
+    void closeButtonClosesTheWindow();
+
+private:
+    QStringList checkedButtons() const;
+    QTabWidget *tabs() const { return m_window->findChild<QTabWidget *>("tabMain"); }
+    bool maximised() const;
+
+    std::unique_ptr<TestAppDir> m_appDir;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void tst_MainWindow::initTestCase()
+{
+    m_appDir.reset(new TestAppDir);
+    QVERIFY(m_appDir->isValid());
+    g_halApi = new VelHalApi;
+    g_halApi->VelHalInitial();
+}
+
+void tst_MainWindow::init()
+{
+    m_window.reset(new MainWindow);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void tst_MainWindow::cleanup()
+{
+    m_window.reset();
+}
+
+QStringList tst_MainWindow::checkedButtons() const
+{
+    QStringList checked;
+    for (const QString &name : NavButtons) {
+        if (m_window->findChild<QToolButton *>(name)->isChecked())
+            checked << name;
+    }
+    return checked;
+}
+
+bool tst_MainWindow::maximised() const
+{
+    return m_window->windowState() & Qt::WindowMaximized;
+}
+
+void tst_MainWindow::startsOnTheDeviceList()
+{
+    QCOMPARE(checkedButtons(), QStringList{"btnBsManager"});
+    QCOMPARE(tabs()->count(), 4);
+    QCOMPARE(tabs()->currentIndex(), 0);
+    QCOMPARE(tabs()->currentWidget()->metaObject()->className(), "QBsListDlg");
+    QCOMPARE(tabs()->widget(1)->metaObject()->className(), "QNetManagerDlg");
+    QCOMPARE(tabs()->widget(2)->metaObject()->className(), "QVoiceManagerDlg");
+    QCOMPARE(tabs()->widget(3)->metaObject()->className(), "QTerminalManagerDlg");
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(tabs()->widget(i)->parent() != nullptr, true);
+    QVERIFY(!tabs()->tabBar()->isVisible());
+    QVERIFY(m_window->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(m_window->testAttribute(Qt::WA_TranslucentBackground));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("ZAMO VEL管理软件"));
+    QVERIFY(m_window->centralWidget()->graphicsEffect());
+}
+
+void tst_MainWindow::navigationLeavesExactlyOneButtonChecked_data()
+{
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<int>("page");
+
+    QTest::newRow("network") << QStringList{"btnNetCtrl"} << 1;
+    QTest::newRow("voice") << QStringList{"btnVoiceManager"} << 2;
+    QTest::newRow("terminal") << QStringList{"tbtnTerminalManager"} << 3;
+    QTest::newRow("back to the devices") << QStringList{"tbtnTerminalManager", "btnBsManager"} << 0;
+    QTest::newRow("the checked button again stays checked") << QStringList{"btnBsManager"} << 0;
+    QTest::newRow("twice the same") << QStringList{"btnVoiceManager", "btnVoiceManager"} << 2;
+    QTest::newRow("all in turn") << QStringList{"btnNetCtrl", "btnVoiceManager", "tbtnTerminalManager", "btnNetCtrl"}
+                                 << 1;
+}
+
+void tst_MainWindow::navigationLeavesExactlyOneButtonChecked()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(int, page);
+
+    for (const QString &name : clicks) {
+        m_window->findChild<QToolButton *>(name)->click();
+        QCOMPARE(checkedButtons(), QStringList{name});
+    }
+    QCOMPARE(tabs()->currentIndex(), page);
+}
+
+void tst_MainWindow::titleBar()
+{
+    auto *title = m_window->findChild<QWTitle *>("widgetTitle");
+    QVERIFY(title);
+    QCOMPARE(title->findChild<QLabel *>("labTitle")->text(), QStringLiteral(" VelMs管理软件 v1.0.1.0"));
+    const QPixmap *logo = title->findChild<QLabel *>("labTitle_2")->pixmap();
+    QVERIFY(logo && !logo->isNull());
+    QCOMPARE(logo->size(), QSize(120, 40));
+}
+
+void tst_MainWindow::maximiseAndRestore_data()
+{
+    QTest::addColumn<bool>("byDoubleClick");
+    QTest::newRow("max button") << false;
+    QTest::newRow("double click on the title") << true;
+}
+
+void tst_MainWindow::maximiseAndRestore()
+{
+    QFETCH(bool, byDoubleClick);
+    auto *title = m_window->findChild<QWTitle *>("widgetTitle");
+    auto *btnMax = title->findChild<QPushButton *>("btnMax");
+    QLayout *outer = m_window->centralWidget()->layout();
+    auto toggle = [&] {
+        if (byDoubleClick)
+            QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
+        else
+            btnMax->click();
+    };
+
+    QCOMPARE(outer->contentsMargins(), QMargins(5, 5, 5, 5));
+    toggle();
+    QTRY_VERIFY(maximised());
+    QTRY_COMPARE(outer->contentsMargins(), QMargins(0, 0, 0, 0));
+    QVERIFY(btnMax->styleSheet().contains("btnNormal.png"));
+
+    toggle();
+    QTRY_VERIFY(!maximised());
+    QTRY_COMPARE(outer->contentsMargins(), QMargins(5, 5, 5, 5));
+    QVERIFY(btnMax->styleSheet().contains("btnMax.png"));
+    QVERIFY(!btnMax->styleSheet().contains("btnNormal.png"));
+}
+
+void tst_MainWindow::draggingAMaximisedWindowRestoresAndMovesIt()
+{
+    auto *title = m_window->findChild<QWTitle *>("widgetTitle");
+    m_window->move(100, 80);
+    QTRY_COMPARE(m_window->pos(), QPoint(100, 80));
+
+    // A plain drag moves by the mouse's way.
+    const QPoint grab(300, 20);
+    QTest::mousePress(title, Qt::LeftButton, Qt::NoModifier, grab);
+    QMouseEvent move(QEvent::MouseMove, grab + QPoint(30, 15), title->mapToGlobal(grab) + QPoint(30, 15),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(title, &move);
+    QTest::mouseRelease(title, Qt::LeftButton, Qt::NoModifier, grab + QPoint(30, 15));
+    QTRY_COMPARE(m_window->pos(), QPoint(130, 95));
+
+    // Moving without a press does nothing.
+    QMouseEvent stray(QEvent::MouseMove, grab, title->mapToGlobal(grab) + QPoint(50, 50), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(title, &stray);
+    QCOMPARE(m_window->pos(), QPoint(130, 95));
+
+    title->findChild<QPushButton *>("btnMax")->click();
+    QTRY_VERIFY(maximised());
+    QTest::mousePress(title, Qt::LeftButton, Qt::NoModifier, grab);
+    QMouseEvent drag(QEvent::MouseMove, grab + QPoint(10, 10), title->mapToGlobal(grab) + QPoint(10, 10),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(title, &drag);
+    QTest::mouseRelease(title, Qt::LeftButton, Qt::NoModifier, grab + QPoint(10, 10));
+    QTRY_VERIFY(!maximised());
+    QTRY_COMPARE(m_window->centralWidget()->layout()->contentsMargins(), QMargins(5, 5, 5, 5));
+}
+
+void tst_MainWindow::closeButtonClosesTheWindow()
+{
+    auto *title = m_window->findChild<QWTitle *>("widgetTitle");
+    title->findChild<QPushButton *>("btnClose")->click();
+    QVERIFY(!m_window->isVisible());
+}
+
+VELMS_NETNS_TEST_MAIN(tst_MainWindow)
+#include "tst_MainWindow.moc"

@@ -1,0 +1,132 @@
+#include "ModalDriver.h"
+#include "QTermianlEditDlg.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QtTest>
+
+// The add-terminal dialog: what it hands back, how it closes, how it is dragged and painted.
+class tst_QTermianlEditDlg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void addReturnsTheNumberAndTheNameAsTyped_data();
+    void addReturnsTheNumberAndTheNameAsTyped();
+    void closeButtonRejectsWithNothingTaken();
+    void isAFramelessTranslucentWindow();
+    void leftDragMovesTheWindowByTheCursorsDisplacement();
+    void paintsTheFramelessPanelLook();
+};
+
+void tst_QTermianlEditDlg::addReturnsTheNumberAndTheNameAsTyped_data()
+{
+    QTest::addColumn<QString>("idText");
+    QTest::addColumn<QString>("nameText");
+    QTest::addColumn<int>("id");
+    QTest::newRow("number and name") << "12" << "一号机" << 12;
+    QTest::newRow("digits then letters") << "12a" << "x" << 0;
+    QTest::newRow("both empty") << "" << "" << 0;
+    QTest::newRow("name kept with its spaces") << "300" << " 导播 台 " << 300;
+    QTest::newRow("too large for int") << "99999999999" << "big" << 0;
+    QTest::newRow("negative") << "-4" << "neg" << -4;
+}
+
+void tst_QTermianlEditDlg::addReturnsTheNumberAndTheNameAsTyped()
+{
+    QFETCH(QString, idText);
+    QFETCH(QString, nameText);
+    QFETCH(int, id);
+    QTermianlEditDlg dlg;
+    QCOMPARE(dlg.getID(), 0);
+    QCOMPARE(dlg.getName(), QString());
+    whenModalShown([&](QWidget *modal) {
+        QTest::keyClicks(modal->findChild<QLineEdit *>(QStringLiteral("editDevID")), idText);
+        modal->findChild<QLineEdit *>(QStringLiteral("editName"))->setText(nameText);
+        QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("btnAdd")), Qt::LeftButton);
+    });
+    QCOMPARE(dlg.exec(), int(QDialog::Accepted));
+    QCOMPARE(dlg.getID(), id);
+    QCOMPARE(dlg.getName(), nameText);
+}
+
+void tst_QTermianlEditDlg::closeButtonRejectsWithNothingTaken()
+{
+    QTermianlEditDlg dlg;
+    int finished = 0;
+    connect(&dlg, &QDialog::finished, [&finished] { ++finished; });
+    whenModalShown([&](QWidget *modal) {
+        modal->findChild<QLineEdit *>(QStringLiteral("editDevID"))->setText(QStringLiteral("8"));
+        QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("btnClose")), Qt::LeftButton);
+    });
+    QCOMPARE(dlg.exec(), int(QDialog::Rejected));
+    QCOMPARE(dlg.getID(), 0);
+    QCOMPARE(finished, 1);
+}
+
+void tst_QTermianlEditDlg::isAFramelessTranslucentWindow()
+{
+    QTermianlEditDlg dlg;
+    QVERIFY(dlg.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(dlg.isWindow());
+    QVERIFY(dlg.testAttribute(Qt::WA_TranslucentBackground));
+    QCOMPARE(dlg.size(), QSize(583, 102));
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Dialog"));
+}
+
+void tst_QTermianlEditDlg::leftDragMovesTheWindowByTheCursorsDisplacement()
+{
+    QTermianlEditDlg dlg;
+    dlg.move(100, 100);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const QPoint start = dlg.pos();
+    auto send = [&dlg](QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(dlg.mapFromGlobal(global)), QPointF(global), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&dlg, &e);
+    };
+    const QPoint grab = dlg.mapToGlobal(QPoint(40, 50));
+    send(QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, grab + QPoint(30, 20), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, grab + QPoint(10, 45), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(dlg.pos(), start + QPoint(10, 45));
+    send(QEvent::MouseButtonRelease, grab + QPoint(10, 45), Qt::LeftButton, Qt::NoButton);
+    // After the release a move drags nothing.
+    send(QEvent::MouseMove, grab + QPoint(200, 200), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(dlg.pos(), start + QPoint(10, 45));
+    // The right button does not drag.
+    send(QEvent::MouseButtonPress, grab, Qt::RightButton, Qt::RightButton);
+    send(QEvent::MouseMove, grab + QPoint(5, 5), Qt::NoButton, Qt::RightButton);
+    QCOMPARE(dlg.pos(), start + QPoint(10, 45));
+}
+
+void tst_QTermianlEditDlg::paintsTheFramelessPanelLook()
+{
+    QTermianlEditDlg dlg;
+    QImage img(dlg.size(), QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    dlg.render(&img, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const int w = img.width();
+    const int h = img.height();
+    auto alphaAt = [&img](int x, int y) { return qAlpha(img.pixel(x, y)); };
+    QCOMPARE(alphaAt(0, 0), 0);
+    QCOMPARE(alphaAt(0, h / 2), 0);
+    // Outline n at alpha 50, 40, 30, 20, 10 for n = 5 ... 1, on all four sides.
+    const int alphas[] = { 0, 10, 20, 30, 40 };
+    for (int n = 1; n <= 4; ++n) {
+        QVERIFY2(qAbs(alphaAt(n, h / 2) - alphas[n]) <= 2, qPrintable(QString::number(alphaAt(n, h / 2))));
+        QVERIFY(qAbs(alphaAt(w - 1 - n, h / 2) - alphas[n]) <= 2);
+        QVERIFY(qAbs(alphaAt(w / 2, n) - alphas[n]) <= 2);
+        QVERIFY(qAbs(alphaAt(w / 2, h - 1 - n) - alphas[n]) <= 2);
+        QCOMPARE(qRed(img.pixel(n, h / 2)), 0);
+    }
+    // Inside: opaque white.
+    QCOMPARE(img.pixel(6, 6), qRgba(255, 255, 255, 255));
+    QCOMPARE(img.pixel(w - 7, h - 7), qRgba(255, 255, 255, 255));
+    // Outline 5 lies on the white: a faint grey.
+    QVERIFY(qRed(img.pixel(5, h / 2)) < 255 && qRed(img.pixel(5, h / 2)) > 190);
+}
+
+QTEST_MAIN(tst_QTermianlEditDlg)
+#include "tst_QTermianlEditDlg.moc"

@@ -1,0 +1,424 @@
+#include "HalApiGlobal.h"
+#include "ModalDriver.h"
+#include "NetNsTestMain.h"
+#include "QTerminalCallCtrl.h"
+#include "QTerminalCallItem.h"
+#include "QTerminalDB.h"
+#include "QTerminalManagerDlg.h"
+#include "TestAppDir.h"
+#include "VelHalApi.h"
+
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUdpSocket>
+
+#include <memory>
+
+namespace {
+
+// The normal (not pressed) image of a button's style sheet.
+QString normalImage(const QPushButton *button)
+{
+    const QString style = button->styleSheet();
+    const int normal = style.indexOf(QLatin1String("QPushButton{"));
+    const int from = style.indexOf(QLatin1String("images/images/"), normal);
+    if (normal < 0 || from < 0)
+        return QString();
+    const int start = from + int(qstrlen("images/images/"));
+    return style.mid(start, style.indexOf(QLatin1String(".png"), start) - start);
+}
+
+struct CallRecord {
+    quint16 sequence;
+    int status;
+    QList<int> ids;
+};
+
+} // namespace
+
+// The terminal page over the real library inside this test's own network namespace: store, terminal manager
+// and the once-a-second broadcast onto the network.
+class tst_QTerminalCallCtrl : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void storedTerminalsAppearRegisteredWithSendAndRecv();
+    void sendAndRecvSwitchTheLibrarysStatus_data();
+    void sendAndRecvSwitchTheLibrarysStatus();
+    void addWithoutAUsableNumberAddsNothing_data();
+    void addWithoutAUsableNumberAddsNothing();
+    void addStoresRegistersAndShowsATile();
+    void duplicateNumberFollowsTheInstalledTable_data();
+    void duplicateNumberFollowsTheInstalledTable();
+    void deleteAsksAndOnlyOkRemoves();
+    void tilesFillTheColumnsThatFit();
+    void broadcastReachesTheNetworkOnceASecond();
+
+private:
+    void storeTerminal(int id, const QString &name);
+    void buildPage();
+    QTerminalCallItem *tile(int id) const;
+    int storedRows(int id);
+    void addThroughDialog(const QString &idText, const QString &name, bool accept = true);
+    QList<CallRecord> receive(int ms);
+
+    std::unique_ptr<TestAppDir> m_app;
+    std::unique_ptr<QTerminalManagerDlg> m_page;
+    QTerminalCallCtrl *m_panel = nullptr;
+};
+
+void tst_QTerminalCallCtrl::init()
+{
+    m_app = std::make_unique<TestAppDir>();
+    QVERIFY(m_app->isValid());
+    g_halApi = new VelHalApi;
+    QCOMPARE(g_halApi->VelHalInitial(), 0);
+}
+
+void tst_QTerminalCallCtrl::cleanup()
+{
+    m_page.reset();
+    m_panel = nullptr;
+    delete g_halApi;
+    g_halApi = nullptr;
+    m_app.reset();
+}
+
+void tst_QTerminalCallCtrl::storeTerminal(int id, const QString &name)
+{
+    QTerminalDB store(QStringLiteral("test store"));
+    QCOMPARE(store.OpenDb(), 0);
+    QCOMPARE(store.insert(id, name), 0);
+}
+
+int tst_QTerminalCallCtrl::storedRows(int id)
+{
+    QTerminalDB store(QStringLiteral("test count"));
+    if (store.OpenDb() != 0)
+        return -1;
+    int n = 0;
+    for (const QSqlRecord &r : store.findAllRecord())
+        n += r.value(QStringLiteral("ID")).toInt() == id;
+    return n;
+}
+
+void tst_QTerminalCallCtrl::buildPage()
+{
+    m_page = std::make_unique<QTerminalManagerDlg>();
+    m_panel = m_page->findChild<QTerminalCallCtrl *>();
+    QVERIFY(m_panel);
+}
+
+QTerminalCallItem *tst_QTerminalCallCtrl::tile(int id) const
+{
+    for (QTerminalCallItem *t : m_panel->findChildren<QTerminalCallItem *>()) {
+        if (t->getID() == id && t->isVisibleTo(m_panel->window()))
+            return t;
+    }
+    return nullptr;
+}
+
+void tst_QTerminalCallCtrl::addThroughDialog(const QString &idText, const QString &name, bool accept)
+{
+    whenModalShown([=](QWidget *modal) {
+        modal->findChild<QLineEdit *>(QStringLiteral("editDevID"))->setText(idText);
+        modal->findChild<QLineEdit *>(QStringLiteral("editName"))->setText(name);
+        QTest::mouseClick(modal->findChild<QPushButton *>(accept ? QStringLiteral("btnAdd") : QStringLiteral("btnClose")),
+                          Qt::LeftButton);
+    });
+    QTest::mouseClick(m_panel->findChild<QPushButton *>(QStringLiteral("btnAddTerminal")), Qt::LeftButton);
+}
+
+void tst_QTerminalCallCtrl::storedTerminalsAppearRegisteredWithSendAndRecv()
+{
+    storeTerminal(5, QStringLiteral("导播"));
+    storeTerminal(7, QStringLiteral("摄像一"));
+    buildPage();
+    QCOMPARE(m_panel->tiles().size(), 2);
+    QCOMPARE(g_halApi->getTerminalStatusByID(5), 4);
+    QCOMPARE(g_halApi->getTerminalStatusByID(7), 4);
+    QCOMPARE(tile(5)->findChild<QLabel *>(QStringLiteral("labName"))->text(), QStringLiteral("5:导播"));
+    QCOMPARE(tile(7)->findChild<QLabel *>(QStringLiteral("labName"))->text(), QStringLiteral("7:摄像一"));
+    for (int id : { 5, 7 }) {
+        QCOMPARE(normalImage(tile(id)->findChild<QPushButton *>(QStringLiteral("btnSend"))),
+                 QStringLiteral("TerminalSendEn"));
+        QCOMPARE(normalImage(tile(id)->findChild<QPushButton *>(QStringLiteral("btnRecv"))),
+                 QStringLiteral("TerminalRecvEn"));
+    }
+
+    // The page: one hidden-tab page holding the panel; its button cannot be unchecked.
+    auto *tabs = m_page->findChild<QTabWidget *>(QStringLiteral("tabTerminalManager"));
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(tabs->currentWidget(), m_panel);
+    QVERIFY(!tabs->tabBar()->isVisibleTo(m_page.get()));
+    auto *callCtrl = m_page->findChild<QToolButton *>(QStringLiteral("tbtnCallCtrl"));
+    QVERIFY(callCtrl->isChecked());
+    QTest::mouseClick(callCtrl, Qt::LeftButton);
+    QVERIFY(callCtrl->isChecked());
+}
+
+void tst_QTerminalCallCtrl::sendAndRecvSwitchTheLibrarysStatus_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<QString>("sendImage");
+    QTest::addColumn<QString>("recvImage");
+    QTest::newRow("4 send") << 4 << "btnSend" << 3 << "TerminalSendDis" << "TerminalRecvEn";
+    QTest::newRow("4 recv") << 4 << "btnRecv" << 2 << "TerminalSendEn" << "TerminalRecvDis";
+    QTest::newRow("1 send") << 1 << "btnSend" << 2 << "TerminalSendEn" << "TerminalRecvDis";
+    QTest::newRow("1 recv") << 1 << "btnRecv" << 3 << "TerminalSendDis" << "TerminalRecvEn";
+    QTest::newRow("2 send") << 2 << "btnSend" << 1 << "TerminalSendDis" << "TerminalRecvDis";
+    QTest::newRow("3 recv") << 3 << "btnRecv" << 1 << "TerminalSendDis" << "TerminalRecvDis";
+    QTest::newRow("3 send") << 3 << "btnSend" << 4 << "TerminalSendEn" << "TerminalRecvEn";
+    // Not registered: nothing is set, the buttons show status 0 (both off).
+    QTest::newRow("unregistered") << 0 << "btnSend" << 0 << "TerminalSendDis" << "TerminalRecvDis";
+    // A status outside 0 ... 4 is left alone, and so are the images (still those of status 4).
+    QTest::newRow("unknown status") << 9 << "btnRecv" << 9 << "TerminalSendEn" << "TerminalRecvEn";
+}
+
+void tst_QTerminalCallCtrl::sendAndRecvSwitchTheLibrarysStatus()
+{
+    QFETCH(int, before);
+    QFETCH(QString, button);
+    QFETCH(int, after);
+    QFETCH(QString, sendImage);
+    QFETCH(QString, recvImage);
+    storeTerminal(5, QStringLiteral("导播"));
+    buildPage();
+    if (before == 0)
+        g_halApi->removeTerminalFromManager(5);
+    else
+        g_halApi->setTerminalStatusByID(5, TERMINAL_CALL_STATUS(before));
+    QTest::mouseClick(tile(5)->findChild<QPushButton *>(button), Qt::LeftButton);
+    QCOMPARE(g_halApi->getTerminalStatusByID(5), after);
+    QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnSend"))), sendImage);
+    QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnRecv"))), recvImage);
+}
+
+void tst_QTerminalCallCtrl::addWithoutAUsableNumberAddsNothing_data()
+{
+    QTest::addColumn<QString>("idText");
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("ID 0") << "0" << true;
+    QTest::newRow("12a reads as 0") << "12a" << true;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("closed") << "12" << false;
+}
+
+void tst_QTerminalCallCtrl::addWithoutAUsableNumberAddsNothing()
+{
+    QFETCH(QString, idText);
+    QFETCH(bool, accept);
+    buildPage();
+    addThroughDialog(idText, QStringLiteral("名字"), accept);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(m_panel->tiles().isEmpty());
+    QCOMPARE(storedRows(0) + storedRows(12), 0);
+    QCOMPARE(g_halApi->getTerminalStatusByID(12), 0);
+    QCOMPARE(g_halApi->getTerminalStatusByID(0), 0);
+}
+
+void tst_QTerminalCallCtrl::addStoresRegistersAndShowsATile()
+{
+    buildPage();
+    addThroughDialog(QStringLiteral("12"), QStringLiteral("演播室 A"));
+    QCOMPARE(m_panel->tiles().size(), 1);
+    QVERIFY(tile(12));
+    QCOMPARE(tile(12)->findChild<QLabel *>(QStringLiteral("labName"))->text(), QStringLiteral("12:演播室 A"));
+    QCOMPARE(storedRows(12), 1);
+    QCOMPARE(g_halApi->getTerminalStatusByID(12), 4);
+    QCOMPARE(normalImage(tile(12)->findChild<QPushButton *>(QStringLiteral("btnSend"))),
+             QStringLiteral("TerminalSendEn"));
+
+    // The new tile is wired like the stored ones: its delete reaches the panel.
+    whenModalShown([](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Ok)->click(); });
+    QTest::mouseClick(tile(12)->findChild<QPushButton *>(QStringLiteral("btnDelete")), Qt::LeftButton);
+    QCOMPARE(storedRows(12), 0);
+}
+
+void tst_QTerminalCallCtrl::duplicateNumberFollowsTheInstalledTable_data()
+{
+    QTest::addColumn<bool>("uniqueIds");
+    QTest::addColumn<int>("tiles");
+    QTest::newRow("table with unique IDs") << true << 1;
+    QTest::newRow("table allowing duplicates") << false << 2;
+}
+
+void tst_QTerminalCallCtrl::duplicateNumberFollowsTheInstalledTable()
+{
+    QFETCH(bool, uniqueIds);
+    QFETCH(int, tiles);
+    if (!uniqueIds) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema change"));
+        db.setDatabaseName(m_app->filePath(QStringLiteral("\\VelMs.db")));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("drop table Terminal")));
+        QVERIFY(q.exec(QStringLiteral("create table Terminal (ID INTEGER, Name TEXT)")));
+        q.finish();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("schema change"));
+    }
+    storeTerminal(5, QStringLiteral("导播"));
+    buildPage();
+    addThroughDialog(QStringLiteral("5"), QStringLiteral("again"));
+    QCOMPARE(m_panel->tiles().size(), tiles);
+    QCOMPARE(storedRows(5), tiles);
+    QCOMPARE(g_halApi->getTerminalStatusByID(5), 4);
+}
+
+void tst_QTerminalCallCtrl::deleteAsksAndOnlyOkRemoves()
+{
+    storeTerminal(5, QStringLiteral("导播"));
+    storeTerminal(7, QStringLiteral("摄像一"));
+    buildPage();
+    QPointer<QTerminalCallItem> doomed = tile(5);
+
+    QString text;
+    bool cancelIsDefault = false;
+    whenModalShown([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        text = box->text();
+        cancelIsDefault = box->defaultButton() == box->button(QMessageBox::Cancel);
+        box->button(QMessageBox::Cancel)->click();
+    });
+    QTest::mouseClick(doomed->findChild<QPushButton *>(QStringLiteral("btnDelete")), Qt::LeftButton);
+    QCOMPARE(text, QStringLiteral("是否确认要删除？"));
+    QVERIFY(cancelIsDefault);
+    QCoreApplication::processEvents();
+    QVERIFY(doomed);
+    QCOMPARE(m_panel->tiles().size(), 2);
+    QCOMPARE(storedRows(5), 1);
+    QCOMPARE(g_halApi->getTerminalStatusByID(5), 4);
+
+    whenModalShown([](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Ok)->click(); });
+    QTest::mouseClick(doomed->findChild<QPushButton *>(QStringLiteral("btnDelete")), Qt::LeftButton);
+    QTRY_VERIFY(doomed.isNull());
+    QCOMPARE(m_panel->tiles().size(), 1);
+    QCOMPARE(m_panel->tiles().first()->getID(), 7);
+    QCOMPARE(storedRows(5), 0);
+    QCOMPARE(g_halApi->getTerminalStatusByID(5), 0);
+    QCOMPARE(storedRows(7), 1);
+}
+
+void tst_QTerminalCallCtrl::tilesFillTheColumnsThatFit()
+{
+    for (int id = 1; id <= 5; ++id)
+        storeTerminal(id, QStringLiteral("T%1").arg(id));
+    m_panel = nullptr;
+    auto panel = std::make_unique<QTerminalCallCtrl>();
+    m_panel = panel.get();
+    auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+    auto *grid = qobject_cast<QGridLayout *>(panel->findChild<QWidget *>(QStringLiteral("scrollAreaWidget"))->layout());
+    QVERIFY(scroll && grid);
+    panel->resize(600, 400);
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    const int besideScroll = panel->width() - scroll->width();
+
+    auto cellOf = [grid](QWidget *w) {
+        const int i = grid->indexOf(w);
+        if (i < 0)
+            return QPoint(-1, -1);
+        int row, column, rowSpan, columnSpan;
+        grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+        return QPoint(column, row);
+    };
+
+    panel->resize(300 + besideScroll, 400);
+    QTRY_COMPARE(scroll->width(), 300);
+    const QList<QTerminalCallItem *> tiles = panel->tiles();
+    QCOMPARE(tiles.size(), 5);
+    const QList<QPoint> twoColumns { { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 }, { 0, 2 } };
+    for (int j = 0; j < tiles.size(); ++j)
+        QCOMPARE(cellOf(tiles.at(j)), twoColumns.at(j));
+
+    panel->resize(129 + besideScroll, 400);
+    QTRY_COMPARE(scroll->width(), 129);
+    for (QTerminalCallItem *t : tiles)
+        QCOMPARE(cellOf(t), QPoint(-1, -1));
+
+    panel->resize(3 * 130 + besideScroll, 400);
+    QTRY_COMPARE(scroll->width(), 390);
+    QCOMPARE(cellOf(tiles.at(3)), QPoint(0, 1));
+    QCOMPARE(cellOf(tiles.at(2)), QPoint(2, 0));
+    m_panel = nullptr;
+}
+
+QList<CallRecord> tst_QTerminalCallCtrl::receive(int ms)
+{
+    QList<CallRecord> records;
+    QUdpSocket rx;
+    if (!rx.bind(QHostAddress::AnyIPv4, 23458, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)
+        || !rx.joinMulticastGroup(QHostAddress(QStringLiteral("224.0.0.100"))))
+        return records;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QTest::qWait(20);
+        while (rx.hasPendingDatagrams()) {
+            QByteArray d(int(rx.pendingDatagramSize()), '\0');
+            rx.readDatagram(d.data(), d.size());
+            // Header 12 bytes, relay header 20, then one record: type 10, length, FF status count ids...
+            if (d.size() < 12 + 20 + 5 || uchar(d[5]) != 0xA5 || uchar(d[32]) != 10)
+                continue;
+            const int len = uchar(d[33]);
+            if (d.size() < 34 + len || len < 3 || uchar(d[34]) != 0xFF)
+                continue;
+            CallRecord r { quint16(uchar(d[8]) | (uchar(d[9]) << 8)), uchar(d[35]), {} };
+            for (int k = 0; k < uchar(d[36]) && 37 + k < 34 + len; ++k)
+                r.ids << uchar(d[37 + k]);
+            records << r;
+        }
+    }
+    return records;
+}
+
+void tst_QTerminalCallCtrl::broadcastReachesTheNetworkOnceASecond()
+{
+    storeTerminal(5, QStringLiteral("导播"));
+    storeTerminal(7, QStringLiteral("摄像一"));
+    storeTerminal(300, QStringLiteral("高位"));
+    buildPage();
+
+    // Every round is one send of one record per status in use (each send reaches the group twice).
+    QList<CallRecord> got = receive(2300);
+    QSet<quint16> rounds;
+    for (const CallRecord &r : got) {
+        QCOMPARE(r.status, 4);
+        QCOMPARE(r.ids, (QList<int> { 5, 7, 300 - 256 }));
+        rounds << r.sequence;
+    }
+    QVERIFY2(rounds.size() >= 1 && rounds.size() <= 3, qPrintable(QString::number(rounds.size())));
+
+    QTest::mouseClick(tile(5)->findChild<QPushButton *>(QStringLiteral("btnSend")), Qt::LeftButton);
+    got = receive(1300);
+    bool sawStatus3 = false, sawStatus4 = false;
+    for (const CallRecord &r : got) {
+        if (r.status == 3) {
+            QCOMPARE(r.ids, QList<int> { 5 });
+            sawStatus3 = true;
+        } else {
+            QCOMPARE(r.status, 4);
+            QCOMPARE(r.ids, (QList<int> { 7, 44 }));
+            sawStatus4 = true;
+        }
+    }
+    QVERIFY(sawStatus3 && sawStatus4);
+}
+
+VELMS_NETNS_TEST_MAIN(tst_QTerminalCallCtrl)
+#include "tst_QTerminalCallCtrl.moc"

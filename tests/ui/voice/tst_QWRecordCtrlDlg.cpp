@@ -1,0 +1,271 @@
+#include "HalApiGlobal.h"
+#include "NetNsTestMain.h"
+#include "QRecordDb.h"
+#include "QRecordPath.h"
+#include "QVoiceManagerDlg.h"
+#include "QWRecordCtrlDlg.h"
+#include "TestAppDir.h"
+#include "VelHalApi.h"
+#include "VelHalDef.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUdpSocket>
+#include <QtEndian>
+
+#include <memory>
+
+namespace {
+
+const char kSerial[] = "A1B2C3D4E5F60718293A4B5C";
+const quint16 kZone = 1234;
+const quint8 kGroup = 5;
+const char kOffImage[] = "btnRecordClose.png";
+const char kOnImage[] = "btnRecordOpen.png";
+
+// Frames as a base station sends them: 12-byte header (magic, version 3, command, length, sequence, zone tag)
+// and the payload.
+QByteArray frame(quint8 command, quint16 zoneTag, const QByteArray &payload)
+{
+    QByteArray f(12, '\0');
+    qToLittleEndian<quint32>(0x5E7C613B, f.data());
+    f[4] = 3;
+    f[5] = char(command);
+    qToLittleEndian<quint16>(quint16(payload.size() + 12), f.data() + 6);
+    qToLittleEndian<quint16>(zoneTag, f.data() + 10);
+    return f + payload;
+}
+
+QByteArray configReport()
+{
+    return frame(0xA2, 0, QByteArray("Serial:") + kSerial + "\nDevType:0\nChannel:3\nZoneMagic:1234\n");
+}
+
+// Relayed voice: relay header (GroupID at 2, device type at 12, DevID at 13..15) and 640 bytes of a loud square.
+QByteArray voiceFrame(unsigned int devID)
+{
+    QByteArray payload(20 + 640, '\0');
+    payload[2] = char(kGroup);
+    payload[12] = char(DEV_TYPE_BS);
+    payload[13] = char(devID & 0xFF);
+    payload[14] = char((devID >> 8) & 0xFF);
+    payload[15] = char((devID >> 16) & 0xFF);
+    for (int s = 0; s < 320; ++s)
+        qToLittleEndian<qint16>(qint16((s / 20) % 2 ? 8000 : -8000), payload.data() + 20 + 2 * s);
+    return frame(0xA4, kZone, payload);
+}
+
+unsigned int stationDevID()
+{
+    char serial[SERIAL_BUFFER_SIZE] = {};
+    qstrncpy(serial, kSerial, sizeof serial);
+    return calcDevID(serial, SERIAL_BUFFER_SIZE, DEV_ID_BITS);
+}
+
+} // namespace
+
+// The recording switch over the real library: the library runs inside this test's own network namespace and
+// a plain socket plays the base station.
+class tst_QWRecordCtrlDlg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void elapsedTimeIsShownInFixedUnits_data();
+    void elapsedTimeIsShownInFixedUnits();
+    void switchingOffFreezesAndOnRestartsAfterOneTick();
+    void buttonFollowsTheLibrarysStatus();
+    void voiceIsRecordedWhileSwitchedOn();
+    void subPageButtonsKeepTheControlPageState();
+
+private:
+    QPushButton *button() const { return m_page->findChild<QPushButton *>(QStringLiteral("btnVoiceRecordCtrl")); }
+    QLabel *label() const { return m_page->findChild<QLabel *>(QStringLiteral("labRecordTime")); }
+    QStringList recordings() const;
+    void sendToLibrary(const QByteArray &datagram);
+
+    std::unique_ptr<TestAppDir> m_app;
+    std::unique_ptr<QWRecordCtrlDlg> m_page;
+    QDateTime m_now;
+    QUdpSocket m_station;
+};
+
+void tst_QWRecordCtrlDlg::initTestCase()
+{
+    m_app = std::make_unique<TestAppDir>();
+    QVERIFY(m_app->isValid());
+    g_halApi = new VelHalApi;
+    QCOMPARE(g_halApi->VelHalInitial(), 0);
+    QVERIFY(m_station.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+}
+
+void tst_QWRecordCtrlDlg::cleanupTestCase()
+{
+    delete g_halApi;
+    g_halApi = nullptr;
+    m_app.reset();
+}
+
+void tst_QWRecordCtrlDlg::init()
+{
+    if (g_halApi->getReocrdStatus() != 0)
+        g_halApi->closeRecord();
+    m_now = QDateTime(QDate(2025, 3, 4), QTime(9, 15, 2));
+    m_page = std::make_unique<QWRecordCtrlDlg>();
+    m_page->setClock([this] { return m_now; });
+}
+
+void tst_QWRecordCtrlDlg::cleanup()
+{
+    m_page.reset();
+}
+
+QStringList tst_QWRecordCtrlDlg::recordings() const
+{
+    return QDir(QRecordPath::stationDir(int(stationDevID()))).entryList(QDir::Files, QDir::Name);
+}
+
+void tst_QWRecordCtrlDlg::sendToLibrary(const QByteArray &datagram)
+{
+    QCOMPARE(m_station.writeDatagram(datagram, QHostAddress(QStringLiteral("224.0.0.100")), 23458),
+             qint64(datagram.size()));
+}
+
+void tst_QWRecordCtrlDlg::elapsedTimeIsShownInFixedUnits_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("3725 s") << qint64(3725) << "0-0-0 1:2:5";
+    QTest::newRow("31 days") << qint64(31 * 86400) << "0-1-1 0:0:0";
+}
+
+void tst_QWRecordCtrlDlg::elapsedTimeIsShownInFixedUnits()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(label()->text(), QStringLiteral("0-0-0 0:0:0"));
+    QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    QVERIFY(button()->styleSheet().contains(QLatin1String(kOnImage)));
+    m_now = m_now.addSecs(seconds);
+    m_page->on_recordTimerout();
+    QCOMPARE(label()->text(), text);
+}
+
+void tst_QWRecordCtrlDlg::switchingOffFreezesAndOnRestartsAfterOneTick()
+{
+    QTest::mouseClick(button(), Qt::LeftButton);
+    m_now = m_now.addSecs(3725);
+    // The 500 ms timer shows the elapsed time by itself.
+    QTRY_COMPARE(label()->text(), QStringLiteral("0-0-0 1:2:5"));
+
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(g_halApi->getReocrdStatus(), 0);
+    QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
+    m_now = m_now.addSecs(100);
+    QTest::qWait(700);
+    QCOMPARE(label()->text(), QStringLiteral("0-0-0 1:2:5"));
+
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(label()->text(), QStringLiteral("0-0-0 1:2:5"));
+    m_now = m_now.addSecs(7);
+    QTRY_COMPARE(label()->text(), QStringLiteral("0-0-0 0:0:7"));
+}
+
+void tst_QWRecordCtrlDlg::buttonFollowsTheLibrarysStatus()
+{
+    // Recording switched on behind the page's back: the image still says off, the click asks the library.
+    g_halApi->openRecord();
+    QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(g_halApi->getReocrdStatus(), 0);
+    QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
+    m_now = m_now.addSecs(5);
+    QTest::qWait(700);
+    QCOMPARE(label()->text(), QStringLiteral("0-0-0 0:0:0")); // no timer runs
+
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    QVERIFY(button()->styleSheet().contains(QLatin1String(kOnImage)));
+}
+
+void tst_QWRecordCtrlDlg::voiceIsRecordedWhileSwitchedOn()
+{
+    const unsigned int devID = stationDevID();
+    sendToLibrary(configReport());
+    QTRY_VERIFY(g_halApi->getBsConfig(const_cast<char *>(kSerial)) != nullptr);
+
+    // Off: voice reaches the station but no file.
+    for (int i = 0; i < 5; ++i)
+        sendToLibrary(voiceFrame(devID));
+    QTest::qWait(300);
+    QVERIFY(recordings().isEmpty());
+
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    const int frames = 50;
+    for (int i = 0; i < frames; ++i)
+        sendToLibrary(voiceFrame(devID));
+    QTRY_COMPARE(recordings().size(), 1);
+    const QString file = QRecordPath::stationDir(int(devID)) + QLatin1Char('/') + recordings().first();
+    QTRY_VERIFY2(QFileInfo(file).size() >= frames * 640, qPrintable(QString::number(QFileInfo(file).size())));
+    QVERIFY(recordings().first().endsWith(QStringLiteral(" %1 0 %2 %3.snd").arg(devID).arg(kZone).arg(kGroup)));
+
+    // Its index row names exactly this file.
+    QRecordDb index("record ctrl test");
+    QCOMPARE(index.OpenDb(), 0);
+    const QList<QSqlRecord> rows = index.FindRecord("2000-01-01 00:00:00", "2100-01-01 00:00:00");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(QRecordPath::filePathFromRow(rows.first()), file);
+
+    // Off again: the file is closed, later voice makes no new file.
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(g_halApi->getReocrdStatus(), 0);
+    const qint64 size = QFileInfo(file).size();
+    for (int i = 0; i < 20; ++i)
+        sendToLibrary(voiceFrame(devID));
+    QTest::qWait(500);
+    QCOMPARE(recordings().size(), 1);
+    QCOMPARE(QFileInfo(file).size(), size);
+}
+
+void tst_QWRecordCtrlDlg::subPageButtonsKeepTheControlPageState()
+{
+    m_page.reset();
+    QVoiceManagerDlg voicePage;
+    auto *ctrl = voicePage.findChild<QToolButton *>(QStringLiteral("btnRecordCtrl"));
+    auto *manager = voicePage.findChild<QToolButton *>(QStringLiteral("btnRecordManager"));
+    auto *tabs = voicePage.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    auto *ctrlPage = voicePage.findChild<QWRecordCtrlDlg *>();
+    QVERIFY(ctrl && manager && tabs && ctrlPage);
+    QVERIFY(ctrl->isChecked() && !manager->isChecked());
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->currentWidget(), ctrlPage);
+    QVERIFY(!tabs->tabBar()->isVisibleTo(&voicePage));
+
+    auto *recordButton = ctrlPage->findChild<QPushButton *>(QStringLiteral("btnVoiceRecordCtrl"));
+    QTest::mouseClick(recordButton, Qt::LeftButton);
+    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+
+    QTest::mouseClick(manager, Qt::LeftButton);
+    QVERIFY(!ctrl->isChecked() && manager->isChecked());
+    QCOMPARE(tabs->currentIndex(), 1);
+    QTest::mouseClick(manager, Qt::LeftButton); // stays checked
+    QVERIFY(manager->isChecked());
+    QTest::mouseClick(ctrl, Qt::LeftButton);
+    QVERIFY(ctrl->isChecked() && !manager->isChecked());
+    QCOMPARE(tabs->currentWidget(), ctrlPage);
+    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    QVERIFY(recordButton->styleSheet().contains(QLatin1String(kOnImage)));
+}
+
+VELMS_NETNS_TEST_MAIN(tst_QWRecordCtrlDlg)
+#include "tst_QWRecordCtrlDlg.moc"

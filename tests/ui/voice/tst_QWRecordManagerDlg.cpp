@@ -1,0 +1,378 @@
+#include "ModalDriver.h"
+#include "QPlayerDlg.h"
+#include "QRecordDb.h"
+#include "QRecordPath.h"
+#include "QWRecordManagerDlg.h"
+#include "TestAppDir.h"
+#include "VelHalDef.h"
+
+#include <QAction>
+#include <QDateTimeEdit>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTextCodec>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char kStationSerial[] = "0123456789ABCDEF01234567";
+const QString kStationName = QStringLiteral("一号基站");
+
+struct Recording {
+    int devID, type, zoneMagic, groupID;
+    QString time;
+};
+
+unsigned int stationDevID()
+{
+    char serial[SERIAL_BUFFER_SIZE] = {};
+    qstrncpy(serial, kStationSerial, sizeof serial);
+    return calcDevID(serial, SERIAL_BUFFER_SIZE, DEV_ID_BITS);
+}
+
+} // namespace
+
+// The recording manager over a real index and real recording files in a temporary application directory.
+class tst_QWRecordManagerDlg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void searchBoundsAreExclusiveAndNamesComeFromTheNameTable();
+    void initialRangeCoversTheLastAndTheNextDay();
+    void deletingOneRowRemovesFileIndexRowAndTableRow();
+    void deletingSeveralRowsRemovesEachAndRefreshes();
+    void deletingOneOfTwoEqualRowsRemovesBothIndexRows();
+    void playWithSeveralRowsSelectedPlaysTheFirst();
+    void openFolderHandsTheLastRowsStationDirectory();
+    void malformedTimeOpensPlaysAndDeletesNoFile();
+
+    // Stands in for the desktop's handler of local-file URLs.
+    void openedUrl(const QUrl &url) { m_opened << url; }
+
+private:
+    void addRecording(const Recording &r, bool withFile = true);
+    QString pathOf(const Recording &r) const;
+    int indexRows(const Recording &r);
+    void search(const QString &from, const QString &to);
+    void selectRows(const QList<int> &rows);
+    int rowOfTime(const QString &time) const;
+
+    std::unique_ptr<TestAppDir> m_app;
+    std::unique_ptr<QRecordDb> m_writer;
+    std::unique_ptr<QWRecordManagerDlg> m_page;
+    QTableWidget *m_table = nullptr;
+    QList<QUrl> m_opened;
+};
+
+void tst_QWRecordManagerDlg::initTestCase()
+{
+    // The name table is read in the local code page, which the program sets to GB2312 at start-up.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("gb2312"));
+}
+
+void tst_QWRecordManagerDlg::init()
+{
+    m_app = std::make_unique<TestAppDir>();
+    QVERIFY(m_app->isValid());
+    QVERIFY(QDir().mkpath(m_app->filePath(QStringLiteral("\\config"))));
+    QFile names(m_app->filePath(QStringLiteral("\\config\\NameTable.txt")));
+    QVERIFY(names.open(QIODevice::WriteOnly));
+    names.write(QTextCodec::codecForName("gb2312")->fromUnicode(QLatin1String(kStationSerial) + QLatin1Char(',')
+                                                                + kStationName + QLatin1Char('\n')));
+    names.close();
+
+    m_writer = std::make_unique<QRecordDb>("test writer");
+    QCOMPARE(m_writer->OpenDb(), 0);
+    m_opened.clear();
+}
+
+void tst_QWRecordManagerDlg::cleanup()
+{
+    m_page.reset();
+    m_table = nullptr;
+    m_writer.reset();
+    m_app.reset();
+}
+
+QString tst_QWRecordManagerDlg::pathOf(const Recording &r) const
+{
+    return QRecordPath::filePath(r.devID, r.type, r.zoneMagic, r.groupID, r.time);
+}
+
+void tst_QWRecordManagerDlg::addRecording(const Recording &r, bool withFile)
+{
+    QCOMPARE(m_writer->insertItem(r.devID, r.type, r.zoneMagic, r.groupID, r.time.toUtf8().constData()), 0);
+    if (!withFile)
+        return;
+    QVERIFY(QDir().mkpath(QRecordPath::stationDir(r.devID)));
+    QFile f(pathOf(r));
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(f.fileName()));
+    f.write(QByteArray(6400, '\x01'));
+}
+
+int tst_QWRecordManagerDlg::indexRows(const Recording &r)
+{
+    QSqlQuery q(QSqlDatabase::database(m_writer->connectionName()));
+    q.prepare(QStringLiteral("select count(*) from VoiceRecord where DevID = :d and Type = :t and ZoneMagic = :z "
+                             "and GroupID = :g and Time = :time"));
+    q.bindValue(QStringLiteral(":d"), r.devID);
+    q.bindValue(QStringLiteral(":t"), r.type);
+    q.bindValue(QStringLiteral(":z"), r.zoneMagic);
+    q.bindValue(QStringLiteral(":g"), r.groupID);
+    q.bindValue(QStringLiteral(":time"), r.time);
+    if (!q.exec() || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+void tst_QWRecordManagerDlg::search(const QString &from, const QString &to)
+{
+    if (!m_page) {
+        m_page = std::make_unique<QWRecordManagerDlg>();
+        m_table = m_page->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    }
+    const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    m_page->findChild<QDateTimeEdit *>(QStringLiteral("dateTimePrev"))
+        ->setDateTime(QDateTime::fromString(from, format));
+    m_page->findChild<QDateTimeEdit *>(QStringLiteral("dateTimeNext"))->setDateTime(QDateTime::fromString(to, format));
+    QTest::mouseClick(m_page->findChild<QPushButton *>(QStringLiteral("btnSearch")), Qt::LeftButton);
+}
+
+void tst_QWRecordManagerDlg::selectRows(const QList<int> &rows)
+{
+    m_table->clearSelection();
+    for (int r : rows)
+        m_table->selectionModel()->select(m_table->model()->index(r, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+int tst_QWRecordManagerDlg::rowOfTime(const QString &time) const
+{
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        if (m_table->item(r, 5)->text() == time)
+            return r;
+    }
+    return -1;
+}
+
+static QAction *action(QWidget *page, const char *name)
+{
+    return page->findChild<QAction *>(QLatin1String(name));
+}
+
+void tst_QWRecordManagerDlg::searchBoundsAreExclusiveAndNamesComeFromTheNameTable()
+{
+    const int station = int(stationDevID());
+    addRecording({ station, 0, 1234, 5, QStringLiteral("2025-03-04 08:00:00") }); // the start bound
+    addRecording({ station, 0, 1234, 5, QStringLiteral("2025-03-04 08:00:01") });
+    addRecording({ 77, 1, 9, 2, QStringLiteral("2025-03-04 12:30:00") });
+    addRecording({ station, 1, 1234, 6, QStringLiteral("2025-03-04 17:59:59") });
+    addRecording({ station, 0, 1234, 5, QStringLiteral("2025-03-04 18:00:00") }); // the end bound
+
+    search(QStringLiteral("2025-03-04 08:00:00"), QStringLiteral("2025-03-04 18:00:00"));
+    QCOMPARE(m_table->rowCount(), 3);
+    QCOMPARE(m_table->columnCount(), 6);
+    QStringList headers;
+    for (int c = 0; c < 6; ++c)
+        headers << m_table->horizontalHeaderItem(c)->text();
+    QCOMPARE(headers, (QStringList { "设备名称", "设备ID", "语音类型", "区域密码", "组号", "时间" }));
+
+    const int first = rowOfTime(QStringLiteral("2025-03-04 08:00:01"));
+    const int other = rowOfTime(QStringLiteral("2025-03-04 12:30:00"));
+    QVERIFY(first >= 0 && other >= 0 && rowOfTime(QStringLiteral("2025-03-04 17:59:59")) >= 0);
+    QStringList cells;
+    for (int c = 0; c < 6; ++c)
+        cells << m_table->item(first, c)->text();
+    QCOMPARE(cells, (QStringList { kStationName, QString::number(station), "0", "1234", "5", "2025-03-04 08:00:01" }));
+    QCOMPARE(m_table->item(other, 0)->text(), QString()); // not in the name table
+    QCOMPARE(m_table->item(other, 2)->text(), QStringLiteral("1"));
+    QCOMPARE(m_table->item(first, 3)->textAlignment(), int(Qt::AlignCenter));
+
+    // A second search replaces the rows.
+    search(QStringLiteral("2025-03-04 12:00:00"), QStringLiteral("2025-03-04 13:00:00"));
+    QCOMPARE(m_table->rowCount(), 1);
+    QCOMPARE(m_table->item(0, 1)->text(), QStringLiteral("77"));
+}
+
+void tst_QWRecordManagerDlg::initialRangeCoversTheLastAndTheNextDay()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto at = [&](qint64 secs) { return QRecordPath::indexTime(now.addSecs(secs)); };
+    addRecording({ 17, 0, 1, 1, at(-3600) });
+    addRecording({ 17, 0, 1, 2, at(23 * 3600) });
+    addRecording({ 17, 0, 1, 3, at(-25 * 3600) });
+    addRecording({ 17, 0, 1, 4, at(25 * 3600) });
+
+    m_page = std::make_unique<QWRecordManagerDlg>();
+    m_table = m_page->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    QCOMPARE(m_table->rowCount(), 0); // no search until asked
+    QTest::mouseClick(m_page->findChild<QPushButton *>(QStringLiteral("btnSearch")), Qt::LeftButton);
+    QStringList groups;
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        groups << m_table->item(r, 4)->text();
+    groups.sort();
+    QCOMPARE(groups, (QStringList { "1", "2" }));
+}
+
+void tst_QWRecordManagerDlg::deletingOneRowRemovesFileIndexRowAndTableRow()
+{
+    const Recording keep { 17, 0, 1234, 5, QStringLiteral("2025-03-04 09:00:00") };
+    const Recording gone { 17, 0, 1234, 5, QStringLiteral("2025-03-04 09:15:02") };
+    addRecording(keep);
+    addRecording(gone);
+    search(QStringLiteral("2025-03-04 00:00:00"), QStringLiteral("2025-03-05 00:00:00"));
+    QCOMPARE(m_table->rowCount(), 2);
+
+    selectRows({ rowOfTime(gone.time) });
+    action(m_page.get(), "actDelte")->trigger();
+    QCOMPARE(m_table->rowCount(), 1);
+    QCOMPARE(m_table->item(0, 5)->text(), keep.time);
+    QVERIFY(!QFile::exists(pathOf(gone)));
+    QCOMPARE(indexRows(gone), 0);
+    QVERIFY(QFile::exists(pathOf(keep)));
+    QCOMPARE(indexRows(keep), 1);
+
+    // A missing file leaves only the index row to remove.
+    QVERIFY(QFile::remove(pathOf(keep)));
+    selectRows({ 0 });
+    action(m_page.get(), "actDelte")->trigger();
+    QCOMPARE(indexRows(keep), 0);
+    QCOMPARE(m_table->rowCount(), 0);
+}
+
+void tst_QWRecordManagerDlg::deletingSeveralRowsRemovesEachAndRefreshes()
+{
+    QList<Recording> recs;
+    for (int i = 0; i < 4; ++i) {
+        recs << Recording { 17 + i % 2, i % 2, 1234, i, QStringLiteral("2025-03-04 10:00:0%1").arg(i) };
+        addRecording(recs.last());
+    }
+    search(QStringLiteral("2025-03-04 00:00:00"), QStringLiteral("2025-03-05 00:00:00"));
+    QCOMPARE(m_table->rowCount(), 4);
+
+    selectRows({ rowOfTime(recs[3].time), rowOfTime(recs[0].time), rowOfTime(recs[2].time) });
+    action(m_page.get(), "actDelte")->trigger();
+    for (int i : { 0, 2, 3 }) {
+        QVERIFY2(!QFile::exists(pathOf(recs[i])), qPrintable(recs[i].time));
+        QCOMPARE(indexRows(recs[i]), 0);
+    }
+    QVERIFY(QFile::exists(pathOf(recs[1])));
+    QCOMPARE(indexRows(recs[1]), 1);
+    // The table shows the search again.
+    QCOMPARE(m_table->rowCount(), 1);
+    QCOMPARE(m_table->item(0, 5)->text(), recs[1].time);
+}
+
+void tst_QWRecordManagerDlg::deletingOneOfTwoEqualRowsRemovesBothIndexRows()
+{
+    const Recording twin { 17, 0, 1234, 5, QStringLiteral("2025-03-04 09:15:02") };
+    addRecording(twin);
+    addRecording(twin, false);
+    QCOMPARE(indexRows(twin), 2);
+    search(QStringLiteral("2025-03-04 00:00:00"), QStringLiteral("2025-03-05 00:00:00"));
+    QCOMPARE(m_table->rowCount(), 2);
+
+    selectRows({ 0 });
+    action(m_page.get(), "actDelte")->trigger();
+    QCOMPARE(indexRows(twin), 0);
+    QVERIFY(!QFile::exists(pathOf(twin)));
+    QCOMPARE(m_table->rowCount(), 1); // until the next search
+    search(QStringLiteral("2025-03-04 00:00:00"), QStringLiteral("2025-03-05 00:00:00"));
+    QCOMPARE(m_table->rowCount(), 0);
+}
+
+void tst_QWRecordManagerDlg::playWithSeveralRowsSelectedPlaysTheFirst()
+{
+    const Recording a { 17, 0, 1234, 5, QStringLiteral("2025-03-04 09:00:00") };
+    const Recording b { 18, 1, 99, 3, QStringLiteral("2025-03-04 10:00:00") };
+    addRecording(a);
+    addRecording(b);
+    search(QStringLiteral("2025-03-04 00:00:00"), QStringLiteral("2025-03-05 00:00:00"));
+
+    QString title;
+    bool parentless = false;
+    whenModalShown([&](QWidget *modal) {
+        if (auto *player = qobject_cast<QPlayerDlg *>(modal)) {
+            title = player->findChild<QLabel *>(QStringLiteral("labTitle"))->text();
+            parentless = player->parentWidget() == nullptr;
+        }
+        modal->close();
+    });
+    selectRows({ rowOfTime(b.time), rowOfTime(a.time) });
+    action(m_page.get(), "actPlay")->trigger(); // returns once the dialog was closed
+    QCOMPARE(title, QFileInfo(pathOf(b)).fileName());
+    QVERIFY(parentless);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // Nothing selected: nothing plays.
+    bool shown = false;
+    whenModalShown([&](QWidget *modal) { shown = true; modal->close(); }, 300);
+    m_table->clearSelection();
+    action(m_page.get(), "actPlay")->trigger();
+    QTest::qWait(350);
+    QVERIFY(!shown);
+}
+
+void tst_QWRecordManagerDlg::openFolderHandsTheLastRowsStationDirectory()
+{
+    const Recording a { 17, 0, 1234, 5, QStringLiteral("2025-03-04 09:00:00") };
+    const Recording b { 18, 1, 99, 3, QStringLiteral("2025-03-04 10:00:00") };
+    addRecording(a);
+    addRecording(b);
+    search(QStringLiteral("2025-03-04 00:00:00"), QStringLiteral("2025-03-05 00:00:00"));
+
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
+    selectRows({ rowOfTime(b.time), rowOfTime(a.time) });
+    action(m_page.get(), "actOpen")->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(m_opened, QList<QUrl> { QUrl::fromLocalFile(QRecordPath::stationDir(a.devID)) });
+    QCOMPARE(QFileInfo(pathOf(a)).absolutePath(), QFileInfo(QRecordPath::stationDir(a.devID)).absoluteFilePath());
+
+    // Without any handler (offscreen platform: no desktop) nothing breaks.
+    action(m_page.get(), "actOpen")->trigger();
+    QCOMPARE(m_table->rowCount(), 2);
+}
+
+void tst_QWRecordManagerDlg::malformedTimeOpensPlaysAndDeletesNoFile()
+{
+    // Formed naively, this row names <app>/victim 17 0 1234 5.snd, outside the station's directory.
+    const Recording evil { 17, 0, 1234, 5, QStringLiteral("2025-03-04 09:15:0/../../../victim") };
+    addRecording(evil, false);
+    QVERIFY(QDir().mkpath(QRecordPath::stationDir(17) + QStringLiteral("/2025-03-04 09-15-0")));
+    const QString victim = m_app->filePath(QStringLiteral("\\victim 17 0 1234 5.snd"));
+    QFile v(victim);
+    QVERIFY(v.open(QIODevice::WriteOnly));
+    v.close();
+    search(QStringLiteral("2025-03-04 00:00:00"), QStringLiteral("2025-03-05 00:00:00"));
+    QCOMPARE(m_table->rowCount(), 1);
+    selectRows({ 0 });
+
+    bool shown = false;
+    whenModalShown([&](QWidget *modal) { shown = true; modal->close(); }, 300);
+    action(m_page.get(), "actPlay")->trigger();
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
+    action(m_page.get(), "actOpen")->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    action(m_page.get(), "actDelte")->trigger();
+    QTest::qWait(350);
+
+    QVERIFY(!shown);
+    QVERIFY(m_opened.isEmpty());
+    QVERIFY(QFile::exists(victim));
+    // The junk index row itself goes: the operator asked to delete it.
+    QCOMPARE(indexRows(evil), 0);
+    QCOMPARE(m_table->rowCount(), 0);
+}
+
+QTEST_MAIN(tst_QWRecordManagerDlg)
+#include "tst_QWRecordManagerDlg.moc"

@@ -1,0 +1,134 @@
+#include "QBsCfgDlg.h"
+#include "ui_QBsCfgDlg.h"
+
+#include "MyIntValidator.h"
+#include "QSwitcherInfo.h"
+#include "QSwitcherLists.h"
+
+using namespace DevCfg;
+
+QBsCfgDlg::QBsCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link)
+    : QDevCfgDlgBase(serial, link, parent)
+    , ui(new Ui::QBsCfgDlg)
+{
+    ui->setupUi(this);
+    loadConfig();
+    catalogue = new QSwitcherInfo;
+
+    fillList(ui->combDhcp, switchList());
+    fillList(ui->combSceneLevel, sceneLevelList());
+    fillList(ui->combBackgroundLevel, backgroundLevelList());
+    fillList(ui->combWirelessRepeate, switchList());
+    fillList(ui->combRunningMode, runningModeList());
+    fillList(ui->combGroupMode, switchList());
+    fillList(ui->combNetSync, switchList());
+    fillList(ui->combNetTally, switchList());
+    fillList(ui->combTallyType, tallyTypeList());
+    fillList(ui->comb25InterfaceType, pin25TypeList());
+    fillList(ui->combBmdTallyExt, bmdTallyBlockList());
+    SwitcherLists::fillBrands(ui->combSwticherBrand, catalogue);
+    SwitcherLists::fillModels(ui->combSwitcherModel, catalogue, config.SwitcherBand);
+
+    ui->editSerial->setText(serial);
+    ui->editVersion->setText(QString::number(static_cast<uint32_t>(config.Version)));
+    ui->editDevID->setText(devIdText(config));
+    ui->editChannel->setText(QString::number(config.Channel));
+    ui->editChannel->setValidator(new MyIntValidator(0, 100, this));
+    ui->editCallMagic->setText(QString::number(config.CallMagic));
+    ui->editCallMagic->setValidator(new MyIntValidator(1, 999999999, this));
+    ui->editZoneMagic->setText(QString::number(config.ZoneMagic));
+    ui->editZoneMagic->setValidator(new MyIntValidator(0, 100, this));
+
+    ui->combDhcp->setCurrentIndex(config.DhcpEnable);
+    ui->combSceneLevel->setCurrentIndex(config.ScenarioType);
+    ui->combBackgroundLevel->setCurrentIndex(config.SilenceThreshold);
+    ui->combWirelessRepeate->setCurrentIndex(config.WirelessRepeat);
+    ui->combRunningMode->setCurrentIndex(config.RunningMode);
+    ui->editBufferDepth->setText(QString::number(config.JBDepth));
+    ui->editBufferDepth->setValidator(new MyIntValidator(1, 1000, this));
+    ui->combGroupMode->setCurrentIndex(config.GroupModeInitial);
+    ui->combNetSync->setCurrentIndex(config.NetworkSync);
+    ui->combNetTally->setCurrentIndex(config.NwTallyEnable);
+    // Brand and model run their reactions (catalogue presets); the stored tally values are selected after
+    // them so that the dialog opens with what the device holds.
+    ui->combSwticherBrand->setCurrentIndex(config.SwitcherBand);
+    ui->combSwitcherModel->setCurrentIndex(config.SwitcherModel);
+    ui->combTallyType->setCurrentIndex(config.TallyType);
+    ui->comb25InterfaceType->setCurrentIndex(config.TallyGpioType);
+
+    ui->editIP->setText(addressText(config.IPAddress));
+    ui->editNetmask->setText(addressText(config.Netmask));
+    ui->editGateway->setText(addressText(config.Gateway));
+    ui->editManagerIP->setText(addressText(config.ManagerIp));
+    ui->editProxy0->setText(addressText(config.Proxy));
+    ui->editProxy1->setText(addressText(config.Proxy2));
+    ui->editProxy2->setText(addressText(config.Proxy3));
+    ui->editBmdIP->setText(addressText(config.AtemIp));
+    ui->editBmdPort->setText(QString::number(config.AtemPort));
+    ui->combBmdTallyExt->setCurrentIndex(config.BmdTallyExt);
+    appliedFlag = false;
+}
+
+QBsCfgDlg::~QBsCfgDlg()
+{
+    delete catalogue;
+    delete ui;
+}
+
+void QBsCfgDlg::on_btnClose_clicked()
+{
+    close();
+}
+
+void QBsCfgDlg::on_btnSet_clicked()
+{
+    if (!checkAddressFields({ui->editIP, ui->editNetmask, ui->editGateway, ui->editManagerIP, ui->editProxy0,
+                             ui->editProxy1, ui->editProxy2, ui->editBmdIP})) {
+        warnBadAddress();
+        return;
+    }
+    config.Channel = fieldInt(ui->editChannel);
+    config.CallMagic = fieldInt(ui->editCallMagic);
+    config.ZoneMagic = fieldInt(ui->editZoneMagic);
+    config.DhcpEnable = ui->combDhcp->currentIndex();
+    config.ScenarioType = ui->combSceneLevel->currentIndex();
+    config.SilenceThreshold = ui->combBackgroundLevel->currentIndex();
+    config.WirelessRepeat = ui->combWirelessRepeate->currentIndex();
+    config.RunningMode = ui->combRunningMode->currentIndex();
+    config.JBDepth = fieldInt(ui->editBufferDepth);
+    config.GroupModeInitial = ui->combGroupMode->currentIndex();
+    config.NetworkSync = ui->combNetSync->currentIndex();
+    config.NwTallyEnable = ui->combNetTally->currentIndex();
+    config.SwitcherBand = ui->combSwticherBrand->currentIndex();
+    config.SwitcherModel = ui->combSwitcherModel->currentIndex();
+    config.TallyType = ui->combTallyType->currentIndex();
+    config.TallyGpioType = ui->comb25InterfaceType->currentIndex();
+    config.IPAddress = checkedAddressOf(ui->editIP);
+    config.Netmask = checkedAddressOf(ui->editNetmask);
+    config.Gateway = checkedAddressOf(ui->editGateway);
+    config.ManagerIp = checkedAddressOf(ui->editManagerIP);
+    config.Proxy = checkedAddressOf(ui->editProxy0);
+    config.Proxy2 = checkedAddressOf(ui->editProxy1);
+    config.Proxy3 = checkedAddressOf(ui->editProxy2);
+    config.AtemIp = checkedAddressOf(ui->editBmdIP);
+    config.AtemPort = fieldInt(ui->editBmdPort);
+    config.BmdTallyExt = ui->combBmdTallyExt->currentIndex();
+    sendConfig(false);
+}
+
+void QBsCfgDlg::on_combSwticherBrand_currentIndexChanged(int index)
+{
+    if (!catalogue)
+        return;
+    SwitcherLists::fillModels(ui->combSwitcherModel, catalogue, index);
+    ui->combSwitcherModel->setCurrentIndex(0);
+    SwitcherLists::selectPresets(catalogue, index, 0, ui->combTallyType, ui->comb25InterfaceType);
+}
+
+void QBsCfgDlg::on_combSwitcherModel_currentIndexChanged(int index)
+{
+    if (!catalogue)
+        return;
+    SwitcherLists::selectPresets(catalogue, ui->combSwticherBrand->currentIndex(), index, ui->combTallyType,
+                                 ui->comb25InterfaceType);
+}

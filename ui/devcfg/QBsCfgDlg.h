@@ -1,0 +1,28 @@
+#pragma once
+
+#include "QDevCfgCommon.h"
+
+namespace Ui {
+class QBsCfgDlg;
+}
+class QSwitcherInfo;
+
+// Shows and edits the configuration of one wireless host (base station).
+class QBsCfgDlg : public QDevCfgDlgBase
+{
+    Q_OBJECT
+public:
+    // link: where the configuration comes from and goes to; the facade when none is given.
+    explicit QBsCfgDlg(QString serial, QWidget *parent = nullptr, QDevCfgLink *link = nullptr);
+    ~QBsCfgDlg() override;
+
+private slots:
+    void on_btnClose_clicked();
+    void on_btnSet_clicked();
+    void on_combSwticherBrand_currentIndexChanged(int index);
+    void on_combSwitcherModel_currentIndexChanged(int index);
+
+private:
+    Ui::QBsCfgDlg *ui;
+    QSwitcherInfo *catalogue = nullptr;
+};

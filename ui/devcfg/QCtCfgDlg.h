@@ -1,0 +1,24 @@
+#pragma once
+
+#include "QDevCfgCommon.h"
+
+namespace Ui {
+class QCtCfgDlg;
+}
+
+// Shows and edits the configuration of one wired host.
+class QCtCfgDlg : public QDevCfgDlgBase
+{
+    Q_OBJECT
+public:
+    // link: where the configuration comes from and goes to; the facade when none is given.
+    explicit QCtCfgDlg(QString serial, QWidget *parent = nullptr, QDevCfgLink *link = nullptr);
+    ~QCtCfgDlg() override;
+
+private slots:
+    void on_btnClose_clicked();
+    void on_btnSet_clicked();
+
+private:
+    Ui::QCtCfgDlg *ui;
+};

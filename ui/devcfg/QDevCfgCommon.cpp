@@ -1,0 +1,322 @@
+#include "QDevCfgCommon.h"
+
+#include "QCodeConvert.h"
+#include "QDevCfgLink.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QtEndian>
+
+#include <cctype>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcDevCfg, "velms.devcfg")
+
+namespace {
+// The buffers that carry serials and addresses to the library.
+constexpr int LocalTextSize = 128;
+// What the dotted-address parser gives for text it cannot parse.
+constexpr uint32_t AddressNone = 0xFFFFFFFFu;
+} // namespace
+
+namespace DevCfg {
+
+QStringList switchList()
+{
+    return {QStringLiteral("关闭"), QStringLiteral("打开")};
+}
+
+QStringList sceneLevelList()
+{
+    return {QStringLiteral("等级0"), QStringLiteral("等级一"), QStringLiteral("等级二")};
+}
+
+QStringList sceneLevelDigitsList()
+{
+    return {QStringLiteral("等级0"), QStringLiteral("等级1"), QStringLiteral("等级2")};
+}
+
+QStringList backgroundLevelList()
+{
+    return {QStringLiteral("不使用背景声抑制功能"), QStringLiteral("背景声抑制程度1%"), QStringLiteral("背景声抑制程度2%"),
+            QStringLiteral("背景声抑制程度3%"),     QStringLiteral("背景声抑制程度4%"), QStringLiteral("背景声抑制程度5%")};
+}
+
+QStringList runningModeList()
+{
+    return {QStringLiteral("标准模式"), QStringLiteral("独立指挥")};
+}
+
+QStringList runningModeExtensionList()
+{
+    return {QStringLiteral("标准模式"), QStringLiteral("独立指挥"), QStringLiteral("临时模式一"),
+            QStringLiteral("临时模式二"), QStringLiteral("矩阵模式")};
+}
+
+QStringList runningModeRepeaterList()
+{
+    // Indices 2 and 3 are placeholders so that matrix mode keeps its value 4.
+    return {QStringLiteral("标准模式"), QStringLiteral("独立指挥"), QStringLiteral("空"), QStringLiteral("空"),
+            QStringLiteral("矩阵模式")};
+}
+
+QStringList tallyTypeList()
+{
+    return {QStringLiteral("25针并口输入模式"),
+            QStringLiteral("BMD_Tally格式"),
+            QStringLiteral("ZAMO_Tally标准格式"),
+            QStringLiteral("北京凯迪切换台"),
+            QStringLiteral("ZAMO_Tally简易格式"),
+            QStringLiteral("ZAMO UDP格式"),
+            QStringLiteral("广州亚广导播键盘"),
+            QStringLiteral("哈尔滨尼佳"),
+            QStringLiteral("中帝威RS485"),
+            QStringLiteral("逻兰串口RS232"),
+            QStringLiteral("主机远程Tally"),
+            QStringLiteral("ZAMO_Tally标准格式(外接)"),
+            QStringLiteral("Lumantek"),
+            QStringLiteral("tsl5.0 panasonic")};
+}
+
+QStringList pin25TypeList()
+{
+    return {QStringLiteral("通断模式"), QStringLiteral("高低电平模式")};
+}
+
+QStringList bmdTallyBlockList()
+{
+    return {QStringLiteral("1～12 路tally信号"), QStringLiteral("13～24 路tally信号"),
+            QStringLiteral("25～36 路tally信号"), QStringLiteral("37～40 路tally信号")};
+}
+
+QStringList deviceTypeNames()
+{
+    return {QStringLiteral("无线主机"), QStringLiteral("中继台"),   QStringLiteral("VEL矩阵主机"),
+            QStringLiteral("控制面板"), QStringLiteral("有线主机"), QStringLiteral("有线分机"),
+            QStringLiteral("语音转换器")};
+}
+
+QString deviceTypeName(int devType)
+{
+    static const QStringList names = deviceTypeNames();
+    if (devType < 0 || devType >= names.size())
+        return QStringLiteral("未知设备");
+    return names.at(devType);
+}
+
+bool isValidIpText(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    if (parts.size() != 4)
+        return false;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        }
+        if (part.toInt(nullptr, 10) > 255)
+            return false;
+    }
+    return true;
+}
+
+uint32_t parseCheckedAddress(const char *text)
+{
+    const QList<QByteArray> parts = QByteArray(text).split('.');
+    if (parts.size() != 4)
+        return AddressNone;
+    uint32_t host = 0;
+    for (const QByteArray &part : parts) {
+        bool ok = false;
+        const uint value = part.toUInt(&ok, 10);
+        if (!ok || value > 255)
+            return AddressNone;
+        host = (host << 8) | value;
+    }
+    return qToBigEndian(host);
+}
+
+// Hand-written because the platform's inet_addr is a POSIX/Winsock call; this keeps its semantics exactly
+// and portably (strtoul with base 0 per part, then the a / a.b / a.b.c / a.b.c.d forms).
+uint32_t inetAddr(const char *text)
+{
+    if (!text)
+        return AddressNone;
+    uint32_t parts[3] = {0, 0, 0};
+    int count = 0;
+    const char *p = text;
+    uint64_t value = 0;
+    for (;;) {
+        if (*p < '0' || *p > '9')
+            return AddressNone;
+        int base = 10;
+        if (*p == '0') {
+            base = 8;
+            if ((p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) {
+                base = 16;
+                p += 2;
+            }
+        }
+        value = 0;
+        for (;; ++p) {
+            int digit;
+            const char c = *p;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (base == 16 && c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (base == 16 && c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                break;
+            if (digit >= base)
+                break;
+            value = value * base + digit;
+            if (value > 0xFFFFFFFFull)
+                return AddressNone;
+        }
+        if (*p != '.')
+            break;
+        if (count >= 3 || value > 0xFF)
+            return AddressNone;
+        parts[count++] = static_cast<uint32_t>(value);
+        ++p;
+    }
+    if (*p != '\0' && !std::isspace(static_cast<unsigned char>(*p)))
+        return AddressNone;
+    static const uint64_t lastMax[4] = {0xFFFFFFFFull, 0xFFFFFFull, 0xFFFFull, 0xFFull};
+    if (value > lastMax[count])
+        return AddressNone;
+    uint32_t host = static_cast<uint32_t>(value);
+    for (int i = 0; i < count; ++i)
+        host |= parts[i] << (24 - 8 * i);
+    return qToBigEndian(host);
+}
+
+QString addressText(uint32_t netOrder)
+{
+    const uint32_t host = qFromBigEndian(netOrder);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(host >> 24)
+        .arg((host >> 16) & 0xFF)
+        .arg((host >> 8) & 0xFF)
+        .arg(host & 0xFF);
+}
+
+int fieldInt(const QLineEdit *edit)
+{
+    bool ok = false;
+    const int value = edit->text().toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+QString devIdText(const BS_CONFIG &cfg)
+{
+    return QStringLiteral("%1 | %2").arg(cfg.DevID).arg(cfg.DevIDSum);
+}
+
+bool checkAddressFields(const QList<QLineEdit *> &fields)
+{
+    for (const QLineEdit *edit : fields) {
+        if (!isValidIpText(edit->text()))
+            return false;
+    }
+    return true;
+}
+
+void warnBadAddress()
+{
+    QMessageBox::warning(nullptr, QStringLiteral("警告"), QStringLiteral("IP地址、子网掩码、网关地址、代理服务器的填写有错！"),
+                         QMessageBox::Ok);
+}
+
+uint32_t checkedAddressOf(const QLineEdit *edit)
+{
+    char buf[LocalTextSize];
+    std::memset(buf, 0, sizeof buf);
+    QCodeConvert().utf8ToLocal(edit->text(), buf, sizeof buf);
+    return parseCheckedAddress(buf);
+}
+
+uint32_t inetAddressOf(const QLineEdit *edit)
+{
+    char buf[LocalTextSize];
+    std::memset(buf, 0, sizeof buf);
+    QCodeConvert().utf8ToLocal(edit->text(), buf, sizeof buf);
+    return inetAddr(buf);
+}
+
+void fillList(QComboBox *comb, const QStringList &entries)
+{
+    comb->addItems(entries);
+}
+
+} // namespace DevCfg
+
+QDevCfgDlgBase::QDevCfgDlgBase(const QString &serial, QDevCfgLink *link, QWidget *parent)
+    : QDialog(parent)
+    , serial(serial)
+    , link(link ? link : QDevCfgLink::facade())
+{
+    std::memset(&config, 0, sizeof config);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+}
+
+void QDevCfgDlgBase::loadConfig()
+{
+    // The library takes the serial as UTF-8 bytes; a serial is at most 27 characters, the buffer 32.
+    char buf[32];
+    std::memset(buf, 0, sizeof buf);
+    const QByteArray utf8 = serial.toUtf8();
+    std::memcpy(buf, utf8.constData(), static_cast<size_t>(qMin(utf8.size(), 31)));
+    const PBS_CONFIG cached = link->getBsConfig(buf);
+    if (cached)
+        std::memcpy(&config, cached, sizeof config);
+}
+
+void QDevCfgDlgBase::sendConfig(bool logSerial)
+{
+    char buf[LocalTextSize];
+    std::memset(buf, 0, sizeof buf);
+    QCodeConvert().utf8ToLocal(serial, buf, sizeof buf);
+    if (logSerial)
+        qCDebug(lcDevCfg) << "setBsConfig" << buf;
+    link->setBsConfig(buf, &config);
+    appliedFlag = true;
+    close();
+}
+
+void QDevCfgDlgBase::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        dragging = true;
+        lastPos = event->globalPos();
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void QDevCfgDlgBase::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!dragging) {
+        QDialog::mouseMoveEvent(event);
+        return;
+    }
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen && geometry() == screen->availableGeometry())
+        return;
+    const QPoint now = event->globalPos();
+    setGeometry(geometry().translated(now - lastPos));
+    lastPos = now;
+}
+
+void QDevCfgDlgBase::mouseReleaseEvent(QMouseEvent *event)
+{
+    dragging = false;
+    QDialog::mouseReleaseEvent(event);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "VelHalDef.h"
+
+#include <QDialog>
+#include <QLoggingCategory>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class QComboBox;
+class QLineEdit;
+class QDevCfgLink;
+
+Q_DECLARE_LOGGING_CATEGORY(lcDevCfg)
+
+namespace DevCfg {
+
+// Value lists of the configuration dialogs; the list position is the value stored in the field.
+QStringList switchList();
+QStringList sceneLevelList();
+QStringList sceneLevelDigitsList();
+QStringList backgroundLevelList();
+QStringList runningModeList();
+QStringList runningModeExtensionList();
+QStringList runningModeRepeaterList();
+QStringList tallyTypeList();
+QStringList pin25TypeList();
+QStringList bmdTallyBlockList();
+
+// The names of the device types, indexed by DevType; anything outside 0..6 is "未知设备".
+QStringList deviceTypeNames();
+QString deviceTypeName(int devType);
+
+// Strict dotted decimal: four parts of one to three digits, each 0..255. Anything else would send the
+// device an address other than the one typed (or 255.255.255.255) and could make it unreachable.
+bool isValidIpText(const QString &text);
+// Decimal conversion of a text that passed isValidIpText (leading zeros never mean octal); network order.
+uint32_t parseCheckedAddress(const char *text);
+// The standard dotted-address parser's semantics (inet_addr): one to four parts in C notation (decimal,
+// 0x hex, leading-0 octal), the last part filling the remaining bytes; 255.255.255.255 for anything else.
+uint32_t inetAddr(const char *text);
+// Dotted decimal of an address in network order, as inet_ntoa prints it.
+QString addressText(uint32_t netOrder);
+
+// Integer of a field's text by decimal conversion; text that is not a number (or an empty field) gives 0.
+int fieldInt(const QLineEdit *edit);
+// "DevID | DevIDSum" in unsigned decimal.
+QString devIdText(const BS_CONFIG &cfg);
+
+// The address fields in check order; the first one that fails stops the check.
+bool checkAddressFields(const QList<QLineEdit *> &fields);
+// Shows the "警告" box of a malformed address.
+void warnBadAddress();
+
+// Converts an address field through QCodeConvert, then parses it strictly (checked fields).
+uint32_t checkedAddressOf(const QLineEdit *edit);
+// Same, with the standard parser (the voice converter's BMD address, which is not checked).
+uint32_t inetAddressOf(const QLineEdit *edit);
+
+void fillList(QComboBox *comb, const QStringList &entries);
+
+} // namespace DevCfg
+
+// What every configuration dialog shares: a frameless window dragged by any free spot, the copy of the
+// device's record, and whether a configuration was sent.
+class QDevCfgDlgBase : public QDialog
+{
+    Q_OBJECT
+public:
+    bool isApplied() const { return appliedFlag; }
+
+protected:
+    QDevCfgDlgBase(const QString &serial, QDevCfgLink *link, QWidget *parent);
+
+    // Copies the library's record of the serial into config (all zero when the library has none).
+    void loadConfig();
+    // Hands config to the library under the serial, marks the dialog applied and closes it.
+    void sendConfig(bool logSerial);
+
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+    bool dragging = false;
+    QPoint lastPos;
+    QString serial;
+    BS_CONFIG config;
+    bool appliedFlag = false;
+    QDevCfgLink *link;
+};

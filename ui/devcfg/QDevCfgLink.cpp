@@ -1,0 +1,31 @@
+#include "QDevCfgLink.h"
+
+#include "HalApiGlobal.h"
+#include "VelHalApi.h"
+
+PBS_CONFIG QDevCfgLink::getBsConfig(char *serial)
+{
+    return g_halApi ? g_halApi->getBsConfig(serial) : nullptr;
+}
+
+int QDevCfgLink::setBsConfig(char *serial, PBS_CONFIG cfg)
+{
+    return g_halApi ? g_halApi->setBsConfig(serial, cfg) : -1;
+}
+
+void QDevCfgLink::disableAllBsStatus()
+{
+    if (g_halApi)
+        g_halApi->disableAllBsStatus();
+}
+
+int QDevCfgLink::sendAutoDiscovery()
+{
+    return g_halApi ? g_halApi->sendAutoDiscovery() : -1;
+}
+
+QDevCfgLink *QDevCfgLink::facade()
+{
+    static QDevCfgLink forwarder;
+    return &forwarder;
+}

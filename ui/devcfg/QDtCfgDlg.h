@@ -1,0 +1,24 @@
+#pragma once
+
+#include "QDevCfgCommon.h"
+
+namespace Ui {
+class QDtCfgDlg;
+}
+
+// Shows and edits the configuration of one wired extension.
+class QDtCfgDlg : public QDevCfgDlgBase
+{
+    Q_OBJECT
+public:
+    // link: where the configuration comes from and goes to; the facade when none is given.
+    explicit QDtCfgDlg(QString serial, QWidget *parent = nullptr, QDevCfgLink *link = nullptr);
+    ~QDtCfgDlg() override;
+
+private slots:
+    void on_btnClose_clicked();
+    void on_btnSet_clicked();
+
+private:
+    Ui::QDtCfgDlg *ui;
+};

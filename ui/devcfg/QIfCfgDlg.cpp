@@ -1,0 +1,110 @@
+#include "QIfCfgDlg.h"
+#include "ui_QIfCfgDlg.h"
+
+#include "MyIntValidator.h"
+#include "QSwitcherInfo.h"
+#include "QSwitcherLists.h"
+
+using namespace DevCfg;
+
+QIfCfgDlg::QIfCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link)
+    : QDevCfgDlgBase(serial, link, parent)
+    , ui(new Ui::QIfCfgDlg)
+{
+    ui->setupUi(this);
+    loadConfig();
+    catalogue = new QSwitcherInfo;
+
+    fillList(ui->combDhcp, switchList());
+    fillList(ui->combGroupMode, switchList());
+    fillList(ui->combTallyType, tallyTypeList());
+    fillList(ui->combTallyGpioType, pin25TypeList());
+    fillList(ui->combNwTallyEnable, switchList());
+    SwitcherLists::fillBrands(ui->combSwitcherBrand, catalogue);
+    SwitcherLists::fillModels(ui->combSwitcherModel, catalogue, config.SwitcherBand);
+
+    ui->editSerial->setText(serial);
+    ui->editVersion->setText(QString::number(static_cast<uint32_t>(config.Version)));
+    ui->editDevID->setText(devIdText(config));
+    ui->editZoneMagic->setText(QString::number(config.ZoneMagic));
+    ui->editZoneMagic->setValidator(new MyIntValidator(0, 100, this));
+    ui->combDhcp->setCurrentIndex(config.DhcpEnable);
+    ui->editBufferDepth->setText(QString::number(config.JBDepth));
+    ui->editBufferDepth->setValidator(new MyIntValidator(1, 1000, this));
+    ui->combGroupMode->setCurrentIndex(config.GroupModeInitial);
+
+    ui->editIP->setText(addressText(config.IPAddress));
+    ui->editNetmask->setText(addressText(config.Netmask));
+    ui->editGateway->setText(addressText(config.Gateway));
+    ui->editManagerIP->setText(addressText(config.ManagerIp));
+    ui->editProxy0->setText(addressText(config.Proxy));
+    ui->editProxy1->setText(addressText(config.Proxy2));
+    ui->editProxy2->setText(addressText(config.Proxy3));
+    ui->editBmdPort->setText(QString::number(config.AtemPort));
+    ui->editBmdIp->setText(addressText(config.AtemIp));
+
+    // Brand and model presets first, then the stored values, so the dialog shows what the device holds.
+    ui->combSwitcherBrand->setCurrentIndex(config.SwitcherBand);
+    ui->combSwitcherModel->setCurrentIndex(config.SwitcherModel);
+    ui->combTallyType->setCurrentIndex(config.TallyType);
+    ui->combTallyGpioType->setCurrentIndex(config.TallyGpioType);
+    ui->combNwTallyEnable->setCurrentIndex(config.NwTallyEnable);
+    appliedFlag = false;
+}
+
+QIfCfgDlg::~QIfCfgDlg()
+{
+    delete catalogue;
+    delete ui;
+}
+
+void QIfCfgDlg::on_btnClose_clicked()
+{
+    close();
+}
+
+void QIfCfgDlg::on_btnSet_clicked()
+{
+    if (!checkAddressFields({ui->editIP, ui->editNetmask, ui->editGateway, ui->editManagerIP, ui->editProxy0,
+                             ui->editProxy1, ui->editProxy2})) {
+        warnBadAddress();
+        return;
+    }
+    config.ZoneMagic = fieldInt(ui->editZoneMagic);
+    config.DhcpEnable = ui->combDhcp->currentIndex();
+    config.JBDepth = fieldInt(ui->editBufferDepth);
+    config.GroupModeInitial = ui->combGroupMode->currentIndex();
+    config.IPAddress = checkedAddressOf(ui->editIP);
+    config.Netmask = checkedAddressOf(ui->editNetmask);
+    config.Gateway = checkedAddressOf(ui->editGateway);
+    config.ManagerIp = checkedAddressOf(ui->editManagerIP);
+    config.Proxy = checkedAddressOf(ui->editProxy0);
+    config.Proxy2 = checkedAddressOf(ui->editProxy1);
+    config.Proxy3 = checkedAddressOf(ui->editProxy2);
+    // Not part of the address check: parsed as the standard dotted-address parser does.
+    config.AtemIp = inetAddressOf(ui->editBmdIp);
+    config.AtemPort = fieldInt(ui->editBmdPort);
+    config.SwitcherBand = ui->combSwitcherBrand->currentIndex();
+    config.SwitcherModel = ui->combSwitcherModel->currentIndex();
+    config.TallyType = ui->combTallyType->currentIndex();
+    config.TallyGpioType = ui->combTallyGpioType->currentIndex();
+    config.NwTallyEnable = ui->combNwTallyEnable->currentIndex();
+    sendConfig(true);
+}
+
+void QIfCfgDlg::on_combSwitcherBrand_currentIndexChanged(int index)
+{
+    if (!catalogue)
+        return;
+    SwitcherLists::fillModels(ui->combSwitcherModel, catalogue, index);
+    ui->combSwitcherModel->setCurrentIndex(0);
+    SwitcherLists::selectPresets(catalogue, index, 0, ui->combTallyType, ui->combTallyGpioType);
+}
+
+void QIfCfgDlg::on_combSwitcherModel_currentIndexChanged(int index)
+{
+    if (!catalogue)
+        return;
+    SwitcherLists::selectPresets(catalogue, ui->combSwitcherBrand->currentIndex(), index, ui->combTallyType,
+                                 ui->combTallyGpioType);
+}

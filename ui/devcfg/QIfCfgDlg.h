@@ -1,0 +1,28 @@
+#pragma once
+
+#include "QDevCfgCommon.h"
+
+namespace Ui {
+class QIfCfgDlg;
+}
+class QSwitcherInfo;
+
+// Shows and edits the configuration of one voice converter.
+class QIfCfgDlg : public QDevCfgDlgBase
+{
+    Q_OBJECT
+public:
+    // link: where the configuration comes from and goes to; the facade when none is given.
+    explicit QIfCfgDlg(QString serial, QWidget *parent = nullptr, QDevCfgLink *link = nullptr);
+    ~QIfCfgDlg() override;
+
+private slots:
+    void on_btnClose_clicked();
+    void on_btnSet_clicked();
+    void on_combSwitcherBrand_currentIndexChanged(int index);
+    void on_combSwitcherModel_currentIndexChanged(int index);
+
+private:
+    Ui::QIfCfgDlg *ui;
+    QSwitcherInfo *catalogue = nullptr;
+};

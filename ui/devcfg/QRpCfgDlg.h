@@ -1,0 +1,24 @@
+#pragma once
+
+#include "QDevCfgCommon.h"
+
+namespace Ui {
+class QRpCfgDlg;
+}
+
+// Shows and edits the configuration of one wireless repeater.
+class QRpCfgDlg : public QDevCfgDlgBase
+{
+    Q_OBJECT
+public:
+    // link: where the configuration comes from and goes to; the facade when none is given.
+    explicit QRpCfgDlg(QString serial, QWidget *parent = nullptr, QDevCfgLink *link = nullptr);
+    ~QRpCfgDlg() override;
+
+private slots:
+    void on_btnClose_clicked();
+    void on_btnSet_clicked();
+
+private:
+    Ui::QRpCfgDlg *ui;
+};

@@ -1,0 +1,46 @@
+#include "QSwitcherLists.h"
+
+#include "QSwitcherInfo.h"
+
+#include <QComboBox>
+
+namespace SwitcherLists {
+
+void fillBrands(QComboBox *brands, const QSwitcherInfo *catalogue)
+{
+    for (int id : catalogue->getBrandIdList()) {
+        QString nameCN;
+        QString nameEN;
+        catalogue->getBrandInfoByID(id, &nameCN, &nameEN);
+        brands->addItem(nameCN);
+    }
+}
+
+void fillModels(QComboBox *models, const QSwitcherInfo *catalogue, int brandId)
+{
+    QStringList names;
+    for (int id : catalogue->getModelIdListByBrandID(brandId)) {
+        QString nameCN;
+        QString nameEN;
+        int tally = 0;
+        int gpio = 0;
+        catalogue->getModelInfoByID(brandId, id, &nameCN, &nameEN, &tally, &gpio);
+        names << nameCN;
+    }
+    models->clear();
+    models->addItems(names);
+}
+
+void selectPresets(const QSwitcherInfo *catalogue, int brandId, int modelId, QComboBox *tallyType, QComboBox *gpioType)
+{
+    // The look-up leaves its outputs untouched when nothing matches: start from the current selections.
+    QString nameCN;
+    QString nameEN;
+    int tally = tallyType->currentIndex();
+    int gpio = gpioType->currentIndex();
+    catalogue->getModelInfoByID(brandId, modelId, &nameCN, &nameEN, &tally, &gpio);
+    tallyType->setCurrentIndex(tally);
+    gpioType->setCurrentIndex(gpio);
+}
+
+} // namespace SwitcherLists

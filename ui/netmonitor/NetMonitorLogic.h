@@ -1,0 +1,56 @@
+#pragma once
+
+// Decisions of the network monitor, kept free of timers, widgets and the facade so that they can be
+// checked case by case.
+
+#include <QList>
+#include <QPair>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+
+// The scene is fixed at map pixels 1800 x 950, whatever the map image's own size.
+constexpr int PANO_SCENE_WIDTH = 1800;
+constexpr int PANO_SCENE_HEIGHT = 950;
+// Item data key under which a station item carries its serial; the map item carries none.
+constexpr int PANO_ITEM_SERIAL_KEY = 256;
+constexpr int PANO_STATUS_PERIOD_MS = 200;
+constexpr int PANO_BELL_PERIOD_MS = 1000;
+
+enum class PanoImage { Online, Offline, Maintenance };
+
+struct PanoImageChoice
+{
+    PanoImage image;
+    // The station counts towards the alarm: offline and not under maintenance.
+    bool alarm;
+};
+
+// Which image a station shows at one status tick. status: 1 online, anything else offline;
+// useStatus: 2 under maintenance. An offline station in use alternates online/offline with the blink phase.
+PanoImageChoice choosePanoImage(int status, int useStatus, bool blinkPhase);
+
+enum class BellAction {
+    None, // a ring already playing runs to its end
+    Reset, // stop and rewind
+    Restart, // rewind and play again from the start
+};
+
+BellAction bellAction(bool alarmEnabled, bool alarmActive);
+
+using BsStatusMemory = QList<QPair<QString, int>>;
+
+// Remembers a station's status; returns the log text to write on a first sighting or a change,
+// an empty string when nothing is to be logged (empty serial, same status as last time).
+QString recordBsStatus(BsStatusMemory &memory, const QString &serial, int status);
+
+// Uniform scale that fits the scene rectangle into a view of the given size (the smaller ratio),
+// computed in single precision.
+qreal fitScale(const QSize &view, const QRectF &sceneRect);
+
+// The file name an image field of the placement form shows for a full image path: the part after the last
+// "\" (the installed layout's separator) or the platform's own separator.
+QString panoImageFileName(const QString &fullPath);
+
+// The text of the placement list's maintenance column for a use status.
+QString panoUseStatusText(int useStatus);

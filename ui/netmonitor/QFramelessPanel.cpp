@@ -1,0 +1,27 @@
+#include "QFramelessPanel.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QWidget>
+
+void paintFramelessPanel(QWidget *widget, bool maximised)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    const int w = widget->width();
+    const int h = widget->height();
+    if (maximised) {
+        painter.fillRect(QRect(0, 0, w, h), Qt::white);
+        return;
+    }
+    // Corners inclusive: (5, 5) to (w - 6, h - 6).
+    painter.fillRect(QRect(QPoint(5, 5), QPoint(w - 6, h - 6)), Qt::white);
+    painter.setBrush(Qt::NoBrush);
+    static const int alpha[] = { 50, 40, 30, 20, 10 };
+    for (int n = 5; n >= 1; --n) {
+        QColor c(0, 0, 0, alpha[5 - n]);
+        painter.setPen(QPen(c, 1));
+        painter.drawRect(QRect(QPoint(n, n), QPoint(w - 1 - n, h - 1 - n)));
+    }
+}

@@ -1,0 +1,204 @@
+#include "QNetMonitorDlg.h"
+#include "ui_QNetMonitorDlg.h"
+
+#include "HalApiGlobal.h"
+#include "QAppDir.h"
+#include "QCodeConvert.h"
+#include "QNetMonitorExtendDlg.h"
+#include "QPanoBsEditDbDlg.h"
+#include "QPanoImageCache.h"
+#include "QPcmPlayer.h"
+#include "QWGraphicsPixmapItem.h"
+#include "VelHalApi.h"
+
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QResizeEvent>
+
+namespace {
+const char *const kAlarmOnStyle
+    = "QPushButton#btnAlarm {background-image: url(:/images/images/btnAlarmEn.png);border: none; }"
+      "QPushButton#btnAlarm:hover {background-image: url(:/images/images/btnAlarmDis.png);}";
+const char *const kAlarmOffStyle
+    = "QPushButton#btnAlarm {background-image: url(:/images/images/btnAlarmDis.png);border: none; }"
+      "QPushButton#btnAlarm:hover {background-image: url(:/images/images/btnAlarmEn.png);}";
+}
+
+QNetMonitorDlg::QNetMonitorDlg(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::QNetMonitorDlg)
+    , m_scene(nullptr)
+    , m_images(new QPanoImageCache(this))
+    , m_statusQuery([](char *serial) { return g_halApi->getBsStatus(serial); })
+{
+    ui->setupUi(this);
+    m_scene = new QGraphicsScene(0, 0, PANO_SCENE_WIDTH, PANO_SCENE_HEIGHT, this);
+    ui->graphicsViewMonitor->setScene(m_scene);
+    ui->graphicsViewMonitor->setCursor(Qt::CrossCursor);
+    ui->graphicsViewMonitor->setMouseTracking(true);
+    initPanoScene();
+
+    connect(&m_statusTimer, &QTimer::timeout, this, &QNetMonitorDlg::on_checkStatusTimer);
+    connect(&m_bellTimer, &QTimer::timeout, this, &QNetMonitorDlg::on_bellTimerout);
+    m_statusTimer.start(PANO_STATUS_PERIOD_MS);
+    m_bellTimer.start(PANO_BELL_PERIOD_MS);
+
+    m_bellPlayer.reset(new QPcmPlayer(QAppDir::filePath(QStringLiteral("\\panorama\\dong.snd"))));
+    m_blinkPhase = false;
+    m_alarmActive = false;
+    m_alarmEnabled = false;
+    ui->btnAlarm->setStyleSheet(QString::fromLatin1(kAlarmOffStyle));
+}
+
+QNetMonitorDlg::~QNetMonitorDlg()
+{
+    m_statusTimer.stop();
+    m_bellTimer.stop();
+    delete ui;
+}
+
+void QNetMonitorDlg::setStatusQuery(StatusQuery query)
+{
+    m_statusQuery = std::move(query);
+}
+
+void QNetMonitorDlg::setBellPlayer(QPcmPlayer *player)
+{
+    m_bellPlayer.reset(player);
+}
+
+QPixmap QNetMonitorDlg::loadImage(const QString &path)
+{
+    // Image names may be typed as sub-paths with "\"; on this platform the separator may differ.
+    return m_images->pixmap(QAppDir::toNative(path));
+}
+
+void QNetMonitorDlg::initPanoScene()
+{
+    m_images->nextRound();
+    m_scene->clear();
+    m_shownSerials = g_halApi->getPanoAllBsSrial();
+
+    auto *map = new QGraphicsPixmapItem(loadImage(g_halApi->getPanoBsMapBackgroundPath()));
+    map->setPos(0, 0);
+    m_scene->addItem(map);
+
+    for (const QString &serial : qAsConst(m_shownSerials)) {
+        addBsItem(serial, g_halApi->getPanoBsRx(serial), g_halApi->getPanoBsRy(serial),
+                  g_halApi->getPanoBsWidth(serial), g_halApi->getPanoBsHeight(serial),
+                  g_halApi->getPanoBsOfflineImagePath(serial), g_halApi->getPanoBsName(serial));
+    }
+}
+
+void QNetMonitorDlg::addBsItem(const QString &serial, int x, int y, int width, int height, const QString &imagePath,
+                               const QString &name)
+{
+    // The image is shown at its own pixel size; the stored width and height do not scale it.
+    Q_UNUSED(width)
+    Q_UNUSED(height)
+    auto *item = new QWGraphicsPixmapItem(loadImage(imagePath));
+    item->setPos(x, y);
+    item->setLabel(name, 0, 0);
+    item->setData(PANO_ITEM_SERIAL_KEY, serial);
+    m_scene->addItem(item);
+}
+
+void QNetMonitorDlg::on_checkStatusTimer()
+{
+    m_images->nextRound();
+    if (g_halApi->getPanoAllBsSrial() != m_shownSerials)
+        initPanoScene();
+
+    m_alarmActive = false;
+    // Topmost first: the stations in reverse model order, the map last.
+    const QList<QGraphicsItem *> items = m_scene->items(Qt::DescendingOrder);
+    QCodeConvert convert;
+    for (QGraphicsItem *item : items) {
+        const QString serial = item->data(PANO_ITEM_SERIAL_KEY).toString();
+        if (serial.isEmpty())
+            continue;
+        auto *station = static_cast<QWGraphicsPixmapItem *>(item);
+
+        // GB2312 takes at most two bytes per character; sized from the text so a long serial cannot overrun.
+        QByteArray local(serial.size() * 2 + 16, '\0');
+        convert.utf8ToLocal(serial, local.data(), local.size());
+        const int status = m_statusQuery(local.data());
+        const QString key = QString::fromLocal8Bit(local.constData());
+
+        const int useStatus = status == 1 ? 0 : g_halApi->getPanoUseStatus(key);
+        const PanoImageChoice choice = choosePanoImage(status, useStatus, m_blinkPhase);
+        if (choice.alarm)
+            m_alarmActive = true;
+        QString path;
+        switch (choice.image) {
+        case PanoImage::Online:
+            path = g_halApi->getPanoBsOnlineImagePath(key);
+            break;
+        case PanoImage::Offline:
+            path = g_halApi->getPanoBsOfflineImagePath(key);
+            break;
+        case PanoImage::Maintenance:
+            path = g_halApi->getPanoBsMaintenanceImagePath(key);
+            break;
+        }
+        const QPixmap pixmap = loadImage(path);
+        // Setting the same image again would only repaint the item; with many stations that adds up.
+        if (pixmap.cacheKey() != station->pixmap().cacheKey() || pixmap.isNull() != station->pixmap().isNull())
+            station->setPixmap(pixmap);
+
+        logBsStatusChange(key, status);
+    }
+    m_blinkPhase = !m_blinkPhase;
+}
+
+void QNetMonitorDlg::logBsStatusChange(const QString &serial, int status)
+{
+    const QString line = recordBsStatus(m_statusMemory, serial, status);
+    if (!line.isEmpty())
+        g_halApi->log(LOG_LEVEL_INFO, line);
+}
+
+void QNetMonitorDlg::on_bellTimerout()
+{
+    switch (bellAction(m_alarmEnabled, m_alarmActive)) {
+    case BellAction::Reset:
+        m_bellPlayer->reset();
+        break;
+    case BellAction::Restart:
+        m_bellPlayer->reset();
+        m_bellPlayer->start();
+        break;
+    case BellAction::None:
+        break;
+    }
+}
+
+void QNetMonitorDlg::on_btnAlarm_clicked()
+{
+    m_alarmEnabled = !m_alarmEnabled;
+    ui->btnAlarm->setStyleSheet(QString::fromLatin1(m_alarmEnabled ? kAlarmOnStyle : kAlarmOffStyle));
+}
+
+void QNetMonitorDlg::on_btnExtend_clicked()
+{
+    auto *window = new QNetMonitorExtendDlg(this);
+    window->show();
+}
+
+void QNetMonitorDlg::on_btnEditDb_clicked()
+{
+    {
+        QPanoBsEditDbDlg editor(nullptr);
+        editor.exec();
+    }
+    initPanoScene();
+}
+
+void QNetMonitorDlg::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    QWGraphicsView *view = ui->graphicsViewMonitor;
+    view->resetTransform();
+    const qreal s = fitScale(view->size(), m_scene->sceneRect());
+    view->scale(s, s);
+}

@@ -1,0 +1,77 @@
+#include "QNetMonitorExtendDlg.h"
+#include "ui_QNetMonitorExtendDlg.h"
+
+#include "QFramelessPanel.h"
+#include "QNetMonitorDlg.h"
+
+#include <QMouseEvent>
+
+QNetMonitorExtendDlg::QNetMonitorExtendDlg(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::QNetMonitorExtendDlg)
+{
+    ui->setupUi(this);
+    m_monitor = new QNetMonitorDlg(nullptr);
+    ui->vboxLayoutCenter->addWidget(m_monitor);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    // Each click on the monitor's extend button opens a new window; closing one must free it.
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+QNetMonitorExtendDlg::~QNetMonitorExtendDlg()
+{
+    delete ui;
+}
+
+void QNetMonitorExtendDlg::on_btnMax_clicked()
+{
+    if (isMaximized()) {
+        showNormal();
+        ui->btnMax->setStyleSheet(
+            "QPushButton#btnMax {background-image: url(:/images/images/btnMax.png);border: none; }"
+            "QPushButton#btnMax:hover {background-image: url(:/images/images/btnMaxHover.png);}");
+    } else {
+        showMaximized();
+        ui->btnMax->setStyleSheet(
+            "QPushButton#btnMax {background-image: url(:/images/images/btnNormal.png);border: none; }"
+            "QPushButton#btnMax:hover {background-image: url(:/images/images/btnNormalHover.png);}");
+    }
+}
+
+void QNetMonitorExtendDlg::on_btnClose_clicked()
+{
+    // The form's connection to close() does the work.
+}
+
+void QNetMonitorExtendDlg::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    paintFramelessPanel(this, isMaximized());
+}
+
+void QNetMonitorExtendDlg::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_dragging = true;
+    const QPoint global = event->screenPos().toPoint();
+    m_lastX = global.x();
+    m_lastY = global.y();
+}
+
+void QNetMonitorExtendDlg::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+}
+
+void QNetMonitorExtendDlg::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_dragging)
+        return;
+    const QPoint global = event->screenPos().toPoint();
+    move(pos() + QPoint(global.x() - m_lastX, global.y() - m_lastY));
+    m_lastX = global.x();
+    m_lastY = global.y();
+}

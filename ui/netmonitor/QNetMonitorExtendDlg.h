@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDialog>
+
+class QNetMonitorDlg;
+
+namespace Ui {
+class QNetMonitorExtendDlg;
+}
+
+// A frameless, movable, maximisable window holding a second monitor of its own (own scene, timers, alarm
+// switch and bell) for a larger display. Destroyed, with its monitor, when closed.
+class QNetMonitorExtendDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit QNetMonitorExtendDlg(QWidget *parent = nullptr);
+    ~QNetMonitorExtendDlg() override;
+
+    QNetMonitorDlg *monitor() const { return m_monitor; }
+
+private slots:
+    void on_btnMax_clicked();
+    void on_btnClose_clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    Ui::QNetMonitorExtendDlg *ui;
+    QNetMonitorDlg *m_monitor;
+    bool m_dragging = false;
+    int m_lastX = 0;
+    int m_lastY = 0;
+};

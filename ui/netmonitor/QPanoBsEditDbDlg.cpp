@@ -1,0 +1,128 @@
+#include "QPanoBsEditDbDlg.h"
+#include "ui_QPanoBsEditDbDlg.h"
+
+#include "HalApiGlobal.h"
+#include "NetMonitorLogic.h"
+#include "QFramelessPanel.h"
+#include "QPanoDeviceCfgDlg.h"
+#include "VelHalApi.h"
+
+#include <QCursor>
+#include <QHeaderView>
+#include <QMenu>
+
+QPanoBsEditDbDlg::QPanoBsEditDbDlg(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::QPanoBsEditDbDlg)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    initTable();
+    refreshTable();
+}
+
+QPanoBsEditDbDlg::~QPanoBsEditDbDlg()
+{
+    delete ui;
+}
+
+void QPanoBsEditDbDlg::initTable()
+{
+    QTableWidget *table = ui->m_tablePanoBs;
+    const QStringList headers { QStringLiteral("序列号"), QStringLiteral("维护状态"), QStringLiteral("名字") };
+    table->setColumnCount(headers.size());
+    for (int c = 0; c < headers.size(); ++c) {
+        auto *item = new QTableWidgetItem(headers.at(c));
+        QFont font = item->font();
+        font.setPointSize(9);
+        font.setWeight(75);
+        item->setFont(font);
+        item->setForeground(QBrush(Qt::black));
+        table->setHorizontalHeaderItem(c, item);
+    }
+    table->horizontalHeader()->setFixedHeight(40);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+}
+
+void QPanoBsEditDbDlg::refreshTable()
+{
+    QTableWidget *table = ui->m_tablePanoBs;
+    for (int row = table->rowCount() - 1; row >= 0; --row)
+        table->removeRow(row);
+    const QStringList serials = g_halApi->getPanoAllBsSrial();
+    for (const QString &serial : serials)
+        addBsRow(serial, g_halApi->getPanoUseStatus(serial), g_halApi->getPanoBsName(serial));
+}
+
+void QPanoBsEditDbDlg::addBsRow(const QString &serial, int useStatus, const QString &name)
+{
+    QTableWidget *table = ui->m_tablePanoBs;
+    const int row = table->rowCount();
+    table->insertRow(row);
+    const QStringList texts { serial, panoUseStatusText(useStatus), name };
+    for (int c = 0; c < texts.size(); ++c) {
+        auto *item = new QTableWidgetItem(texts.at(c));
+        item->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        item->setData(Qt::UserRole, serial);
+        table->setItem(row, c, item);
+    }
+    table->sortItems(0, Qt::AscendingOrder);
+}
+
+void QPanoBsEditDbDlg::on_m_tablePanoBs_customContextMenuRequested(QPoint pos)
+{
+    Q_UNUSED(pos)
+    QMenu *menu = new QMenu(this);
+    menu->addAction(ui->actAdd);
+    menu->addAction(ui->actDelete);
+    menu->exec(QCursor::pos());
+    delete menu;
+}
+
+void QPanoBsEditDbDlg::on_m_tablePanoBs_doubleClicked(QModelIndex index)
+{
+    Q_UNUSED(index)
+    QTableWidgetItem *item = ui->m_tablePanoBs->currentItem();
+    if (!item)
+        return;
+    const QString serial = item->data(Qt::UserRole).toString();
+    {
+        QPanoDeviceCfgDlg form(serial, nullptr);
+        form.exec();
+    }
+    refreshTable();
+}
+
+void QPanoBsEditDbDlg::on_m_btnClose_clicked()
+{
+    close();
+}
+
+void QPanoBsEditDbDlg::on_actAdd_triggered()
+{
+    {
+        QPanoDeviceCfgDlg form(QString(), nullptr);
+        form.exec();
+    }
+    refreshTable();
+}
+
+void QPanoBsEditDbDlg::on_actDelete_triggered()
+{
+    QTableWidgetItem *item = ui->m_tablePanoBs->currentItem();
+    if (!item)
+        return;
+    g_halApi->DeletePanoBs(item->data(Qt::UserRole).toString());
+    refreshTable();
+}
+
+void QPanoBsEditDbDlg::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    paintFramelessPanel(this, isMaximized());
+}

@@ -1,0 +1,79 @@
+#include "QPanoDeviceCfgDlg.h"
+#include "ui_QPanoDeviceCfgDlg.h"
+
+#include "HalApiGlobal.h"
+#include "NetMonitorLogic.h"
+#include "QFramelessPanel.h"
+#include "VelHalApi.h"
+
+#include <QMessageBox>
+
+QPanoDeviceCfgDlg::QPanoDeviceCfgDlg(QString serial, QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::QPanoDeviceCfgDlg)
+    , m_serial(serial)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    ui->m_comMaintenanceStatus->addItem(QStringLiteral("正常使用"));
+    ui->m_comMaintenanceStatus->addItem(QStringLiteral("维护中"));
+
+    if (!m_serial.isEmpty()) {
+        ui->m_editSerial->setText(m_serial);
+        ui->m_editSerial->setEnabled(false);
+        ui->m_editX->setText(QString::number(g_halApi->getPanoBsRx(m_serial)));
+        ui->m_editY->setText(QString::number(g_halApi->getPanoBsRy(m_serial)));
+        ui->m_editWidth->setText(QString::number(g_halApi->getPanoBsWidth(m_serial)));
+        ui->m_editHeight->setText(QString::number(g_halApi->getPanoBsHeight(m_serial)));
+        ui->m_editOnlineImg->setText(panoImageFileName(g_halApi->getPanoBsOnlineImagePath(m_serial)));
+        ui->m_editOfflineImg->setText(panoImageFileName(g_halApi->getPanoBsOfflineImagePath(m_serial)));
+        ui->m_editMaintenanceImg->setText(panoImageFileName(g_halApi->getPanoBsMaintenanceImagePath(m_serial)));
+        // A use status outside 1 and 2 leaves the combo without selection (index -1).
+        const int index = int(g_halApi->getPanoUseStatus(m_serial)) - 1;
+        ui->m_comMaintenanceStatus->setCurrentIndex(index >= 0 && index < 2 ? index : -1);
+        ui->m_editName->setText(g_halApi->getPanoBsName(m_serial));
+    } else {
+        ui->m_editSerial->setEnabled(true);
+        ui->m_comMaintenanceStatus->setCurrentIndex(0);
+    }
+}
+
+QPanoDeviceCfgDlg::~QPanoDeviceCfgDlg()
+{
+    delete ui;
+}
+
+void QPanoDeviceCfgDlg::on_m_btnClose_clicked()
+{
+    close();
+}
+
+void QPanoDeviceCfgDlg::on_m_btnSet_clicked()
+{
+    const QLineEdit *required[]
+        = { ui->m_editSerial, ui->m_editX,         ui->m_editY,          ui->m_editWidth,
+            ui->m_editHeight, ui->m_editOnlineImg, ui->m_editOfflineImg, ui->m_editMaintenanceImg };
+    for (const QLineEdit *edit : required) {
+        if (edit->text().isEmpty()) {
+            QMessageBox::warning(this, QStringLiteral("警告"), QStringLiteral("禁止存在空白。"), QMessageBox::Ok);
+            return;
+        }
+    }
+    const QString serial = ui->m_editSerial->text();
+    // A serial already on the map has its row replaced, so the table keeps one row per serial.
+    g_halApi->DeletePanoBs(serial);
+    g_halApi->AddPanoBs(serial, ui->m_editX->text().toInt(), ui->m_editY->text().toInt(),
+                        ui->m_editWidth->text().toInt(), ui->m_editHeight->text().toInt(), ui->m_editOnlineImg->text(),
+                        ui->m_editOfflineImg->text(), ui->m_editMaintenanceImg->text(),
+                        PANO_DEV_DB_USE_STATUS_TYPE(ui->m_comMaintenanceStatus->currentIndex() + 1),
+                        ui->m_editName->text());
+    close();
+}
+
+void QPanoDeviceCfgDlg::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    paintFramelessPanel(this, isMaximized());
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+
+// Decoded station images, keyed by path and the file's modification time: the status tick asks for every
+// station's image five times a second, and decoding the files again each time would make the monitor
+// heavy with many stations. A file replaced on disk has a new modification time and is decoded afresh.
+// Within one round (one status tick) each path is checked on disk once, however many stations share it.
+class QPanoImageCache : public QObject
+{
+    Q_OBJECT
+public:
+    explicit QPanoImageCache(QObject *parent = nullptr);
+
+    // Starts a new round: the next request for each path looks at the file again.
+    void nextRound() { ++m_round; }
+
+    // The image at path; a null pixmap when the file is missing or cannot be decoded.
+    QPixmap pixmap(const QString &path);
+
+    // Number of decodes done so far (files read from disk).
+    int decodeCount() const { return m_decodes; }
+    void clear() { m_entries.clear(); }
+
+private:
+    struct Entry
+    {
+        QDateTime modified;
+        qint64 bytes = -1;
+        quint64 checkedRound = 0;
+        QPixmap pixmap;
+    };
+    QHash<QString, Entry> m_entries;
+    quint64 m_round = 0;
+    int m_decodes = 0;
+};

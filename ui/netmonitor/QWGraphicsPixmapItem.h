@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QGraphicsPixmapItem>
+#include <QString>
+
+// One station on the panorama: its image with its name drawn over it. The label position is the start of
+// the text's baseline in item coordinates, so a label at (0, 0) stands just above the image.
+class QWGraphicsPixmapItem : public QGraphicsPixmapItem
+{
+public:
+    explicit QWGraphicsPixmapItem(const QPixmap &pixmap, QGraphicsItem *parent = nullptr);
+
+    void setLabel(const QString &text, int x, int y);
+    QString label() const { return m_label; }
+    QPoint labelPos() const { return QPoint(m_labelX, m_labelY); }
+
+    // The label may lie outside the image; it belongs to the item's area so that it is repainted with it.
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+protected:
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
+
+private:
+    QRectF labelRect() const;
+
+    QString m_label;
+    int m_labelX = 0;
+    int m_labelY = 0;
+};

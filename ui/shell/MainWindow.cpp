@@ -1,0 +1,99 @@
+#include "MainWindow.h"
+#include "ui_MainWindow.h"
+
+#include "QBsListDlg.h"
+#include "QNetManagerDlg.h"
+#include "QTerminalManagerDlg.h"
+#include "QVoiceManagerDlg.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QTabBar>
+
+namespace {
+// Room around the content in which the drop shadow is drawn while the window is not maximised.
+constexpr int ShadowMargin = 5;
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    ui->widgetTitle->setMainWindow(this);
+    ui->widgetTitle->setTitleText(QStringLiteral(" VelMs管理软件 v1.0.1.0"));
+
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setOffset(0, 0);
+    shadow->setColor(Qt::black);
+    shadow->setBlurRadius(8);
+    ui->centralwidget->setGraphicsEffect(shadow);
+
+    ui->tabMain->tabBar()->hide();
+
+    bsListPage = new QBsListDlg(this);
+    ui->tabMain->addTab(bsListPage, QString());
+    netManagerPage = new QNetManagerDlg(this);
+    ui->tabMain->addTab(netManagerPage, QString());
+    voiceManagerPage = new QVoiceManagerDlg(this);
+    ui->tabMain->addTab(voiceManagerPage, QString());
+    terminalManagerPage = new QTerminalManagerDlg(this);
+    ui->tabMain->addTab(terminalManagerPage, QString());
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    const int margin = isMaximized() ? 0 : ShadowMargin;
+    ui->verticalLayout_2->setContentsMargins(margin, margin, margin, margin);
+    QMainWindow::resizeEvent(event);
+}
+
+void MainWindow::on_btnBsManager_clicked(bool checked)
+{
+    Q_UNUSED(checked)
+    showPage(0);
+}
+
+void MainWindow::on_btnNetCtrl_clicked(bool checked)
+{
+    Q_UNUSED(checked)
+    showPage(1);
+}
+
+void MainWindow::on_btnVoiceManager_clicked(bool checked)
+{
+    Q_UNUSED(checked)
+    showPage(2);
+}
+
+void MainWindow::on_tbtnTerminalManager_clicked(bool checked)
+{
+    Q_UNUSED(checked)
+    showPage(3);
+}
+
+void MainWindow::showPage(int index)
+{
+    ui->btnBsManager->setChecked(index == 0);
+    ui->btnNetCtrl->setChecked(index == 1);
+    ui->btnVoiceManager->setChecked(index == 2);
+    ui->tbtnTerminalManager->setChecked(index == 3);
+    ui->tabMain->setCurrentIndex(index);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMainWindow>
+
+namespace Ui {
+class MainWindow;
+}
+class QBsListDlg;
+class QNetManagerDlg;
+class QVoiceManagerDlg;
+class QTerminalManagerDlg;
+
+// The program's only top-level window: frameless with its own title bar and drop shadow, a navigation
+// column of four buttons and the four pages in a tab widget without tab bar.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private slots:
+    void on_btnVoiceManager_clicked(bool checked);
+    void on_btnNetCtrl_clicked(bool checked);
+    void on_btnBsManager_clicked(bool checked);
+    void on_tbtnTerminalManager_clicked(bool checked);
+
+private:
+    // Leaves exactly the page's button checked and shows the page.
+    void showPage(int index);
+
+    Ui::MainWindow *ui;
+    QBsListDlg *bsListPage = nullptr;
+    QNetManagerDlg *netManagerPage = nullptr;
+    QVoiceManagerDlg *voiceManagerPage = nullptr;
+    QTerminalManagerDlg *terminalManagerPage = nullptr;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// Process rights and the elevated restart: the only place where the program calls the operating system directly.
+namespace PlatformRights {
+
+// Windows: the token's elevation flag. Linux and other POSIX systems: the effective user id is 0.
+bool isProcessElevated();
+
+// Starts the program's own executable again, elevated and without arguments; the outcome is not reported.
+// Windows: ShellExecuteW with the verb "runas". Elsewhere: pkexec (see elevatedLaunchCommand).
+void restartElevated();
+
+// The pkexec command line for the executable: pkexec clears the environment, so the variables the new
+// process needs to open its window are passed on through env(1). Only variables that are set are passed.
+QStringList elevatedLaunchCommand(const QString &executable, const QProcessEnvironment &env);
+
+} // namespace PlatformRights

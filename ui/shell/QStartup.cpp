@@ -1,0 +1,62 @@
+#include "QStartup.h"
+
+#include "HalApiGlobal.h"
+#include "MainWindow.h"
+#include "QPlatformRights.h"
+#include "VelHalApi.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QTextCodec>
+
+namespace Startup {
+
+Platform systemPlatform()
+{
+    return {&PlatformRights::isProcessElevated, &PlatformRights::restartElevated};
+}
+
+int run(int &argc, char **argv, const Platform &platform)
+{
+    // Before the application object exists, as nothing else may run without the rights decided.
+    const bool elevated = platform.isElevated();
+    QApplication app(argc, argv);
+    return startUp(app, elevated, platform);
+}
+
+int startUp(QApplication &app, bool elevated, const Platform &platform)
+{
+    if (!elevated)
+        return refuseWithoutRights(platform);
+
+    applyLocalCodec();
+    // Every page finds the library ready: the facade exists and is initialised before any window.
+    g_halApi = new VelHalApi;
+    g_halApi->VelHalInitial();
+    app.setWindowIcon(QIcon(QStringLiteral(":/images/images/exeicon.png")));
+
+    MainWindow window;
+    window.show();
+    return app.exec();
+}
+
+int refuseWithoutRights(const Platform &platform)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("权限不足"),
+                    QStringLiteral("程序必须管理员权限运行，是否自动以管理员重新启动？"),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::NoButton);
+    if (box.exec() == QMessageBox::Yes && platform.restartElevated)
+        platform.restartElevated();
+    return -1;
+}
+
+void applyLocalCodec()
+{
+#ifdef Q_OS_WIN
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("gb2312"));
+#endif
+}
+
+} // namespace Startup

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+namespace Ui {
+class QWTitle;
+}
+class MainWindow;
+
+// The title bar of the frameless main window: logo, title, minimise, maximise/restore and close, and
+// dragging the window by the bar.
+class QWTitle : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit QWTitle(QWidget *parent = nullptr);
+    ~QWTitle() override;
+
+    // Until a window is set, the buttons, the double click and the drag do nothing.
+    void setMainWindow(MainWindow *window);
+    void setTitleText(QString text);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private slots:
+    void on_btnMin_clicked();
+    void on_btnMax_clicked();
+    void on_btnClose_clicked();
+
+private:
+    void toggleMaximised();
+
+    Ui::QWTitle *ui;
+    bool dragging = false;
+    int lastGlobalX = 0;
+    int lastGlobalY = 0;
+    MainWindow *mainWindow = nullptr;
+};

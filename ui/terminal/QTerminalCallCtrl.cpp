@@ -1,0 +1,113 @@
+#include "QTerminalCallCtrl.h"
+#include "ui_QTerminalCallCtrl.h"
+
+#include "HalApiGlobal.h"
+#include "QTermianlEditDlg.h"
+#include "QTerminalCallItem.h"
+#include "QTerminalDB.h"
+#include "TerminalCallState.h"
+#include "VelHalApi.h"
+
+#include <QGridLayout>
+#include <QSpacerItem>
+#include <QSqlRecord>
+#include <QVariant>
+
+namespace {
+constexpr int kBroadcastMs = 1000;
+// Spacers far right and far down keep the tiles packed to the top left.
+constexpr int kSpacerCell = 100;
+} // namespace
+
+QTerminalCallCtrl::QTerminalCallCtrl(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::QTerminalCallCtrl)
+    , store(new QTerminalDB(QStringLiteral("TerminalCallCtrl")))
+{
+    ui->setupUi(this);
+    tileGrid = new QGridLayout(ui->scrollAreaWidget);
+    tileGrid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, kSpacerCell);
+    tileGrid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), kSpacerCell, 0);
+
+    store->OpenDb();
+    for (const QSqlRecord &rec : store->findAllRecord()) {
+        const int id = rec.value(QStringLiteral("ID")).toInt();
+        if (g_halApi)
+            g_halApi->addTerminalToManager(unsigned(id));
+        addTile(id, rec.value(QStringLiteral("Name")).toString());
+    }
+
+    timer.setInterval(kBroadcastMs);
+    connect(&timer, &QTimer::timeout, this, &QTerminalCallCtrl::on_terminalTimerout);
+    timer.start();
+}
+
+QTerminalCallCtrl::~QTerminalCallCtrl()
+{
+    timer.stop();
+    delete store;
+    delete ui;
+}
+
+void QTerminalCallCtrl::addTile(int ID, const QString &name)
+{
+    auto *tile = new QTerminalCallItem(ID, name, ui->scrollAreaWidget);
+    connect(tile, &QTerminalCallItem::terminalDelete, this, &QTerminalCallCtrl::on_terminalDelete);
+    tileList.append(tile);
+    layoutTiles();
+}
+
+void QTerminalCallCtrl::layoutTiles()
+{
+    for (QTerminalCallItem *tile : qAsConst(tileList))
+        tileGrid->removeWidget(tile);
+    const QVector<QPoint> cells = TerminalCallState::gridCells(tileList.size(), ui->scrollArea->width());
+    for (int j = 0; j < cells.size(); ++j)
+        tileGrid->addWidget(tileList.at(j), cells.at(j).y(), cells.at(j).x());
+}
+
+void QTerminalCallCtrl::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutTiles();
+}
+
+void QTerminalCallCtrl::on_btnAddTerminal_clicked()
+{
+    QTermianlEditDlg dlg(this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const int id = dlg.getID();
+    const QString name = dlg.getName();
+    if (id == 0)
+        return;
+    if (store->insert(id, name) < 0)
+        return;
+    if (g_halApi)
+        g_halApi->addTerminalToManager(unsigned(id));
+    addTile(id, name);
+}
+
+void QTerminalCallCtrl::on_terminalDelete(int devID)
+{
+    store->remove(devID);
+    for (int j = tileList.size() - 1; j >= 0; --j) {
+        QTerminalCallItem *tile = tileList.at(j);
+        if (tile->getID() != devID)
+            continue;
+        tileList.removeAt(j);
+        tileGrid->removeWidget(tile);
+        tile->hide();
+        // The tile is still inside its delete button's click when it asks for this.
+        tile->deleteLater();
+    }
+    if (g_halApi)
+        g_halApi->removeTerminalFromManager(unsigned(devID));
+    layoutTiles();
+}
+
+void QTerminalCallCtrl::on_terminalTimerout()
+{
+    if (g_halApi)
+        g_halApi->sendAllTerminalCallCtrlStatus();
+}

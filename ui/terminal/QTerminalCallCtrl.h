@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QTimer>
+#include <QWidget>
+
+namespace Ui {
+class QTerminalCallCtrl;
+}
+
+class QGridLayout;
+class QTerminalCallItem;
+class QTerminalDB;
+
+// Panel of terminal tiles: lists the stored terminals, adds and deletes them, registers them with the
+// library's terminal manager and has the library broadcast every terminal's permissions once a second.
+class QTerminalCallCtrl : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit QTerminalCallCtrl(QWidget *parent = nullptr);
+    ~QTerminalCallCtrl() override;
+
+    QList<QTerminalCallItem *> tiles() const { return tileList; }
+
+public slots:
+    void on_btnAddTerminal_clicked();
+    void on_terminalDelete(int devID);
+    void on_terminalTimerout();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void addTile(int ID, const QString &name);
+    void layoutTiles();
+
+    Ui::QTerminalCallCtrl *ui;
+    QList<QTerminalCallItem *> tileList;
+    QGridLayout *tileGrid;
+    QTimer timer;
+    QTerminalDB *store;
+};

@@ -1,0 +1,79 @@
+#include "QTerminalCallItem.h"
+#include "ui_QTerminalCallItem.h"
+
+#include "HalApiGlobal.h"
+#include "TerminalCallState.h"
+#include "VelHalApi.h"
+
+#include <QLinearGradient>
+#include <QMessageBox>
+#include <QPainter>
+
+QTerminalCallItem::QTerminalCallItem(int ID, QString name, QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::QTerminalCallItem)
+    , ID(ID)
+    , name(name)
+{
+    ui->setupUi(this);
+    ui->labName->setText(QString::number(ID) + QLatin1Char(':') + name);
+    if (g_halApi)
+        applyStatus(g_halApi->getTerminalStatusByID(unsigned(ID)));
+}
+
+QTerminalCallItem::~QTerminalCallItem()
+{
+    delete ui;
+}
+
+void QTerminalCallItem::applyStatus(int status)
+{
+    const QString send = TerminalCallState::sendStyleSheet(status);
+    const QString recv = TerminalCallState::recvStyleSheet(status);
+    if (!send.isNull())
+        ui->btnSend->setStyleSheet(send);
+    if (!recv.isNull())
+        ui->btnRecv->setStyleSheet(recv);
+}
+
+void QTerminalCallItem::on_btnDelete_clicked()
+{
+    QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("是否确认要删除？"),
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Cancel);
+    if (box.exec() == QMessageBox::Ok)
+        emit terminalDelete(ID);
+}
+
+void QTerminalCallItem::switchStatus(int (*next)(int))
+{
+    if (!g_halApi)
+        return;
+    const int status = g_halApi->getTerminalStatusByID(unsigned(ID));
+    if (TerminalCallState::isSwitchable(status))
+        g_halApi->setTerminalStatusByID(unsigned(ID), TERMINAL_CALL_STATUS(next(status)));
+    applyStatus(g_halApi->getTerminalStatusByID(unsigned(ID)));
+}
+
+void QTerminalCallItem::on_btnRecv_clicked()
+{
+    switchStatus(&TerminalCallState::statusAfterRecv);
+}
+
+void QTerminalCallItem::on_btnSend_clicked()
+{
+    switchStatus(&TerminalCallState::statusAfterSend);
+}
+
+void QTerminalCallItem::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, QColor(62, 107, 223));
+    gradient.setColorAt(1, QColor(0, 47, 167));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawRoundedRect(rect(), 5, 5);
+}

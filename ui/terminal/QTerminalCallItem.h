@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace Ui {
+class QTerminalCallItem;
+}
+
+// One terminal's tile: its number and name, and buttons that switch its receive and send permissions
+// in the library's terminal manager, and delete it.
+class QTerminalCallItem : public QWidget
+{
+    Q_OBJECT
+public:
+    QTerminalCallItem(int ID, QString name, QWidget *parent = nullptr);
+    ~QTerminalCallItem() override;
+
+    int getID() const { return ID; }
+    QString getName() const { return name; }
+    // Shows the buttons for a terminal status; a status outside 0 ... 4 leaves them as they are.
+    void applyStatus(int status);
+
+signals:
+    void terminalDelete(int ID);
+
+public slots:
+    void on_btnDelete_clicked();
+    void on_btnRecv_clicked();
+    void on_btnSend_clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Reads the status, moves it on by `next` when it is switchable, and shows what the library holds then.
+    void switchStatus(int (*next)(int));
+
+    Ui::QTerminalCallItem *ui;
+    int ID;
+    QString name;
+};
