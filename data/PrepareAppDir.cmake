@@ -18,6 +18,7 @@ foreach(f ${configs})
     endif()
 endforeach()
 
+# The generator scripts stay in the source tree.
 if(EXISTS ${SRC}/panorama)
-    file(COPY ${SRC}/panorama DESTINATION ${DST})
+    file(COPY ${SRC}/panorama DESTINATION ${DST} PATTERN "*.py" EXCLUDE PATTERN ".keep" EXCLUDE)
 endif()

@@ -20,7 +20,8 @@
 namespace {
 
 constexpr int FrameBytes = 640;
-constexpr double TalkSeconds = 5.0;
+// Seconds of talk per path; --seconds N changes it (a long run needs 32 000 bytes of disk per path and second).
+double TalkSeconds = 5.0;
 constexpr int PathsPerStation = 5;
 
 // Receive buffer of the library's group socket as the kernel reports it (ss shows the socket's rb).
@@ -86,8 +87,9 @@ bool runOnce(int paths)
 
     const int stations = (paths + PathsPerStation - 1) / PathsPerStation;
     SimProcess sim;
-    if (!sim.start(ns, { "--devices", QStringLiteral("0:%1").arg(stations), "--heartbeat", "2", "--quiet",
-                         "--ip", "10.77.0.2", "--seed", QString::number(paths) })) {
+    if (!sim.start(ns,
+                   { "--devices", QStringLiteral("0:%1").arg(stations), "--heartbeat", "2", "--quiet", "--ip",
+                     "10.77.0.2", "--seed", QString::number(paths) })) {
         std::fprintf(stderr, "velsim did not start\n");
         return false;
     }
@@ -127,8 +129,8 @@ bool runOnce(int paths)
     const Recorded rec = scanRecordings(appDir.filePath("\\voice"));
     const qint64 lost = sent - rec.voiceFrames;
     std::printf("paths=%d stations=%d talks-ended=%d\n", paths, stations, int(ends.size()));
-    std::printf("  frames sent by the simulator: %lld (%.0f frames/s over %.1f s of talk)\n", sent,
-                sent / TalkSeconds, TalkSeconds);
+    std::printf("  frames sent by the simulator: %lld (%.0f frames/s over %.1f s of talk)\n", sent, sent / TalkSeconds,
+                TalkSeconds);
     std::printf("  voice frames recorded: %lld in %d files (plus %lld silence fill frames)\n", rec.voiceFrames,
                 rec.files, rec.silentFrames);
     std::printf("  lost: %lld frames = %.3f %% of sent\n", lost, sent ? 100.0 * lost / sent : 0.0);
@@ -148,11 +150,19 @@ int main(int argc, char *argv[])
         return 1;
     }
     QCoreApplication app(argc, argv);
-    QList<int> counts = { 100, 200, 500 };
-    if (argc > 1) {
-        counts.clear();
-        for (int i = 1; i < argc; ++i)
+    // Arguments: [--seconds N] [paths...]; default 5 s at 100, 200 and 500 paths.
+    QList<int> counts;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--seconds" && i + 1 < argc)
+            TalkSeconds = QByteArray(argv[++i]).toDouble();
+        else if (QByteArray(argv[i]).toInt() > 0)
             counts << QByteArray(argv[i]).toInt();
+    }
+    if (counts.isEmpty())
+        counts = { 100, 200, 500 };
+    if (TalkSeconds <= 0) {
+        std::fprintf(stderr, "--seconds needs a positive number\n");
+        return 2;
     }
     std::printf("voice over a veth pair: velsim (peer namespace) -> VelHalApi with recording on; %.0f s talks, "
                 "640-byte frames every 20 ms per path\n",

@@ -107,6 +107,23 @@ void benchThroughput()
           QStringLiteral("writeVoiceData reaches %1% of it").arg(100.0 * fps / plainFps, 0, 'f', 0));
 }
 
+// Stations registered by the thousand: each list opens its index connection; nobody talks, so no tick runs.
+void benchIdleLists()
+{
+    TestAppDir app;
+    std::vector<std::unique_ptr<QVoiceRecordList>> lists;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 1000; ++i)
+        lists.push_back(std::make_unique<QVoiceRecordList>());
+    const double ms = t.nsecsElapsed() / 1e6;
+    int ticking = 0;
+    for (auto &l : lists)
+        ticking += l->isTickActive() ? 1 : 0;
+    print("create 1000 station recording lists (index connection each)", ms / 1000, "ms per list");
+    print("lists whose 200 ms tick runs while nobody talks", ticking, "of 1000");
+}
+
 void benchInsert()
 {
     TestAppDir app;
@@ -117,8 +134,33 @@ void benchInsert()
     t.start();
     for (int i = 0; i < n; ++i)
         db.insertItem(100 + i, 0, 1234, 5, "2025-03-04 09:15:02");
-    print("insertItem, WAL database file", t.nsecsElapsed() / 1e3 / n, "us per row",
-          QStringLiteral("budget: well under 1000 us"));
+    const double walUs = t.nsecsElapsed() / 1e3 / n;
+
+    // Against: the same inserts with a disk sync at every commit (SQLite's default, synchronous = FULL).
+    QSqlDatabase full = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench full sync"));
+    full.setDatabaseName(app.filePath("\\VelMs.db"));
+    full.open();
+    QSqlQuery pragma(full);
+    pragma.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    QSqlQuery q(full);
+    q.prepare(QStringLiteral("insert into VoiceRecord values (:DevID, :Type, :ZoneMagic, :GroupID, :Time)"));
+    const int m = 200;
+    t.restart();
+    for (int i = 0; i < m; ++i) {
+        q.bindValue(QStringLiteral(":DevID"), 100 + i);
+        q.bindValue(QStringLiteral(":Type"), 0);
+        q.bindValue(QStringLiteral(":ZoneMagic"), 1234);
+        q.bindValue(QStringLiteral(":GroupID"), 5);
+        q.bindValue(QStringLiteral(":Time"), QStringLiteral("2025-03-04 09:15:02"));
+        q.exec();
+    }
+    const double fullUs = t.nsecsElapsed() / 1e3 / m;
+    print("insertItem (WAL, synchronous = NORMAL)", walUs, "us per row",
+          QStringLiteral("budget: well under 1000 us; with a sync per commit: %1 us").arg(fullUs, 0, 'f', 1));
+    q.finish();
+    full.close();
+    full = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bench full sync"));
 }
 
 void benchFind()
@@ -131,21 +173,13 @@ void benchFind()
         db.open();
         QElapsedTimer t;
         t.start();
-        db.transaction();
+        // A year of recordings, one every 31 s (about 2790 a day), generated inside SQLite in one statement.
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("insert into VoiceRecord values (?, ?, ?, ?, ?)"));
-        // A year of recordings, about 2740 a day, in the order streams would insert them.
-        const QDateTime first(QDate(2025, 1, 1), QTime(0, 0, 0));
-        const qint64 step = 365LL * 86400 / rows;
-        for (int i = 0; i < rows; ++i) {
-            q.bindValue(0, 100 + i % 50);
-            q.bindValue(1, i % 2);
-            q.bindValue(2, 1234);
-            q.bindValue(3, i % 16);
-            q.bindValue(4, QRecordPath::indexTime(first.addSecs(i * step)));
-            q.exec();
-        }
-        db.commit();
+        if (!q.exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
+                                   "INSERT INTO VoiceRecord SELECT 100 + i % 50, i % 2, 1234, i % 16, "
+                                   "strftime('%Y-%m-%d %H:%M:%S', 1735689600 + i * 31, 'unixepoch') FROM c")
+                        .arg(rows - 1)))
+            std::printf("fill failed: %s\n", qPrintable(q.lastError().text()));
         std::printf("(built %d rows in %.1f s)\n", rows, t.nsecsElapsed() / 1e9);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench fill"));
@@ -282,11 +316,12 @@ QString setUpAlsaNull(QTemporaryDir &dir)
         if (kind != QLatin1String("audio"))
             QFile::link(plugins + QLatin1Char('/') + kind, dir.filePath("plugins/" + kind));
     }
-    QCoreApplication::setLibraryPaths({dir.filePath("plugins")});
+    QCoreApplication::setLibraryPaths({ dir.filePath("plugins") });
     QFile conf(dir.filePath("asound.conf"));
     if (!conf.open(QIODevice::WriteOnly))
         return QString();
-    conf.write("pcm.!default { type null }\n");
+    conf.write("pcm.!default { type file slave.pcm \"null\" file \"/dev/null\" format \"raw\" "
+               "hint { show on description \"bench\" } }\npcm.null { type null }\n");
     conf.close();
     qputenv("ALSA_CONFIG_PATH", QFile::encodeName(conf.fileName()));
     return dir.path();
@@ -299,6 +334,7 @@ int main(int argc, char *argv[])
     QTemporaryDir alsaDir;
     const QString alsa = setUpAlsaNull(alsaDir);
     benchInsert();
+    benchIdleLists();
     benchThroughput();
     benchFind();
     benchPlayer(alsa);

@@ -85,7 +85,10 @@ def make_map(path):
 
     centred_text(d, [60, 800, 420, 880], "停车场", small, (90, 110, 90))
     centred_text(d, [1330, 820, 1740, 890], "室外演播区", small, (90, 110, 90))
-    d.text((40, 8), "示例厂区平面图", font=small, fill=(100, 105, 110))
+    # Title plate on the fence, clear of the grid.
+    l, t, r, b = d.textbbox((0, 0), "示例厂区平面图", font=small)
+    d.rectangle([44, 16, 44 + (r - l) + 20, 44], fill=(244, 246, 243), outline=(150, 160, 150), width=2)
+    d.text((54 - l, 30 - (b - t) / 2 - t), "示例厂区平面图", font=small, fill=(90, 96, 104))
 
     # North arrow.
     cx, cy = 1690, 700

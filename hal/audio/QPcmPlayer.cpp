@@ -26,7 +26,8 @@ QAudioFormat pcmFormat()
 class QAudioPcmOutput : public QPcmOutput
 {
 public:
-    QAudioPcmOutput() : m_output(QAudioDeviceInfo::defaultOutputDevice(), pcmFormat())
+    QAudioPcmOutput()
+        : m_output(QAudioDeviceInfo::defaultOutputDevice(), pcmFormat())
     {
         m_device = m_output.start();
         // start() hands out a device even when there is no sink; such a device takes nothing.
@@ -74,9 +75,10 @@ void QPcmPlayer::init(const QString &path, QPcmOutput *out)
     file = std::move(f);
     output.reset(out ? out : new QAudioPcmOutput);
     outputDevice = output->device();
+    // The feed timer runs only while playing: a player kept for its whole life (the monitor's bell) costs
+    // nothing while it is quiet.
     playTimer.setInterval(FeedMs);
     connect(&playTimer, &QTimer::timeout, this, &QPcmPlayer::on_playTimerTimeout);
-    playTimer.start();
     curMills = 0;
     status = 1;
     totalMills = transformFilePostoTime(unsigned(file->size()));
@@ -94,21 +96,24 @@ QPcmPlayer::~QPcmPlayer()
 void QPcmPlayer::start()
 {
     status = 2;
+    if (file)
+        playTimer.start();
 }
 
 void QPcmPlayer::stop()
 {
     status = 3;
+    playTimer.stop();
 }
 
 void QPcmPlayer::pause()
 {
-    status = 3;
+    stop();
 }
 
 void QPcmPlayer::reset()
 {
-    status = 3;
+    stop();
     setCurrentPlayPos(0);
 }
 

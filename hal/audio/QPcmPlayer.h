@@ -45,6 +45,9 @@ public:
     unsigned int getCurMills() const { return curMills; }
     int getStatus() const { return status; }
 
+    // True while the 10 ms feed timer runs (only while playing).
+    bool isFeeding() const { return playTimer.isActive(); }
+
     static unsigned int transformTimetoFilePos(unsigned int time);
     static unsigned int transformFilePostoTime(unsigned int pos);
 

@@ -385,9 +385,10 @@ bool hasConfigText(int devType)
 
 bool decodeReport(const char *text, int length, char *serial, BS_CONFIG *cfg)
 {
-    if (length > WxLink::MaxPayload)
+    // A negative length is no text at all (a frame shorter than its header); it reports nothing.
+    if (length > WxLink::MaxPayload || length < 0)
         return false;
-    if (length < 0 || !text)
+    if (!text)
         length = 0;
     // The text ends at its NUL, or where the engine would put one: at the end, or one byte earlier for a
     // full-size payload, because the receive buffer has no room behind it.

@@ -27,8 +27,8 @@ VELHALAPI_EXPORT bool hasConfigText(int devType);
 // Decodes a report of `length` bytes (the text ends at the first NUL before that). Fills `serial` (a
 // zero-filled buffer of SERIAL_BUFFER_SIZE bytes, serial cut to 27 characters) and `cfg` (zero-filled, the
 // per-type defaults for absent keys, DevID and DevIDSum derived from the serial). Returns false when the
-// report names a device type without a configuration text, or is longer than the largest payload: then no
-// station is reported.
+// report names a device type without a configuration text, or its length is negative or above the largest
+// payload: then no station is reported.
 VELHALAPI_EXPORT bool decodeReport(const char *text, int length, char *serial, BS_CONFIG *cfg);
 
 // Builds the configuration text of `devType` for `serial` (at most 27 characters are used) into `out`,

@@ -12,6 +12,13 @@ Q_LOGGING_CATEGORY(lcPanorama, "velms.panorama")
 namespace {
 const char kConnectionName[] = "panorama_device_db";
 
+// A null QString would be bound as SQL NULL, which no "serial=:serial" ever matches: such a row could be
+// neither deleted nor changed. Texts are bound as text, an empty one as the empty text.
+QString text(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
 bool run(QSqlQuery &q)
 {
     if (q.exec())
@@ -44,16 +51,16 @@ int QPanoramaDeviceDb::insertBs(const QString &serial, qint32 x, qint32 y, qint3
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("insert into Panorama values (:serial, :x, :y, :width, :height, :online_image, "
                              ":offline_image, :maintenance_image, :use_status, :name)"));
-    q.bindValue(QStringLiteral(":serial"), serial);
+    q.bindValue(QStringLiteral(":serial"), text(serial));
     q.bindValue(QStringLiteral(":x"), x);
     q.bindValue(QStringLiteral(":y"), y);
     q.bindValue(QStringLiteral(":width"), width);
     q.bindValue(QStringLiteral(":height"), height);
-    q.bindValue(QStringLiteral(":online_image"), online_image);
-    q.bindValue(QStringLiteral(":offline_image"), offline_image);
-    q.bindValue(QStringLiteral(":maintenance_image"), maintenance_image);
+    q.bindValue(QStringLiteral(":online_image"), text(online_image));
+    q.bindValue(QStringLiteral(":offline_image"), text(offline_image));
+    q.bindValue(QStringLiteral(":maintenance_image"), text(maintenance_image));
     q.bindValue(QStringLiteral(":use_status"), use_status);
-    q.bindValue(QStringLiteral(":name"), name);
+    q.bindValue(QStringLiteral(":name"), text(name));
     return run(q) ? 0 : -1;
 }
 
@@ -61,7 +68,7 @@ int QPanoramaDeviceDb::removeBs(const QString &serial)
 {
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("delete from Panorama where serial=:serial"));
-    q.bindValue(QStringLiteral(":serial"), serial);
+    q.bindValue(QStringLiteral(":serial"), text(serial));
     return run(q) ? 0 : -1;
 }
 
@@ -70,7 +77,7 @@ int QPanoramaDeviceDb::updateUseStatus(const QString &serial, qint32 use_status)
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("update Panorama set use_status=:use_status where serial=:serial"));
     q.bindValue(QStringLiteral(":use_status"), use_status);
-    q.bindValue(QStringLiteral(":serial"), serial);
+    q.bindValue(QStringLiteral(":serial"), text(serial));
     return run(q) ? 0 : -1;
 }
 

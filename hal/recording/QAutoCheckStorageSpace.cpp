@@ -59,13 +59,17 @@ void QAutoCheckStorageSpace::on_periodTimeout()
     for (int days = OldestWindowDays; days >= NewestWindowDays; --days) {
         if (deleteRecordBefore(days) > 0)
             break;
+        // A failing index makes every window look empty; asking it 60 times would only hold the event loop.
+        if (m_index->lastStatementFailed())
+            break;
     }
 }
 
 int QAutoCheckStorageSpace::deleteRecordBefore(int days)
 {
-    const QDateTime upperBound(m_today().addDays(-days), QTime(0, 0));
-    const QByteArray upper = QRecordPath::indexTime(upperBound).toUtf8();
+    // Formatted from the date alone: a midnight that a daylight-saving jump skips still bounds the window.
+    const QByteArray upper
+        = (m_today().addDays(-days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")).toUtf8();
     const QList<QSqlRecord> rows = m_index->FindRecord(kPurgeLowerBound, upper.constData());
 
     int found = 0;

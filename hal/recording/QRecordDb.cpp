@@ -3,6 +3,7 @@
 #include "QAppDir.h"
 #include "RecordingLog.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -15,6 +16,26 @@ const char kInsert[] = "insert into VoiceRecord values (:DevID, :Type, :ZoneMagi
 const char kRemove[] = "Delete from VoiceRecord where DevID = :DevID and Type = :Type and ZoneMagic = :ZoneMagic "
                        "and GroupID = :GroupID and Time = :Time";
 const char kFind[] = "select * from VoiceRecord where Time > :startTime and Time < :endTime";
+
+// SQLite's primary result codes: another connection holds a lock; a write to a database opened read-only.
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteReadOnly = 8;
+
+// Once a statement has met another process's lock, the connections of this process stop waiting for locks
+// for a while: a burst of file openings (recording switched on during a show while a backup holds the
+// file) then costs one wait, not one per file.
+constexpr qint64 kBusyBackoffMs = 1000;
+
+QElapsedTimer &lastBusy()
+{
+    static QElapsedTimer t;
+    return t;
+}
+
+int primaryCode(const QSqlError &e)
+{
+    return e.nativeErrorCode().toInt() & 0xff;
+}
 
 QString utf8(const char *text)
 {
@@ -78,6 +99,8 @@ int QRecordDb::OpenDb()
         m_registered = true;
     }
     m_db.setDatabaseName(QAppDir::filePath(QStringLiteral("\\VelMs.db")));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    m_busyWaitMs = BusyTimeoutMs;
     if (!m_db.open()) {
         qCWarning(lcRecording) << "cannot open the recording index:" << m_db.lastError().text();
         return -1;
@@ -102,13 +125,7 @@ int QRecordDb::insertItem(int DevID, int Type, int ZoneMagic, int GroupID, const
 {
     if (!m_db.isOpen())
         return -1;
-    QSqlQuery q(m_db);
-    if (q.prepare(QLatin1String(kInsert))) {
-        bindKey(q, DevID, Type, ZoneMagic, GroupID, Time);
-        if (q.exec())
-            return 0;
-    }
-    qCDebug(lcRecording) << "insert failed:" << q.lastError().text();
+    m_lastFailed = !runKeyed(kInsert, DevID, Type, ZoneMagic, GroupID, Time);
     return 0;
 }
 
@@ -116,34 +133,83 @@ int QRecordDb::removeItem(int DevID, int Type, int ZoneMagic, int GroupID, const
 {
     if (!m_db.isOpen())
         return -1;
-    QSqlQuery q(m_db);
-    if (q.prepare(QLatin1String(kRemove))) {
-        bindKey(q, DevID, Type, ZoneMagic, GroupID, Time);
-        if (q.exec())
-            return 0;
-    }
-    qCDebug(lcRecording) << "remove failed:" << q.lastError().text();
+    m_lastFailed = !runKeyed(kRemove, DevID, Type, ZoneMagic, GroupID, Time);
     return 0;
+}
+
+void QRecordDb::applyBusyWait()
+{
+    const bool backingOff = lastBusy().isValid() && lastBusy().elapsed() < kBusyBackoffMs;
+    const int wanted = backingOff ? 0 : BusyTimeoutMs;
+    if (wanted == m_busyWaitMs)
+        return;
+    QSqlQuery q(m_db);
+    if (q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(wanted)))
+        m_busyWaitMs = wanted;
+}
+
+void QRecordDb::noteFailure(const QSqlError &error)
+{
+    qCDebug(lcRecording) << "statement failed:" << error.text();
+    if (primaryCode(error) == kSqliteBusy)
+        lastBusy().start();
+}
+
+bool QRecordDb::runKeyed(const char *sql, int DevID, int Type, int ZoneMagic, int GroupID, const char *Time)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        applyBusyWait();
+        QSqlError error;
+        {
+            QSqlQuery q(m_db);
+            bool ok = q.prepare(QLatin1String(sql));
+            if (ok) {
+                bindKey(q, DevID, Type, ZoneMagic, GroupID, Time);
+                ok = q.exec();
+            }
+            if (ok)
+                return true;
+            error = q.lastError();
+        }
+        noteFailure(error);
+        // SQLite falls back to read-only when the file could not be opened for writing, and stays so for the
+        // connection's life; a fresh open finds the file writable again once the fault is over.
+        if (attempt > 0 || primaryCode(error) != kSqliteReadOnly)
+            return false;
+        m_db.close();
+        m_busyWaitMs = BusyTimeoutMs;
+        if (!m_db.open())
+            return false;
+    }
+    return false;
 }
 
 QList<QSqlRecord> QRecordDb::FindRecord(const char *startTime, const char *endTime)
 {
     QList<QSqlRecord> rows;
-    if (!m_db.isOpen())
+    if (!m_db.isOpen()) {
+        m_lastFailed = true;
         return rows;
+    }
+    applyBusyWait();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
+    m_lastFailed = true;
     if (!q.prepare(QLatin1String(kFind))) {
-        qCDebug(lcRecording) << "find failed:" << q.lastError().text();
+        noteFailure(q.lastError());
         return rows;
     }
     q.bindValue(QStringLiteral(":startTime"), utf8(startTime));
     q.bindValue(QStringLiteral(":endTime"), utf8(endTime));
     if (!q.exec()) {
-        qCDebug(lcRecording) << "find failed:" << q.lastError().text();
+        noteFailure(q.lastError());
         return rows;
     }
     while (q.next())
         rows.append(q.record());
+    // A step that fails midway (a lock, a broken page) ends the rows early.
+    m_lastFailed = q.lastError().isValid();
+    if (m_lastFailed)
+        noteFailure(q.lastError());
     return rows;
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlRecord>
 
 // The recording index: table VoiceRecord (DevID, Type, ZoneMagic, GroupID, Time) of the system database.
@@ -32,9 +33,22 @@ public:
 
     QString connectionName() const;
     bool isOpen() const;
+    // Whether the last statement failed to run (locked or broken database, missing table); false after a
+    // statement that ran, whatever it matched.
+    bool lastStatementFailed() const { return m_lastFailed; }
+
+    // How long a statement waits for another process's lock before it fails. Short: every statement runs on
+    // the GUI thread, and no connection of this process ever holds a lock across events.
+    static constexpr int BusyTimeoutMs = 50;
 
 private:
+    bool runKeyed(const char *sql, int DevID, int Type, int ZoneMagic, int GroupID, const char *Time);
+    void applyBusyWait();
+    void noteFailure(const QSqlError &error);
+
     QSqlDatabase m_db;
     char m_name[64];
     bool m_registered = false;
+    bool m_lastFailed = false;
+    int m_busyWaitMs = BusyTimeoutMs;
 };

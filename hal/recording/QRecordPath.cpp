@@ -124,8 +124,7 @@ QString QRecordPath::filePath(int DevID, int Type, int ZoneMagic, int GroupID, c
     return path;
 }
 
-bool QRecordPath::parseRow(const QSqlRecord &row, int *DevID, int *Type, int *ZoneMagic, int *GroupID,
-                           QString *Time)
+bool QRecordPath::parseRow(const QSqlRecord &row, int *DevID, int *Type, int *ZoneMagic, int *GroupID, QString *Time)
 {
     int d = 0, t = 0, z = 0, g = 0;
     const QVariant time = row.value(QStringLiteral("Time"));
@@ -156,8 +155,7 @@ QString QRecordPath::filePathFromTexts(const QString &DevID, const QString &Type
                                        const QString &GroupID, const QString &Time)
 {
     int d = 0, t = 0, z = 0, g = 0;
-    if (!parseNumber(DevID, &d) || !parseNumber(Type, &t) || !parseNumber(ZoneMagic, &z)
-        || !parseNumber(GroupID, &g))
+    if (!parseNumber(DevID, &d) || !parseNumber(Type, &t) || !parseNumber(ZoneMagic, &z) || !parseNumber(GroupID, &g))
         return QString();
     return filePath(d, t, z, g, Time);
 }

@@ -91,8 +91,7 @@ bool QVoiceRecordList::isVoiceData(const short *pData, int DataLen) const
     return false;
 }
 
-void QVoiceRecordList::writeVoiceData(int DevID, int Type, int ZoneMagic, int GroupID, const short *pData,
-                                      int DataLen)
+void QVoiceRecordList::writeVoiceData(int DevID, int Type, int ZoneMagic, int GroupID, const short *pData, int DataLen)
 {
     if (!pData || DataLen / 2 <= 0)
         return;
@@ -110,8 +109,7 @@ void QVoiceRecordList::writeVoiceData(int DevID, int Type, int ZoneMagic, int Gr
         stream = new QVoiceRecordStream(DevID, Type, ZoneMagic, GroupID, m_index.get(), m_clock);
         m_streams.append(stream);
     }
-    stream->writeData(now(), DevID, Type, ZoneMagic, GroupID, reinterpret_cast<const char *>(pData),
-                      unsigned(DataLen));
+    stream->writeData(now(), DevID, Type, ZoneMagic, GroupID, reinterpret_cast<const char *>(pData), unsigned(DataLen));
     if (stream->isRecording() && !m_tickTimer.isActive())
         m_tickTimer.start();
 }

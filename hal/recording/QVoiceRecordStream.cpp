@@ -25,7 +25,12 @@ const char kSilence[kFrameBytes] = {};
 
 QVoiceRecordStream::QVoiceRecordStream(int DevID, int Type, int ZoneMagic, int GroupID, QRecordDb *index,
                                        QRecordClock *clock)
-    : m_DevID(DevID), m_ZoneMagic(ZoneMagic), m_Type(Type), m_GroupID(GroupID), m_index(index), m_clock(clock)
+    : m_DevID(DevID)
+    , m_ZoneMagic(ZoneMagic)
+    , m_Type(Type)
+    , m_GroupID(GroupID)
+    , m_index(index)
+    , m_clock(clock)
 {
 }
 
@@ -44,8 +49,8 @@ QString QVoiceRecordStream::currentFilePath() const
     return m_file ? m_file->fileName() : QString();
 }
 
-int QVoiceRecordStream::writeData(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID,
-                                  const char *pData, unsigned DataLen)
+int QVoiceRecordStream::writeData(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID, const char *pData,
+                                  unsigned DataLen)
 {
     if (!m_file) {
         // Until the retry interval has passed the voice of a path whose file would not open is dropped.
@@ -80,6 +85,15 @@ int QVoiceRecordStream::checkTimeout(qint64 curMills)
 {
     if (!m_file)
         return -1;
+    // Removed by hand while open: writing on would fill a file nobody can reach. Its row goes with it, and
+    // the next voice frame opens a new file.
+    if (!m_file->exists()) {
+        qCWarning(lcRecording) << "recording file vanished while open:" << m_file->fileName();
+        closeFile();
+        if (m_index)
+            m_index->removeItem(m_DevID, m_Type, m_ZoneMagic, m_GroupID, m_openTime.toUtf8().constData());
+        return 0;
+    }
     if (curMills - m_lastMills > kIdleCloseMs) {
         closeFile();
         return 0;
@@ -121,6 +135,7 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
     }
     m_fileBytes = file->size();
     m_file = std::move(file);
+    m_openTime = time;
     m_openFailed = false;
     if (m_index)
         m_index->insertItem(DevID, Type, ZoneMagic, GroupID, time.toUtf8().constData());

@@ -54,6 +54,8 @@ private:
     QRecordClock *m_clock;
     // Bytes of whole frames in the file; a write cut short (disk full) is undone back to this length.
     qint64 m_fileBytes = 0;
+    // Index time of the open file, for its row.
+    QString m_openTime;
     // A failed open is retried by later voice, at most once per second.
     bool m_openFailed = false;
     qint64 m_openFailedMills = 0;

@@ -8,6 +8,16 @@
 
 Q_LOGGING_CATEGORY(lcTerminalDb, "velms.registry.terminaldb")
 
+namespace {
+// How long a statement waits for another process's lock on the file. The driver's default of 5 s would
+// freeze the screen for that long on every statement while, say, a backup holds the file; a short wait
+// still rides over brief locks.
+const char kConnectOptions[] = "QSQLITE_BUSY_TIMEOUT=200";
+// SQLite's primary result code (low byte of an extended one) for a write refused because the file was
+// opened read-only.
+constexpr int kSqliteReadOnly = 8;
+}
+
 QTerminalDB::QTerminalDB(QString connectionName)
     : m_connectionName(std::move(connectionName))
 {
@@ -27,6 +37,7 @@ int QTerminalDB::OpenDb()
 {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(QAppDir::filePath(QStringLiteral("\\VelMs.db")));
+    m_db.setConnectOptions(QLatin1String(kConnectOptions));
     if (!m_db.open()) {
         qCWarning(lcTerminalDb) << "cannot open" << m_db.databaseName() << m_db.lastError().text();
         return -1;
@@ -46,12 +57,25 @@ int QTerminalDB::insert(int id, QString name)
 {
     if (!m_db.isOpen())
         return -1;
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("insert into Terminal values (:ID, :Name)"));
-    query.bindValue(QStringLiteral(":ID"), id);
-    query.bindValue(QStringLiteral(":Name"), name);
-    if (!query.exec()) {
-        qCDebug(lcTerminalDb) << "insert failed" << id << query.lastError().text();
+    QSqlError error;
+    auto run = [&] {
+        QSqlQuery query(m_db);
+        query.prepare(QStringLiteral("insert into Terminal values (:ID, :Name)"));
+        query.bindValue(QStringLiteral(":ID"), id);
+        query.bindValue(QStringLiteral(":Name"), name);
+        const bool ok = query.exec();
+        error = query.lastError();
+        return ok;
+    };
+    bool ok = run();
+    if (!ok && (error.nativeErrorCode().toInt() & 0xff) == kSqliteReadOnly) {
+        // A file that was read-only when the connection opened stays read-only for that connection, even
+        // after it became writable again; a fresh open sees the file as it is now.
+        m_db.close();
+        ok = m_db.open() && run();
+    }
+    if (!ok) {
+        qCDebug(lcTerminalDb) << "insert failed" << id << error.text();
         return -1;
     }
     return 0;

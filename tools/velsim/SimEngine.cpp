@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QRandomGenerator>
 #include <QUdpSocket>
 #include <QtEndian>
 #include <QtMath>
@@ -24,6 +25,9 @@ constexpr int HeartbeatTickMs = 50;
 // the copies arrive within milliseconds and are applied once.
 constexpr int DuplicateWindowMs = 1000;
 constexpr int ToneAmplitude = 8000;
+// Datagrams per pass of the event loop while flooding: as fast as the socket takes them, without starving
+// the simulator's own input.
+constexpr int FloodPerPass = 256;
 } // namespace
 
 SimEngine::SimEngine(const SimOptions &options, QObject *parent)
@@ -38,6 +42,8 @@ SimEngine::SimEngine(const SimOptions &options, QObject *parent)
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &SimEngine::onHeartbeatTick);
     m_reportTimer.setInterval(0);
     connect(&m_reportTimer, &QTimer::timeout, this, &SimEngine::onReportQueue);
+    m_floodTimer.setInterval(0);
+    connect(&m_floodTimer, &QTimer::timeout, this, &SimEngine::onFloodTick);
     m_clock.start();
 }
 
@@ -460,6 +466,8 @@ QString SimEngine::commandHelp()
         "                                    relay voice on one talk path\n"
         "  stop                              end every talk\n"
         "  status <terminal> <status>        send a terminal call status record (TLV type 11)\n"
+        "  flood-reports <count>             a burst of reports from <count> devices with distinct serials\n"
+        "  flood-random <seconds>            random datagrams of every command and length at full rate\n"
         "  quit                              end the simulator\n");
 }
 
@@ -529,6 +537,10 @@ void SimEngine::command(const QByteArray &line)
         for (Talk &t : m_talks)
             t.totalSlots = t.slot;
         onVoiceTick();
+    } else if (cmd == "flood-reports" && w.size() == 2 && w.at(1).toInt() > 0) {
+        startFlood(w.at(1).toInt(), 0);
+    } else if (cmd == "flood-random" && w.size() == 2 && w.at(1).toDouble() > 0) {
+        startFlood(0, w.at(1).toDouble());
     } else if (cmd == "status" && w.size() == 3) {
         sendStatus(w.at(1).toInt(), w.at(2).toInt());
     } else {
@@ -543,4 +555,94 @@ void SimEngine::printSummary()
               .arg(m_txVoiceFrames)
               .arg(m_txErrors)
               .arg(m_rxFrames));
+}
+
+void SimEngine::startFlood(int reports, double randomSeconds)
+{
+    if (m_floodTimer.isActive())
+        return print(QStringLiteral("error a flood is running"));
+    m_floodReportsLeft = reports;
+    m_floodEndMs = randomSeconds > 0 ? m_clock.elapsed() + qint64(randomSeconds * 1000) : -1;
+    m_floodSent = 0;
+    m_floodErrors = 0;
+    print(reports > 0 ? QStringLiteral("flood-start kind=reports count=%1").arg(reports)
+                      : QStringLiteral("flood-start kind=random seconds=%1").arg(randomSeconds));
+    m_floodTimer.start();
+}
+
+void SimEngine::onFloodTick()
+{
+    for (int n = 0; n < FloodPerPass; ++n) {
+        QByteArray frame;
+        if (m_floodReportsLeft > 0) {
+            // Serials from a counter mixed into fixed bytes: distinct, and different from every generated device.
+            const quint32 k = m_floodSerial++;
+            const QByteArray serial
+                = QByteArray("F100D0") + QByteArray::number(k, 16).rightJustified(10, '0').toUpper() + "C0FFEE00";
+            static const SimConfigText::Values values = SimConfigText::defaultValues(0, 1, "10.99.0.1");
+            frame = buildFrame(CmdConfigReport, m_sequence++, 0, SimConfigText::reportText(0, serial, 1, values));
+        } else if (m_floodEndMs >= 0 && m_clock.elapsed() < m_floodEndMs) {
+            frame = randomDatagram();
+        } else {
+            break;
+        }
+        if (m_socket->writeDatagram(frame, m_opt.target, Port) == frame.size()) {
+            ++m_floodSent;
+            if (m_floodReportsLeft > 0)
+                --m_floodReportsLeft;
+        } else {
+            ++m_floodErrors; // the send buffer is full: try again on the next pass
+            break;
+        }
+    }
+    const bool reportsDone = m_floodEndMs < 0 && m_floodReportsLeft == 0;
+    const bool randomDone = m_floodEndMs >= 0 && m_clock.elapsed() >= m_floodEndMs;
+    if (reportsDone || randomDone) {
+        m_floodTimer.stop();
+        print(QStringLiteral("flood-end kind=%1 sent=%2 refused=%3")
+                  .arg(reportsDone ? "reports" : "random")
+                  .arg(m_floodSent)
+                  .arg(m_floodErrors));
+        m_floodEndMs = -1;
+    }
+}
+
+QByteArray SimEngine::randomDatagram()
+{
+    QRandomGenerator *rng = QRandomGenerator::global();
+    static const quint8 commands[] = { CmdConfigSet,  0xA1,         CmdConfigReport, CmdDiscovery,
+                                       CmdRelayVoice, CmdRelayData, CmdProxyVoice,   CmdProxyData };
+    const quint8 command = rng->bounded(8) == 0 ? quint8(rng->bounded(256)) : commands[rng->bounded(8)];
+    // Lengths up to beyond the largest frame; the header's length field is right, short, long or random.
+    const int size = rng->bounded(8) == 0 ? rng->bounded(MaxFrame + 200) : rng->bounded(HeaderSize, MaxFrame + 1);
+    QByteArray d(size, '\0');
+    for (int i = 0; i < size; ++i)
+        d[i] = char(rng->bounded(256));
+    if (command == CmdConfigReport && size > HeaderSize + 40 && rng->bounded(2)) {
+        // Text that looks like a report, with random keys and values, so the decoder's paths are walked.
+        static const char *keys[] = { "Serial",    "DevType", "Version", "Channel", "IPAddress", "Proxy",
+                                      "ZoneMagic", "JBDepth", "GroupId", "AtemIp",  "junk" };
+        QByteArray text;
+        while (text.size() < size - HeaderSize - 30) {
+            text += keys[rng->bounded(11)];
+            text += ':';
+            text += QByteArray::number(rng->bounded(-5, 300)) + (rng->bounded(3) ? "\n" : ".1.2\n");
+        }
+        d.replace(HeaderSize, text.size(), text.left(size - HeaderSize));
+    }
+    if (size >= HeaderSize) {
+        uchar *p = reinterpret_cast<uchar *>(d.data());
+        qToLittleEndian<quint32>(Magic, p);
+        p[4] = Version;
+        p[5] = command;
+        const int lengthChoice = rng->bounded(4);
+        if (lengthChoice < 2)
+            qToLittleEndian<quint16>(quint16(size), p + 6);
+        else if (lengthChoice == 2)
+            qToLittleEndian<quint16>(quint16(rng->bounded(HeaderSize + 1)), p + 6);
+        // else: the random bytes stay, usually longer than the datagram
+        if ((command == CmdRelayData || command == CmdProxyData) && rng->bounded(2))
+            qToLittleEndian<quint16>(0, p + 10); // passes a zone filter of 0, so the TLV walk runs
+    }
+    return d;
 }

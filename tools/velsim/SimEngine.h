@@ -73,6 +73,7 @@ private slots:
     void onVoiceTick();
     void onHeartbeatTick();
     void onReportQueue();
+    void onFloodTick();
 
 private:
     struct Talk
@@ -97,6 +98,8 @@ private:
     int findDevice(const QByteArray &dev) const;
     QList<int> selectDevices(const QByteArray &dev) const;
     void print(const QString &line);
+    void startFlood(int reports, double randomSeconds);
+    QByteArray randomDatagram();
 
     SimOptions m_opt;
     QUdpSocket *m_socket = nullptr;
@@ -118,4 +121,12 @@ private:
     qint64 m_txVoiceFrames = 0;
     qint64 m_txErrors = 0;
     qint64 m_rxFrames = 0;
+
+    // Floods: a burst of reports with distinct serials, or random datagrams of every command and length.
+    QTimer m_floodTimer;
+    int m_floodReportsLeft = 0;
+    qint64 m_floodEndMs = -1;
+    qint64 m_floodSent = 0;
+    qint64 m_floodErrors = 0;
+    quint32 m_floodSerial = 0;
 };

@@ -82,8 +82,8 @@ void QBsCfgDlg::on_btnClose_clicked()
 
 void QBsCfgDlg::on_btnSet_clicked()
 {
-    if (!checkAddressFields({ui->editIP, ui->editNetmask, ui->editGateway, ui->editManagerIP, ui->editProxy0,
-                             ui->editProxy1, ui->editProxy2, ui->editBmdIP})) {
+    if (!checkAddressFields({ ui->editIP, ui->editNetmask, ui->editGateway, ui->editManagerIP, ui->editProxy0,
+                              ui->editProxy1, ui->editProxy2, ui->editBmdIP })) {
         warnBadAddress();
         return;
     }

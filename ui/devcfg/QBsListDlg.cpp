@@ -73,9 +73,10 @@ void QBsListDlg::on_reportBsConfig(char *pSerial, PBS_CONFIG pCfg)
     const QString serial = QString::fromUtf8(pSerial);
     const QString name = nameTable->getNameBySerial(serial);
     const QString address = DevCfg::addressText(pCfg->IPAddress);
+    // The list has seven names; a type outside it must not index past its end.
     const QString typeName = (pCfg->DevType >= 0 && pCfg->DevType < deviceTypeNames.size())
         ? deviceTypeNames.at(pCfg->DevType)
-        : DevCfg::deviceTypeName(pCfg->DevType);
+        : QStringLiteral("未知设备");
 
     QTableWidget *table = ui->tableBsList;
     const int row = table->rowCount();

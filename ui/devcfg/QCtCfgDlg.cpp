@@ -55,8 +55,8 @@ void QCtCfgDlg::on_btnClose_clicked()
 
 void QCtCfgDlg::on_btnSet_clicked()
 {
-    if (!checkAddressFields({ui->editIP, ui->editNetmask, ui->editGateway, ui->editManagerIP, ui->editProxy0,
-                             ui->editProxy1, ui->editProxy2})) {
+    if (!checkAddressFields({ ui->editIP, ui->editNetmask, ui->editGateway, ui->editManagerIP, ui->editProxy0,
+                              ui->editProxy1, ui->editProxy2 })) {
         warnBadAddress();
         return;
     }

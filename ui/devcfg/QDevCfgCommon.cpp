@@ -27,77 +27,71 @@ namespace DevCfg {
 
 QStringList switchList()
 {
-    return {QStringLiteral("关闭"), QStringLiteral("打开")};
+    return { QStringLiteral("关闭"), QStringLiteral("打开") };
 }
 
 QStringList sceneLevelList()
 {
-    return {QStringLiteral("等级0"), QStringLiteral("等级一"), QStringLiteral("等级二")};
+    return { QStringLiteral("等级0"), QStringLiteral("等级一"), QStringLiteral("等级二") };
 }
 
 QStringList sceneLevelDigitsList()
 {
-    return {QStringLiteral("等级0"), QStringLiteral("等级1"), QStringLiteral("等级2")};
+    return { QStringLiteral("等级0"), QStringLiteral("等级1"), QStringLiteral("等级2") };
 }
 
 QStringList backgroundLevelList()
 {
-    return {QStringLiteral("不使用背景声抑制功能"), QStringLiteral("背景声抑制程度1%"), QStringLiteral("背景声抑制程度2%"),
-            QStringLiteral("背景声抑制程度3%"),     QStringLiteral("背景声抑制程度4%"), QStringLiteral("背景声抑制程度5%")};
+    return { QStringLiteral("不使用背景声抑制功能"), QStringLiteral("背景声抑制程度1%"),
+             QStringLiteral("背景声抑制程度2%"),     QStringLiteral("背景声抑制程度3%"),
+             QStringLiteral("背景声抑制程度4%"),     QStringLiteral("背景声抑制程度5%") };
 }
 
 QStringList runningModeList()
 {
-    return {QStringLiteral("标准模式"), QStringLiteral("独立指挥")};
+    return { QStringLiteral("标准模式"), QStringLiteral("独立指挥") };
 }
 
 QStringList runningModeExtensionList()
 {
-    return {QStringLiteral("标准模式"), QStringLiteral("独立指挥"), QStringLiteral("临时模式一"),
-            QStringLiteral("临时模式二"), QStringLiteral("矩阵模式")};
+    return { QStringLiteral("标准模式"), QStringLiteral("独立指挥"), QStringLiteral("临时模式一"),
+             QStringLiteral("临时模式二"), QStringLiteral("矩阵模式") };
 }
 
 QStringList runningModeRepeaterList()
 {
     // Indices 2 and 3 are placeholders so that matrix mode keeps its value 4.
-    return {QStringLiteral("标准模式"), QStringLiteral("独立指挥"), QStringLiteral("空"), QStringLiteral("空"),
-            QStringLiteral("矩阵模式")};
+    return { QStringLiteral("标准模式"), QStringLiteral("独立指挥"), QStringLiteral("空"), QStringLiteral("空"),
+             QStringLiteral("矩阵模式") };
 }
 
 QStringList tallyTypeList()
 {
-    return {QStringLiteral("25针并口输入模式"),
-            QStringLiteral("BMD_Tally格式"),
-            QStringLiteral("ZAMO_Tally标准格式"),
-            QStringLiteral("北京凯迪切换台"),
-            QStringLiteral("ZAMO_Tally简易格式"),
-            QStringLiteral("ZAMO UDP格式"),
-            QStringLiteral("广州亚广导播键盘"),
-            QStringLiteral("哈尔滨尼佳"),
-            QStringLiteral("中帝威RS485"),
-            QStringLiteral("逻兰串口RS232"),
-            QStringLiteral("主机远程Tally"),
-            QStringLiteral("ZAMO_Tally标准格式(外接)"),
-            QStringLiteral("Lumantek"),
-            QStringLiteral("tsl5.0 panasonic")};
+    return { QStringLiteral("25针并口输入模式"),   QStringLiteral("BMD_Tally格式"),
+             QStringLiteral("ZAMO_Tally标准格式"), QStringLiteral("北京凯迪切换台"),
+             QStringLiteral("ZAMO_Tally简易格式"), QStringLiteral("ZAMO UDP格式"),
+             QStringLiteral("广州亚广导播键盘"),   QStringLiteral("哈尔滨尼佳"),
+             QStringLiteral("中帝威RS485"),        QStringLiteral("逻兰串口RS232"),
+             QStringLiteral("主机远程Tally"),      QStringLiteral("ZAMO_Tally标准格式(外接)"),
+             QStringLiteral("Lumantek"),           QStringLiteral("tsl5.0 panasonic") };
 }
 
 QStringList pin25TypeList()
 {
-    return {QStringLiteral("通断模式"), QStringLiteral("高低电平模式")};
+    return { QStringLiteral("通断模式"), QStringLiteral("高低电平模式") };
 }
 
 QStringList bmdTallyBlockList()
 {
-    return {QStringLiteral("1～12 路tally信号"), QStringLiteral("13～24 路tally信号"),
-            QStringLiteral("25～36 路tally信号"), QStringLiteral("37～40 路tally信号")};
+    return { QStringLiteral("1～12 路tally信号"), QStringLiteral("13～24 路tally信号"),
+             QStringLiteral("25～36 路tally信号"), QStringLiteral("37～40 路tally信号") };
 }
 
 QStringList deviceTypeNames()
 {
-    return {QStringLiteral("无线主机"), QStringLiteral("中继台"),   QStringLiteral("VEL矩阵主机"),
-            QStringLiteral("控制面板"), QStringLiteral("有线主机"), QStringLiteral("有线分机"),
-            QStringLiteral("语音转换器")};
+    return { QStringLiteral("无线主机"),  QStringLiteral("中继台"),   QStringLiteral("VEL矩阵主机"),
+             QStringLiteral("控制面板"),  QStringLiteral("有线主机"), QStringLiteral("有线分机"),
+             QStringLiteral("语音转换器") };
 }
 
 QString deviceTypeName(int devType)
@@ -148,7 +142,7 @@ uint32_t inetAddr(const char *text)
 {
     if (!text)
         return AddressNone;
-    uint32_t parts[3] = {0, 0, 0};
+    uint32_t parts[3] = { 0, 0, 0 };
     int count = 0;
     const char *p = text;
     uint64_t value = 0;
@@ -190,7 +184,7 @@ uint32_t inetAddr(const char *text)
     }
     if (*p != '\0' && !std::isspace(static_cast<unsigned char>(*p)))
         return AddressNone;
-    static const uint64_t lastMax[4] = {0xFFFFFFFFull, 0xFFFFFFull, 0xFFFFull, 0xFFull};
+    static const uint64_t lastMax[4] = { 0xFFFFFFFFull, 0xFFFFFFull, 0xFFFFull, 0xFFull };
     if (value > lastMax[count])
         return AddressNone;
     uint32_t host = static_cast<uint32_t>(value);
@@ -232,8 +226,8 @@ bool checkAddressFields(const QList<QLineEdit *> &fields)
 
 void warnBadAddress()
 {
-    QMessageBox::warning(nullptr, QStringLiteral("警告"), QStringLiteral("IP地址、子网掩码、网关地址、代理服务器的填写有错！"),
-                         QMessageBox::Ok);
+    QMessageBox::warning(nullptr, QStringLiteral("警告"),
+                         QStringLiteral("IP地址、子网掩码、网关地址、代理服务器的填写有错！"), QMessageBox::Ok);
 }
 
 uint32_t checkedAddressOf(const QLineEdit *edit)

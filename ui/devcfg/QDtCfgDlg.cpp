@@ -57,8 +57,8 @@ void QDtCfgDlg::on_btnClose_clicked()
 
 void QDtCfgDlg::on_btnSet_clicked()
 {
-    if (!checkAddressFields({ui->editIP, ui->editNetmask, ui->editGateway, ui->editManagerIP, ui->editProxy0,
-                             ui->editProxy1, ui->editProxy2})) {
+    if (!checkAddressFields({ ui->editIP, ui->editNetmask, ui->editGateway, ui->editManagerIP, ui->editProxy0,
+                              ui->editProxy1, ui->editProxy2 })) {
         warnBadAddress();
         return;
     }

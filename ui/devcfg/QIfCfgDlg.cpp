@@ -65,8 +65,8 @@ void QIfCfgDlg::on_btnClose_clicked()
 
 void QIfCfgDlg::on_btnSet_clicked()
 {
-    if (!checkAddressFields({ui->editIP, ui->editNetmask, ui->editGateway, ui->editManagerIP, ui->editProxy0,
-                             ui->editProxy1, ui->editProxy2})) {
+    if (!checkAddressFields({ ui->editIP, ui->editNetmask, ui->editGateway, ui->editManagerIP, ui->editProxy0,
+                              ui->editProxy1, ui->editProxy2 })) {
         warnBadAddress();
         return;
     }

@@ -22,6 +22,7 @@ void paintFramelessPanel(QWidget *widget, bool maximised)
     for (int n = 5; n >= 1; --n) {
         QColor c(0, 0, 0, alpha[5 - n]);
         painter.setPen(QPen(c, 1));
-        painter.drawRect(QRect(QPoint(n, n), QPoint(w - 1 - n, h - 1 - n)));
+        // Pixel centres, so that the antialiased one-pixel outline covers exactly the pixels n to w - 1 - n.
+        painter.drawRect(QRectF(n + 0.5, n + 0.5, w - 1 - 2 * n, h - 1 - 2 * n));
     }
 }

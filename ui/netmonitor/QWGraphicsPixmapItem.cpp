@@ -13,32 +13,32 @@ void QWGraphicsPixmapItem::setLabel(const QString &text, int x, int y)
 {
     prepareGeometryChange();
     m_label = text;
+    m_labelText.setText(text);
+    m_labelText.setTextFormat(Qt::PlainText);
     m_labelX = x;
     m_labelY = y;
+    m_labelRect = QRectF();
+    if (!m_label.isEmpty()) {
+        // The painter's default font is the application font.
+        const QFontMetricsF metrics(QApplication::font());
+        m_labelRect = metrics.boundingRect(m_label).translated(m_labelX, m_labelY).adjusted(-1, -1, 1, 1);
+    }
     update();
-}
-
-QRectF QWGraphicsPixmapItem::labelRect() const
-{
-    if (m_label.isEmpty())
-        return QRectF();
-    // The painter's default font is the application font.
-    const QFontMetricsF metrics(QApplication::font());
-    QRectF r = metrics.boundingRect(m_label);
-    r.translate(m_labelX, m_labelY);
-    return r.adjusted(-1, -1, 1, 1);
 }
 
 QRectF QWGraphicsPixmapItem::boundingRect() const
 {
-    return QGraphicsPixmapItem::boundingRect().united(labelRect());
+    return QGraphicsPixmapItem::boundingRect().united(m_labelRect);
 }
 
 void QWGraphicsPixmapItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
     QGraphicsPixmapItem::paint(painter, option, widget);
-    if (!m_label.isEmpty())
-        painter->drawText(QPointF(m_labelX, m_labelY), m_label);
+    if (m_label.isEmpty())
+        return;
+    // A static text is placed by its top-left corner; the label position is its baseline.
+    const qreal ascent = QFontMetricsF(painter->font()).ascent();
+    painter->drawStaticText(QPointF(m_labelX, m_labelY - ascent), m_labelText);
 }
 
 void QWGraphicsPixmapItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGraphicsPixmapItem>
+#include <QStaticText>
 #include <QString>
 
 // One station on the panorama: its image with its name drawn over it. The label position is the start of
@@ -22,9 +23,11 @@ protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
-    QRectF labelRect() const;
-
     QString m_label;
+    // Laid out once: blinking stations repaint five times a second, and shaping the text each time shows.
+    QStaticText m_labelText;
     int m_labelX = 0;
     int m_labelY = 0;
+    // The label's area in item coordinates, computed when it is set (the scene asks for it often).
+    QRectF m_labelRect;
 };

@@ -1,11 +1,12 @@
 #include "QPlatformRights.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -44,8 +45,8 @@ bool isProcessElevated()
 
 void restartElevated()
 {
-    const QStringList command =
-        elevatedLaunchCommand(QCoreApplication::applicationFilePath(), QProcessEnvironment::systemEnvironment());
+    const QStringList command
+        = elevatedLaunchCommand(QCoreApplication::applicationFilePath(), QProcessEnvironment::systemEnvironment());
     QProcess::startDetached(command.first(), command.mid(1));
 }
 
@@ -53,8 +54,8 @@ void restartElevated()
 
 QStringList elevatedLaunchCommand(const QString &executable, const QProcessEnvironment &env)
 {
-    QStringList command{QStringLiteral("pkexec"), QStringLiteral("env")};
-    for (const char *name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"}) {
+    QStringList command { QStringLiteral("pkexec"), QStringLiteral("env") };
+    for (const char *name : { "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY" }) {
         const QString key = QString::fromLatin1(name);
         if (!env.contains(key))
             continue;
@@ -65,6 +66,11 @@ QStringList elevatedLaunchCommand(const QString &executable, const QProcessEnvir
             value = env.value(QStringLiteral("XDG_RUNTIME_DIR")) + QLatin1Char('/') + value;
         command << key + QLatin1Char('=') + value;
     }
+    // Without XAUTHORITY, X clients read the cookie from ~/.Xauthority, which is not root's home.
+    const QString homeCookie = env.value(QStringLiteral("HOME")) + QStringLiteral("/.Xauthority");
+    if (!env.contains(QStringLiteral("XAUTHORITY")) && env.contains(QStringLiteral("DISPLAY"))
+        && env.contains(QStringLiteral("HOME")) && QFileInfo::exists(homeCookie))
+        command << QStringLiteral("XAUTHORITY=") + homeCookie;
     command << executable;
     return command;
 }

@@ -15,7 +15,8 @@ bool isProcessElevated();
 void restartElevated();
 
 // The pkexec command line for the executable: pkexec clears the environment, so the variables the new
-// process needs to open its window are passed on through env(1). Only variables that are set are passed.
+// process needs to open its window are passed on through env(1): DISPLAY, XAUTHORITY (or the user's
+// ~/.Xauthority when it is unset) and WAYLAND_DISPLAY, each only when set.
 QStringList elevatedLaunchCommand(const QString &executable, const QProcessEnvironment &env);
 
 } // namespace PlatformRights

@@ -14,7 +14,7 @@ namespace Startup {
 
 Platform systemPlatform()
 {
-    return {&PlatformRights::isProcessElevated, &PlatformRights::restartElevated};
+    return { &PlatformRights::isProcessElevated, &PlatformRights::restartElevated };
 }
 
 int run(int &argc, char **argv, const Platform &platform)

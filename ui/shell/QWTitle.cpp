@@ -87,13 +87,13 @@ void QWTitle::toggleMaximised()
         return;
     if (mainWindow->isMaximized()) {
         mainWindow->showNormal();
-        ui->btnMax->setStyleSheet(QStringLiteral(
-            "QPushButton#btnMax {background-image: url(:/images/images/btnMax.png);border: none; }"
-            "QPushButton#btnMax:hover {background-image: url(:/images/images/btnMaxHover.png);}"));
+        ui->btnMax->setStyleSheet(
+            QStringLiteral("QPushButton#btnMax {background-image: url(:/images/images/btnMax.png);border: none; }"
+                           "QPushButton#btnMax:hover {background-image: url(:/images/images/btnMaxHover.png);}"));
     } else {
         mainWindow->showMaximized();
-        ui->btnMax->setStyleSheet(QStringLiteral(
-            "QPushButton#btnMax {background-image: url(:/images/images/btnNormal.png);border: none; }"
-            "QPushButton#btnMax:hover {background-image: url(:/images/images/btnNormalHover.png);}"));
+        ui->btnMax->setStyleSheet(
+            QStringLiteral("QPushButton#btnMax {background-image: url(:/images/images/btnNormal.png);border: none; }"
+                           "QPushButton#btnMax:hover {background-image: url(:/images/images/btnNormalHover.png);}"));
     }
 }

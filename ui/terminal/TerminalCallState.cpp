@@ -8,8 +8,9 @@ namespace {
 
 QString buttonStyle(const char *pressedImage, const char *normalImage)
 {
-    return QStringLiteral("QPushButton::pressed{\tbackground-image: url(:/images/images/%1.png);\tborder:0;\tcolor:black;}"
-                          "QPushButton{\tbackground-image: url(:/images/images/%2.png);\tborder:0;\tcolor:black;}")
+    return QStringLiteral(
+               "QPushButton::pressed{\tbackground-image: url(:/images/images/%1.png);\tborder:0;\tcolor:black;}"
+               "QPushButton{\tbackground-image: url(:/images/images/%2.png);\tborder:0;\tcolor:black;}")
         .arg(QLatin1String(pressedImage), QLatin1String(normalImage));
 }
 

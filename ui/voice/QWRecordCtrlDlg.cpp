@@ -7,10 +7,10 @@
 
 namespace {
 constexpr int kRecordTimerMs = 500;
-const char kRecordOffStyle[] =
-    "QPushButton#btnVoiceRecordCtrl {background-image: url(:/images/images/btnRecordClose.png);border: none; }";
-const char kRecordOnStyle[] =
-    "QPushButton#btnVoiceRecordCtrl {background-image: url(:/images/images/btnRecordOpen.png);border: none; }";
+const char kRecordOffStyle[]
+    = "QPushButton#btnVoiceRecordCtrl {background-image: url(:/images/images/btnRecordClose.png);border: none; }";
+const char kRecordOnStyle[]
+    = "QPushButton#btnVoiceRecordCtrl {background-image: url(:/images/images/btnRecordOpen.png);border: none; }";
 } // namespace
 
 QWRecordCtrlDlg::QWRecordCtrlDlg(QWidget *parent)

@@ -50,7 +50,7 @@ QWRecordManagerDlg::QWRecordManagerDlg(QWidget *parent)
     QTableWidget *table = ui->tableWidget;
     table->setColumnCount(ColumnCount);
     const QStringList headers { QStringLiteral("设备名称"), QStringLiteral("设备ID"), QStringLiteral("语音类型"),
-                                QStringLiteral("区域密码"), QStringLiteral("组号"), QStringLiteral("时间") };
+                                QStringLiteral("区域密码"), QStringLiteral("组号"),   QStringLiteral("时间") };
     QFont headerFont;
     headerFont.setPointSize(9);
     headerFont.setWeight(75);
@@ -159,7 +159,9 @@ void QWRecordManagerDlg::on_actOpen_triggered()
     if (path.isEmpty())
         return;
     // The station's directory; the desktop may have no handler for it, which changes nothing here.
-    const QString dir = QRecordPath::stationDir(ui->tableWidget->item(rows.last(), ColDevID)->text().toInt());
+    int devID = 0;
+    QRecordPath::parseNumber(ui->tableWidget->item(rows.last(), ColDevID)->text(), &devID);
+    const QString dir = QRecordPath::stationDir(devID);
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(dir)))
         qCInfo(lcRecordUi) << "no handler opened" << dir;
 }

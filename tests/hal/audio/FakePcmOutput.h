@@ -8,7 +8,8 @@
 class FakePcmOutput : public QPcmOutput
 {
 public:
-    explicit FakePcmOutput(bool *destroyed = nullptr) : m_destroyed(destroyed)
+    explicit FakePcmOutput(bool *destroyed = nullptr)
+        : m_destroyed(destroyed)
     {
         m_buffer.open(QIODevice::WriteOnly);
     }

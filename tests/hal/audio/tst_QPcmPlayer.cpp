@@ -155,10 +155,13 @@ void tst_QPcmPlayer::feedsOnlyWhilePlaying()
     QPcmPlayer p(makeFile("status.snd", data), out);
     ticks(p, 2); // ready: nothing is played before start()
     QVERIFY(out->written().isEmpty());
+    QVERIFY(!p.isFeeding());
     p.start();
+    QVERIFY(p.isFeeding());
     ticks(p, 1);
     p.pause();
     QCOMPARE(p.getStatus(), 3);
+    QVERIFY(!p.isFeeding());
     ticks(p, 2);
     QCOMPARE(p.getCurMills(), 20u);
     p.start();

@@ -22,13 +22,13 @@ private:
 void tst_QPcmPlayerAlsa::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    const QString alsaPlugin =
-        QLibraryInfo::location(QLibraryInfo::PluginsPath) + QStringLiteral("/audio/libqtaudio_alsa.so");
+    const QString alsaPlugin
+        = QLibraryInfo::location(QLibraryInfo::PluginsPath) + QStringLiteral("/audio/libqtaudio_alsa.so");
     QVERIFY2(QFile::exists(alsaPlugin), qPrintable(alsaPlugin + " missing (libqt5multimedia5-plugins)"));
     // Only the ALSA audio plugin: a sound server of the machine, if any, is never reached.
     QVERIFY(QDir().mkpath(m_dir.filePath("plugins/audio")));
     QVERIFY(QFile::link(alsaPlugin, m_dir.filePath("plugins/audio/libqtaudio_alsa.so")));
-    QCoreApplication::setLibraryPaths({m_dir.filePath("plugins")});
+    QCoreApplication::setLibraryPaths({ m_dir.filePath("plugins") });
 
     QFile conf(m_dir.filePath("asound.conf"));
     QVERIFY(conf.open(QIODevice::WriteOnly));

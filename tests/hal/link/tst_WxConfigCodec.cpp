@@ -419,6 +419,7 @@ void tst_WxConfigCodec::textEndsAtItsNulAndAtTheLengthGiven()
     QCOMPARE(cfg.CallMagic, 0);
     QVERIFY(WxConfigCodec::decodeReport(buffer.constData(), 8, serial, &cfg));
     QCOMPARE(cfg.Channel, 0); // "Channel:" without a value: no pair
+    QVERIFY(!WxConfigCodec::decodeReport(buffer.constData(), -1, serial, &cfg));
 }
 
 void tst_WxConfigCodec::fullSizePayloadLosesItsLastByte()

@@ -98,7 +98,7 @@ void tst_WxLink::voiceFrameFields()
     QCOMPARE(r.devId, 0x123456u);
     QCOMPARE(r.groupId, 7u);
     QCOMPARE(r.zoneTag, quint16(0x4321));
-    QCOMPARE(r.payload, f.data() + WxLink::HeaderSize);
+    QCOMPARE(int(r.payload - f.data()), WxLink::HeaderSize);
     QCOMPARE(r.payloadLength, WxLink::MinVoicePayload);
 }
 
@@ -165,7 +165,7 @@ void tst_WxLink::datagramClassification()
         QVERIFY(!r.payload);
         QCOMPARE(r.payloadLength, 0);
     } else {
-        QCOMPARE(r.payload, copy.data() + WxLink::HeaderSize);
+        QCOMPARE(int(r.payload - copy.data()), WxLink::HeaderSize);
         QVERIFY(r.payloadLength <= datagram.size() - WxLink::HeaderSize);
     }
 }

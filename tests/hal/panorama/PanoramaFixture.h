@@ -39,6 +39,13 @@ public:
         return q.exec();
     }
 
+    // The first column of the statement's first row; invalid when there is none.
+    QVariant scalar(const QString &sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        return q.exec(sql) && q.next() ? q.value(0) : QVariant();
+    }
+
     // "serial:use_status" of every row in table order.
     QStringList rows()
     {

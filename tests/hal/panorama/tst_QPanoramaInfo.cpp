@@ -25,6 +25,8 @@ private slots:
     void duplicateSerialAcceptedByPlainTable();
     void failingWritesLeaveMemoryUnchanged();
     void missingTableGivesEmptyModelAndFailingWrites();
+    void emptyTextsStayReachable_data();
+    void emptyTextsStayReachable();
 };
 
 namespace {
@@ -286,6 +288,39 @@ void tst_QPanoramaInfo::missingTableGivesEmptyModelAndFailingWrites()
     QCOMPARE(model.ChangeUseStatus("A", PANO_DEV_USE_MAINTENANCE), -1);
     QCOMPARE(model.DeleteBs("A"), -1);
     // A reload over a missing table empties the list instead of keeping stale entries.
+    model.syncBsPanoInfoFromDB();
+    QCOMPARE(model.getAllBsSrial(), QStringList());
+}
+
+void tst_QPanoramaInfo::emptyTextsStayReachable_data()
+{
+    QTest::addColumn<QString>("empty");
+    QTest::newRow("null strings") << QString();
+    QTest::newRow("empty strings") << QStringLiteral("");
+}
+
+// A station stored with empty texts (as a caller may pass null strings) must be stored as empty text, so
+// that the statements naming its serial still find its row.
+void tst_QPanoramaInfo::emptyTextsStayReachable()
+{
+    QFETCH(QString, empty);
+    TestAppDir dir;
+    PanoramaTable t(dir.filePath("\\VelMs.db"));
+    QPanoramaInfo model;
+    QCOMPARE(model.AddBs(empty, 1, 2, 3, 4, empty, empty, empty, PANO_DEV_USE_NORMAL, empty), 0);
+    QCOMPARE(t.scalar("select count(*) from Panorama where serial = '' and online_image = '' and offline_image = '' "
+                      "and maintenance_image = '' and name = ''")
+                 .toInt(),
+             1);
+    QCOMPARE(model.getAllBsSrial(), QStringList { QString() });
+    QCOMPARE(model.getBsOnlineImagePath(empty), imageDir());
+
+    QCOMPARE(model.ChangeUseStatus(empty, PANO_DEV_USE_MAINTENANCE), 0);
+    QCOMPARE(t.rows(), QStringList { ":2:1" });
+    QCOMPARE(model.getUseStatus(empty), PANO_DEV_USE_MAINTENANCE);
+
+    QCOMPARE(model.DeleteBs(empty), 0);
+    QCOMPARE(t.rows(), QStringList());
     model.syncBsPanoInfoFromDB();
     QCOMPARE(model.getAllBsSrial(), QStringList());
 }

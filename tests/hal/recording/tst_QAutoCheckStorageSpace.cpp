@@ -112,7 +112,7 @@ void tst_QAutoCheckStorageSpace::freeSpaceThreshold()
 {
     QFETCH(qint64, freeBytes);
     QFETCH(bool, purges);
-    const QString old = record({17, 0, 1234, 5, daysAgo(100)});
+    const QString old = record({ 17, 0, 1234, 5, daysAgo(100) });
     auto w = watchdog(freeBytes);
     QCOMPARE(w->getFreeSpaceGB(), freeBytes > 0 ? int(freeBytes / GiB) : 0);
     w->on_periodTimeout();
@@ -122,21 +122,22 @@ void tst_QAutoCheckStorageSpace::freeSpaceThreshold()
 
 void tst_QAutoCheckStorageSpace::oldestDaysGoFirstOnePerCheck()
 {
-    const QString d100 = record({17, 0, 1234, 5, daysAgo(100)});
-    const QString d95 = record({18, 1, -3, 2, daysAgo(95)});
-    const QString d40 = record({17, 0, 1234, 6, daysAgo(40)});
-    const QString d31 = record({17, 0, 1234, 5, daysAgo(31, QTime(23, 59, 59))});
-    const QString d5 = record({17, 0, 1234, 5, daysAgo(5)});
-    const QString before2025 = record({17, 0, 1234, 5, "2024-12-31 23:59:59"});
-    const QString newYear = record({17, 0, 1234, 5, "2025-01-01 00:00:00"});
+    const QString d100 = record({ 17, 0, 1234, 5, daysAgo(100) });
+    const QString d95 = record({ 18, 1, -3, 2, daysAgo(95) });
+    const QString d40 = record({ 17, 0, 1234, 6, daysAgo(40) });
+    const QString d31 = record({ 17, 0, 1234, 5, daysAgo(31, QTime(23, 59, 59)) });
+    const QString d5 = record({ 17, 0, 1234, 5, daysAgo(5) });
+    const QString before2025 = record({ 17, 0, 1234, 5, "2024-12-31 23:59:59" });
+    const QString newYear = record({ 17, 0, 1234, 5, "2025-01-01 00:00:00" });
     auto w = watchdog(20 * GiB);
 
     w->on_periodTimeout(); // window of 90 days
     QVERIFY(!QFile::exists(d100));
     QVERIFY(!QFile::exists(d95));
     QVERIFY(QFile::exists(d40));
-    QCOMPARE(rowTimes(), QStringList({"2024-12-31 23:59:59", "2025-01-01 00:00:00", daysAgo(40),
-                                      daysAgo(31, QTime(23, 59, 59)), daysAgo(5)}));
+    QCOMPARE(rowTimes(),
+             QStringList({ "2024-12-31 23:59:59", "2025-01-01 00:00:00", daysAgo(40), daysAgo(31, QTime(23, 59, 59)),
+                           daysAgo(5) }));
 
     w->on_periodTimeout(); // 90 ... 40 find nothing, 39 finds the 40-day-old one
     QVERIFY(!QFile::exists(d40));
@@ -145,14 +146,14 @@ void tst_QAutoCheckStorageSpace::oldestDaysGoFirstOnePerCheck()
     for (int i = 0; i < 3; ++i)
         w->on_periodTimeout();
     // The last 31 days, and everything at or before the fixed lower bound, are never touched.
-    for (const QString &kept : {d31, d5, before2025, newYear})
+    for (const QString &kept : { d31, d5, before2025, newYear })
         QVERIFY2(QFile::exists(kept), qPrintable(kept));
     QCOMPARE(rowTimes().size(), 4);
 }
 
 void tst_QAutoCheckStorageSpace::windowBoundsAreExclusive()
 {
-    const QString midnight = record({17, 0, 1, 1, daysAgo(40, QTime(0, 0, 0))});
+    const QString midnight = record({ 17, 0, 1, 1, daysAgo(40, QTime(0, 0, 0)) });
     auto w = watchdog(20 * GiB);
     QCOMPARE(w->deleteRecordBefore(40), 0);
     QVERIFY(QFile::exists(midnight));
@@ -163,11 +164,11 @@ void tst_QAutoCheckStorageSpace::windowBoundsAreExclusive()
 
 void tst_QAutoCheckStorageSpace::rowWithoutFileIsPurged()
 {
-    const QString gone = record({17, 0, 1234, 5, daysAgo(60)}, false);
-    const QString later = record({17, 0, 1234, 5, daysAgo(50)});
+    const QString gone = record({ 17, 0, 1234, 5, daysAgo(60) }, false);
+    const QString later = record({ 17, 0, 1234, 5, daysAgo(50) });
     auto w = watchdog(20 * GiB);
     w->on_periodTimeout(); // finds the 60-day row, whose file was removed by hand
-    QCOMPARE(rowTimes(), QStringList({daysAgo(50)}));
+    QCOMPARE(rowTimes(), QStringList({ daysAgo(50) }));
     QVERIFY(QFile::exists(later));
     w->on_periodTimeout(); // goes on to the next day instead of stopping at the first one forever
     QVERIFY(!QFile::exists(later));
@@ -184,7 +185,7 @@ void tst_QAutoCheckStorageSpace::fileThatCannotBeRemovedKeepsItsRow()
     auto w = watchdog(20 * GiB);
     QVERIFY(!w->deleteRecordFile(17, 0, 1234, 5, daysAgo(60)));
     w->on_periodTimeout();
-    QCOMPARE(rowTimes(), QStringList({daysAgo(60)}));
+    QCOMPARE(rowTimes(), QStringList({ daysAgo(60) }));
 }
 
 void tst_QAutoCheckStorageSpace::malformedRowsDeleteNoFile_data()
@@ -196,11 +197,19 @@ void tst_QAutoCheckStorageSpace::malformedRowsDeleteNoFile_data()
     const QString t = daysAgo(60);
     QString ft = t;
     ft.replace(':', '-');
-    QTest::newRow("Time climbs out") << "17" << "5" << "2025-07-01/../../../victim" << "/victim 17 0 1 5.snd";
-    QTest::newRow("Time with trailing text") << "17" << "5" << t + " x" << "/voice/17/" + ft + " x 17 0 1 5.snd";
-    QTest::newRow("DevID climbs out") << ".." << "5" << t << "/" + ft + " .. 0 1 5.snd";
-    QTest::newRow("GroupID not a number") << "17" << "5 x" << t << "/voice/17/" + ft + " 17 0 1 5 x.snd";
-    QTest::newRow("DevID fraction") << "17.5" << "5" << t << "/voice/17.5/" + ft + " 17.5 0 1 5.snd";
+    QTest::newRow("Time climbs out") << "17"
+                                     << "5"
+                                     << "2025-07-01/../../../victim"
+                                     << "/victim 17 0 1 5.snd";
+    QTest::newRow("Time with trailing text") << "17"
+                                             << "5" << t + " x"
+                                             << "/voice/17/" + ft + " x 17 0 1 5.snd";
+    QTest::newRow("DevID climbs out") << ".."
+                                      << "5" << t << "/" + ft + " .. 0 1 5.snd";
+    QTest::newRow("GroupID not a number") << "17"
+                                          << "5 x" << t << "/voice/17/" + ft + " 17 0 1 5 x.snd";
+    QTest::newRow("DevID fraction") << "17.5"
+                                    << "5" << t << "/voice/17.5/" + ft + " 17.5 0 1 5.snd";
 }
 
 void tst_QAutoCheckStorageSpace::malformedRowsDeleteNoFile()
@@ -228,14 +237,14 @@ void tst_QAutoCheckStorageSpace::malformedRowsDeleteNoFile()
         QVERIFY(q.exec());
     }
     QSqlDatabase::removeDatabase("tst-raw");
-    const QString good = record({17, 0, 1234, 5, daysAgo(45)});
+    const QString good = record({ 17, 0, 1234, 5, daysAgo(45) });
 
     auto w = watchdog(20 * GiB);
     w->on_periodTimeout();
     QVERIFY2(QFile::exists(baitPath), qPrintable(baitPath));
     // The malformed row does not hold the check at its window: the well-formed one behind it goes.
     QVERIFY(!QFile::exists(good));
-    QCOMPARE(rowTimes(), QStringList({time}));
+    QCOMPARE(rowTimes(), QStringList({ time }));
 }
 
 void tst_QAutoCheckStorageSpace::longBacklogIsSpreadOverChecks()
@@ -243,7 +252,7 @@ void tst_QAutoCheckStorageSpace::longBacklogIsSpreadOverChecks()
     const int n = QAutoCheckStorageSpace::MaxFilesPerCheck + 5;
     QStringList paths;
     for (int i = 0; i < n; ++i)
-        paths << record({17, 0, 1234, i, daysAgo(100)});
+        paths << record({ 17, 0, 1234, i, daysAgo(100) });
     auto w = watchdog(0);
     w->on_periodTimeout();
     QCOMPARE(rowTimes().size(), 5);

@@ -26,7 +26,7 @@ public:
         QStringList out;
         QSqlQuery q(m_db);
         if (!q.exec(sql))
-            return {QStringLiteral("error")};
+            return { QStringLiteral("error") };
         while (q.next()) {
             QStringList cells;
             for (int i = 0; i < q.record().count(); ++i)
@@ -80,9 +80,9 @@ void tst_QRecordDb::insertWritesTheFiveValuesInOrder()
         QCOMPARE(db.CloseDb(), -1);
     }
     TableReader reader(app.filePath("\\VelMs.db"));
-    QCOMPARE(reader.rows(), QStringList({"17|1|-1234|5|2025-03-04 09:15:02", "17|1|-1234|5|2025-03-04 09:15:02"}));
+    QCOMPARE(reader.rows(), QStringList({ "17|1|-1234|5|2025-03-04 09:15:02", "17|1|-1234|5|2025-03-04 09:15:02" }));
     QCOMPARE(reader.rows("select typeof(DevID), typeof(Time) from VoiceRecord limit 1"),
-             QStringList({"integer|text"}));
+             QStringList({ "integer|text" }));
 }
 
 void tst_QRecordDb::findBoundsAreExclusive_data()
@@ -91,11 +91,13 @@ void tst_QRecordDb::findBoundsAreExclusive_data()
     QTest::addColumn<QString>("end");
     QTest::addColumn<QStringList>("found");
     const QString a = "2025-03-04 09:15:01", b = "2025-03-04 09:15:02", c = "2025-03-04 23:59:59";
-    QTest::newRow("bounds equal to rows") << a << c << QStringList{b};
-    QTest::newRow("around all") << "2025-03-04 00:00:00" << "2025-03-05 00:00:00" << QStringList{a, b, c};
-    QTest::newRow("start equals end") << b << b << QStringList{};
-    QTest::newRow("start after end") << c << a << QStringList{};
-    QTest::newRow("next day") << "2025-03-05 00:00:00" << "2025-03-06 00:00:00" << QStringList{};
+    QTest::newRow("bounds equal to rows") << a << c << QStringList { b };
+    QTest::newRow("around all") << "2025-03-04 00:00:00"
+                                << "2025-03-05 00:00:00" << QStringList { a, b, c };
+    QTest::newRow("start equals end") << b << b << QStringList {};
+    QTest::newRow("start after end") << c << a << QStringList {};
+    QTest::newRow("next day") << "2025-03-05 00:00:00"
+                              << "2025-03-06 00:00:00" << QStringList {};
 }
 
 void tst_QRecordDb::findBoundsAreExclusive()
@@ -106,7 +108,7 @@ void tst_QRecordDb::findBoundsAreExclusive()
     TestAppDir app;
     QRecordDb db("reccordListUiConnect");
     QCOMPARE(db.OpenDb(), 0);
-    for (const char *t : {"2025-03-04 09:15:01", "2025-03-04 09:15:02", "2025-03-04 23:59:59"})
+    for (const char *t : { "2025-03-04 09:15:01", "2025-03-04 09:15:02", "2025-03-04 23:59:59" })
         db.insertItem(17, 0, 1, 5, t);
     QCOMPARE(times(db.FindRecord(start.toUtf8().constData(), end.toUtf8().constData())), found);
 }
@@ -140,7 +142,7 @@ void tst_QRecordDb::removeDeletesEveryEqualRow()
     QCOMPARE(db.removeItem(99, 0, 1, 5, "2025-03-04 09:15:02"), 0); // nothing to delete is not a failure
     const QList<QSqlRecord> rows = db.FindRecord("2025-01-01 00:00:00", "2026-01-01 00:00:00");
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(times(rows), QStringList({"2025-03-04 09:15:02", "2025-03-04 09:15:03"}));
+    QCOMPARE(times(rows), QStringList({ "2025-03-04 09:15:02", "2025-03-04 09:15:03" }));
 }
 
 void tst_QRecordDb::valuesAreBoundNotPasted()
@@ -224,25 +226,26 @@ void tst_QRecordDb::shippedSchema()
 {
     TestAppDir app;
     TableReader reader(app.filePath("\\VelMs.db"));
-    QCOMPARE(reader.rows("PRAGMA journal_mode"), QStringList({"wal"}));
+    QCOMPARE(reader.rows("PRAGMA journal_mode"), QStringList({ "wal" }));
     auto columns = [&](const char *table) {
         QStringList names;
         for (const QString &r : reader.rows(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
             names << r.section('|', 1, 1);
         return names;
     };
-    QCOMPARE(columns("VoiceRecord"), QStringList({"DevID", "Type", "ZoneMagic", "GroupID", "Time"}));
-    QCOMPARE(columns("Terminal"), QStringList({"ID", "Name"}));
-    QCOMPARE(columns("Panorama"), QStringList({"serial", "x", "y", "width", "height", "online_image", "offline_image",
-                                               "maintenance_image", "use_status", "name"}));
-    const QStringList plan = reader.rows(
-        "EXPLAIN QUERY PLAN select * from VoiceRecord where Time > '2025-01-01 00:00:00' and Time < "
-        "'2025-01-02 00:00:00'");
+    QCOMPARE(columns("VoiceRecord"), QStringList({ "DevID", "Type", "ZoneMagic", "GroupID", "Time" }));
+    QCOMPARE(columns("Terminal"), QStringList({ "ID", "Name" }));
+    QCOMPARE(columns("Panorama"),
+             QStringList({ "serial", "x", "y", "width", "height", "online_image", "offline_image", "maintenance_image",
+                           "use_status", "name" }));
+    const QStringList plan
+        = reader.rows("EXPLAIN QUERY PLAN select * from VoiceRecord where Time > '2025-01-01 00:00:00' and Time < "
+                      "'2025-01-02 00:00:00'");
     QVERIFY2(plan.join(' ').contains("USING INDEX"), qPrintable(plan.join(' ')));
     QCOMPARE(reader.rows("insert into Terminal values (1, 'a')"), QStringList());
-    QCOMPARE(reader.rows("insert into Terminal values (1, 'b')"), QStringList({"error"}));
+    QCOMPARE(reader.rows("insert into Terminal values (1, 'b')"), QStringList({ "error" }));
     QCOMPARE(reader.rows("insert into Panorama (serial) values ('s')"), QStringList());
-    QCOMPARE(reader.rows("insert into Panorama (serial) values ('s')"), QStringList({"error"}));
+    QCOMPARE(reader.rows("insert into Panorama (serial) values ('s')"), QStringList({ "error" }));
 }
 
 QTEST_GUILESS_MAIN(tst_QRecordDb)

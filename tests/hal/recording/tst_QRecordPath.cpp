@@ -22,7 +22,7 @@ private slots:
     void textsNameFilesOnlyWhenWellFormed();
 
 private:
-    TestAppDir m_app{TestAppDir::WithoutDatabase};
+    TestAppDir m_app { TestAppDir::WithoutDatabase };
 };
 
 void tst_QRecordPath::initTestCase()
@@ -109,8 +109,8 @@ static QSqlRecord row(const QVariant &devId, const QVariant &type, const QVarian
                       const QVariant &time)
 {
     QSqlRecord r;
-    const char *names[] = {"DevID", "Type", "ZoneMagic", "GroupID", "Time"};
-    const QVariant values[] = {devId, type, zone, group, time};
+    const char *names[] = { "DevID", "Type", "ZoneMagic", "GroupID", "Time" };
+    const QVariant values[] = { devId, type, zone, group, time };
     for (int i = 0; i < 5; ++i) {
         QSqlField f(QString::fromLatin1(names[i]), values[i].type());
         f.setValue(values[i]);
@@ -129,8 +129,8 @@ void tst_QRecordPath::rowsNameFilesOnlyWhenWellFormed_data()
     QTest::newRow("decimal texts") << row("17", "1", "-9", "5", t) << "/voice/17/2025-03-04 09-15-02 17 1 -9 5.snd";
     QTest::newRow("unsigned zone") << row(qlonglong(17), qlonglong(0), qlonglong(4294967291LL), qlonglong(5), t)
                                    << "/voice/17/2025-03-04 09-15-02 17 0 -5 5.snd";
-    QTest::newRow("DevID beyond 32 bits") << row(qlonglong(1LL << 33), qlonglong(0), qlonglong(1), qlonglong(5), t)
-                                          << "";
+    QTest::newRow("DevID beyond 32 bits")
+        << row(qlonglong(1LL << 33), qlonglong(0), qlonglong(1), qlonglong(5), t) << "";
     QTest::newRow("DevID path text") << row("../../..", qlonglong(0), qlonglong(1), qlonglong(5), t) << "";
     QTest::newRow("GroupID with suffix") << row(qlonglong(17), qlonglong(0), qlonglong(1), "5/../../x", t) << "";
     QTest::newRow("Type real") << row(qlonglong(17), 1.5, qlonglong(1), qlonglong(5), t) << "";
@@ -139,8 +139,9 @@ void tst_QRecordPath::rowsNameFilesOnlyWhenWellFormed_data()
         << row(qlonglong(17), qlonglong(0), qlonglong(1), qlonglong(5), "2025-03-04/../../../../x") << "";
     QTest::newRow("Time as integer") << row(qlonglong(17), qlonglong(0), qlonglong(1), qlonglong(5), qlonglong(2025))
                                      << "";
-    QTest::newRow("Time 20 characters")
-        << row(qlonglong(17), qlonglong(0), qlonglong(1), qlonglong(5), "2025-03-04 09:15:022") << "";
+    QTest::newRow("Time 20 characters") << row(qlonglong(17), qlonglong(0), qlonglong(1), qlonglong(5),
+                                               "2025-03-04 09:15:022")
+                                        << "";
 }
 
 void tst_QRecordPath::rowsNameFilesOnlyWhenWellFormed()

@@ -53,8 +53,8 @@ private slots:
 private:
     QStringList recordings(int DevID) const;
     QStringList indexRows() const;
-    void talk(QVoiceRecordList &list, int frames, int DevID = 17, int Type = 0, int ZoneMagic = 1234,
-              int GroupID = 5, QByteArray *written = nullptr);
+    void talk(QVoiceRecordList &list, int frames, int DevID = 17, int Type = 0, int ZoneMagic = 1234, int GroupID = 5,
+              QByteArray *written = nullptr);
 
     std::unique_ptr<TestAppDir> m_app;
     std::unique_ptr<FakeRecordClock> m_clock;
@@ -84,7 +84,7 @@ QStringList tst_QVoiceRecordList::indexRows() const
     QStringList out;
     QRecordDb db("tst-index-reader");
     if (db.OpenDb() != 0)
-        return {QStringLiteral("not open")};
+        return { QStringLiteral("not open") };
     for (const QSqlRecord &r : db.FindRecord("0", "9")) {
         out << QStringLiteral("%1 %2 %3 %4 %5")
                    .arg(r.value("Time").toString())
@@ -98,13 +98,12 @@ QStringList tst_QVoiceRecordList::indexRows() const
 }
 
 // Frames every 20 ms with a tick every 200 ms, as the link and the timer would deliver them.
-void tst_QVoiceRecordList::talk(QVoiceRecordList &list, int frames, int DevID, int Type, int ZoneMagic,
-                                int GroupID, QByteArray *written)
+void tst_QVoiceRecordList::talk(QVoiceRecordList &list, int frames, int DevID, int Type, int ZoneMagic, int GroupID,
+                                QByteArray *written)
 {
     for (int i = 0; i < frames; ++i) {
         const QByteArray f = voiceFrame(1000, i);
-        list.writeVoiceData(DevID, Type, ZoneMagic, GroupID, reinterpret_cast<const short *>(f.constData()),
-                            f.size());
+        list.writeVoiceData(DevID, Type, ZoneMagic, GroupID, reinterpret_cast<const short *>(f.constData()), f.size());
         if (written)
             *written += f;
         m_clock->advance(20);
@@ -196,11 +195,11 @@ void tst_QVoiceRecordList::pathsThatDifferGoToSeparateFiles()
     QCOMPARE(list.streams().size(), 2);
     const QString a = QStringLiteral("2025-03-04 09-15-02 17 0 1234 5.snd");
     const QString b = QStringLiteral("2025-03-04 09-15-02 17 %1 %2 %3.snd").arg(Type).arg(ZoneMagic).arg(GroupID);
-    QStringList expected{a, b};
+    QStringList expected { a, b };
     expected.sort();
     QCOMPARE(recordings(17), expected);
-    QStringList rows{QStringLiteral("2025-03-04 09:15:02 17 0 1234 5"),
-                     QStringLiteral("2025-03-04 09:15:02 17 %1 %2 %3").arg(Type).arg(ZoneMagic).arg(GroupID)};
+    QStringList rows { QStringLiteral("2025-03-04 09:15:02 17 0 1234 5"),
+                       QStringLiteral("2025-03-04 09:15:02 17 %1 %2 %3").arg(Type).arg(ZoneMagic).arg(GroupID) };
     rows.sort();
     QCOMPARE(indexRows(), rows);
     list.closeAllStream();
@@ -271,8 +270,9 @@ void tst_QVoiceRecordList::fileClosesAfterTenSecondsWithoutVoice()
     const qint64 closedSize = QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd")).size();
     talk(list, 5);
     QCOMPARE(list.streams().size(), 1);
-    QCOMPARE(recordings(17), QStringList({"2025-03-04 09-15-02 17 0 1234 5.snd", "2025-03-04 09-15-12 17 0 1234 5.snd"}));
-    QCOMPARE(indexRows(), QStringList({"2025-03-04 09:15:02 17 0 1234 5", "2025-03-04 09:15:12 17 0 1234 5"}));
+    QCOMPARE(recordings(17),
+             QStringList({ "2025-03-04 09-15-02 17 0 1234 5.snd", "2025-03-04 09-15-12 17 0 1234 5.snd" }));
+    QCOMPARE(indexRows(), QStringList({ "2025-03-04 09:15:02 17 0 1234 5", "2025-03-04 09:15:12 17 0 1234 5" }));
     // The first file holds its voice plus the silence that kept it in real time; nothing was added later.
     QCOMPARE(QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd")).size(), closedSize);
     QCOMPARE(closedSize % kFrameBytes, 0);
@@ -289,12 +289,13 @@ void tst_QVoiceRecordList::rollOverAtExactly60000Frames()
         if (m_clock->ms() % 200 == 0)
             list.on_checkTimerTimeout();
     }
-    QCOMPARE(recordings(17), QStringList({"2025-03-04 09-15-02 17 0 1234 5.snd"}));
+    QCOMPARE(recordings(17), QStringList({ "2025-03-04 09-15-02 17 0 1234 5.snd" }));
     list.writeVoiceData(17, 0, 1234, 5, p, f.size()); // the 60001st frame, 20 minutes later
-    QCOMPARE(recordings(17), QStringList({"2025-03-04 09-15-02 17 0 1234 5.snd", "2025-03-04 09-35-02 17 0 1234 5.snd"}));
+    QCOMPARE(recordings(17),
+             QStringList({ "2025-03-04 09-15-02 17 0 1234 5.snd", "2025-03-04 09-35-02 17 0 1234 5.snd" }));
     QCOMPARE(QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd")).size(), 38400000);
     QCOMPARE(QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-35-02 17 0 1234 5.snd")).size(), kFrameBytes);
-    QCOMPARE(indexRows(), QStringList({"2025-03-04 09:15:02 17 0 1234 5", "2025-03-04 09:35:02 17 0 1234 5"}));
+    QCOMPARE(indexRows(), QStringList({ "2025-03-04 09:15:02 17 0 1234 5", "2025-03-04 09:35:02 17 0 1234 5" }));
 }
 
 void tst_QVoiceRecordList::closeAllStreamClosesEveryFile()
@@ -330,9 +331,9 @@ void tst_QVoiceRecordList::reopenWithinTheSameSecondAppends()
     list.closeAllStream(); // switched off and on while voice continues, within 09:15:02
     talk(list, 10, 17, 0, 1234, 5, &all);
     list.closeAllStream();
-    QCOMPARE(recordings(17), QStringList({"2025-03-04 09-15-02 17 0 1234 5.snd"}));
+    QCOMPARE(recordings(17), QStringList({ "2025-03-04 09-15-02 17 0 1234 5.snd" }));
     QCOMPARE(readAll(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd")), all);
-    QCOMPARE(indexRows(), QStringList({"2025-03-04 09:15:02 17 0 1234 5", "2025-03-04 09:15:02 17 0 1234 5"}));
+    QCOMPARE(indexRows(), QStringList({ "2025-03-04 09:15:02 17 0 1234 5", "2025-03-04 09:15:02 17 0 1234 5" }));
 }
 
 void tst_QVoiceRecordList::tickRunsOnlyWhileAFileIsOpen()
@@ -397,8 +398,9 @@ void tst_QVoiceRecordList::recordingReadsAsRawPcm()
     list.closeAllStream();
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(sox, {"-t", "raw", "-r", "16000", "-e", "signed", "-b", "16", "-c", "1",
-                  m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd"), "-n", "stat"});
+    p.start(sox,
+            { "-t", "raw", "-r", "16000", "-e", "signed", "-b", "16", "-c", "1",
+              m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd"), "-n", "stat" });
     QVERIFY(p.waitForFinished(10000));
     const QString out = QString::fromLocal8Bit(p.readAll());
     QCOMPARE(p.exitCode(), 0);

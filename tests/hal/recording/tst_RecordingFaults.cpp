@@ -64,6 +64,8 @@ private slots:
     void databaseMissingOrBroken_data();
     void databaseMissingOrBroken();
     void diskFullWhileRecording();
+    void fileRemovedWhileRecording();
+    void databaseWritableAgainAfterReadOnly();
 
 private:
     // 20 ms frames on the driven clock, a tick every 200 ms; returns what was handed over.
@@ -252,6 +254,51 @@ void tst_RecordingFaults::diskFullWhileRecording()
     QRecordDb db("tst-faults-count");
     db.OpenDb();
     QCOMPARE(db.FindRecord("0", "9").size(), 2);
+}
+
+void tst_RecordingFaults::fileRemovedWhileRecording()
+{
+    m_app = std::make_unique<TestAppDir>();
+    QVERIFY(m_app->isValid());
+    QVoiceRecordList list(&m_clock);
+    talk(list, 2000);
+    QVERIFY(QDir(QRecordPath::voiceDir()).removeRecursively());
+    // The next tick notices; the frames from then on go into a new file with a row of its own, and the row
+    // of the removed file goes with it.
+    talk(list, 2200);
+    const QByteArray after = talk(list, 3000);
+    list.closeAllStream();
+    QCOMPARE(QDir(QRecordPath::stationDir(17)).entryList(QDir::Files),
+             QStringList({ "2025-03-04 09-15-04 17 0 1234 5.snd" }));
+    QCOMPARE(readAll(QRecordPath::filePath(17, 0, 1234, 5, "2025-03-04 09:15:04")), after);
+    QCOMPARE(rowsWithoutFile(), QStringList());
+    QRecordDb db("tst-faults-count");
+    db.OpenDb();
+    QCOMPARE(db.FindRecord("0", "9").size(), 1);
+}
+
+void tst_RecordingFaults::databaseWritableAgainAfterReadOnly()
+{
+    if (!m_mountNs)
+        QSKIP("a read-only bind mount needs root in a private mount namespace");
+    m_app = std::make_unique<TestAppDir>();
+    QVERIFY(m_app->isValid());
+    const QByteArray file = QFile::encodeName(m_app->filePath("\\VelMs.db"));
+    QVERIFY(mount(file.constData(), file.constData(), nullptr, MS_BIND, nullptr) == 0);
+    m_mounted = QFile::decodeName(file);
+    QVERIFY(mount(nullptr, file.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+
+    QRecordDb db("Record1");
+    QCOMPARE(db.OpenDb(), 0); // SQLite falls back to reading only
+    QCOMPARE(db.insertItem(17, 0, 1234, 5, "2025-03-04 09:15:02"), 0);
+    QVERIFY(db.lastStatementFailed());
+    QVERIFY(umount2(file.constData(), MNT_DETACH) == 0);
+    m_mounted.clear();
+    QCOMPARE(db.insertItem(17, 0, 1234, 5, "2025-03-04 09:15:03"), 0);
+    QVERIFY(!db.lastStatementFailed());
+    const QList<QSqlRecord> rows = db.FindRecord("0", "9");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].value("Time").toString(), QStringLiteral("2025-03-04 09:15:03"));
 }
 
 QTEST_GUILESS_MAIN(tst_RecordingFaults)

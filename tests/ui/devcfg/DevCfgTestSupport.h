@@ -71,10 +71,10 @@ private:
 inline QByteArray testCatalogueText()
 {
     return QTextCodec::codecForName("GB2312")->fromUnicode(QString::fromUtf8("0,品牌甲,BrandA,0,型号A0,ModelA0,1,0\n"
-                             "0,品牌甲,BrandA,1,型号A1,ModelA1,4,1\n"
-                             "1,品牌乙,BrandB,0,型号B0,ModelB0,9,1\n"
-                             "1,品牌乙,BrandB,1,型号B1,ModelB1,12,0\n"
-                             "1,品牌乙,BrandB,2,型号B2,ModelB2,5,1\n"));
+                                                                             "0,品牌甲,BrandA,1,型号A1,ModelA1,4,1\n"
+                                                                             "1,品牌乙,BrandB,0,型号B0,ModelB0,9,1\n"
+                                                                             "1,品牌乙,BrandB,1,型号B1,ModelB1,12,0\n"
+                                                                             "1,品牌乙,BrandB,2,型号B2,ModelB2,5,1\n"));
 }
 
 // Access to the 32-bit fields of a record by name, for the tables of the tests.

@@ -21,19 +21,32 @@ void tst_MyIntValidator::keystrokes_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("channel 100 accepted") << 0 << 100 << "100" << "100";
-    QTest::newRow("channel 101 refused at the last key") << 0 << 100 << "101" << "10";
-    QTest::newRow("channel 0 accepted") << 0 << 100 << "0" << "0";
-    QTest::newRow("repeater channel refuses 0") << 1 << 100 << "05" << "5";
-    QTest::newRow("call password tenth digit refused") << 1 << 999999999 << "1234567890" << "123456789";
-    QTest::newRow("buffer depth refuses 0") << 1 << 1000 << "0" << "";
-    QTest::newRow("buffer depth fourth digit over 1000") << 1 << 1000 << "1001" << "100";
-    QTest::newRow("buffer depth 1000 accepted") << 1 << 1000 << "1000" << "1000";
-    QTest::newRow("extension number 1..99") << 1 << 99 << "990" << "99";
-    QTest::newRow("group number refuses 33") << 1 << 32 << "33" << "3";
-    QTest::newRow("lone minus refused") << 0 << 100 << "-" << "";
-    QTest::newRow("lone plus refused") << 0 << 100 << "+" << "";
-    QTest::newRow("letters refused") << 0 << 100 << "4a2" << "42";
+    QTest::newRow("channel 100 accepted") << 0 << 100 << "100"
+                                          << "100";
+    QTest::newRow("channel 101 refused at the last key") << 0 << 100 << "101"
+                                                         << "10";
+    QTest::newRow("channel 0 accepted") << 0 << 100 << "0"
+                                        << "0";
+    QTest::newRow("repeater channel refuses 0") << 1 << 100 << "05"
+                                                << "5";
+    QTest::newRow("call password tenth digit refused") << 1 << 999999999 << "1234567890"
+                                                       << "123456789";
+    QTest::newRow("buffer depth refuses 0") << 1 << 1000 << "0"
+                                            << "";
+    QTest::newRow("buffer depth fourth digit over 1000") << 1 << 1000 << "1001"
+                                                         << "100";
+    QTest::newRow("buffer depth 1000 accepted") << 1 << 1000 << "1000"
+                                                << "1000";
+    QTest::newRow("extension number 1..99") << 1 << 99 << "990"
+                                            << "99";
+    QTest::newRow("group number refuses 33") << 1 << 32 << "33"
+                                             << "3";
+    QTest::newRow("lone minus refused") << 0 << 100 << "-"
+                                        << "";
+    QTest::newRow("lone plus refused") << 0 << 100 << "+"
+                                       << "";
+    QTest::newRow("letters refused") << 0 << 100 << "4a2"
+                                     << "42";
 }
 
 void tst_MyIntValidator::keystrokes()

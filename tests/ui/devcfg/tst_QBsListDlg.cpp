@@ -129,28 +129,30 @@ void tst_QBsListDlg::rowsFromReports_data()
 
     const QString named = QString::fromLatin1(NamedSerial);
     const QString other = QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAA");
-    QTest::newRow("named base station") << QStringList{named + ",0,42,10.77.0.2"}
-                                        << QStringList{"无线主机|42|10.77.0.2|一号演播室主机"};
-    QTest::newRow("serial without a name") << QStringList{other + ",4,7,192.168.1.10"}
-                                           << QStringList{"有线主机|7|192.168.1.10|"};
+    QTest::newRow("named base station") << QStringList { named + ",0,42,10.77.0.2" }
+                                        << QStringList { "无线主机|42|10.77.0.2|一号演播室主机" };
+    QTest::newRow("serial without a name")
+        << QStringList { other + ",4,7,192.168.1.10" } << QStringList { "有线主机|7|192.168.1.10|" };
     QTest::newRow("a report lands above an earlier one")
-        << QStringList{other + ",4,1,10.0.0.4", named + ",0,2,10.0.0.1"}
-        << QStringList{"无线主机|2|10.0.0.1|一号演播室主机", "有线主机|1|10.0.0.4|"};
+        << QStringList { other + ",4,1,10.0.0.4", named + ",0,2,10.0.0.1" }
+        << QStringList { "无线主机|2|10.0.0.1|一号演播室主机", "有线主机|1|10.0.0.4|" };
     QTest::newRow("same type keeps the order of arrival")
-        << QStringList{other + ",5,3,10.0.0.3", other + ",1,9,10.0.0.9", other + ",5,1,10.0.0.1", other + ",5,2,10.0.0.2"}
-        << QStringList{"中继台|9|10.0.0.9|", "有线分机|3|10.0.0.3|", "有线分机|1|10.0.0.1|", "有线分机|2|10.0.0.2|"};
+        << QStringList { other + ",5,3,10.0.0.3", other + ",1,9,10.0.0.9", other + ",5,1,10.0.0.1",
+                         other + ",5,2,10.0.0.2" }
+        << QStringList { "中继台|9|10.0.0.9|", "有线分机|3|10.0.0.3|", "有线分机|1|10.0.0.1|", "有线分机|2|10.0.0.2|" };
     QTest::newRow("every type name")
-        << QStringList{other + ",0,0,1.0.0.0", other + ",1,1,1.0.0.1", other + ",2,2,1.0.0.2", other + ",3,3,1.0.0.3",
-                       other + ",4,4,1.0.0.4", other + ",5,5,1.0.0.5", other + ",6,6,1.0.0.6"}
+        << QStringList { other + ",0,0,1.0.0.0", other + ",1,1,1.0.0.1", other + ",2,2,1.0.0.2", other + ",3,3,1.0.0.3",
+                         other + ",4,4,1.0.0.4", other + ",5,5,1.0.0.5", other + ",6,6,1.0.0.6" }
         // Ordered by the characters' codes: 中 U+4E2D, 控 U+63A7, 无 U+65E0, 有 U+6709, 语 U+8BED, V before all.
-        << QStringList{"VEL矩阵主机|2|1.0.0.2|", "中继台|1|1.0.0.1|", "控制面板|3|1.0.0.3|", "无线主机|0|1.0.0.0|",
-                       "有线主机|4|1.0.0.4|", "有线分机|5|1.0.0.5|", "语音转换器|6|1.0.0.6|"};
-    QTest::newRow("type outside the list") << QStringList{other + ",9,1,10.0.0.1", other + ",-1,2,10.0.0.2"}
-                                           << QStringList{"未知设备|1|10.0.0.1|", "未知设备|2|10.0.0.2|"};
+        << QStringList { "VEL矩阵主机|2|1.0.0.2|", "中继台|1|1.0.0.1|",   "控制面板|3|1.0.0.3|",  "无线主机|0|1.0.0.0|",
+                         "有线主机|4|1.0.0.4|",    "有线分机|5|1.0.0.5|", "语音转换器|6|1.0.0.6|" };
+    QTest::newRow("type outside the list") << QStringList { other + ",9,1,10.0.0.1", other + ",-1,2,10.0.0.2" }
+                                           << QStringList { "未知设备|1|10.0.0.1|", "未知设备|2|10.0.0.2|" };
     QTest::newRow("a device reporting twice gets two rows")
-        << QStringList{named + ",0,5,10.0.0.5", named + ",0,5,10.0.0.5"}
-        << QStringList{"无线主机|5|10.0.0.5|一号演播室主机", "无线主机|5|10.0.0.5|一号演播室主机"};
-    QTest::newRow("zone is signed") << QStringList{other + ",6,-5,0.0.0.0"} << QStringList{"语音转换器|-5|0.0.0.0|"};
+        << QStringList { named + ",0,5,10.0.0.5", named + ",0,5,10.0.0.5" }
+        << QStringList { "无线主机|5|10.0.0.5|一号演播室主机", "无线主机|5|10.0.0.5|一号演播室主机" };
+    QTest::newRow("zone is signed") << QStringList { other + ",6,-5,0.0.0.0" }
+                                    << QStringList { "语音转换器|-5|0.0.0.0|" };
 }
 
 void tst_QBsListDlg::rowsFromReports()
@@ -170,7 +172,7 @@ void tst_QBsListDlg::cellsCarryTheSerialAndAreCentred()
     deliver(list, parseReport("BBBBBBBBBBBBBBBBBBBBBBBB,4,1,10.0.0.4"));
     deliver(list, parseReport(QString::fromLatin1(NamedSerial) + ",0,2,10.0.0.1"));
     auto *table = list.findChild<QTableWidget *>("tableBsList");
-    const QStringList serials = {QString::fromLatin1(NamedSerial), "BBBBBBBBBBBBBBBBBBBBBBBB"};
+    const QStringList serials = { QString::fromLatin1(NamedSerial), "BBBBBBBBBBBBBBBBBBBBBBBB" };
     for (int r = 0; r < 2; ++r) {
         for (int c = 0; c < 4; ++c) {
             QCOMPARE(table->item(r, c)->data(Qt::UserRole).toString(), serials.at(r));
@@ -185,14 +187,14 @@ void tst_QBsListDlg::refreshClearsRowsAndSendsDiscovery()
     auto *table = list.findChild<QTableWidget *>("tableBsList");
     list.findChild<QPushButton *>("btnRefresh")->click();
     QCOMPARE(table->rowCount(), 0);
-    QCOMPARE(m_link.calls, (QStringList{"disableAllBsStatus", "sendAutoDiscovery"}));
+    QCOMPARE(m_link.calls, (QStringList { "disableAllBsStatus", "sendAutoDiscovery" }));
 
     m_link.calls.clear();
     for (int i = 0; i < 3; ++i)
         deliver(list, parseReport(QStringLiteral("CCCCCCCCCCCCCCCCCCCCCCCC,%1,1,10.0.0.1").arg(i)));
     list.findChild<QPushButton *>("btnRefresh")->click();
     QCOMPARE(table->rowCount(), 0);
-    QCOMPARE(m_link.calls, (QStringList{"disableAllBsStatus", "sendAutoDiscovery"}));
+    QCOMPARE(m_link.calls, (QStringList { "disableAllBsStatus", "sendAutoDiscovery" }));
 }
 
 void tst_QBsListDlg::doubleClickOpensTheDialogOfTheType_data()
@@ -203,16 +205,26 @@ void tst_QBsListDlg::doubleClickOpensTheDialogOfTheType_data()
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<bool>("rowRemoved");
 
-    QTest::newRow("base station set") << 0 << true << "btnSet" << "QBsCfgDlg" << true;
-    QTest::newRow("base station closed") << 0 << true << "btnClose" << "QBsCfgDlg" << false;
-    QTest::newRow("repeater set") << 1 << true << "btnSet" << "QRpCfgDlg" << true;
-    QTest::newRow("wired host set") << 4 << true << "btnSet" << "QCtCfgDlg" << true;
-    QTest::newRow("wired extension closed") << 5 << true << "btnClose" << "QDtCfgDlg" << false;
-    QTest::newRow("voice converter set") << 6 << true << "btnSet" << "QIfCfgDlg" << true;
-    QTest::newRow("matrix host opens nothing") << 2 << true << "btnSet" << "" << false;
-    QTest::newRow("control panel opens nothing") << 3 << true << "btnSet" << "" << false;
-    QTest::newRow("unknown type opens nothing") << 7 << true << "btnSet" << "" << false;
-    QTest::newRow("serial the library no longer holds") << 0 << false << "btnSet" << "" << false;
+    QTest::newRow("base station set") << 0 << true << "btnSet"
+                                      << "QBsCfgDlg" << true;
+    QTest::newRow("base station closed") << 0 << true << "btnClose"
+                                         << "QBsCfgDlg" << false;
+    QTest::newRow("repeater set") << 1 << true << "btnSet"
+                                  << "QRpCfgDlg" << true;
+    QTest::newRow("wired host set") << 4 << true << "btnSet"
+                                    << "QCtCfgDlg" << true;
+    QTest::newRow("wired extension closed") << 5 << true << "btnClose"
+                                            << "QDtCfgDlg" << false;
+    QTest::newRow("voice converter set") << 6 << true << "btnSet"
+                                         << "QIfCfgDlg" << true;
+    QTest::newRow("matrix host opens nothing") << 2 << true << "btnSet"
+                                               << "" << false;
+    QTest::newRow("control panel opens nothing") << 3 << true << "btnSet"
+                                                 << "" << false;
+    QTest::newRow("unknown type opens nothing") << 7 << true << "btnSet"
+                                                << "" << false;
+    QTest::newRow("serial the library no longer holds") << 0 << false << "btnSet"
+                                                        << "" << false;
 }
 
 void tst_QBsListDlg::doubleClickOpensTheDialogOfTheType()
@@ -274,7 +286,7 @@ void tst_QBsListDlg::header()
     QStringList texts;
     for (int c = 0; c < table->columnCount(); ++c)
         texts << table->horizontalHeaderItem(c)->text();
-    QCOMPARE(texts, (QStringList{"机器类型", "区域密码", "IP地址", "命名"}));
+    QCOMPARE(texts, (QStringList { "机器类型", "区域密码", "IP地址", "命名" }));
     QCOMPARE(table->horizontalHeader()->height(), 40);
     QVERIFY(!table->verticalHeader()->isVisible());
     QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);

@@ -69,8 +69,11 @@ BS_CONFIG recordIn(int devType)
 
 int typeOf(const QString &kind)
 {
-    static const QMap<QString, int> types = {{"bs", DEV_TYPE_BS}, {"rp", DEV_TYPE_RP}, {"ct", DEV_TYPE_CT},
-                                             {"dt", DEV_TYPE_DT}, {"if", DEV_TYPE_IF}};
+    static const QMap<QString, int> types = { { "bs", DEV_TYPE_BS },
+                                              { "rp", DEV_TYPE_RP },
+                                              { "ct", DEV_TYPE_CT },
+                                              { "dt", DEV_TYPE_DT },
+                                              { "if", DEV_TYPE_IF } };
     return types.value(kind, -1);
 }
 
@@ -133,12 +136,13 @@ QString differences(const BS_CONFIG &got, const BS_CONFIG &want)
     QStringList diffs;
     BS_CONFIG g = got;
     BS_CONFIG w = want;
-    for (const char *f : {"Version", "DevID", "DevIDSum", "DevType", "ScenarioType", "SilenceThreshold",
-                          "SilenceSuppress", "TallyType", "TallyGpioType", "DhcpEnable", "Channel", "CallMagic",
-                          "ZoneMagic", "WirelessRepeat", "RunningMode", "JBDepth", "GroupModeInitial", "NwTallyEnable",
-                          "NetworkSync", "IPAddress", "Netmask", "Gateway", "ManagerIp", "AtemIp", "AtemPort",
-                          "SwitcherBand", "SwitcherModel", "Proxy", "Proxy2", "Proxy3", "BmdTallyExt", "GroupId",
-                          "LocalId"}) {
+    for (const char *f :
+         { "Version",         "DevID",          "DevIDSum",      "DevType",    "ScenarioType",     "SilenceThreshold",
+           "SilenceSuppress", "TallyType",      "TallyGpioType", "DhcpEnable", "Channel",          "CallMagic",
+           "ZoneMagic",       "WirelessRepeat", "RunningMode",   "JBDepth",    "GroupModeInitial", "NwTallyEnable",
+           "NetworkSync",     "IPAddress",      "Netmask",       "Gateway",    "ManagerIp",        "AtemIp",
+           "AtemPort",        "SwitcherBand",   "SwitcherModel", "Proxy",      "Proxy2",           "Proxy3",
+           "BmdTallyExt",     "GroupId",        "LocalId" }) {
         const uint32_t a = *configField(g, f);
         const uint32_t b = *configField(w, f);
         if (a != b)
@@ -200,43 +204,40 @@ void tst_QDevCfgDlgs::showsStoredValues_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("shown");
 
-    const QStringList identity = {"editSerial=" + QString::fromLatin1(Serial), "editVersion=16909060",
-                                  "editDevID=123456 | 654321", "editName="};
-    const QStringList addresses = {"editIP=10.77.0.2",      "editNetmask=255.255.255.0", "editGateway=10.77.0.1",
-                                   "editManagerIP=10.77.0.9", "editProxy0=10.77.0.11",     "editProxy1=10.77.0.12",
-                                   "editProxy2=10.77.0.13"};
+    const QStringList identity = { "editSerial=" + QString::fromLatin1(Serial), "editVersion=16909060",
+                                   "editDevID=123456 | 654321", "editName=" };
+    const QStringList addresses
+        = { "editIP=10.77.0.2",      "editNetmask=255.255.255.0", "editGateway=10.77.0.1", "editManagerIP=10.77.0.9",
+            "editProxy0=10.77.0.11", "editProxy1=10.77.0.12",     "editProxy2=10.77.0.13" };
     // Brand 1 model 2 would preset tally type 5 and 25-pin type 1: the stored 9 and 0 win.
-    QTest::newRow("base station")
-        << "bs"
-        << identity + addresses
-            + QStringList{"editChannel=12",        "editCallMagic=123456789", "editZoneMagic=42",
-                          "combDhcp=1",            "combSceneLevel=2",        "combBackgroundLevel=3",
-                          "combWirelessRepeate=1", "combRunningMode=1",       "editBufferDepth=60",
-                          "combGroupMode=1",       "combNetSync=1",           "combNetTally=1",
-                          "combSwticherBrand=1",   "combSwitcherModel=2",     "combTallyType=9",
-                          "comb25InterfaceType=0", "editBmdIP=10.77.0.50",    "editBmdPort=9910",
-                          "combBmdTallyExt=2"};
+    QTest::newRow("base station") << "bs"
+                                  << identity + addresses
+            + QStringList {
+                  "editChannel=12",       "editCallMagic=123456789", "editZoneMagic=42",      "combDhcp=1",
+                  "combSceneLevel=2",     "combBackgroundLevel=3",   "combWirelessRepeate=1", "combRunningMode=1",
+                  "editBufferDepth=60",   "combGroupMode=1",         "combNetSync=1",         "combNetTally=1",
+                  "combSwticherBrand=1",  "combSwitcherModel=2",     "combTallyType=9",       "comb25InterfaceType=0",
+                  "editBmdIP=10.77.0.50", "editBmdPort=9910",        "combBmdTallyExt=2"
+              };
     QTest::newRow("wired host") << "ct"
                                 << identity + addresses
-            + QStringList{"editZoneMagic=42", "combDhcp=1",        "combSceneLevel=2",   "combBackgroundLevel=3",
-                          "combGroupMode=1",  "combRunningMode=1", "editBufferDepth=60", "combNetTally=1"};
-    QTest::newRow("wired extension")
-        << "dt"
-        << identity + addresses
-            + QStringList{"editLocalID=7",         "editGroupID=3",     "editZoneMagic=42",   "combDhcp=1",
-                          "combSceneLevel=2",      "combBackgroundLevel=3", "combRunningMode=1", "editBufferDepth=60",
-                          "combGroupMode=1"};
-    QTest::newRow("voice converter")
-        << "if"
-        << identity + addresses
-            + QStringList{"editZoneMagic=42",     "combDhcp=1",          "editBufferDepth=60",    "combGroupMode=1",
-                          "editBmdIp=10.77.0.50", "editBmdPort=9910",    "combSwitcherBrand=1",   "combSwitcherModel=2",
-                          "combTallyType=9",      "combTallyGpioType=0", "combNwTallyEnable=1"};
+            + QStringList { "editZoneMagic=42", "combDhcp=1",        "combSceneLevel=2",   "combBackgroundLevel=3",
+                            "combGroupMode=1",  "combRunningMode=1", "editBufferDepth=60", "combNetTally=1" };
+    QTest::newRow("wired extension") << "dt"
+                                     << identity + addresses
+            + QStringList { "editLocalID=7",     "editGroupID=3",      "editZoneMagic=42",
+                            "combDhcp=1",        "combSceneLevel=2",   "combBackgroundLevel=3",
+                            "combRunningMode=1", "editBufferDepth=60", "combGroupMode=1" };
+    QTest::newRow("voice converter") << "if"
+                                     << identity + addresses
+            + QStringList { "editZoneMagic=42",     "combDhcp=1",          "editBufferDepth=60",  "combGroupMode=1",
+                            "editBmdIp=10.77.0.50", "editBmdPort=9910",    "combSwitcherBrand=1", "combSwitcherModel=2",
+                            "combTallyType=9",      "combTallyGpioType=0", "combNwTallyEnable=1" };
     QTest::newRow("repeater") << "rp"
                               << identity + addresses
-            + QStringList{"editChannel=12",    "editCallMagic=123456789", "editZoneMagic=42",
-                          "combDhcp=1",        "combWirelessRepeate=1",   "combRunningMode=1",
-                          "editBufferDepth=60", "combGroupMode=1",        "combNetSync=1"};
+            + QStringList { "editChannel=12",     "editCallMagic=123456789", "editZoneMagic=42",
+                            "combDhcp=1",         "combWirelessRepeate=1",   "combRunningMode=1",
+                            "editBufferDepth=60", "combGroupMode=1",         "combNetSync=1" };
 }
 
 void tst_QDevCfgDlgs::showsStoredValues()
@@ -263,92 +264,136 @@ void tst_QDevCfgDlgs::writesBackExactlyTheShownFields_data()
     QTest::newRow("base station unchanged") << "bs" << QStringList() << QStringList();
     QTest::newRow("base station every field")
         << "bs"
-        << QStringList{"editChannel=100",        "editCallMagic=1",        "editZoneMagic=0",
-                       "combDhcp=0",             "combSceneLevel=1",       "combBackgroundLevel=5",
-                       "combWirelessRepeate=0",  "combRunningMode=0",      "editBufferDepth=1000",
-                       "combGroupMode=0",        "combNetSync=0",          "combNetTally=0",
-                       "combSwitcherModel=1",    "combTallyType=13",       "comb25InterfaceType=1",
-                       "editIP=192.168.001.010", "editNetmask=255.255.0.0", "editGateway=192.168.1.1",
-                       "editManagerIP=192.168.1.2", "editProxy0=192.168.1.3", "editProxy1=192.168.1.4",
-                       "editProxy2=192.168.1.5", "editBmdIP=192.168.1.6", "editBmdPort=5000",
-                       "combBmdTallyExt=3"}
-        << QStringList{"Channel=100",          "CallMagic=1",          "ZoneMagic=0",          "DhcpEnable=0",
-                       "ScenarioType=1",       "SilenceThreshold=5",   "WirelessRepeat=0",     "RunningMode=0",
-                       "JBDepth=1000",         "GroupModeInitial=0",   "NetworkSync=0",        "NwTallyEnable=0",
-                       "SwitcherModel=1",      "TallyType=13",         "TallyGpioType=1",      "IPAddress=192.168.1.10",
-                       "Netmask=255.255.0.0",  "Gateway=192.168.1.1",  "ManagerIp=192.168.1.2", "Proxy=192.168.1.3",
-                       "Proxy2=192.168.1.4",   "Proxy3=192.168.1.5",   "AtemIp=192.168.1.6",   "AtemPort=5000",
-                       "BmdTallyExt=3"};
-    QTest::newRow("base station emptied field sends 0") << "bs" << QStringList{"editChannel=", "editBmdPort="}
-                                                        << QStringList{"Channel=0", "AtemPort=0"};
+        << QStringList { "editChannel=100",
+                         "editCallMagic=1",
+                         "editZoneMagic=0",
+                         "combDhcp=0",
+                         "combSceneLevel=1",
+                         "combBackgroundLevel=5",
+                         "combWirelessRepeate=0",
+                         "combRunningMode=0",
+                         "editBufferDepth=1000",
+                         "combGroupMode=0",
+                         "combNetSync=0",
+                         "combNetTally=0",
+                         "combSwitcherModel=1",
+                         "combTallyType=13",
+                         "comb25InterfaceType=1",
+                         "editIP=192.168.001.010",
+                         "editNetmask=255.255.0.0",
+                         "editGateway=192.168.1.1",
+                         "editManagerIP=192.168.1.2",
+                         "editProxy0=192.168.1.3",
+                         "editProxy1=192.168.1.4",
+                         "editProxy2=192.168.1.5",
+                         "editBmdIP=192.168.1.6",
+                         "editBmdPort=5000",
+                         "combBmdTallyExt=3" }
+        << QStringList {
+               "Channel=100",         "CallMagic=1",         "ZoneMagic=0",           "DhcpEnable=0",
+               "ScenarioType=1",      "SilenceThreshold=5",  "WirelessRepeat=0",      "RunningMode=0",
+               "JBDepth=1000",        "GroupModeInitial=0",  "NetworkSync=0",         "NwTallyEnable=0",
+               "SwitcherModel=1",     "TallyType=13",        "TallyGpioType=1",       "IPAddress=192.168.1.10",
+               "Netmask=255.255.0.0", "Gateway=192.168.1.1", "ManagerIp=192.168.1.2", "Proxy=192.168.1.3",
+               "Proxy2=192.168.1.4",  "Proxy3=192.168.1.5",  "AtemIp=192.168.1.6",    "AtemPort=5000",
+               "BmdTallyExt=3"
+           };
+    QTest::newRow("base station emptied field sends 0")
+        << "bs" << QStringList { "editChannel=", "editBmdPort=" } << QStringList { "Channel=0", "AtemPort=0" };
     QTest::newRow("base station brand presets")
-        << "bs" << QStringList{"combSwticherBrand=0"}
-        << QStringList{"SwitcherBand=0", "SwitcherModel=0", "TallyType=1", "TallyGpioType=0"};
-    QTest::newRow("base station model presets")
-        << "bs" << QStringList{"combSwitcherModel=1"} << QStringList{"SwitcherModel=1", "TallyType=12", "TallyGpioType=0"};
+        << "bs" << QStringList { "combSwticherBrand=0" }
+        << QStringList { "SwitcherBand=0", "SwitcherModel=0", "TallyType=1", "TallyGpioType=0" };
+    QTest::newRow("base station model presets") << "bs" << QStringList { "combSwitcherModel=1" }
+                                                << QStringList { "SwitcherModel=1", "TallyType=12", "TallyGpioType=0" };
 
     QTest::newRow("wired host unchanged") << "ct" << QStringList() << QStringList();
     QTest::newRow("wired host every field")
-        << "ct"
-        << QStringList{"editZoneMagic=7",       "combDhcp=0",          "combSceneLevel=0",      "combBackgroundLevel=0",
-                       "combGroupMode=0",       "combRunningMode=0",   "editBufferDepth=200",   "combNetTally=0",
-                       "editIP=10.1.2.3",       "editNetmask=255.0.0.0", "editGateway=10.1.2.1", "editManagerIP=10.1.2.9",
-                       "editProxy0=10.1.2.11",  "editProxy1=10.1.2.12", "editProxy2=10.1.2.13"}
-        << QStringList{"ZoneMagic=7",          "DhcpEnable=0",       "ScenarioType=0",      "SilenceThreshold=0",
-                       "GroupModeInitial=0",   "RunningMode=0",      "JBDepth=200",         "NwTallyEnable=0",
-                       "IPAddress=10.1.2.3",   "Netmask=255.0.0.0",  "Gateway=10.1.2.1",    "ManagerIp=10.1.2.9",
-                       "Proxy=10.1.2.11",      "Proxy2=10.1.2.12",   "Proxy3=10.1.2.13"};
+        << "ct" << QStringList { "editZoneMagic=7",       "combDhcp=0",           "combSceneLevel=0",
+                                 "combBackgroundLevel=0", "combGroupMode=0",      "combRunningMode=0",
+                                 "editBufferDepth=200",   "combNetTally=0",       "editIP=10.1.2.3",
+                                 "editNetmask=255.0.0.0", "editGateway=10.1.2.1", "editManagerIP=10.1.2.9",
+                                 "editProxy0=10.1.2.11",  "editProxy1=10.1.2.12", "editProxy2=10.1.2.13" }
+        << QStringList { "ZoneMagic=7",        "DhcpEnable=0",      "ScenarioType=0",   "SilenceThreshold=0",
+                         "GroupModeInitial=0", "RunningMode=0",     "JBDepth=200",      "NwTallyEnable=0",
+                         "IPAddress=10.1.2.3", "Netmask=255.0.0.0", "Gateway=10.1.2.1", "ManagerIp=10.1.2.9",
+                         "Proxy=10.1.2.11",    "Proxy2=10.1.2.12",  "Proxy3=10.1.2.13" };
 
     QTest::newRow("wired extension unchanged") << "dt" << QStringList() << QStringList();
     QTest::newRow("wired extension every field")
-        << "dt"
-        << QStringList{"editLocalID=99",       "editGroupID=32",       "editZoneMagic=100",   "combDhcp=0",
-                       "combSceneLevel=1",     "combBackgroundLevel=1", "combRunningMode=4",  "editBufferDepth=1",
-                       "combGroupMode=0",      "editIP=172.16.0.5",    "editNetmask=255.255.255.128",
-                       "editGateway=172.16.0.1", "editManagerIP=172.16.0.2", "editProxy0=0.0.0.0",
-                       "editProxy1=0.0.0.0",   "editProxy2=255.255.255.255"}
-        << QStringList{"LocalId=99",            "GroupId=32",          "ZoneMagic=100",       "DhcpEnable=0",
-                       "ScenarioType=1",        "SilenceThreshold=1",  "RunningMode=4",       "JBDepth=1",
-                       "GroupModeInitial=0",    "IPAddress=172.16.0.5", "Netmask=255.255.255.128",
-                       "Gateway=172.16.0.1",    "ManagerIp=172.16.0.2", "Proxy=0.0.0.0", "Proxy2=0.0.0.0",
-                       "Proxy3=255.255.255.255"};
+        << "dt" << QStringList { "editLocalID=99",
+                                 "editGroupID=32",
+                                 "editZoneMagic=100",
+                                 "combDhcp=0",
+                                 "combSceneLevel=1",
+                                 "combBackgroundLevel=1",
+                                 "combRunningMode=4",
+                                 "editBufferDepth=1",
+                                 "combGroupMode=0",
+                                 "editIP=172.16.0.5",
+                                 "editNetmask=255.255.255.128",
+                                 "editGateway=172.16.0.1",
+                                 "editManagerIP=172.16.0.2",
+                                 "editProxy0=0.0.0.0",
+                                 "editProxy1=0.0.0.0",
+                                 "editProxy2=255.255.255.255" }
+        << QStringList {
+               "LocalId=99",           "GroupId=32",           "ZoneMagic=100",           "DhcpEnable=0",
+               "ScenarioType=1",       "SilenceThreshold=1",   "RunningMode=4",           "JBDepth=1",
+               "GroupModeInitial=0",   "IPAddress=172.16.0.5", "Netmask=255.255.255.128", "Gateway=172.16.0.1",
+               "ManagerIp=172.16.0.2", "Proxy=0.0.0.0",        "Proxy2=0.0.0.0",          "Proxy3=255.255.255.255"
+           };
 
     QTest::newRow("voice converter unchanged") << "if" << QStringList() << QStringList();
     QTest::newRow("voice converter every field")
-        << "if"
-        << QStringList{"editZoneMagic=5",     "combDhcp=0",          "editBufferDepth=80",  "combGroupMode=0",
-                       "editIP=10.9.8.7",     "editNetmask=255.255.0.0", "editGateway=10.9.0.1", "editManagerIP=10.9.0.2",
-                       "editProxy0=10.9.0.3", "editProxy1=10.9.0.4", "editProxy2=10.9.0.5",   "editBmdIp=10.9.0.6",
-                       "editBmdPort=1234",    "combSwitcherModel=1", "combTallyType=2",       "combTallyGpioType=1",
-                       "combNwTallyEnable=0"}
-        << QStringList{"ZoneMagic=5",        "DhcpEnable=0",       "JBDepth=80",          "GroupModeInitial=0",
-                       "IPAddress=10.9.8.7", "Netmask=255.255.0.0", "Gateway=10.9.0.1",   "ManagerIp=10.9.0.2",
-                       "Proxy=10.9.0.3",     "Proxy2=10.9.0.4",    "Proxy3=10.9.0.5",     "AtemIp=10.9.0.6",
-                       "AtemPort=1234",      "SwitcherModel=1",    "TallyType=2",         "TallyGpioType=1",
-                       "NwTallyEnable=0"};
+        << "if" << QStringList { "editZoneMagic=5",      "combDhcp=0",
+                                 "editBufferDepth=80",   "combGroupMode=0",
+                                 "editIP=10.9.8.7",      "editNetmask=255.255.0.0",
+                                 "editGateway=10.9.0.1", "editManagerIP=10.9.0.2",
+                                 "editProxy0=10.9.0.3",  "editProxy1=10.9.0.4",
+                                 "editProxy2=10.9.0.5",  "editBmdIp=10.9.0.6",
+                                 "editBmdPort=1234",     "combSwitcherModel=1",
+                                 "combTallyType=2",      "combTallyGpioType=1",
+                                 "combNwTallyEnable=0" }
+        << QStringList { "ZoneMagic=5",        "DhcpEnable=0",        "JBDepth=80",       "GroupModeInitial=0",
+                         "IPAddress=10.9.8.7", "Netmask=255.255.0.0", "Gateway=10.9.0.1", "ManagerIp=10.9.0.2",
+                         "Proxy=10.9.0.3",     "Proxy2=10.9.0.4",     "Proxy3=10.9.0.5",  "AtemIp=10.9.0.6",
+                         "AtemPort=1234",      "SwitcherModel=1",     "TallyType=2",      "TallyGpioType=1",
+                         "NwTallyEnable=0" };
     QTest::newRow("voice converter brand presets")
-        << "if" << QStringList{"combSwitcherBrand=0"}
-        << QStringList{"SwitcherBand=0", "SwitcherModel=0", "TallyType=1", "TallyGpioType=0"};
+        << "if" << QStringList { "combSwitcherBrand=0" }
+        << QStringList { "SwitcherBand=0", "SwitcherModel=0", "TallyType=1", "TallyGpioType=0" };
     // The converter's BMD address is outside the check and keeps the standard parser's reading.
     QTest::newRow("voice converter unparsable BMD address")
-        << "if" << QStringList{"editBmdIp=a.b.c.d"} << QStringList{"AtemIp=4294967295"};
+        << "if" << QStringList { "editBmdIp=a.b.c.d" } << QStringList { "AtemIp=4294967295" };
     QTest::newRow("voice converter octal BMD address")
-        << "if" << QStringList{"editBmdIp=010.1.1.1"} << QStringList{"AtemIp=8.1.1.1"};
+        << "if" << QStringList { "editBmdIp=010.1.1.1" } << QStringList { "AtemIp=8.1.1.1" };
 
     QTest::newRow("repeater unchanged") << "rp" << QStringList() << QStringList();
     QTest::newRow("repeater every field")
-        << "rp"
-        << QStringList{"editChannel=1",      "editCallMagic=999999999", "editZoneMagic=9",     "combDhcp=0",
-                       "combWirelessRepeate=0", "combRunningMode=2",    "editBufferDepth=61",  "combGroupMode=0",
-                       "combNetSync=0",      "editIP=10.2.3.4",         "editNetmask=255.255.255.0",
-                       "editGateway=10.2.3.1", "editManagerIP=10.2.3.2", "editProxy0=10.2.3.5", "editProxy1=10.2.3.6",
-                       "editProxy2=10.2.3.7"}
-        << QStringList{"Channel=1",          "CallMagic=999999999",  "ZoneMagic=9",         "DhcpEnable=0",
-                       "WirelessRepeat=0",   "RunningMode=2",        "JBDepth=61",          "GroupModeInitial=0",
-                       "NetworkSync=0",      "IPAddress=10.2.3.4",   "Netmask=255.255.255.0", "Gateway=10.2.3.1",
-                       "ManagerIp=10.2.3.2", "Proxy=10.2.3.5",       "Proxy2=10.2.3.6",     "Proxy3=10.2.3.7"};
-    QTest::newRow("repeater placeholder mode 3") << "rp" << QStringList{"combRunningMode=3"}
-                                                 << QStringList{"RunningMode=3"};
+        << "rp" << QStringList { "editChannel=1",
+                                 "editCallMagic=999999999",
+                                 "editZoneMagic=9",
+                                 "combDhcp=0",
+                                 "combWirelessRepeate=0",
+                                 "combRunningMode=2",
+                                 "editBufferDepth=61",
+                                 "combGroupMode=0",
+                                 "combNetSync=0",
+                                 "editIP=10.2.3.4",
+                                 "editNetmask=255.255.255.0",
+                                 "editGateway=10.2.3.1",
+                                 "editManagerIP=10.2.3.2",
+                                 "editProxy0=10.2.3.5",
+                                 "editProxy1=10.2.3.6",
+                                 "editProxy2=10.2.3.7" }
+        << QStringList { "Channel=1",          "CallMagic=999999999",   "ZoneMagic=9",
+                         "DhcpEnable=0",       "WirelessRepeat=0",      "RunningMode=2",
+                         "JBDepth=61",         "GroupModeInitial=0",    "NetworkSync=0",
+                         "IPAddress=10.2.3.4", "Netmask=255.255.255.0", "Gateway=10.2.3.1",
+                         "ManagerIp=10.2.3.2", "Proxy=10.2.3.5",        "Proxy2=10.2.3.6",
+                         "Proxy3=10.2.3.7" };
+    QTest::newRow("repeater placeholder mode 3")
+        << "rp" << QStringList { "combRunningMode=3" } << QStringList { "RunningMode=3" };
 }
 
 void tst_QDevCfgDlgs::writesBackExactlyTheShownFields()
@@ -383,17 +428,39 @@ void tst_QDevCfgDlgs::badAddressWarnsAndSendsNothing_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("bs gateway 300") << "bs" << "editGateway" << "192.168.1.300";
-    QTest::newRow("bs three parts") << "bs" << "editIP" << "192.168.1";
-    QTest::newRow("bs letters") << "bs" << "editNetmask" << "a.b.c.d";
-    QTest::newRow("bs digit and letter") << "bs" << "editManagerIP" << "1a.2.3.4";
-    QTest::newRow("bs empty part") << "bs" << "editProxy0" << "1..3.4";
-    QTest::newRow("bs empty") << "bs" << "editProxy2" << "";
-    QTest::newRow("bs BMD address is checked") << "bs" << "editBmdIP" << "10.0.0.256";
-    QTest::newRow("ct proxy 2") << "ct" << "editProxy1" << "1.2.3.4.5";
-    QTest::newRow("dt gateway") << "dt" << "editGateway" << "999.1.1.1";
-    QTest::newRow("if ip") << "if" << "editIP" << "10.0.0";
-    QTest::newRow("rp server") << "rp" << "editManagerIP" << "-1.2.3.4";
+    QTest::newRow("bs gateway 300") << "bs"
+                                    << "editGateway"
+                                    << "192.168.1.300";
+    QTest::newRow("bs three parts") << "bs"
+                                    << "editIP"
+                                    << "192.168.1";
+    QTest::newRow("bs letters") << "bs"
+                                << "editNetmask"
+                                << "a.b.c.d";
+    QTest::newRow("bs digit and letter") << "bs"
+                                         << "editManagerIP"
+                                         << "1a.2.3.4";
+    QTest::newRow("bs empty part") << "bs"
+                                   << "editProxy0"
+                                   << "1..3.4";
+    QTest::newRow("bs empty") << "bs"
+                              << "editProxy2"
+                              << "";
+    QTest::newRow("bs BMD address is checked") << "bs"
+                                               << "editBmdIP"
+                                               << "10.0.0.256";
+    QTest::newRow("ct proxy 2") << "ct"
+                                << "editProxy1"
+                                << "1.2.3.4.5";
+    QTest::newRow("dt gateway") << "dt"
+                                << "editGateway"
+                                << "999.1.1.1";
+    QTest::newRow("if ip") << "if"
+                           << "editIP"
+                           << "10.0.0";
+    QTest::newRow("rp server") << "rp"
+                               << "editManagerIP"
+                               << "-1.2.3.4";
 }
 
 void tst_QDevCfgDlgs::badAddressWarnsAndSendsNothing()
@@ -419,7 +486,7 @@ void tst_QDevCfgDlgs::badAddressWarnsAndSendsNothing()
 void tst_QDevCfgDlgs::closeSendsNothing_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char *k : {"bs", "ct", "dt", "if", "rp"})
+    for (const char *k : { "bs", "ct", "dt", "if", "rp" })
         QTest::newRow(k) << k;
 }
 
@@ -443,19 +510,58 @@ void tst_QDevCfgDlgs::validatorsOfTheFields_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("bs channel 101") << "bs" << "editChannel" << "101" << "10";
-    QTest::newRow("bs channel 0") << "bs" << "editChannel" << "0" << "0";
-    QTest::newRow("bs buffer depth 0") << "bs" << "editBufferDepth" << "0" << "";
-    QTest::newRow("bs call password ten digits") << "bs" << "editCallMagic" << "1234567890" << "123456789";
-    QTest::newRow("bs zone 101") << "bs" << "editZoneMagic" << "101" << "10";
-    QTest::newRow("rp channel 0") << "rp" << "editChannel" << "0" << "";
-    QTest::newRow("dt extension 0") << "dt" << "editLocalID" << "0" << "";
-    QTest::newRow("dt extension 100") << "dt" << "editLocalID" << "100" << "10";
-    QTest::newRow("dt group 0") << "dt" << "editGroupID" << "0" << "";
-    QTest::newRow("dt group 33") << "dt" << "editGroupID" << "33" << "3";
-    QTest::newRow("ct buffer depth 1001") << "ct" << "editBufferDepth" << "1001" << "100";
-    QTest::newRow("if zone 555") << "if" << "editZoneMagic" << "555" << "55";
-    QTest::newRow("bs port unchecked") << "bs" << "editBmdPort" << "99999" << "99999";
+    QTest::newRow("bs channel 101") << "bs"
+                                    << "editChannel"
+                                    << "101"
+                                    << "10";
+    QTest::newRow("bs channel 0") << "bs"
+                                  << "editChannel"
+                                  << "0"
+                                  << "0";
+    QTest::newRow("bs buffer depth 0") << "bs"
+                                       << "editBufferDepth"
+                                       << "0"
+                                       << "";
+    QTest::newRow("bs call password ten digits") << "bs"
+                                                 << "editCallMagic"
+                                                 << "1234567890"
+                                                 << "123456789";
+    QTest::newRow("bs zone 101") << "bs"
+                                 << "editZoneMagic"
+                                 << "101"
+                                 << "10";
+    QTest::newRow("rp channel 0") << "rp"
+                                  << "editChannel"
+                                  << "0"
+                                  << "";
+    QTest::newRow("dt extension 0") << "dt"
+                                    << "editLocalID"
+                                    << "0"
+                                    << "";
+    QTest::newRow("dt extension 100") << "dt"
+                                      << "editLocalID"
+                                      << "100"
+                                      << "10";
+    QTest::newRow("dt group 0") << "dt"
+                                << "editGroupID"
+                                << "0"
+                                << "";
+    QTest::newRow("dt group 33") << "dt"
+                                 << "editGroupID"
+                                 << "33"
+                                 << "3";
+    QTest::newRow("ct buffer depth 1001") << "ct"
+                                          << "editBufferDepth"
+                                          << "1001"
+                                          << "100";
+    QTest::newRow("if zone 555") << "if"
+                                 << "editZoneMagic"
+                                 << "555"
+                                 << "55";
+    QTest::newRow("bs port unchecked") << "bs"
+                                       << "editBmdPort"
+                                       << "99999"
+                                       << "99999";
 }
 
 void tst_QDevCfgDlgs::validatorsOfTheFields()
@@ -482,18 +588,21 @@ void tst_QDevCfgDlgs::brandAndModelReactions_data()
     QTest::addColumn<int>("tally");
     QTest::addColumn<int>("gpio");
 
-    const QStringList a = {QStringLiteral("型号A0"), QStringLiteral("型号A1")};
-    const QStringList b = {QStringLiteral("型号B0"), QStringLiteral("型号B1"), QStringLiteral("型号B2")};
-    for (const char *k : {"bs", "if"}) {
+    const QStringList a = { QStringLiteral("型号A0"), QStringLiteral("型号A1") };
+    const QStringList b = { QStringLiteral("型号B0"), QStringLiteral("型号B1"), QStringLiteral("型号B2") };
+    for (const char *k : { "bs", "if" }) {
         const QString kind = QString::fromLatin1(k);
         const QString brand = kind == "bs" ? "combSwticherBrand" : "combSwitcherBrand";
         // Opening keeps the stored values (model 0 of brand 0 would preset tally 1 / 25-pin 0).
-        QTest::newRow(qPrintable(kind + " opens brand 0 with its models")) << kind << 0 << 1 << QString() << a << 1 << 9 << 0;
-        QTest::newRow(qPrintable(kind + " opens brand 1 with its models")) << kind << 1 << 2 << QString() << b << 2 << 9 << 0;
+        QTest::newRow(qPrintable(kind + " opens brand 0 with its models"))
+            << kind << 0 << 1 << QString() << a << 1 << 9 << 0;
+        QTest::newRow(qPrintable(kind + " opens brand 1 with its models"))
+            << kind << 1 << 2 << QString() << b << 2 << 9 << 0;
         QTest::newRow(qPrintable(kind + " stored model outside the brand"))
             << kind << 0 << 2 << QString() << a << -1 << 9 << 0;
         QTest::newRow(qPrintable(kind + " brand change")) << kind << 1 << 2 << brand + "=0" << a << 0 << 1 << 0;
-        QTest::newRow(qPrintable(kind + " model change")) << kind << 1 << 2 << "combSwitcherModel=1" << b << 1 << 12 << 0;
+        QTest::newRow(qPrintable(kind + " model change"))
+            << kind << 1 << 2 << "combSwitcherModel=1" << b << 1 << 12 << 0;
         QTest::newRow(qPrintable(kind + " brand outside the catalogue"))
             << kind << 5 << 2 << QString() << QStringList() << -1 << 9 << 0;
     }

@@ -51,6 +51,7 @@ private slots:
     void imageAndAlarmPerTick_data();
     void imageAndAlarmPerTick();
     void unchangedImagesAreNotDecodedAgain();
+    void subPathImageNamesLoadFromTheirFolder();
     void bellTicks_data();
     void bellTicks();
     void alarmButtonTogglesAndBellStopsAtNextTick();
@@ -227,6 +228,21 @@ void tst_QNetMonitorDlg::unchangedImagesAreNotDecodedAgain()
 
     img.fill(kMaintenance);
     QVERIFY(img.save(path));
+}
+
+void tst_QNetMonitorDlg::subPathImageNamesLoadFromTheirFolder()
+{
+    // Image names are typed with "\\" as in the installed layout, whatever the platform's separator.
+    QVERIFY(QDir().mkpath(m_dir->filePath("\\panorama\\images\\site")));
+    QImage img(16, 12, QImage::Format_RGB32);
+    img.fill(Qt::cyan);
+    QVERIFY(img.save(m_dir->filePath("\\panorama\\images\\site\\on.png")));
+    QCOMPARE(m_api->AddPanoBs("S1", 10, 10, 16, 12, "site\\on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, ""),
+             0);
+    QNetMonitorDlg monitor;
+    monitor.setStatusQuery([](char *) { return 1; });
+    monitor.on_checkStatusTimer();
+    QCOMPARE(colourOf(stations(monitor).at(0)), QColor(Qt::cyan));
 }
 
 void tst_QNetMonitorDlg::bellTicks_data()

@@ -15,7 +15,7 @@
 #include <memory>
 
 namespace {
-const QStringList NavButtons = {"btnBsManager", "btnNetCtrl", "btnVoiceManager", "tbtnTerminalManager"};
+const QStringList NavButtons = { "btnBsManager", "btnNetCtrl", "btnVoiceManager", "tbtnTerminalManager" };
 }
 
 // The main window with the real library behind it (the pages talk to it while they are built).
@@ -82,7 +82,7 @@ bool tst_MainWindow::maximised() const
 
 void tst_MainWindow::startsOnTheDeviceList()
 {
-    QCOMPARE(checkedButtons(), QStringList{"btnBsManager"});
+    QCOMPARE(checkedButtons(), QStringList { "btnBsManager" });
     QCOMPARE(tabs()->count(), 4);
     QCOMPARE(tabs()->currentIndex(), 0);
     QCOMPARE(tabs()->currentWidget()->metaObject()->className(), "QBsListDlg");
@@ -103,13 +103,13 @@ void tst_MainWindow::navigationLeavesExactlyOneButtonChecked_data()
     QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<int>("page");
 
-    QTest::newRow("network") << QStringList{"btnNetCtrl"} << 1;
-    QTest::newRow("voice") << QStringList{"btnVoiceManager"} << 2;
-    QTest::newRow("terminal") << QStringList{"tbtnTerminalManager"} << 3;
-    QTest::newRow("back to the devices") << QStringList{"tbtnTerminalManager", "btnBsManager"} << 0;
-    QTest::newRow("the checked button again stays checked") << QStringList{"btnBsManager"} << 0;
-    QTest::newRow("twice the same") << QStringList{"btnVoiceManager", "btnVoiceManager"} << 2;
-    QTest::newRow("all in turn") << QStringList{"btnNetCtrl", "btnVoiceManager", "tbtnTerminalManager", "btnNetCtrl"}
+    QTest::newRow("network") << QStringList { "btnNetCtrl" } << 1;
+    QTest::newRow("voice") << QStringList { "btnVoiceManager" } << 2;
+    QTest::newRow("terminal") << QStringList { "tbtnTerminalManager" } << 3;
+    QTest::newRow("back to the devices") << QStringList { "tbtnTerminalManager", "btnBsManager" } << 0;
+    QTest::newRow("the checked button again stays checked") << QStringList { "btnBsManager" } << 0;
+    QTest::newRow("twice the same") << QStringList { "btnVoiceManager", "btnVoiceManager" } << 2;
+    QTest::newRow("all in turn") << QStringList { "btnNetCtrl", "btnVoiceManager", "tbtnTerminalManager", "btnNetCtrl" }
                                  << 1;
 }
 
@@ -120,7 +120,7 @@ void tst_MainWindow::navigationLeavesExactlyOneButtonChecked()
 
     for (const QString &name : clicks) {
         m_window->findChild<QToolButton *>(name)->click();
-        QCOMPARE(checkedButtons(), QStringList{name});
+        QCOMPARE(checkedButtons(), QStringList { name });
     }
     QCOMPARE(tabs()->currentIndex(), page);
 }
@@ -130,9 +130,9 @@ void tst_MainWindow::titleBar()
     auto *title = m_window->findChild<QWTitle *>("widgetTitle");
     QVERIFY(title);
     QCOMPARE(title->findChild<QLabel *>("labTitle")->text(), QStringLiteral(" VelMs管理软件 v1.0.1.0"));
-    const QPixmap *logo = title->findChild<QLabel *>("labTitle_2")->pixmap();
-    QVERIFY(logo && !logo->isNull());
-    QCOMPARE(logo->size(), QSize(120, 40));
+    const QPixmap logo = title->findChild<QLabel *>("labTitle_2")->pixmap(Qt::ReturnByValue);
+    QVERIFY(!logo.isNull());
+    QCOMPARE(logo.size(), QSize(120, 40));
 }
 
 void tst_MainWindow::maximiseAndRestore_data()
@@ -177,23 +177,23 @@ void tst_MainWindow::draggingAMaximisedWindowRestoresAndMovesIt()
     // A plain drag moves by the mouse's way.
     const QPoint grab(300, 20);
     QTest::mousePress(title, Qt::LeftButton, Qt::NoModifier, grab);
-    QMouseEvent move(QEvent::MouseMove, grab + QPoint(30, 15), title->mapToGlobal(grab) + QPoint(30, 15),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, grab + QPoint(30, 15), title->mapToGlobal(grab) + QPoint(30, 15), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(title, &move);
     QTest::mouseRelease(title, Qt::LeftButton, Qt::NoModifier, grab + QPoint(30, 15));
     QTRY_COMPARE(m_window->pos(), QPoint(130, 95));
 
     // Moving without a press does nothing.
-    QMouseEvent stray(QEvent::MouseMove, grab, title->mapToGlobal(grab) + QPoint(50, 50), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
+    QMouseEvent stray(QEvent::MouseMove, grab, title->mapToGlobal(grab) + QPoint(50, 50), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(title, &stray);
     QCOMPARE(m_window->pos(), QPoint(130, 95));
 
     title->findChild<QPushButton *>("btnMax")->click();
     QTRY_VERIFY(maximised());
     QTest::mousePress(title, Qt::LeftButton, Qt::NoModifier, grab);
-    QMouseEvent drag(QEvent::MouseMove, grab + QPoint(10, 10), title->mapToGlobal(grab) + QPoint(10, 10),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent drag(QEvent::MouseMove, grab + QPoint(10, 10), title->mapToGlobal(grab) + QPoint(10, 10), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(title, &drag);
     QTest::mouseRelease(title, Qt::LeftButton, Qt::NoModifier, grab + QPoint(10, 10));
     QTRY_VERIFY(!maximised());

@@ -67,6 +67,9 @@ private slots:
     void elevatedBuildsTheFacadeBeforeTheWindow();
     void elevatedLaunchCommand_data();
     void elevatedLaunchCommand();
+
+private:
+    QTemporaryDir m_home;
 };
 
 void tst_QStartup::withoutRightsAsksAndEnds_data()
@@ -84,12 +87,12 @@ void tst_QStartup::withoutRightsAsksAndEnds()
 
     int restarted = 0;
     int checked = 0;
-    Startup::Platform platform{[&] {
-                                   ++checked;
-                                   return false;
-                               },
-                               [&] { ++restarted; }};
-    QuestionAnswerer answerer{QMessageBox::StandardButton(answer)};
+    Startup::Platform platform { [&] {
+                                    ++checked;
+                                    return false;
+                                },
+                                 [&] { ++restarted; } };
+    QuestionAnswerer answerer { QMessageBox::StandardButton(answer) };
     QCOMPARE(Startup::startUp(*qApp, platform.isElevated(), platform), -1);
 
     QCOMPARE(checked, 1);
@@ -111,7 +114,7 @@ void tst_QStartup::elevatedBuildsTheFacadeBeforeTheWindow()
     QVERIFY(appDir.isValid());
 
     int restarted = 0;
-    Startup::Platform platform{[] { return true; }, [&] { ++restarted; }};
+    Startup::Platform platform { [] { return true; }, [&] { ++restarted; } };
     QuestionAnswerer answerer(QMessageBox::No);
 
     bool sawWindow = false;
@@ -158,16 +161,25 @@ void tst_QStartup::elevatedBuildsTheFacadeBeforeTheWindow()
 
 void tst_QStartup::elevatedLaunchCommand_data()
 {
+    QFile cookie(m_home.path() + "/.Xauthority");
+    QVERIFY(cookie.open(QIODevice::WriteOnly));
+    cookie.close();
+
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QStringList>("command");
 
     const QString exe = QStringLiteral("/opt/演播室/VelMsUi");
-    QTest::newRow("X11") << QStringList{"DISPLAY=:0", "XAUTHORITY=/home/op/.Xauthority", "HOME=/home/op"}
-                         << QStringList{"pkexec", "env", "DISPLAY=:0", "XAUTHORITY=/home/op/.Xauthority", exe};
+    QTest::newRow("X11") << QStringList { "DISPLAY=:0", "XAUTHORITY=/home/op/.Xauthority", "HOME=/home/op" }
+                         << QStringList { "pkexec", "env", "DISPLAY=:0", "XAUTHORITY=/home/op/.Xauthority", exe };
     QTest::newRow("Wayland socket name made absolute")
-        << QStringList{"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=/run/user/1000"}
-        << QStringList{"pkexec", "env", "WAYLAND_DISPLAY=/run/user/1000/wayland-0", exe};
-    QTest::newRow("nothing to pass") << QStringList{"PATH=/usr/bin"} << QStringList{"pkexec", "env", exe};
+        << QStringList { "WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=/run/user/1000" }
+        << QStringList { "pkexec", "env", "WAYLAND_DISPLAY=/run/user/1000/wayland-0", exe };
+    QTest::newRow("nothing to pass") << QStringList { "PATH=/usr/bin" } << QStringList { "pkexec", "env", exe };
+    QTest::newRow("cookie of the user's home")
+        << QStringList { "DISPLAY=:1", "HOME=" + m_home.path() }
+        << QStringList { "pkexec", "env", "DISPLAY=:1", "XAUTHORITY=" + m_home.path() + "/.Xauthority", exe };
+    QTest::newRow("no cookie in the home")
+        << QStringList { "DISPLAY=:1", "HOME=/nonexistent" } << QStringList { "pkexec", "env", "DISPLAY=:1", exe };
 }
 
 void tst_QStartup::elevatedLaunchCommand()

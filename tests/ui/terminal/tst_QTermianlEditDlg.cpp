@@ -25,12 +25,18 @@ void tst_QTermianlEditDlg::addReturnsTheNumberAndTheNameAsTyped_data()
     QTest::addColumn<QString>("idText");
     QTest::addColumn<QString>("nameText");
     QTest::addColumn<int>("id");
-    QTest::newRow("number and name") << "12" << "一号机" << 12;
-    QTest::newRow("digits then letters") << "12a" << "x" << 0;
-    QTest::newRow("both empty") << "" << "" << 0;
-    QTest::newRow("name kept with its spaces") << "300" << " 导播 台 " << 300;
-    QTest::newRow("too large for int") << "99999999999" << "big" << 0;
-    QTest::newRow("negative") << "-4" << "neg" << -4;
+    QTest::newRow("number and name") << "12"
+                                     << "一号机" << 12;
+    QTest::newRow("digits then letters") << "12a"
+                                         << "x" << 0;
+    QTest::newRow("both empty") << ""
+                                << "" << 0;
+    QTest::newRow("name kept with its spaces") << "300"
+                                               << " 导播 台 " << 300;
+    QTest::newRow("too large for int") << "99999999999"
+                                       << "big" << 0;
+    QTest::newRow("negative") << "-4"
+                              << "neg" << -4;
 }
 
 void tst_QTermianlEditDlg::addReturnsTheNumberAndTheNameAsTyped()

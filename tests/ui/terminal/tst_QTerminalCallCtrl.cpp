@@ -37,7 +37,8 @@ QString normalImage(const QPushButton *button)
     return style.mid(start, style.indexOf(QLatin1String(".png"), start) - start);
 }
 
-struct CallRecord {
+struct CallRecord
+{
     quint16 sequence;
     int status;
     QList<int> ids;
@@ -134,8 +135,9 @@ void tst_QTerminalCallCtrl::addThroughDialog(const QString &idText, const QStrin
     whenModalShown([=](QWidget *modal) {
         modal->findChild<QLineEdit *>(QStringLiteral("editDevID"))->setText(idText);
         modal->findChild<QLineEdit *>(QStringLiteral("editName"))->setText(name);
-        QTest::mouseClick(modal->findChild<QPushButton *>(accept ? QStringLiteral("btnAdd") : QStringLiteral("btnClose")),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            modal->findChild<QPushButton *>(accept ? QStringLiteral("btnAdd") : QStringLiteral("btnClose")),
+            Qt::LeftButton);
     });
     QTest::mouseClick(m_panel->findChild<QPushButton *>(QStringLiteral("btnAddTerminal")), Qt::LeftButton);
 }
@@ -175,17 +177,26 @@ void tst_QTerminalCallCtrl::sendAndRecvSwitchTheLibrarysStatus_data()
     QTest::addColumn<int>("after");
     QTest::addColumn<QString>("sendImage");
     QTest::addColumn<QString>("recvImage");
-    QTest::newRow("4 send") << 4 << "btnSend" << 3 << "TerminalSendDis" << "TerminalRecvEn";
-    QTest::newRow("4 recv") << 4 << "btnRecv" << 2 << "TerminalSendEn" << "TerminalRecvDis";
-    QTest::newRow("1 send") << 1 << "btnSend" << 2 << "TerminalSendEn" << "TerminalRecvDis";
-    QTest::newRow("1 recv") << 1 << "btnRecv" << 3 << "TerminalSendDis" << "TerminalRecvEn";
-    QTest::newRow("2 send") << 2 << "btnSend" << 1 << "TerminalSendDis" << "TerminalRecvDis";
-    QTest::newRow("3 recv") << 3 << "btnRecv" << 1 << "TerminalSendDis" << "TerminalRecvDis";
-    QTest::newRow("3 send") << 3 << "btnSend" << 4 << "TerminalSendEn" << "TerminalRecvEn";
+    QTest::newRow("4 send") << 4 << "btnSend" << 3 << "TerminalSendDis"
+                            << "TerminalRecvEn";
+    QTest::newRow("4 recv") << 4 << "btnRecv" << 2 << "TerminalSendEn"
+                            << "TerminalRecvDis";
+    QTest::newRow("1 send") << 1 << "btnSend" << 2 << "TerminalSendEn"
+                            << "TerminalRecvDis";
+    QTest::newRow("1 recv") << 1 << "btnRecv" << 3 << "TerminalSendDis"
+                            << "TerminalRecvEn";
+    QTest::newRow("2 send") << 2 << "btnSend" << 1 << "TerminalSendDis"
+                            << "TerminalRecvDis";
+    QTest::newRow("3 recv") << 3 << "btnRecv" << 1 << "TerminalSendDis"
+                            << "TerminalRecvDis";
+    QTest::newRow("3 send") << 3 << "btnSend" << 4 << "TerminalSendEn"
+                            << "TerminalRecvEn";
     // Not registered: nothing is set, the buttons show status 0 (both off).
-    QTest::newRow("unregistered") << 0 << "btnSend" << 0 << "TerminalSendDis" << "TerminalRecvDis";
+    QTest::newRow("unregistered") << 0 << "btnSend" << 0 << "TerminalSendDis"
+                                  << "TerminalRecvDis";
     // A status outside 0 ... 4 is left alone, and so are the images (still those of status 4).
-    QTest::newRow("unknown status") << 9 << "btnRecv" << 9 << "TerminalSendEn" << "TerminalRecvEn";
+    QTest::newRow("unknown status") << 9 << "btnRecv" << 9 << "TerminalSendEn"
+                                    << "TerminalRecvEn";
 }
 
 void tst_QTerminalCallCtrl::sendAndRecvSwitchTheLibrarysStatus()

@@ -84,8 +84,8 @@ void tst_TerminalCallState::gridColumnsFollowTheWidth_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("count");
     QTest::addColumn<QVector<QPoint>>("cells");
-    QTest::newRow("300 px: 2 columns")
-        << 300 << 5 << QVector<QPoint> { { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 }, { 0, 2 } };
+    QTest::newRow("300 px: 2 columns") << 300 << 5
+                                       << QVector<QPoint> { { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 }, { 0, 2 } };
     QTest::newRow("260 px: exactly 2") << 260 << 3 << QVector<QPoint> { { 0, 0 }, { 1, 0 }, { 0, 1 } };
     QTest::newRow("130 px: 1 column") << 130 << 2 << QVector<QPoint> { { 0, 0 }, { 0, 1 } };
     QTest::newRow("129 px: out of the grid") << 129 << 3 << QVector<QPoint> {};

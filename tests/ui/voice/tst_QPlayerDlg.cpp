@@ -15,7 +15,10 @@ namespace {
 class CaptureOutput : public QPcmOutput
 {
 public:
-    explicit CaptureOutput(QByteArray *sink, int blockLimit = -1) : m_sink(sink), m_buffer(sink), m_limit(blockLimit)
+    explicit CaptureOutput(QByteArray *sink, int blockLimit = -1)
+        : m_sink(sink)
+        , m_buffer(sink)
+        , m_limit(blockLimit)
     {
         m_buffer.open(QIODevice::WriteOnly);
     }

@@ -25,7 +25,8 @@ namespace {
 const char kStationSerial[] = "0123456789ABCDEF01234567";
 const QString kStationName = QStringLiteral("一号基站");
 
-struct Recording {
+struct Recording
+{
     int devID, type, zoneMagic, groupID;
     QString time;
 };
@@ -316,7 +317,12 @@ void tst_QWRecordManagerDlg::playWithSeveralRowsSelectedPlaysTheFirst()
 
     // Nothing selected: nothing plays.
     bool shown = false;
-    whenModalShown([&](QWidget *modal) { shown = true; modal->close(); }, 300);
+    whenModalShown(
+        [&](QWidget *modal) {
+            shown = true;
+            modal->close();
+        },
+        300);
     m_table->clearSelection();
     action(m_page.get(), "actPlay")->trigger();
     QTest::qWait(350);
@@ -358,7 +364,12 @@ void tst_QWRecordManagerDlg::malformedTimeOpensPlaysAndDeletesNoFile()
     selectRows({ 0 });
 
     bool shown = false;
-    whenModalShown([&](QWidget *modal) { shown = true; modal->close(); }, 300);
+    whenModalShown(
+        [&](QWidget *modal) {
+            shown = true;
+            modal->close();
+        },
+        300);
     action(m_page.get(), "actPlay")->trigger();
     QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
     action(m_page.get(), "actOpen")->trigger();

@@ -63,8 +63,7 @@ void tst_RecordTimeText::percentAndSeekStayInRange_data()
     QTest::newRow("end") << quint32(65000) << quint32(65000) << quint32(100) << 100 << quint32(65000);
     QTest::newRow("zero-length file") << quint32(0) << quint32(0) << quint32(0) << 50 << quint32(0);
     // 100 times 50 000 000 ms does not fit 32 bits.
-    QTest::newRow("very long file") << quint32(49999999) << quint32(50000000) << quint32(99) << 99
-                                    << quint32(49500000);
+    QTest::newRow("very long file") << quint32(49999999) << quint32(50000000) << quint32(99) << 99 << quint32(49500000);
 }
 
 void tst_RecordTimeText::percentAndSeekStayInRange()

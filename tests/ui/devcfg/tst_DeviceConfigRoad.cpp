@@ -1,0 +1,136 @@
+#include "HalApiGlobal.h"
+#include "NetNsTestMain.h"
+#include "QBsListDlg.h"
+#include "TestAppDir.h"
+#include "VelHalApi.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <memory>
+
+namespace {
+const QString BaseStation = QStringLiteral("0102030405060708090A0B0C");
+const QString Repeater = QStringLiteral("0A0B0C0D0E0F101112131415");
+const QString WiredHost = QStringLiteral("1111111111111111111111AA");
+} // namespace
+
+// The whole road of a configuration with the real library and simulated devices, inside this test's own
+// network namespace: refresh, rows, double click, edit, set, and the device applying the new value.
+class tst_DeviceConfigRoad : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void refreshShowsTheDevices();
+    void setReachesTheDevice();
+
+private:
+    int rowOf(const QString &serial) const;
+    bool simulatorSaid(const QString &text);
+
+    std::unique_ptr<TestAppDir> m_appDir;
+    QProcess m_sim;
+    QString m_simOutput;
+    std::unique_ptr<QBsListDlg> m_list;
+    QTableWidget *m_table = nullptr;
+};
+
+void tst_DeviceConfigRoad::initTestCase()
+{
+    m_appDir.reset(new TestAppDir);
+    QVERIFY(m_appDir->isValid());
+    g_halApi = new VelHalApi;
+    g_halApi->VelHalInitial();
+
+    // Devices that only answer discovery, so rows can only come from the refresh.
+    m_sim.setProcessChannelMode(QProcess::MergedChannels);
+    m_sim.start(QStringLiteral(VELMS_APP_BIN_DIR "/velsim"),
+                { "--devices", QStringLiteral("0=%1,1=%2,4=%3").arg(BaseStation, Repeater, WiredHost), "--heartbeat",
+                  "0", "--ip", "127.0.0.1", "--no-stdin" });
+    QVERIFY2(m_sim.waitForStarted(), qPrintable(m_sim.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(simulatorSaid("ready"), 10000);
+
+    m_list.reset(new QBsListDlg);
+    m_list->show();
+    m_table = m_list->findChild<QTableWidget *>("tableBsList");
+}
+
+void tst_DeviceConfigRoad::cleanupTestCase()
+{
+    m_list.reset();
+    m_sim.kill();
+    m_sim.waitForFinished();
+}
+
+int tst_DeviceConfigRoad::rowOf(const QString &serial) const
+{
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        if (m_table->item(r, 0)->data(Qt::UserRole).toString() == serial)
+            return r;
+    }
+    return -1;
+}
+
+bool tst_DeviceConfigRoad::simulatorSaid(const QString &text)
+{
+    m_simOutput += QString::fromLocal8Bit(m_sim.readAll());
+    return m_simOutput.contains(text);
+}
+
+void tst_DeviceConfigRoad::refreshShowsTheDevices()
+{
+    QTest::qWait(300);
+    QCOMPARE(m_table->rowCount(), 0);
+    m_list->findChild<QPushButton *>("btnRefresh")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_table->rowCount(), 3, 10000);
+    QCOMPARE(m_table->item(0, 0)->text(), QStringLiteral("中继台"));
+    QCOMPARE(m_table->item(1, 0)->text(), QStringLiteral("无线主机"));
+    QCOMPARE(m_table->item(2, 0)->text(), QStringLiteral("有线主机"));
+    QCOMPARE(m_table->item(1, 2)->text(), QStringLiteral("127.0.0.1"));
+}
+
+void tst_DeviceConfigRoad::setReachesTheDevice()
+{
+    const int row = rowOf(Repeater);
+    QVERIFY(row >= 0);
+
+    bool edited = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        QWidget *dlg = QApplication::activeModalWidget();
+        if (!dlg || edited)
+            return;
+        edited = true;
+        auto *channel = dlg->findChild<QLineEdit *>("editChannel");
+        channel->selectAll();
+        QTest::keyClicks(channel, "9");
+        dlg->findChild<QPushButton *>("btnSet")->click();
+    });
+    driver.start(10);
+
+    const QRect cell = m_table->visualItemRect(m_table->item(row, 1));
+    QTest::mouseClick(m_table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(m_table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    driver.stop();
+    QVERIFY(edited);
+    QCOMPARE(rowOf(Repeater), -1);
+    QCOMPARE(m_table->rowCount(), 2);
+
+    QTRY_VERIFY_WITH_TIMEOUT(simulatorSaid("applied serial=" + Repeater + " changed=Channel=9"), 10000);
+
+    // The device answers the set with a report of its own, which brings its row back with the new value.
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(Repeater) >= 0, 10000);
+    QVERIFY(simulatorSaid("tx report serial=" + Repeater + " type=1 reason=set"));
+    QCOMPARE(m_table->rowCount(), 3);
+    QByteArray serial = Repeater.toLatin1();
+    const PBS_CONFIG cfg = g_halApi->getBsConfig(serial.data());
+    QVERIFY(cfg);
+    QCOMPARE(cfg->Channel, 9);
+}
+
+VELMS_NETNS_TEST_MAIN(tst_DeviceConfigRoad)
+#include "tst_DeviceConfigRoad.moc"
