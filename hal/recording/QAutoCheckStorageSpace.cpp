@@ -85,10 +85,15 @@ int QAutoCheckStorageSpace::deleteRecordBefore(int days)
         if (handled >= MaxFilesPerCheck)
             continue;
         ++handled;
-        const bool removed = deleteRecordFile(DevID, Type, ZoneMagic, GroupID, time);
-        // A row whose file is already gone goes too; kept, it would stop every check at this window.
-        if (removed || !QFileInfo::exists(QRecordPath::filePath(DevID, Type, ZoneMagic, GroupID, time)))
-            m_index->removeItem(DevID, Type, ZoneMagic, GroupID, time.toUtf8().constData());
+        // The row goes first and the file after it, so that no row names a missing file even for a moment
+        // (an index that cannot be written now keeps file and row). A file that cannot be removed gets its
+        // row back; one that is already gone stays without.
+        const QByteArray t = time.toUtf8();
+        if (m_index->removeItem(DevID, Type, ZoneMagic, GroupID, t.constData()) != 0 || m_index->lastStatementFailed())
+            break;
+        if (!deleteRecordFile(DevID, Type, ZoneMagic, GroupID, time)
+            && QFileInfo::exists(QRecordPath::filePath(DevID, Type, ZoneMagic, GroupID, time)))
+            m_index->insertItem(DevID, Type, ZoneMagic, GroupID, t.constData());
     }
     if (found > 0)
         qCDebug(lcRecording) << "purge window of" << days << "days:" << found << "recordings";

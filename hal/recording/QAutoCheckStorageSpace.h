@@ -29,8 +29,9 @@ public:
 
     // Free space in whole GiB, truncating; 0 when it cannot be read.
     int getFreeSpaceGB() const;
-    // Purges the window (2025-01-01 00:00:00, today - days at 00:00:00), bounds exclusive.
-    // Returns the number of rows in the window that name a recording file.
+    // Purges the window (2025-01-01 00:00:00, today - days at 00:00:00), bounds exclusive: each recording's
+    // row, then its file (a file that cannot be removed gets its row back). Stops at an index that cannot be
+    // written. Returns the number of rows in the window that name a recording file.
     int deleteRecordBefore(int days);
     // True when the recording's file was removed.
     bool deleteRecordFile(int DevID, int Type, int ZoneMagic, int GroupID, QString Time);

@@ -38,7 +38,9 @@ public:
     bool lastStatementFailed() const { return m_lastFailed; }
 
     // How long a statement waits for another process's lock before it fails. Short: every statement runs on
-    // the GUI thread, and no connection of this process ever holds a lock across events.
+    // the GUI thread, and no connection of this process ever holds a lock across events. After such a
+    // failure the connections of the process do not wait at all for a second. A write refused because the
+    // file was read-only is tried once more on a fresh open.
     static constexpr int BusyTimeoutMs = 50;
 
 private:

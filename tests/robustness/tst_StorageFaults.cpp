@@ -187,13 +187,15 @@ bool runSqlite(const QString &db, const QByteArray &sql)
 // the free space and the date driven by the test.
 struct Rig
 {
-    explicit Rig(DrivenClock *clock, StallMeter &meter)
+    // LowSpace: every check looks for old recordings to purge; RealVolume: the production reading.
+    enum FreeSpace { LowSpace, RealVolume };
+    explicit Rig(DrivenClock *clock, StallMeter &meter, FreeSpace space = LowSpace)
         : clock(clock)
     {
         meter("registry construction", [&] { registry = std::make_unique<QBsList>(clock); });
         meter("watchdog construction", [&] { watchdog = std::make_unique<QAutoCheckStorageSpace>(); });
-        // Low space: every check looks for old recordings to purge.
-        watchdog->setFreeBytesReader([] { return qint64(1) << 30; });
+        if (space == LowSpace)
+            watchdog->setFreeBytesReader([] { return qint64(1) << 30; });
         watchdog->setTodayReader([clock] { return clock->localNow().date(); });
         meter("terminal store open", [&] {
             terminals = std::make_unique<QTerminalDB>(QStringLiteral("terminal"));
@@ -309,6 +311,7 @@ private slots:
     void manyTalksStartWhileLocked();
     void voiceDirectoryRemovedWhileRecording();
     void diskFullDuringTalk();
+    void watchdogFreesFullDisk();
     void facadeStartsOnFaultyDatabase_data();
     void facadeStartsOnFaultyDatabase();
 
@@ -409,8 +412,6 @@ void tst_StorageFaults::databaseFaults()
         talkA = rig.talk(meter, 5, 3000);
         rig.check(meter);
         // Not even for a moment: a file the watchdog deletes takes its row with it, or stays.
-        QEXPECT_FAIL("read-only", "watchdog deletes the file before it knows the row can go", Continue);
-        QEXPECT_FAIL("locked", "watchdog deletes the file before it knows the row can go", Continue);
         QCOMPARE(rowsWithoutFile(), QStringList());
         meter("terminal insert", [&] { rig.terminals->insert(7, QStringLiteral("导播")); });
         meter("terminal find", [&] { rig.terminals->findAllRecord(); });
@@ -443,6 +444,8 @@ void tst_StorageFaults::databaseFaults()
         });
     }
     report(qPrintable(fault), meter);
+    // Reported, not required: a file opened while the index could not be written has no row.
+    std::printf("index rows of the talk begun during the fault: %d\n", rowCount(5));
 
     // Every frame reached a file, whatever happened to the index.
     QVERIFY(wholeFrames(DevID, 5));
@@ -571,6 +574,7 @@ void tst_StorageFaults::diskFullDuringTalk()
     const QByteArray newTalk = rig.talk(meter, 7, 1000);
     meter("closeRecord", [&] { rig.registry->closeRecord(); });
     report("disk full and freed", meter);
+    std::printf("index rows of the talk begun on the full disk: %d\n", rowCount(6));
 
     // Whole frames before the disk filled and everything after it.
     QVERIFY(wholeFrames(DevID, 5));
@@ -583,6 +587,61 @@ void tst_StorageFaults::diskFullDuringTalk()
     QCOMPARE(rowCount(7), 1);
     QCOMPARE(rowsWithoutFile(), QStringList());
     QCOMPARE(rig.terminals->insert(8, QStringLiteral("摄像")), 0);
+    QVERIFY(meter.worstMs() <= kStallBoundMs);
+}
+
+// The disk fills up with old recordings; the watchdog, reading the real volume, makes room and the talk
+// goes on without anyone's help.
+void tst_StorageFaults::watchdogFreesFullDisk()
+{
+    if (geteuid() != 0)
+        QSKIP("mounting a small filesystem needs root");
+    m_app = std::make_unique<TestAppDir>(TestAppDir::WithoutDatabase);
+    QVERIFY(m_app->isValid());
+    QVERIFY2(mountTmpfs(m_app->path(), "size=2m"), qPrintable(errnoText()));
+    QVERIFY(TestAppDir::createDatabase(QAppDir::filePath("\\VelMs.db")));
+
+    DrivenClock clock;
+    StallMeter meter;
+    Rig rig(&clock, meter, Rig::RealVolume);
+    const int DevID = rig.devID();
+    const QByteArray before = rig.talk(meter, 5, 1000);
+
+    // Old recordings, a row each, until the volume is full.
+    int old = 0;
+    {
+        QRecordDb db("tst-storage-fill");
+        QVERIFY(db.OpenDb() == 0);
+        const QByteArray block(64 * 1024, 'o');
+        for (bool full = false; !full; ++old) {
+            const QString time = QStringLiteral("2026-01-10 08:%1:00").arg(old, 2, 10, QLatin1Char('0'));
+            QVERIFY(db.insertItem(DevID, 0, kZone, 99, time.toUtf8().constData()) == 0);
+            QVERIFY(!db.lastStatementFailed());
+            QFile f(QRecordPath::filePath(DevID, 0, kZone, 99, time));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            full = f.write(block) != block.size();
+            while (!full && f.size() < 4 * block.size())
+                full = f.write(block) != block.size();
+            while (full && f.write(block.constData(), 1) == 1) { }
+        }
+        QVERIFY(old > 3);
+    }
+    const QByteArray lost = rig.talk(meter, 5, 1000);
+    // At most the slack of the file's last page took frames: the volume was full.
+    QVERIFY(pathVoice(DevID, 5).size() < before.size() + lost.size() / 2);
+
+    rig.check(meter);
+    const QByteArray after = rig.talk(meter, 5, 1000);
+    meter("closeRecord", [&] { rig.registry->closeRecord(); });
+    report("disk full, watchdog makes room", meter);
+
+    // The purge removes each row before its file, and on a full disk the row cannot go: nothing is freed.
+    QEXPECT_FAIL("", "watchdog frees nothing while the database's volume is full", Abort);
+    QCOMPARE(pathFiles(DevID, 99), QStringList());
+    const QByteArray kept = pathVoice(DevID, 5);
+    QVERIFY(kept.startsWith(before));
+    QVERIFY(kept.endsWith(after));
+    QCOMPARE(rowsWithoutFile(), QStringList());
     QVERIFY(meter.worstMs() <= kStallBoundMs);
 }
 

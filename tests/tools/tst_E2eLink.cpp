@@ -24,6 +24,7 @@ private slots:
     void init();
     void cleanup();
 
+    void discoveryReportsEveryDeviceOnce_data();
     void discoveryReportsEveryDeviceOnce();
     void configurationSetReachesTheDeviceAndComesBack();
     void voiceOfTwoTalkPathsBecomesTwoRecordings();
@@ -154,9 +155,18 @@ QList<QByteArray> tst_E2eLink::voiceFrames(const QByteArray &recording, int *sil
     return out;
 }
 
+void tst_E2eLink::discoveryReportsEveryDeviceOnce_data()
+{
+    // Devices answer to the group or straight to the management PC's address; both must arrive.
+    QTest::addColumn<QString>("target");
+    QTest::newRow("to the group") << "224.0.0.100";
+    QTest::newRow("to the library's address") << LibAddr;
+}
+
 void tst_E2eLink::discoveryReportsEveryDeviceOnce()
 {
-    QVERIFY(startSim({ "--devices", "0,1,4,5,6", "--heartbeat", "0", "--seed", "5" }));
+    QFETCH(QString, target);
+    QVERIFY(startSim({ "--devices", "0,1,4,5,6", "--heartbeat", "0", "--seed", "5", "--target", target }));
     const QMap<QByteArray, SimDeviceInfo> devices = simDevices();
     QCOMPARE(devices.size(), 5);
     QCOMPARE(m_api->sendAutoDiscovery(), 0);

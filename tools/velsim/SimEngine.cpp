@@ -155,13 +155,11 @@ void SimEngine::handleFrame(const QByteArray &datagram, const QHostAddress &from
     switch (f.header.command) {
     case CmdDiscovery: {
         // Every socket of the library sends the request with one sequence value: answer it once.
-        static int lastSeq = -1;
-        static qint64 lastMs = -DuplicateWindowMs;
         const qint64 now = m_clock.elapsed();
-        if (f.header.sequence == lastSeq && now - lastMs < DuplicateWindowMs)
+        if (f.header.sequence == m_lastDiscoverySeq && now - m_lastDiscoveryMs < DuplicateWindowMs)
             return;
-        lastSeq = f.header.sequence;
-        lastMs = now;
+        m_lastDiscoverySeq = f.header.sequence;
+        m_lastDiscoveryMs = now;
         const bool formOk = f.header.magic == Magic && f.header.version == Version && f.payload.isEmpty();
         print(QStringLiteral("rx discovery from=%1 seq=%2 form=%3")
                   .arg(from.toString())

@@ -113,6 +113,8 @@ private:
     quint16 m_sequence = 0;
     QByteArray m_lastSet;
     qint64 m_lastSetMs = -1;
+    int m_lastDiscoverySeq = -1;
+    qint64 m_lastDiscoveryMs = -1;
     int m_lastDataSeq = -1;
     QByteArray m_lastData;
     qint64 m_lastDataMs = -1;

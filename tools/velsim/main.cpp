@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <cctype>
 #include <cstdio>
 
 namespace {

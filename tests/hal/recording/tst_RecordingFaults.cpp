@@ -1,4 +1,5 @@
 #include "FakeRecordClock.h"
+#include "QAutoCheckStorageSpace.h"
 #include "QRecordDb.h"
 #include "QRecordPath.h"
 #include "QVoiceRecordList.h"
@@ -283,19 +284,43 @@ void tst_RecordingFaults::databaseWritableAgainAfterReadOnly()
         QSKIP("a read-only bind mount needs root in a private mount namespace");
     m_app = std::make_unique<TestAppDir>();
     QVERIFY(m_app->isValid());
+    // An old recording for the watchdog.
+    const QString oldTime = QStringLiteral("2025-01-10 08:00:00");
+    const QString old = QRecordPath::filePath(17, 0, 1234, 9, oldTime);
+    QVERIFY(QDir().mkpath(QRecordPath::stationDir(17)));
+    {
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QRecordDb seed("tst-seed");
+        QCOMPARE(seed.OpenDb(), 0);
+        QCOMPARE(seed.insertItem(17, 0, 1234, 9, oldTime.toUtf8().constData()), 0);
+        QVERIFY(!seed.lastStatementFailed());
+    }
+
     const QByteArray file = QFile::encodeName(m_app->filePath("\\VelMs.db"));
     QVERIFY(mount(file.constData(), file.constData(), nullptr, MS_BIND, nullptr) == 0);
     m_mounted = QFile::decodeName(file);
     QVERIFY(mount(nullptr, file.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0);
 
+    QAutoCheckStorageSpace watchdog;
+    watchdog.setFreeBytesReader([] { return qint64(0); });
+    watchdog.setTodayReader([] { return QDate(2025, 5, 1); });
     QRecordDb db("Record1");
     QCOMPARE(db.OpenDb(), 0); // SQLite falls back to reading only
     QCOMPARE(db.insertItem(17, 0, 1234, 5, "2025-03-04 09:15:02"), 0);
     QVERIFY(db.lastStatementFailed());
+    // The watchdog cannot delete the row, so it leaves the file as well.
+    watchdog.on_periodTimeout();
+    QVERIFY(QFile::exists(old));
+    QCOMPARE(rowsWithoutFile(), QStringList());
+
+    // The file becomes writable again: both connections pick that up without being reopened by their owners.
     QVERIFY(umount2(file.constData(), MNT_DETACH) == 0);
     m_mounted.clear();
     QCOMPARE(db.insertItem(17, 0, 1234, 5, "2025-03-04 09:15:03"), 0);
     QVERIFY(!db.lastStatementFailed());
+    watchdog.on_periodTimeout();
+    QVERIFY(!QFile::exists(old));
     const QList<QSqlRecord> rows = db.FindRecord("0", "9");
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].value("Time").toString(), QStringLiteral("2025-03-04 09:15:03"));

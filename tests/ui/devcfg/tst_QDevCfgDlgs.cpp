@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QtTest>
 
@@ -176,6 +177,7 @@ private slots:
     void brandAndModelReactions();
     void withoutCatalogueBrandAndModelAreSentAsMinusOne_data();
     void withoutCatalogueBrandAndModelAreSentAsMinusOne();
+    void draggedByAFreeSpot();
 
 private:
     std::unique_ptr<TestAppDir> m_appDir;
@@ -656,6 +658,28 @@ void tst_QDevCfgDlgs::withoutCatalogueBrandAndModelAreSentAsMinusOne()
     QCOMPARE(m_link.sent.first().second.SwitcherBand, -1);
     QCOMPARE(m_link.sent.first().second.SwitcherModel, -1);
     QCOMPARE(m_link.sent.first().second.TallyType, 9);
+}
+
+void tst_QDevCfgDlgs::draggedByAFreeSpot()
+{
+    m_link.store.insert(Serial, recordIn(DEV_TYPE_CT));
+    std::unique_ptr<QDevCfgDlgBase> dlg(makeDialog("ct", &m_link));
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    dlg->move(50, 60);
+    QTRY_COMPARE(dlg->pos(), QPoint(50, 60));
+
+    auto moveTo = [&](const QPoint &local, Qt::MouseButtons buttons) {
+        QMouseEvent move(QEvent::MouseMove, local, dlg->mapToGlobal(local), Qt::NoButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(dlg.get(), &move);
+    };
+    const QPoint spot(5, 300);
+    QTest::mousePress(dlg.get(), Qt::LeftButton, Qt::NoModifier, spot);
+    moveTo(spot + QPoint(20, 10), Qt::LeftButton);
+    QTRY_COMPARE(dlg->pos(), QPoint(70, 70));
+    QTest::mouseRelease(dlg.get(), Qt::LeftButton, Qt::NoModifier, spot);
+    moveTo(spot + QPoint(40, 40), Qt::NoButton);
+    QCOMPARE(dlg->pos(), QPoint(70, 70));
 }
 
 QTEST_MAIN(tst_QDevCfgDlgs)
