@@ -6,8 +6,8 @@
 #include "VelHalDef.h"
 
 #include <QStringList>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

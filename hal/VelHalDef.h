@@ -12,7 +12,9 @@ constexpr int SERIAL_BUFFER_SIZE = 28;
 // Every caller derives identifiers from 24 serial characters and masks them to 24 bits.
 constexpr int DEV_ID_BITS = 24;
 
-enum DEV_TYPE {
+// The enumerations have a fixed int type: values read from devices, files and the database may lie outside
+// the named ones and must still be representable.
+enum DEV_TYPE : int {
     DEV_TYPE_BS = 0,
     DEV_TYPE_RP = 1,
     DEV_TYPE_MATRIX = 2,
@@ -22,7 +24,7 @@ enum DEV_TYPE {
     DEV_TYPE_IF = 6,
 };
 
-enum TERMINAL_CALL_STATUS {
+enum TERMINAL_CALL_STATUS : int {
     TERMINAL_CALL_UNREGISTERED = 0,
     TERMINAL_CALL_NONE = 1,
     TERMINAL_CALL_SEND = 2,
@@ -30,12 +32,12 @@ enum TERMINAL_CALL_STATUS {
     TERMINAL_CALL_SEND_RECV = 4,
 };
 
-enum LOG_LEVEL {
+enum LOG_LEVEL : int {
     LOG_LEVEL_DEBUG = 1,
     LOG_LEVEL_INFO = 2,
 };
 
-enum PANO_DEV_DB_USE_STATUS_TYPE {
+enum PANO_DEV_DB_USE_STATUS_TYPE : int {
     PANO_DEV_USE_NORMAL = 1,
     PANO_DEV_USE_MAINTENANCE = 2,
 };

@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTextCodec>
+#include <QTranslator>
 
 namespace Startup {
 
@@ -22,6 +24,10 @@ int run(int &argc, char **argv, const Platform &platform)
     // Before the application object exists, as nothing else may run without the rights decided.
     const bool elevated = platform.isElevated();
     QApplication app(argc, argv);
+    // The interface is Chinese: Qt's own texts (message-box buttons, context menus) must be too.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
     return startUp(app, elevated, platform);
 }
 
