@@ -32,6 +32,8 @@ QPanoramaDeviceDb::QPanoramaDeviceDb()
 {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(kConnectionName));
     m_db.setDatabaseName(QAppDir::filePath(QStringLiteral("\\VelMs.db")));
+    // Another process holding the file must not freeze the screen for the driver's default 5 s per statement.
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=50"));
     if (!m_db.open())
         qCDebug(lcPanorama) << "cannot open" << m_db.databaseName() << m_db.lastError().text();
 }

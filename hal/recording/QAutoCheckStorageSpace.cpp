@@ -89,8 +89,20 @@ int QAutoCheckStorageSpace::deleteRecordBefore(int days)
         // (an index that cannot be written now keeps file and row). A file that cannot be removed gets its
         // row back; one that is already gone stays without.
         const QByteArray t = time.toUtf8();
-        if (m_index->removeItem(DevID, Type, ZoneMagic, GroupID, t.constData()) != 0 || m_index->lastStatementFailed())
+        if (m_index->removeItem(DevID, Type, ZoneMagic, GroupID, t.constData()) != 0)
             break;
+        if (m_index->lastStatementFailed()) {
+            // A full volume refuses even a delete: there the file goes first, and its row after it in the room
+            // the file left. A row that still cannot go is removed by a later check; the disk must not stay
+            // full for good.
+            if (!m_index->lastStatementDiskFull())
+                break;
+            deleteRecordFile(DevID, Type, ZoneMagic, GroupID, time);
+            if (QFileInfo::exists(QRecordPath::filePath(DevID, Type, ZoneMagic, GroupID, time)))
+                break;
+            m_index->removeItem(DevID, Type, ZoneMagic, GroupID, t.constData());
+            continue;
+        }
         if (!deleteRecordFile(DevID, Type, ZoneMagic, GroupID, time)
             && QFileInfo::exists(QRecordPath::filePath(DevID, Type, ZoneMagic, GroupID, time)))
             m_index->insertItem(DevID, Type, ZoneMagic, GroupID, t.constData());

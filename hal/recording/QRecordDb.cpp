@@ -17,9 +17,11 @@ const char kRemove[] = "Delete from VoiceRecord where DevID = :DevID and Type = 
                        "and GroupID = :GroupID and Time = :Time";
 const char kFind[] = "select * from VoiceRecord where Time > :startTime and Time < :endTime";
 
-// SQLite's primary result codes: another connection holds a lock; a write to a database opened read-only.
+// SQLite's primary result codes: another connection holds a lock; a write to a database opened read-only;
+// a write that found the volume full.
 constexpr int kSqliteBusy = 5;
 constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteFull = 13;
 
 // Once a statement has met another process's lock, the connections of this process stop waiting for locks
 // for a while: a burst of file openings (recording switched on during a show while a backup holds the
@@ -151,6 +153,7 @@ void QRecordDb::applyBusyWait()
 void QRecordDb::noteFailure(const QSqlError &error)
 {
     qCDebug(lcRecording) << "statement failed:" << error.text();
+    m_lastDiskFull = primaryCode(error) == kSqliteFull;
     if (primaryCode(error) == kSqliteBusy)
         lastBusy().start();
 }
@@ -189,6 +192,7 @@ QList<QSqlRecord> QRecordDb::FindRecord(const char *startTime, const char *endTi
     QList<QSqlRecord> rows;
     if (!m_db.isOpen()) {
         m_lastFailed = true;
+        m_lastDiskFull = false;
         return rows;
     }
     applyBusyWait();

@@ -36,6 +36,8 @@ public:
     // Whether the last statement failed to run (locked or broken database, missing table); false after a
     // statement that ran, whatever it matched.
     bool lastStatementFailed() const { return m_lastFailed; }
+    // Whether the last statement failed because the volume is full (then even a delete is refused).
+    bool lastStatementDiskFull() const { return m_lastFailed && m_lastDiskFull; }
 
     // How long a statement waits for another process's lock before it fails. Short: every statement runs on
     // the GUI thread, and no connection of this process ever holds a lock across events. After such a
@@ -52,5 +54,6 @@ private:
     char m_name[64];
     bool m_registered = false;
     bool m_lastFailed = false;
+    bool m_lastDiskFull = false;
     int m_busyWaitMs = BusyTimeoutMs;
 };

@@ -19,6 +19,8 @@ constexpr qint64 kMaxLagFrames = 25;
 constexpr int kFillFramesPerTick = 25;
 // A file that would not open is tried again by later voice at most this often.
 constexpr qint64 kOpenRetryMs = 1000;
+// A row that could not be written is tried again at most this often.
+constexpr qint64 kRowRetryMs = 1000;
 
 const char kSilence[kFrameBytes] = {};
 }
@@ -94,6 +96,10 @@ int QVoiceRecordStream::checkTimeout(qint64 curMills)
             m_index->removeItem(m_DevID, m_Type, m_ZoneMagic, m_GroupID, m_openTime.toUtf8().constData());
         return 0;
     }
+    if (m_rowPending && curMills - m_rowTriedMills >= kRowRetryMs) {
+        m_rowTriedMills = curMills;
+        insertRow();
+    }
     if (curMills - m_lastMills > kIdleCloseMs) {
         closeFile();
         return 0;
@@ -137,15 +143,27 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
     m_file = std::move(file);
     m_openTime = time;
     m_openFailed = false;
-    if (m_index)
-        m_index->insertItem(DevID, Type, ZoneMagic, GroupID, time.toUtf8().constData());
+    m_rowTriedMills = m_startMills;
+    insertRow();
     return 0;
+}
+
+void QVoiceRecordStream::insertRow()
+{
+    // A connection that never opened stays without rows; a statement that failed is tried again later, since
+    // a recording without its row cannot be found by anyone.
+    m_rowPending = m_index
+        && m_index->insertItem(m_DevID, m_Type, m_ZoneMagic, m_GroupID, m_openTime.toUtf8().constData()) == 0
+        && m_index->lastStatementFailed();
 }
 
 void QVoiceRecordStream::closeFile()
 {
     if (!m_file)
         return;
+    if (m_rowPending && m_file->exists())
+        insertRow();
+    m_rowPending = false;
     m_file->close();
     m_file.reset();
 }

@@ -41,6 +41,7 @@ public:
 
 private:
     bool writeBytes(const char *data, qint64 len);
+    void insertRow();
 
     int m_DevID;
     int m_ZoneMagic;
@@ -59,4 +60,8 @@ private:
     // A failed open is retried by later voice, at most once per second.
     bool m_openFailed = false;
     qint64 m_openFailedMills = 0;
+    // The open file's row could not be written (index locked, read-only or on a full volume): it is tried
+    // again while the file is open, at most once a second, and once more when the file closes.
+    bool m_rowPending = false;
+    qint64 m_rowTriedMills = 0;
 };

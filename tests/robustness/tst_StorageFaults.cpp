@@ -444,8 +444,9 @@ void tst_StorageFaults::databaseFaults()
         });
     }
     report(qPrintable(fault), meter);
-    // Reported, not required: a file opened while the index could not be written has no row.
-    std::printf("index rows of the talk begun during the fault: %d\n", rowCount(5));
+    // The file opened while the index could not be written got its row once it could.
+    if (ends)
+        QCOMPARE(rowCount(5), 1);
 
     // Every frame reached a file, whatever happened to the index.
     QVERIFY(wholeFrames(DevID, 5));
@@ -574,7 +575,6 @@ void tst_StorageFaults::diskFullDuringTalk()
     const QByteArray newTalk = rig.talk(meter, 7, 1000);
     meter("closeRecord", [&] { rig.registry->closeRecord(); });
     report("disk full and freed", meter);
-    std::printf("index rows of the talk begun on the full disk: %d\n", rowCount(6));
 
     // Whole frames before the disk filled and everything after it.
     QVERIFY(wholeFrames(DevID, 5));
@@ -585,6 +585,8 @@ void tst_StorageFaults::diskFullDuringTalk()
     QVERIFY(pathVoice(DevID, 6).endsWith(afterB));
     QCOMPARE(pathBytes(DevID, 7), newTalk);
     QCOMPARE(rowCount(7), 1);
+    // The file opened on the full disk got its row once there was room.
+    QCOMPARE(rowCount(6), 1);
     QCOMPARE(rowsWithoutFile(), QStringList());
     QCOMPARE(rig.terminals->insert(8, QStringLiteral("摄像")), 0);
     QVERIFY(meter.worstMs() <= kStallBoundMs);
@@ -635,8 +637,7 @@ void tst_StorageFaults::watchdogFreesFullDisk()
     meter("closeRecord", [&] { rig.registry->closeRecord(); });
     report("disk full, watchdog makes room", meter);
 
-    // The purge removes each row before its file, and on a full disk the row cannot go: nothing is freed.
-    QEXPECT_FAIL("", "watchdog frees nothing while the database's volume is full", Abort);
+    // On the full volume even the rows' delete is refused at first: the files must make the room.
     QCOMPARE(pathFiles(DevID, 99), QStringList());
     const QByteArray kept = pathVoice(DevID, 5);
     QVERIFY(kept.startsWith(before));
@@ -681,9 +682,6 @@ void tst_StorageFaults::facadeStartsOnFaultyDatabase()
     report(qPrintable(QStringLiteral("facade, %1").arg(fault)), meter);
     // SQLite opens even a broken or locked file lazily: the start-up itself succeeds.
     QCOMPARE(initial, 0);
-    // The panorama table's connection waits the driver's default 5 s for every locked statement.
-    QEXPECT_FAIL("locked", "panorama connection without a short busy timeout", Continue);
-    QEXPECT_FAIL("locked, rollback journal", "panorama connection without a short busy timeout", Continue);
     QVERIFY2(meter.worstMs() <= kStallBoundMs,
              qPrintable(QStringLiteral("%1 held the event loop %2 ms").arg(meter.worstWhat()).arg(meter.worstMs())));
 }

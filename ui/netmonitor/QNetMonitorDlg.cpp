@@ -146,7 +146,9 @@ void QNetMonitorDlg::on_checkStatusTimer()
         if (pixmap.cacheKey() != station->pixmap().cacheKey() || pixmap.isNull() != station->pixmap().isNull())
             station->setPixmap(pixmap);
 
-        logBsStatusChange(key, status);
+        // The look-ups above go by the converted text; the log and the status memory by the item's own serial,
+        // which stays distinct and readable where the conversion loses characters.
+        logBsStatusChange(serial, status);
     }
     m_blinkPhase = !m_blinkPhase;
 }

@@ -5,8 +5,10 @@
 #include <QProcess>
 
 #ifdef Q_OS_WIN
-#include <shellapi.h>
+// shellapi.h needs the types of windows.h: kept in its own block so the include sorting keeps this order.
 #include <windows.h>
+
+#include <shellapi.h>
 #else
 #include <unistd.h>
 #endif

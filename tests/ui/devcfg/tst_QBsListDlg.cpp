@@ -14,6 +14,7 @@
 
 #include <arpa/inet.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -63,13 +64,16 @@ QStringList rowsOf(QTableWidget *table)
 class DialogDriver : public QObject
 {
 public:
-    explicit DialogDriver(const QString &button)
+    // whileOpen runs inside the dialog's modal loop, before the button is pressed.
+    explicit DialogDriver(const QString &button, std::function<void()> whileOpen = {})
     {
-        connect(&m_timer, &QTimer::timeout, this, [this, button] {
+        connect(&m_timer, &QTimer::timeout, this, [this, button, whileOpen] {
             QWidget *modal = QApplication::activeModalWidget();
             if (!modal || !opened.isEmpty())
                 return;
             opened = QString::fromLatin1(modal->metaObject()->className());
+            if (whileOpen)
+                whileOpen();
             if (auto *b = modal->findChild<QPushButton *>(button))
                 b->click();
         });
@@ -96,6 +100,7 @@ private slots:
     void refreshClearsRowsAndSendsDiscovery();
     void doubleClickOpensTheDialogOfTheType_data();
     void doubleClickOpensTheDialogOfTheType();
+    void reportsWhileTheDialogIsOpenDoNotMoveTheRemovedRow();
     void header();
 
 private:
@@ -277,6 +282,39 @@ void tst_QBsListDlg::doubleClickOpensTheDialogOfTheType()
         QVERIFY(m_link.sent.isEmpty());
     }
     QCOMPARE(rowsOf(table), after);
+}
+
+// The library keeps receiving during the modal run: a report sorted in above the row must not make the
+// list remove its neighbour instead of the configured device.
+void tst_QBsListDlg::reportsWhileTheDialogIsOpenDoNotMoveTheRemovedRow()
+{
+    QBsListDlg list(nullptr, &m_link);
+    list.resize(724, 550);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    auto *table = list.findChild<QTableWidget *>("tableBsList");
+
+    const QByteArray serial = "DDDDDDDDDDDDDDDDDDDDDDDD";
+    const Report target = parseReport(QString::fromLatin1(serial) + ",4,3,10.77.0.3");
+    m_link.store.insert(serial, target.cfg);
+    deliver(list, parseReport("EEEEEEEEEEEEEEEEEEEEEEEE,0,1,10.77.0.1"));
+    deliver(list, target);
+    deliver(list, parseReport("FFFFFFFFFFFFFFFFFFFFFFFF,6,5,10.77.0.5"));
+    QCOMPARE(rowsOf(table).at(1), QStringLiteral("有线主机|3|10.77.0.3|"));
+
+    DialogDriver driver("btnSet", [&] {
+        deliver(list, parseReport("AAAAAAAAAAAAAAAAAAAAAAAA,2,7,10.77.0.7"));
+        deliver(list, parseReport("BBBBBBBBBBBBBBBBBBBBBBBB,1,8,10.77.0.8"));
+    });
+    const QRect cell = table->visualItemRect(table->item(1, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+
+    QCOMPARE(driver.opened, QStringLiteral("QCtCfgDlg"));
+    QCOMPARE(m_link.sent.size(), 1);
+    QCOMPARE(rowsOf(table),
+             (QStringList { "VEL矩阵主机|7|10.77.0.7|", "中继台|8|10.77.0.8|", "无线主机|1|10.77.0.1|",
+                            "语音转换器|5|10.77.0.5|" }));
 }
 
 void tst_QBsListDlg::header()

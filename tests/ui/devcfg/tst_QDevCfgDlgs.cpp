@@ -171,6 +171,8 @@ private slots:
     void badAddressWarnsAndSendsNothing();
     void closeSendsNothing_data();
     void closeSendsNothing();
+    void valueListsOfTheComboBoxes_data();
+    void valueListsOfTheComboBoxes();
     void validatorsOfTheFields_data();
     void validatorsOfTheFields();
     void brandAndModelReactions_data();
@@ -503,6 +505,83 @@ void tst_QDevCfgDlgs::closeSendsNothing()
     QVERIFY(!dlg->isVisible());
     QVERIFY(!dlg->isApplied());
     QVERIFY(m_link.sent.isEmpty());
+}
+
+void tst_QDevCfgDlgs::valueListsOfTheComboBoxes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<QStringList>("entries");
+
+    // The list position is the value sent, so both the texts and their order matter.
+    const QStringList onOff = { "关闭", "打开" };
+    const QStringList scene = { "等级0", "等级一", "等级二" };
+    const QStringList sceneDigits = { "等级0", "等级1", "等级2" };
+    const QStringList background = { "不使用背景声抑制功能", "背景声抑制程度1%", "背景声抑制程度2%",
+                                     "背景声抑制程度3%",     "背景声抑制程度4%", "背景声抑制程度5%" };
+    const QStringList mode = { "标准模式", "独立指挥" };
+    const QStringList modeExtension = { "标准模式", "独立指挥", "临时模式一", "临时模式二", "矩阵模式" };
+    const QStringList modeRepeater = { "标准模式", "独立指挥", "空", "空", "矩阵模式" };
+    const QStringList tally
+        = { "25针并口输入模式",   "BMD_Tally格式",   "ZAMO_Tally标准格式", "北京凯迪切换台",
+            "ZAMO_Tally简易格式", "ZAMO UDP格式",    "广州亚广导播键盘",   "哈尔滨尼佳",
+            "中帝威RS485",        "逻兰串口RS232",   "主机远程Tally",      "ZAMO_Tally标准格式(外接)",
+            "Lumantek",           "tsl5.0 panasonic" };
+    const QStringList pin25 = { "通断模式", "高低电平模式" };
+    const QStringList bmdBlock
+        = { "1～12 路tally信号", "13～24 路tally信号", "25～36 路tally信号", "37～40 路tally信号" };
+    const QStringList brands = { "品牌甲", "品牌乙" };
+
+    const QList<QPair<QString, QStringList>> bs = { { "combDhcp", onOff },
+                                                    { "combSceneLevel", scene },
+                                                    { "combBackgroundLevel", background },
+                                                    { "combWirelessRepeate", onOff },
+                                                    { "combRunningMode", mode },
+                                                    { "combGroupMode", onOff },
+                                                    { "combNetSync", onOff },
+                                                    { "combNetTally", onOff },
+                                                    { "combTallyType", tally },
+                                                    { "comb25InterfaceType", pin25 },
+                                                    { "combBmdTallyExt", bmdBlock },
+                                                    { "combSwticherBrand", brands } };
+    const QList<QPair<QString, QStringList>> ct
+        = { { "combDhcp", onOff },       { "combSceneLevel", sceneDigits }, { "combBackgroundLevel", background },
+            { "combRunningMode", mode }, { "combGroupMode", onOff },        { "combNetTally", onOff } };
+    const QList<QPair<QString, QStringList>> dt = { { "combDhcp", onOff },
+                                                    { "combSceneLevel", sceneDigits },
+                                                    { "combBackgroundLevel", background },
+                                                    { "combRunningMode", modeExtension },
+                                                    { "combGroupMode", onOff } };
+    const QList<QPair<QString, QStringList>> vc
+        = { { "combDhcp", onOff },          { "combGroupMode", onOff },     { "combTallyType", tally },
+            { "combTallyGpioType", pin25 }, { "combNwTallyEnable", onOff }, { "combSwitcherBrand", brands } };
+    const QList<QPair<QString, QStringList>> rp = { { "combDhcp", onOff },
+                                                    { "combWirelessRepeate", onOff },
+                                                    { "combRunningMode", modeRepeater },
+                                                    { "combGroupMode", onOff },
+                                                    { "combNetSync", onOff } };
+    const QList<QPair<QString, QList<QPair<QString, QStringList>>>> dialogs
+        = { { "bs", bs }, { "ct", ct }, { "dt", dt }, { "if", vc }, { "rp", rp } };
+    for (const auto &dialog : dialogs) {
+        for (const auto &list : dialog.second)
+            QTest::newRow(qPrintable(dialog.first + " " + list.first)) << dialog.first << list.first << list.second;
+    }
+}
+
+void tst_QDevCfgDlgs::valueListsOfTheComboBoxes()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, combo);
+    QFETCH(QStringList, entries);
+
+    m_link.store.insert(Serial, recordIn(typeOf(kind)));
+    std::unique_ptr<QDevCfgDlgBase> dlg(makeDialog(kind, &m_link));
+    auto *comb = dlg->findChild<QComboBox *>(combo);
+    QVERIFY2(comb, qPrintable("no combo box " + combo));
+    QStringList shown;
+    for (int i = 0; i < comb->count(); ++i)
+        shown << comb->itemText(i);
+    QCOMPARE(shown, entries);
 }
 
 void tst_QDevCfgDlgs::validatorsOfTheFields_data()

@@ -57,6 +57,7 @@ private slots:
     void alarmButtonTogglesAndBellStopsAtNextTick();
     void sceneRebuiltWhenSerialListChanges();
     void statusChangesAreLogged();
+    void logLinesCarryTheItemsOwnSerial();
     void viewFitsTheScene_data();
     void viewFitsTheScene();
     void extendOpensAnIndependentMonitor();
@@ -130,7 +131,7 @@ QString tst_QNetMonitorDlg::logText() const
     for (const QString &name : dir.entryList(QDir::Files)) {
         QFile f(dir.filePath(name));
         if (f.open(QIODevice::ReadOnly))
-            text += QString::fromLocal8Bit(f.readAll());
+            text += QString::fromUtf8(f.readAll());
     }
     return text;
 }
@@ -391,6 +392,22 @@ void tst_QNetMonitorDlg::statusChangesAreLogged()
     QCOMPARE(text.count("LOGA offline\n"), 1);
     QCOMPARE(text.count("LOGA online\n"), 2);
     QCOMPARE(text.count("LOGB offline\n"), 1);
+}
+
+void tst_QNetMonitorDlg::logLinesCarryTheItemsOwnSerial()
+{
+    // Serials typed with characters the local 8-bit conversion cannot carry: both read back as "?1" for the
+    // look-ups, yet each station is logged, and remembered, under its own serial.
+    addStation(QStringLiteral("甲1"), 10, 10, 1);
+    addStation(QStringLiteral("乙1"), 20, 10, 1);
+    QNetMonitorDlg monitor;
+    monitor.setStatusQuery([](char *) { return 0; });
+    monitor.on_checkStatusTimer();
+    monitor.on_checkStatusTimer();
+    const QString text = logText();
+    QCOMPARE(text.count(QStringLiteral("甲1 offline\n")), 1);
+    QCOMPARE(text.count(QStringLiteral("乙1 offline\n")), 1);
+    QCOMPARE(text.count(QStringLiteral("?1 offline\n")), 0);
 }
 
 void tst_QNetMonitorDlg::viewFitsTheScene_data()

@@ -1,0 +1,890 @@
+// Voice load on the library for minutes: hundreds of concurrent talk paths relayed by the device simulator in a
+// peer namespace over a veth pair, received and recorded by the facade with recording on, on one event loop as
+// in the program. Every frame sent is checked against the frames found in the recordings, path by path, and the
+// file boundaries are checked too: paths that pause for more than 10 s must start a new file after every pause,
+// and one path carried by several simultaneous talks (faster than real time) must roll over at 60000 frames.
+//
+// Exit code 0 only when no frame is lost and every file boundary, index row and file agrees.
+
+#include "NetNs.h"
+#include "QAppDir.h"
+#include "QRecordPath.h"
+#include "TestAppDir.h"
+#include "VelHalApi.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVector>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int FrameBytes = 640;
+constexpr int FrameMs = 20;
+constexpr int FramesPerSecond = 1000 / FrameMs;
+constexpr int MaxFramesPerFile = 60000;
+constexpr int IdleCloseMs = 10000;
+constexpr int RecordTickMs = 200;
+// Lag the recording tolerates before it fills silence, in frames.
+constexpr int MaxLagFrames = 25;
+constexpr int LagProbeMs = 100;
+
+struct Options
+{
+    double seconds = 600;
+    int paths = 500;
+    int perStation = 5;
+    int pauseEvery = 10; // every n-th path talks in spurts with pauses longer than the idle close
+    int proxyEvery = 10; // every n-th continuous path is proxied voice (0xA6)
+    int spurtMs = 20000;
+    int pauseMs = 12000;
+    int fastTalks = -1; // simultaneous talks on the roll-over path; -1: enough to roll over at 60 % of the run
+    int heartbeat = 3;
+    int progressSeconds = 60;
+    QString target; // where the simulated devices send; empty: the simulator's default (the group)
+    QString dir;
+    bool keep = false;
+};
+
+enum class Kind { Continuous, Pauses, Fast };
+
+struct Path
+{
+    int station = 0;
+    int zone = 0;
+    int group = 0;
+    bool proxied = false;
+    Kind kind = Kind::Continuous;
+    int talks = 1;
+    qint64 sent = 0;
+    int ended = 0;
+};
+
+struct FileInfo
+{
+    QString name;
+    QString time; // index form, "yyyy-MM-dd hh:mm:ss"
+    qint64 bytes = 0;
+    qint64 voice = 0;
+    qint64 silent = 0;
+    qint64 tailSilent = 0; // silent frames after the last voice frame
+};
+
+QString keyOf(int devId, int type, int zone, int group)
+{
+    return QStringLiteral("%1 %2 %3 %4").arg(devId).arg(type).arg(zone).arg(group);
+}
+
+// Counters of the calling process's network namespace ("Udp:" lines of /proc/net/snmp).
+QMap<QString, qint64> udpCounters(const QByteArray &snmp)
+{
+    QMap<QString, qint64> out;
+    QList<QByteArray> names, values;
+    for (const QByteArray &line : snmp.split('\n')) {
+        if (!line.startsWith("Udp: "))
+            continue;
+        (names.isEmpty() ? names : values) = line.mid(5).simplified().split(' ');
+    }
+    for (int i = 0; i < names.size() && i < values.size(); ++i)
+        out.insert(QString::fromLatin1(names.at(i)), values.at(i).toLongLong());
+    return out;
+}
+
+QMap<QString, qint64> ownUdpCounters()
+{
+    QFile f(QStringLiteral("/proc/net/snmp"));
+    return f.open(QIODevice::ReadOnly) ? udpCounters(f.readAll()) : QMap<QString, qint64>();
+}
+
+double cpuSecondsOf(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray s = f.readAll();
+    // Fields after the command name (which may hold spaces): state is the first, utime the 12th, stime the 13th.
+    const QList<QByteArray> w = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    if (w.size() < 13)
+        return -1;
+    return double(w.at(11).toLongLong() + w.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+double ownCpuSeconds()
+{
+    rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+qint64 ownStatusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).simplified().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+int ownFdCount()
+{
+    return int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+// The library's sockets on the link port as the kernel reports them: receive buffer (rb) and drops (d) each.
+struct SocketMem
+{
+    QString text;
+    qint64 drops = 0;
+};
+
+SocketMem linkSockets()
+{
+    QProcess ss;
+    ss.start(QStringLiteral("ss"), { "-ulmn", "sport = :23458" });
+    ss.waitForFinished(3000);
+    const QString out = QString::fromLocal8Bit(ss.readAllStandardOutput());
+    SocketMem m;
+    QStringList parts;
+    const QRegularExpression re(QStringLiteral("(\\S+:23458)\\s.*?\\n\\s*skmem:\\((.*?)\\)"),
+                                QRegularExpression::DotMatchesEverythingOption);
+    auto it = re.globalMatch(out);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        QString rb, d;
+        for (const QString &f : match.captured(2).split(',')) {
+            if (f.startsWith(QLatin1String("rb")))
+                rb = f.mid(2);
+            else if (f.startsWith(QLatin1Char('d')))
+                d = f.mid(1);
+        }
+        m.drops += d.toLongLong();
+        parts << QStringLiteral("%1 rb=%2 drops=%3").arg(match.captured(1), rb, d);
+    }
+    m.text = parts.join(QLatin1String("; "));
+    return m;
+}
+
+// Voice frames of each run of talking slots of a talk in spurts, exactly as the simulator paces it.
+QList<qint64> spurtFrames(double seconds, int spurtMs, int pauseMs)
+{
+    QList<qint64> runs;
+    const qint64 slotCount = qMax<qint64>(1, qint64(seconds * 1000.0 / FrameMs + 0.5));
+    const int cycle = spurtMs + pauseMs;
+    bool inRun = false;
+    for (qint64 s = 0; s < slotCount; ++s) {
+        const bool talking = spurtMs <= 0 || (s * FrameMs) % cycle < spurtMs;
+        if (talking && !inRun)
+            runs << 0;
+        if (talking)
+            ++runs.last();
+        inRun = talking;
+    }
+    return runs;
+}
+
+FileInfo scanFile(const QString &path)
+{
+    FileInfo fi;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fi;
+    static const QByteArray silence(FrameBytes, '\0');
+    fi.bytes = f.size();
+    QByteArray chunk;
+    while (!(chunk = f.read(FrameBytes * 4096)).isEmpty()) {
+        for (int off = 0; off + FrameBytes <= chunk.size(); off += FrameBytes) {
+            if (std::memcmp(chunk.constData() + off, silence.constData(), FrameBytes) == 0) {
+                ++fi.silent;
+                ++fi.tailSilent;
+            } else {
+                ++fi.voice;
+                fi.tailSilent = 0;
+            }
+        }
+    }
+    return fi;
+}
+
+class LoadRun : public QObject
+{
+public:
+    LoadRun(const Options &opt, const NetNs &ns, VelHalApi &api)
+        : m_opt(opt)
+        , m_ns(ns)
+        , m_api(api)
+    {
+        buildPaths();
+        m_sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        connect(&m_sim, &QProcess::readyReadStandardOutput, this, &LoadRun::readSim);
+        connect(&m_sim, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, &LoadRun::simEnded);
+        connect(&m_api, &VelHalApi::reportBsConfigToUi, this, [this](char *, PBS_CONFIG) { ++m_reports; });
+        m_lagTimer.setTimerType(Qt::PreciseTimer);
+        m_lagTimer.setInterval(LagProbeMs);
+        connect(&m_lagTimer, &QTimer::timeout, this, &LoadRun::probeLag);
+        m_sampleTimer.setInterval(1000);
+        connect(&m_sampleTimer, &QTimer::timeout, this, &LoadRun::sample);
+    }
+
+    ~LoadRun() override { stopSim(); }
+
+    int stations() const { return (m_opt.paths + m_opt.perStation - 1) / m_opt.perStation; }
+
+    void start()
+    {
+        QStringList args = { "--devices",   QStringLiteral("0:%1").arg(stations()),
+                             "--heartbeat", QString::number(m_opt.heartbeat),
+                             "--quiet",     "--ip",
+                             "10.79.0.2",   "--seed",
+                             "11" };
+        if (!m_opt.target.isEmpty())
+            args << "--target" << m_opt.target;
+        QStringList argv = m_ns.peerExec();
+        argv << QStringLiteral(VELMS_APP_BIN_DIR "/velsim") << args;
+        // "ip netns exec" executes the simulator in its own process: the pid is the simulator's.
+        m_sim.start(argv.takeFirst(), argv);
+        if (!m_sim.waitForStarted(5000))
+            return fail(QStringLiteral("the simulator did not start"));
+        QTimer::singleShot(10000, this, [this] {
+            if (!m_ready)
+                fail(QStringLiteral("the simulator did not get ready"));
+        });
+    }
+
+private:
+    void buildPaths()
+    {
+        int fastIndex = m_opt.fastTalks == 0 ? -1 : m_opt.paths - 1;
+        int fastTalks = m_opt.fastTalks;
+        if (fastTalks < 0) {
+            const double framesBy = 0.6 * m_opt.seconds * FramesPerSecond;
+            fastTalks = int(std::ceil(MaxFramesPerFile / framesBy));
+        }
+        for (int p = 0; p < m_opt.paths; ++p) {
+            Path path;
+            path.station = p / m_opt.perStation;
+            path.zone = 1000 + p;
+            path.group = p % m_opt.perStation;
+            if (p == fastIndex) {
+                path.kind = Kind::Fast;
+                path.talks = fastTalks;
+            } else if (m_opt.pauseEvery > 0 && p % m_opt.pauseEvery == m_opt.pauseEvery - 1) {
+                path.kind = Kind::Pauses;
+            } else if (m_opt.proxyEvery > 0 && p % m_opt.proxyEvery == m_opt.proxyEvery / 2) {
+                path.proxied = true;
+            }
+            m_paths << path;
+        }
+    }
+
+    void readSim()
+    {
+        m_pending += m_sim.readAllStandardOutput();
+        int nl;
+        while ((nl = m_pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromLocal8Bit(m_pending.left(nl));
+            m_pending.remove(0, nl + 1);
+            simLine(line);
+        }
+    }
+
+    void simLine(const QString &line)
+    {
+        static const QRegularExpression device(QStringLiteral(" device index=(\\d+) serial=(\\S+) .*devid=(\\d+)"));
+        static const QRegularExpression end(
+            QStringLiteral(" talk-end serial=(\\S+) zone=(\\d+) group=(\\d+) kind=(\\w+) frames=(\\d+)"));
+        static const QRegularExpression summary(
+            QStringLiteral(" summary sent=\\d+ voice-frames=(\\d+) send-errors=(\\d+)"));
+        QRegularExpressionMatch m;
+        if ((m = end.match(line)).hasMatch()) {
+            const QString key = m.captured(1) + ' ' + m.captured(2) + ' ' + m.captured(3) + ' ' + m.captured(4);
+            const int idx = m_pathBySim.value(key, -1);
+            if (idx < 0) {
+                m_problems << QStringLiteral("a talk ended that was not started: %1").arg(line.trimmed());
+            } else {
+                m_paths[idx].sent += m.captured(5).toLongLong();
+                ++m_paths[idx].ended;
+            }
+            if (++m_talksEnded == m_talksStarted)
+                QTimer::singleShot(1500, this, &LoadRun::endTalk);
+        } else if ((m = device.match(line)).hasMatch()) {
+            const int index = m.captured(1).toInt();
+            if (index >= m_serials.size()) {
+                m_serials.resize(index + 1);
+                m_devIds.resize(index + 1);
+            }
+            m_serials[index] = m.captured(2);
+            m_devIds[index] = m.captured(3).toInt();
+        } else if (line.contains(QLatin1String(" ready "))) {
+            m_ready = true;
+            startRegistration();
+        } else if ((m = summary.match(line)).hasMatch()) {
+            m_simVoiceFrames = m.captured(1).toLongLong();
+            m_simSendErrors = m.captured(2).toLongLong();
+            m_haveSummary = true;
+        } else if (line.contains(QLatin1String(" error "))) {
+            m_problems << QStringLiteral("simulator: %1").arg(line.trimmed());
+        }
+    }
+
+    void startRegistration()
+    {
+        if (m_serials.size() != stations())
+            return fail(
+                QStringLiteral("the simulator announced %1 of %2 devices").arg(m_serials.size()).arg(stations()));
+        QSet<int> ids;
+        for (int id : qAsConst(m_devIds))
+            ids.insert(id);
+        if (ids.size() != m_devIds.size())
+            return fail(QStringLiteral("two simulated stations share a DevID; change --seed"));
+        m_api.sendAutoDiscovery();
+        m_phase.start();
+        auto *poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [this, poll] {
+            if (m_reports >= stations()) {
+                poll->deleteLater();
+                startTalks();
+            } else if (m_phase.elapsed() > 20000) {
+                poll->deleteLater();
+                fail(QStringLiteral("only %1 of %2 stations registered").arg(m_reports).arg(stations()));
+            } else if (m_phase.elapsed() % 2000 < 100) {
+                m_api.sendAutoDiscovery();
+            }
+        });
+        poll->start(100);
+    }
+
+    void startTalks()
+    {
+        m_rbStart = linkSockets();
+        QByteArray commands;
+        for (int p = 0; p < m_paths.size(); ++p) {
+            const Path &path = m_paths.at(p);
+            const QString serial = m_serials.at(path.station);
+            m_pathBySim.insert(QStringLiteral("%1 %2 %3 %4")
+                                   .arg(serial)
+                                   .arg(path.zone)
+                                   .arg(path.group)
+                                   .arg(path.proxied ? "proxy" : "relay"),
+                               p);
+            QString c
+                = QStringLiteral("talk %1 %2 %3 %4").arg(serial).arg(path.zone).arg(path.group).arg(m_opt.seconds);
+            if (path.proxied)
+                c += QLatin1String(" proxy");
+            if (path.kind == Kind::Pauses)
+                c += QStringLiteral(" spurt %1 pause %2").arg(m_opt.spurtMs).arg(m_opt.pauseMs);
+            // Tones from 300 Hz: six periods per frame at least, so no frame passes as silence.
+            c += QStringLiteral(" tone %1\n").arg(300 + p % 700);
+            for (int t = 0; t < path.talks; ++t) {
+                commands += c.toLatin1();
+                ++m_talksStarted;
+            }
+        }
+        m_udpStart = ownUdpCounters();
+        m_cpuStart = ownCpuSeconds();
+        m_simCpuStart = cpuSecondsOf(m_sim.processId());
+        m_rssStartKb = ownStatusKb("VmRSS:");
+        m_sim.write(commands);
+        m_talk.start();
+        m_lastProbe.start();
+        m_lagTimer.start();
+        m_sampleTimer.start();
+        std::printf("talking: %d talks on %d paths of %d stations for %.0f s\n", m_talksStarted, m_paths.size(),
+                    stations(), m_opt.seconds);
+        std::fflush(stdout);
+        QTimer::singleShot(int(m_opt.seconds * 1000) + 30000, this, [this] {
+            if (!m_talkEnded) {
+                m_problems << QStringLiteral("only %1 of %2 talks ended in time").arg(m_talksEnded).arg(m_talksStarted);
+                endTalk();
+            }
+        });
+    }
+
+    void probeLag()
+    {
+        const qint64 gap = m_lastProbe.restart() - LagProbeMs;
+        m_maxLagMs = qMax(m_maxLagMs, gap);
+        if (gap > 500)
+            ++m_lagsOver500;
+    }
+
+    void sample()
+    {
+        m_peakFds = qMax(m_peakFds, ownFdCount());
+        const qint64 s = m_talk.elapsed() / 1000;
+        if (m_opt.progressSeconds <= 0 || s == 0 || s % m_opt.progressSeconds != 0)
+            return;
+        const QMap<QString, qint64> udp = ownUdpCounters();
+        const double wall = m_talk.elapsed() / 1000.0;
+        std::printf("  t=%4lld s: datagrams in %lld, receive-buffer drops %lld, RSS %lld kB, CPU %.0f %%, velsim CPU "
+                    "%.0f %%, open fds %d, longest loop gap %lld ms\n",
+                    s, udp.value("InDatagrams") - m_udpStart.value("InDatagrams"),
+                    udp.value("RcvbufErrors") - m_udpStart.value("RcvbufErrors"), ownStatusKb("VmRSS:"),
+                    100.0 * (ownCpuSeconds() - m_cpuStart) / wall,
+                    100.0 * (cpuSecondsOf(m_sim.processId()) - m_simCpuStart) / wall, ownFdCount(), m_maxLagMs);
+        std::fflush(stdout);
+    }
+
+    void endTalk()
+    {
+        if (m_talkEnded)
+            return;
+        m_talkEnded = true;
+        m_talkSeconds = m_talk.elapsed() / 1000.0;
+        m_lagTimer.stop();
+        m_sampleTimer.stop();
+        m_udpEnd = ownUdpCounters();
+        m_cpuEnd = ownCpuSeconds();
+        m_simCpuEnd = cpuSecondsOf(m_sim.processId());
+        m_rssEndKb = ownStatusKb("VmRSS:");
+        m_peakFds = qMax(m_peakFds, ownFdCount());
+        m_rbEnd = linkSockets();
+        m_api.closeRecord();
+        m_sim.write("quit\n");
+        QTimer::singleShot(5000, this, [this] {
+            if (m_sim.state() != QProcess::NotRunning)
+                stopSim();
+        });
+    }
+
+    void simEnded()
+    {
+        readSim();
+        if (!m_talkEnded)
+            return fail(QStringLiteral("the simulator ended early"));
+        QProcess peer;
+        QStringList argv = m_ns.peerExec();
+        argv << "cat"
+             << "/proc/net/snmp";
+        peer.start(argv.takeFirst(), argv);
+        peer.waitForFinished(3000);
+        m_peerUdp = udpCounters(peer.readAllStandardOutput());
+        verifyAndPrint();
+        QCoreApplication::exit(m_problems.isEmpty() ? 0 : 1);
+    }
+
+    void stopSim()
+    {
+        if (m_sim.state() == QProcess::NotRunning)
+            return;
+        if (m_sim.processId() > 0)
+            ::kill(pid_t(m_sim.processId()), SIGTERM);
+        if (!m_sim.waitForFinished(3000)) {
+            m_sim.kill();
+            m_sim.waitForFinished(3000);
+        }
+    }
+
+    void fail(const QString &why)
+    {
+        std::fprintf(stderr, "voice load: %s\n", qPrintable(why));
+        stopSim();
+        QCoreApplication::exit(2);
+    }
+
+    void verifyAndPrint();
+
+    const Options m_opt;
+    const NetNs &m_ns;
+    VelHalApi &m_api;
+    QList<Path> m_paths;
+    QHash<QString, int> m_pathBySim; // "serial zone group kind" -> path
+    QVector<QString> m_serials;
+    QVector<int> m_devIds;
+    QProcess m_sim;
+    QByteArray m_pending;
+    bool m_ready = false;
+    bool m_talkEnded = false;
+    bool m_haveSummary = false;
+    int m_reports = 0;
+    int m_talksStarted = 0;
+    int m_talksEnded = 0;
+    qint64 m_simVoiceFrames = 0;
+    qint64 m_simSendErrors = 0;
+    QElapsedTimer m_phase;
+    QElapsedTimer m_talk;
+    QElapsedTimer m_lastProbe;
+    QTimer m_lagTimer;
+    QTimer m_sampleTimer;
+    qint64 m_maxLagMs = 0;
+    int m_lagsOver500 = 0;
+    int m_peakFds = 0;
+    double m_talkSeconds = 0;
+    double m_cpuStart = 0, m_cpuEnd = 0, m_simCpuStart = 0, m_simCpuEnd = 0;
+    qint64 m_rssStartKb = 0, m_rssEndKb = 0;
+    QMap<QString, qint64> m_udpStart, m_udpEnd, m_peerUdp;
+    SocketMem m_rbStart, m_rbEnd;
+    QStringList m_problems;
+};
+
+void LoadRun::verifyAndPrint()
+{
+    // Files on disk, by recording key.
+    QHash<QString, QList<FileInfo>> files;
+    qint64 totalBytes = 0, totalVoice = 0, totalSilent = 0;
+    int fileCount = 0, oddSizes = 0;
+    QSet<QString> filePaths;
+    QDirIterator it(QRecordPath::voiceDir(), { QStringLiteral("*.snd") }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QStringList w = QFileInfo(path).completeBaseName().split(QLatin1Char(' '));
+        FileInfo fi = scanFile(path);
+        fi.name = QFileInfo(path).fileName();
+        if (w.size() != 6) {
+            m_problems << QStringLiteral("unexpected file %1").arg(path);
+            continue;
+        }
+        fi.time = w.at(0) + QLatin1Char(' ') + QString(w.at(1)).replace(QLatin1Char('-'), QLatin1Char(':'));
+        files[w.mid(2).join(QLatin1Char(' '))] << fi;
+        filePaths.insert(QFileInfo(path).absoluteFilePath());
+        ++fileCount;
+        totalBytes += fi.bytes;
+        totalVoice += fi.voice;
+        totalSilent += fi.silent;
+        if (fi.bytes % FrameBytes)
+            ++oddSizes;
+    }
+    for (QList<FileInfo> &list : files)
+        std::sort(list.begin(), list.end(), [](const FileInfo &a, const FileInfo &b) { return a.name < b.name; });
+
+    // Index rows against the files.
+    int rows = 0, rowsWithoutFile = 0;
+    QSet<QString> rowPaths;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("voice load check"));
+        db.setDatabaseName(QAppDir::filePath(QStringLiteral("\\VelMs.db")));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT DevID, Type, ZoneMagic, GroupID, Time FROM VoiceRecord"));
+            while (q.next()) {
+                ++rows;
+                const QString path = QFileInfo(QRecordPath::filePathFromRow(q.record())).absoluteFilePath();
+                rowPaths.insert(path);
+                if (!filePaths.contains(path))
+                    ++rowsWithoutFile;
+            }
+        } else {
+            m_problems << QStringLiteral("cannot open the index to check it");
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("voice load check"));
+    int filesWithoutRow = 0;
+    for (const QString &p : qAsConst(filePaths)) {
+        if (!rowPaths.contains(p))
+            ++filesWithoutRow;
+    }
+
+    // Path by path: frames sent against voice frames recorded, and where each file must begin and end.
+    qint64 sent = 0, lost = 0, extra = 0;
+    int pathsWithLoss = 0, pathsWithExtra = 0;
+    int continuousPaths = 0, continuousOneFile = 0, proxiedPaths = 0;
+    qint64 continuousFill = 0, continuousMaxFill = 0;
+    int pausePaths = 0, pauseFilesExpected = 0, pauseFilesFound = 0, pausePathsExact = 0;
+    qint64 idleFillMin = -1, idleFillMax = -1, pauseInsideFill = 0;
+    double gapMin = -1, gapMax = -1;
+    QString fastText;
+    bool fastOk = true;
+    const QList<qint64> spurts = spurtFrames(m_opt.seconds, m_opt.spurtMs, m_opt.pauseMs);
+    const double cycleS = (m_opt.spurtMs + m_opt.pauseMs) / 1000.0;
+    for (const Path &path : qAsConst(m_paths)) {
+        const int type = path.proxied ? 1 : 0;
+        const QList<FileInfo> list = files.take(keyOf(m_devIds.at(path.station), type, path.zone, path.group));
+        qint64 voice = 0;
+        for (const FileInfo &f : list)
+            voice += f.voice;
+        sent += path.sent;
+        if (path.ended != path.talks)
+            m_problems
+                << QStringLiteral("path zone %1: %2 of %3 talks ended").arg(path.zone).arg(path.ended).arg(path.talks);
+        if (voice < path.sent) {
+            lost += path.sent - voice;
+            ++pathsWithLoss;
+        } else if (voice > path.sent) {
+            extra += voice - path.sent;
+            ++pathsWithExtra;
+        }
+        if (path.proxied)
+            ++proxiedPaths;
+        switch (path.kind) {
+        case Kind::Continuous: {
+            ++continuousPaths;
+            if (list.size() == 1)
+                ++continuousOneFile;
+            // The silence after the last frame is the tail kept in real time until recording was switched off.
+            qint64 fill = 0;
+            for (const FileInfo &f : list)
+                fill += f.silent - f.tailSilent;
+            continuousFill += fill;
+            continuousMaxFill = qMax(continuousMaxFill, fill);
+            break;
+        }
+        case Kind::Pauses: {
+            ++pausePaths;
+            pauseFilesExpected += spurts.size();
+            pauseFilesFound += list.size();
+            bool exact = list.size() == spurts.size();
+            for (int i = 0; exact && i < list.size(); ++i)
+                exact = list.at(i).voice == spurts.at(i);
+            for (const FileInfo &f : list)
+                pauseInsideFill += f.silent - f.tailSilent;
+            if (exact)
+                ++pausePathsExact;
+            // Every file but the last was closed by the idle timeout: its tail is the silence of the pause, kept in
+            // real time until more than 10 s had passed (at the next 200 ms tick).
+            for (int i = 0; i + 1 < list.size(); ++i) {
+                const qint64 fill = list.at(i).tailSilent;
+                idleFillMin = idleFillMin < 0 ? fill : qMin(idleFillMin, fill);
+                idleFillMax = qMax(idleFillMax, fill);
+                const double gap
+                    = QDateTime::fromString(list.at(i).time, QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                          .secsTo(QDateTime::fromString(list.at(i + 1).time, QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+                gapMin = gapMin < 0 ? gap : qMin(gapMin, gap);
+                gapMax = qMax(gapMax, gap);
+            }
+            break;
+        }
+        case Kind::Fast: {
+            const int expectedFiles = int((path.sent + MaxFramesPerFile - 1) / MaxFramesPerFile);
+            QStringList sizes;
+            for (int i = 0; i < list.size(); ++i) {
+                sizes << QString::number(list.at(i).voice + list.at(i).silent);
+                const bool full = i + 1 < list.size();
+                if (full && (list.at(i).bytes != qint64(MaxFramesPerFile) * FrameBytes || list.at(i).silent != 0))
+                    fastOk = false;
+            }
+            if (list.size() != expectedFiles || list.size() < 2)
+                fastOk = false;
+            fastText = QStringLiteral("%1 talks at once on one path, %2 frames sent -> %3 files of %4 frames "
+                                      "(expected %5 files, all but the last exactly %6 frames = %7 bytes)")
+                           .arg(path.talks)
+                           .arg(path.sent)
+                           .arg(list.size())
+                           .arg(sizes.join(QLatin1String(" + ")))
+                           .arg(expectedFiles)
+                           .arg(MaxFramesPerFile)
+                           .arg(qint64(MaxFramesPerFile) * FrameBytes);
+            break;
+        }
+        }
+    }
+    const int strayKeys = files.size();
+
+    // Bounds of the silence that ends an idle-closed file: the pause is filled up to the lag tolerance, and the
+    // file closes at the first tick after 10 s.
+    const qint64 fillLow = IdleCloseMs / FrameMs - MaxLagFrames - 1;
+    const qint64 fillHigh = (IdleCloseMs + RecordTickMs) / FrameMs + 1;
+    const bool idleFillOk = idleFillMin < 0 || (idleFillMin >= fillLow && idleFillMax <= fillHigh);
+    // File names have a resolution of one second.
+    const bool gapsOk = gapMin < 0 || (gapMin >= std::floor(cycleS) - 1 && gapMax <= std::ceil(cycleS) + 1);
+
+    if (lost)
+        m_problems << QStringLiteral("%1 frames lost on %2 paths").arg(lost).arg(pathsWithLoss);
+    if (extra)
+        m_problems
+            << QStringLiteral("%1 more voice frames recorded than sent on %2 paths").arg(extra).arg(pathsWithExtra);
+    if (m_simSendErrors)
+        m_problems << QStringLiteral("the simulator failed to send %1 frames").arg(m_simSendErrors);
+    if (!m_haveSummary || m_simVoiceFrames != sent)
+        m_problems << QStringLiteral("the simulator's own count (%1) differs from its talks (%2)")
+                          .arg(m_simVoiceFrames)
+                          .arg(sent);
+    if (continuousOneFile != continuousPaths)
+        m_problems
+            << QStringLiteral("%1 continuous paths not in exactly one file").arg(continuousPaths - continuousOneFile);
+    if (pausePathsExact != pausePaths)
+        m_problems << QStringLiteral("%1 paths with pauses not split into one file per spurt")
+                          .arg(pausePaths - pausePathsExact);
+    if (!idleFillOk)
+        m_problems << QStringLiteral("silence before an idle close outside %1..%2 frames").arg(fillLow).arg(fillHigh);
+    if (!gapsOk)
+        m_problems << QStringLiteral("file start times of a path with pauses not %1 s apart").arg(cycleS);
+    if (!fastText.isEmpty() && !fastOk)
+        m_problems << QStringLiteral("roll-over at %1 frames not as expected").arg(MaxFramesPerFile);
+    if (rows != fileCount || rowsWithoutFile || filesWithoutRow)
+        m_problems << QStringLiteral("index rows and files disagree");
+    if (oddSizes)
+        m_problems << QStringLiteral("%1 files whose size is not a whole number of frames").arg(oddSizes);
+    if (strayKeys)
+        m_problems << QStringLiteral("%1 recording keys that no path sent").arg(strayKeys);
+
+    const qint64 inDatagrams = m_udpEnd.value("InDatagrams") - m_udpStart.value("InDatagrams");
+    const qint64 rcvbufErrors = m_udpEnd.value("RcvbufErrors") - m_udpStart.value("RcvbufErrors");
+    const double wall = m_talkSeconds;
+    auto pct = [](qint64 a, qint64 b) { return b ? 100.0 * double(a) / double(b) : 0.0; };
+
+    std::printf("results (talk phase %.1f s wall):\n", wall);
+    std::printf("  frames sent: %lld (simulator's count %lld, send errors %lld; peer Udp SndbufErrors %lld)\n", sent,
+                m_simVoiceFrames, m_simSendErrors, m_peerUdp.value("SndbufErrors"));
+    std::printf("  voice frames recorded: %lld in %d files, plus %lld silence fill frames; %lld bytes = %.1f MB/s "
+                "written\n",
+                totalVoice, fileCount, totalSilent, totalBytes, double(totalBytes) / 1e6 / wall);
+    std::printf("  lost: %lld frames = %.4f %% of sent, on %d of %d paths (recorded beyond sent: %lld)\n", lost,
+                pct(lost, sent), pathsWithLoss, m_paths.size(), extra);
+    std::printf("  library namespace: Udp InDatagrams %lld during the talks (sent %lld voice frames + reports), "
+                "RcvbufErrors %lld, InErrors %lld; socket drops (ss) %lld\n",
+                inDatagrams, sent, rcvbufErrors, m_udpEnd.value("InErrors") - m_udpStart.value("InErrors"),
+                m_rbEnd.drops - m_rbStart.drops);
+    std::printf("  receive buffers of the link's sockets (bytes, kernel's view): %s\n", qPrintable(m_rbEnd.text));
+    std::printf("  continuous paths: %d (%d proxied), in exactly one file each: %d; silence fill between their "
+                "frames (the library fell behind by over 500 ms): %lld frames in all, at most %lld on one path\n",
+                continuousPaths, proxiedPaths, continuousOneFile, continuousFill, continuousMaxFill);
+    if (pausePaths) {
+        std::printf("  paths with %d ms spurts and %d ms pauses: %d; files %d (expected %d, one per spurt); paths "
+                    "whose files hold exactly their spurt's frames: %d\n",
+                    m_opt.spurtMs, m_opt.pauseMs, pausePaths, pauseFilesFound, pauseFilesExpected, pausePathsExact);
+        std::printf("  idle close: silence at the end of a file %lld..%lld frames (bounds %lld..%lld); next file "
+                    "%.0f..%.0f s later (cycle %.1f s); silence fill inside the spurts %lld frames\n",
+                    idleFillMin, idleFillMax, fillLow, fillHigh, gapMin, gapMax, cycleS, pauseInsideFill);
+    }
+    if (!fastText.isEmpty())
+        std::printf("  roll-over by size: %s: %s\n", qPrintable(fastText), fastOk ? "ok" : "WRONG");
+    std::printf("  index: %d rows for %d files; rows without file %d, files without row %d\n", rows, fileCount,
+                rowsWithoutFile, filesWithoutRow);
+    std::printf("  library process: CPU %.1f %% of one core over the talks (%.1f s), peak RSS %lld kB (RSS %lld kB at "
+                "the start of the talks, %lld kB at their end), open fds at most %d\n",
+                100.0 * (m_cpuEnd - m_cpuStart) / wall, m_cpuEnd - m_cpuStart, ownStatusKb("VmHWM:"), m_rssStartKb,
+                m_rssEndKb, m_peakFds);
+    std::printf("  event loop: longest gap of a %d ms timer beyond its interval %lld ms; gaps over 500 ms: %d\n",
+                LagProbeMs, m_maxLagMs, m_lagsOver500);
+    std::printf("  simulator: CPU %.1f %% of one core\n", 100.0 * (m_simCpuEnd - m_simCpuStart) / wall);
+    if (m_problems.isEmpty()) {
+        std::printf("result: PASS\n");
+    } else {
+        std::printf("result: FAIL\n");
+        for (const QString &p : qAsConst(m_problems))
+            std::printf("  - %s\n", qPrintable(p));
+    }
+    std::fflush(stdout);
+}
+
+bool parseOptions(const QStringList &args, Options *o)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        const QString a = args.at(i);
+        const QString v = i + 1 < args.size() ? args.at(i + 1) : QString();
+        bool ok = true;
+        if (a == "--seconds")
+            o->seconds = v.toDouble(&ok);
+        else if (a == "--paths")
+            o->paths = v.toInt(&ok);
+        else if (a == "--per-station")
+            o->perStation = v.toInt(&ok);
+        else if (a == "--pause-every")
+            o->pauseEvery = v.toInt(&ok);
+        else if (a == "--proxy-every")
+            o->proxyEvery = v.toInt(&ok);
+        else if (a == "--spurt")
+            o->spurtMs = v.toInt(&ok);
+        else if (a == "--pause")
+            o->pauseMs = v.toInt(&ok);
+        else if (a == "--fast-talks")
+            o->fastTalks = v.toInt(&ok);
+        else if (a == "--heartbeat")
+            o->heartbeat = v.toInt(&ok);
+        else if (a == "--progress")
+            o->progressSeconds = v.toInt(&ok);
+        else if (a == "--target")
+            o->target = v;
+        else if (a == "--dir")
+            o->dir = v;
+        else if (a == "--keep") {
+            o->keep = true;
+            continue;
+        } else
+            return false;
+        if (!ok || v.isEmpty())
+            return false;
+        ++i;
+    }
+    return o->seconds > 0 && o->paths > 0 && o->perStation > 0 && o->spurtMs > 0 && o->pauseMs > IdleCloseMs;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QString err;
+    if (!NetNs::enterPrivate(&err)) {
+        std::fprintf(stderr, "cannot enter a private network namespace: %s\n", qPrintable(err));
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    Options opt;
+    if (!parseOptions(app.arguments(), &opt)) {
+        std::fprintf(
+            stderr,
+            "usage: %s [--seconds 600] [--paths 500] [--per-station 5] [--pause-every 10] [--proxy-every 10]\n"
+            "          [--spurt 20000] [--pause 12000 (above 10000)] [--fast-talks N (0: none)] [--heartbeat 3]\n"
+            "          [--progress 60] [--target ADDRESS] [--dir PARENT] [--keep]\n",
+            argv[0]);
+        return 2;
+    }
+
+    // Recordings need 32 000 bytes per path and second; they go under --dir (default: the temporary directory).
+    const QString parent = opt.dir.isEmpty() ? QDir::tempPath() : opt.dir;
+    QTemporaryDir tmp(parent + QStringLiteral("/velms-voice-load-XXXXXX"));
+    tmp.setAutoRemove(!opt.keep);
+    if (!tmp.isValid() || !TestAppDir::createDatabase(tmp.path() + QStringLiteral("/VelMs.db"))) {
+        std::fprintf(stderr, "cannot prepare an application directory under %s\n", qPrintable(parent));
+        return 2;
+    }
+    const double needBytes = opt.paths * opt.seconds * FramesPerSecond * FrameBytes * 1.1;
+    const QStorageInfo volume(tmp.path());
+    if (volume.bytesAvailable() < needBytes + 1e9) {
+        std::fprintf(stderr, "%s has %.1f GB free; the run needs about %.1f GB\n", qPrintable(tmp.path()),
+                     volume.bytesAvailable() / 1e9, needBytes / 1e9);
+        return 2;
+    }
+    QAppDir::setPath(tmp.path());
+
+    NetNs ns;
+    if (!ns.addPeer(QStringLiteral("10.79.0.1"), QStringLiteral("10.79.0.2"), &err)) {
+        std::fprintf(stderr, "cannot create the peer namespace: %s\n", qPrintable(err));
+        return 2;
+    }
+    std::printf("voice load: velsim (peer namespace, veth pair) -> VelHalApi with recording on, one event loop; "
+                "%d paths, %.0f s, recordings in %s%s\n",
+                opt.paths, opt.seconds, qPrintable(tmp.path()), opt.keep ? " (kept)" : "");
+    std::fflush(stdout);
+
+    int rc;
+    {
+        VelHalApi api;
+        // Its result is the terminal store's; the link needs no database.
+        if (api.VelHalInitial() != 0)
+            std::fprintf(stderr, "note: VelHalInitial returned non-zero (terminal store)\n");
+        api.openRecord();
+        LoadRun run(opt, ns, api);
+        QTimer::singleShot(0, &run, &LoadRun::start);
+        rc = app.exec();
+    }
+    QAppDir::setPath(QString());
+    return rc;
+}
