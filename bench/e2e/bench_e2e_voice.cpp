@@ -134,7 +134,7 @@ bool runOnce(int paths)
     std::printf("  voice frames recorded: %lld in %d files (plus %lld silence fill frames)\n", rec.voiceFrames,
                 rec.files, rec.silentFrames);
     std::printf("  lost: %lld frames = %.3f %% of sent\n", lost, sent ? 100.0 * lost / sent : 0.0);
-    std::printf("  recorded without loss: %.0f frames/s\n", rec.voiceFrames / TalkSeconds);
+    std::printf("  recorded: %.0f frames/s%s\n", rec.voiceFrames / TalkSeconds, lost == 0 ? " without losing one" : "");
     std::printf("  receive buffers (bytes, as the kernel reports them): %s\n", qPrintable(rb));
     std::fflush(stdout);
     return true;

@@ -151,6 +151,26 @@ qint64 ownStatusKb(const char *field)
     return -1;
 }
 
+// Machine-wide data waiting to be written to disk (Dirty + Writeback): writes slow down when it grows large.
+qint64 machineDirtyKb()
+{
+    QFile f(QStringLiteral("/proc/meminfo"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 kb = 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("Dirty:") || line.startsWith("Writeback:"))
+            kb += line.mid(line.indexOf(':') + 1).simplified().split(' ').value(0).toLongLong();
+    }
+    return kb;
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
 int ownFdCount()
 {
     return int(
@@ -189,6 +209,22 @@ SocketMem linkSockets()
     }
     m.text = parts.join(QLatin1String("; "));
     return m;
+}
+
+// Bytes waiting in the receive queues of the sockets on the link port (rx_queue of /proc/net/udp, the kernel's
+// accounting that the receive buffer bounds): how much of the buffer a pause of the event loop used.
+qint64 linkReceiveQueueBytes()
+{
+    QFile f(QStringLiteral("/proc/net/udp"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 total = 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> w = line.simplified().split(' ');
+        if (w.size() > 4 && w.at(1).endsWith(":5BA2"))
+            total += w.at(4).mid(w.at(4).indexOf(':') + 1).toLongLong(nullptr, 16);
+    }
+    return total;
 }
 
 // Voice frames of each run of talking slots of a talk in spurts, exactly as the simulator paces it.
@@ -428,6 +464,9 @@ private:
 
     void probeLag()
     {
+        const qint64 queued = linkReceiveQueueBytes();
+        m_peakQueueBytes = qMax(m_peakQueueBytes, queued);
+        m_secondQueuePeak = qMax(m_secondQueuePeak, queued);
         const qint64 gap = m_lastProbe.restart() - LagProbeMs;
         m_maxLagMs = qMax(m_maxLagMs, gap);
         if (gap > 500)
@@ -438,16 +477,26 @@ private:
     {
         m_peakFds = qMax(m_peakFds, ownFdCount());
         const qint64 s = m_talk.elapsed() / 1000;
+        const QMap<QString, qint64> udp = ownUdpCounters();
+        // When drops happen, and how much the second before had waiting, place a loss in time.
+        const qint64 drops = udp.value("RcvbufErrors") - m_udpStart.value("RcvbufErrors");
+        if (drops > m_lastDrops && m_dropTimes.size() < 20)
+            m_dropTimes << QStringLiteral("t=%1 s: +%2 (queue peak %3 bytes)")
+                               .arg(s)
+                               .arg(drops - m_lastDrops)
+                               .arg(m_secondQueuePeak);
+        m_lastDrops = drops;
+        m_secondQueuePeak = 0;
+        m_peakDirtyKb = qMax(m_peakDirtyKb, machineDirtyKb());
         if (m_opt.progressSeconds <= 0 || s == 0 || s % m_opt.progressSeconds != 0)
             return;
-        const QMap<QString, qint64> udp = ownUdpCounters();
         const double wall = m_talk.elapsed() / 1000.0;
         std::printf("  t=%4lld s: datagrams in %lld, receive-buffer drops %lld, RSS %lld kB, CPU %.0f %%, velsim CPU "
-                    "%.0f %%, open fds %d, longest loop gap %lld ms\n",
-                    s, udp.value("InDatagrams") - m_udpStart.value("InDatagrams"),
-                    udp.value("RcvbufErrors") - m_udpStart.value("RcvbufErrors"), ownStatusKb("VmRSS:"),
+                    "%.0f %%, open fds %d, longest loop gap %lld ms, receive queue peak %lld bytes\n",
+                    s, udp.value("InDatagrams") - m_udpStart.value("InDatagrams"), drops, ownStatusKb("VmRSS:"),
                     100.0 * (ownCpuSeconds() - m_cpuStart) / wall,
-                    100.0 * (cpuSecondsOf(m_sim.processId()) - m_simCpuStart) / wall, ownFdCount(), m_maxLagMs);
+                    100.0 * (cpuSecondsOf(m_sim.processId()) - m_simCpuStart) / wall, ownFdCount(), m_maxLagMs,
+                    m_peakQueueBytes);
         std::fflush(stdout);
     }
 
@@ -533,6 +582,11 @@ private:
     QTimer m_lagTimer;
     QTimer m_sampleTimer;
     qint64 m_maxLagMs = 0;
+    qint64 m_peakQueueBytes = 0;
+    qint64 m_secondQueuePeak = 0;
+    qint64 m_lastDrops = 0;
+    qint64 m_peakDirtyKb = 0;
+    QStringList m_dropTimes;
     int m_lagsOver500 = 0;
     int m_peakFds = 0;
     double m_talkSeconds = 0;
@@ -752,6 +806,13 @@ void LoadRun::verifyAndPrint()
                 inDatagrams, sent, rcvbufErrors, m_udpEnd.value("InErrors") - m_udpStart.value("InErrors"),
                 m_rbEnd.drops - m_rbStart.drops);
     std::printf("  receive buffers of the link's sockets (bytes, kernel's view): %s\n", qPrintable(m_rbEnd.text));
+    std::printf("  receive queue: at most %lld bytes waiting (sampled every %d ms)\n", m_peakQueueBytes, LagProbeMs);
+    if (!m_dropTimes.isEmpty())
+        std::printf("  receive-buffer drops by second: %s\n", qPrintable(m_dropTimes.join(QLatin1String("; "))));
+    if (lost)
+        std::printf("  where the lost frames went: %lld dropped by the kernel because the library's receive buffer was "
+                    "full, %lld not accounted for by the kernel (lost after reception)\n",
+                    qMin(lost, rcvbufErrors), lost - qMin(lost, rcvbufErrors));
     std::printf("  continuous paths: %d (%d proxied), in exactly one file each: %d; silence fill between their "
                 "frames (the library fell behind by over 500 ms): %lld frames in all, at most %lld on one path\n",
                 continuousPaths, proxiedPaths, continuousOneFile, continuousFill, continuousMaxFill);
@@ -774,6 +835,9 @@ void LoadRun::verifyAndPrint()
     std::printf("  event loop: longest gap of a %d ms timer beyond its interval %lld ms; gaps over 500 ms: %d\n",
                 LagProbeMs, m_maxLagMs, m_lagsOver500);
     std::printf("  simulator: CPU %.1f %% of one core\n", 100.0 * (m_simCpuEnd - m_simCpuStart) / wall);
+    std::printf(
+        "  machine: load average %s at the end, data waiting for the disk (Dirty + Writeback) at most %lld kB\n",
+        qPrintable(loadAverage()), m_peakDirtyKb);
     if (m_problems.isEmpty()) {
         std::printf("result: PASS\n");
     } else {
