@@ -31,7 +31,9 @@
 #include <QVector>
 
 #include <csignal>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +66,8 @@ struct Options
     int fastTalks = -1; // simultaneous talks on the roll-over path; -1: enough to roll over at 60 % of the run
     int heartbeat = 3;
     int progressSeconds = 60;
+    int syncAt = -1; // second of the talks at which the whole page cache is written back at once ("sync")
+    int rcvbuf = 0; // what-if: receive buffer forced onto the link's sockets instead of the one the link asked for
     QString target; // where the simulated devices send; empty: the simulator's default (the group)
     QString dir;
     bool keep = false;
@@ -165,6 +169,16 @@ qint64 machineDirtyKb()
     return kb;
 }
 
+// Ticks the hypervisor took from this virtual machine (steal column of /proc/stat), all CPUs together.
+qint64 machineStealTicks()
+{
+    QFile f(QStringLiteral("/proc/stat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> w = f.readLine().simplified().split(' ');
+    return w.size() > 8 ? w.at(8).toLongLong() : -1;
+}
+
 QString loadAverage()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -225,6 +239,25 @@ qint64 linkReceiveQueueBytes()
             total += w.at(4).mid(w.at(4).indexOf(':') + 1).toLongLong(nullptr, 16);
     }
     return total;
+}
+
+// Forces a receive buffer size onto every UDP socket of this process bound to the link port; returns how many.
+int forceLinkReceiveBuffer(int bytes)
+{
+    int count = 0;
+    for (int fd = 0; fd < 4096; ++fd) {
+        sockaddr_in a {};
+        socklen_t len = sizeof a;
+        int type = 0;
+        socklen_t tlen = sizeof type;
+        if (getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0 || a.sin_family != AF_INET
+            || ntohs(a.sin_port) != 23458 || getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &tlen) != 0
+            || type != SOCK_DGRAM)
+            continue;
+        if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) == 0)
+            ++count;
+    }
+    return count;
 }
 
 // Voice frames of each run of talking slots of a talk in spurts, exactly as the simulator paces it.
@@ -404,9 +437,11 @@ private:
         auto *poll = new QTimer(this);
         connect(poll, &QTimer::timeout, this, [this, poll] {
             if (m_reports >= stations()) {
+                poll->stop();
                 poll->deleteLater();
                 startTalks();
             } else if (m_phase.elapsed() > 20000) {
+                poll->stop();
                 poll->deleteLater();
                 fail(QStringLiteral("only %1 of %2 stations registered").arg(m_reports).arg(stations()));
             } else if (m_phase.elapsed() % 2000 < 100) {
@@ -444,9 +479,21 @@ private:
         }
         m_udpStart = ownUdpCounters();
         m_cpuStart = ownCpuSeconds();
+        m_lastCpu = m_cpuStart;
+        m_lastSteal = machineStealTicks();
         m_simCpuStart = cpuSecondsOf(m_sim.processId());
         m_rssStartKb = ownStatusKb("VmRSS:");
         m_sim.write(commands);
+        if (m_opt.syncAt >= 0) {
+            // The kernel's own flush of a large dirty backlog, on demand: every dirty page goes to disk at once,
+            // and appends to files whose last page is being written wait for it.
+            QTimer::singleShot(m_opt.syncAt * 1000, this, [this] {
+                std::printf("  t=%4lld s: sync started (Dirty + Writeback %lld kB)\n", m_talk.elapsed() / 1000,
+                            machineDirtyKb());
+                std::fflush(stdout);
+                m_syncProc.start(QStringLiteral("sync"), QStringList());
+            });
+        }
         m_talk.start();
         m_lastProbe.start();
         m_lagTimer.start();
@@ -469,6 +516,7 @@ private:
         m_secondQueuePeak = qMax(m_secondQueuePeak, queued);
         const qint64 gap = m_lastProbe.restart() - LagProbeMs;
         m_maxLagMs = qMax(m_maxLagMs, gap);
+        m_secondMaxLag = qMax(m_secondMaxLag, gap);
         if (gap > 500)
             ++m_lagsOver500;
     }
@@ -480,13 +528,22 @@ private:
         const QMap<QString, qint64> udp = ownUdpCounters();
         // When drops happen, and how much the second before had waiting, place a loss in time.
         const qint64 drops = udp.value("RcvbufErrors") - m_udpStart.value("RcvbufErrors");
+        const double cpu = ownCpuSeconds();
+        const qint64 steal = machineStealTicks();
         if (drops > m_lastDrops && m_dropTimes.size() < 20)
-            m_dropTimes << QStringLiteral("t=%1 s: +%2 (queue peak %3 bytes)")
+            m_dropTimes << QStringLiteral("t=%1 s: +%2 (that second: queue peak %3 bytes, longest loop gap %4 ms, CPU "
+                                          "%5 %, machine steal %6 ticks)")
                                .arg(s)
                                .arg(drops - m_lastDrops)
-                               .arg(m_secondQueuePeak);
+                               .arg(m_secondQueuePeak)
+                               .arg(m_secondMaxLag)
+                               .arg(qRound(100 * (cpu - m_lastCpu)))
+                               .arg(steal - m_lastSteal);
         m_lastDrops = drops;
+        m_lastCpu = cpu;
+        m_lastSteal = steal;
         m_secondQueuePeak = 0;
+        m_secondMaxLag = 0;
         m_peakDirtyKb = qMax(m_peakDirtyKb, machineDirtyKb());
         if (m_opt.progressSeconds <= 0 || s == 0 || s % m_opt.progressSeconds != 0)
             return;
@@ -552,6 +609,9 @@ private:
 
     void fail(const QString &why)
     {
+        if (m_failed)
+            return;
+        m_failed = true;
         std::fprintf(stderr, "voice load: %s\n", qPrintable(why));
         stopSim();
         QCoreApplication::exit(2);
@@ -567,10 +627,12 @@ private:
     QVector<QString> m_serials;
     QVector<int> m_devIds;
     QProcess m_sim;
+    QProcess m_syncProc;
     QByteArray m_pending;
     bool m_ready = false;
     bool m_talkEnded = false;
     bool m_haveSummary = false;
+    bool m_failed = false;
     int m_reports = 0;
     int m_talksStarted = 0;
     int m_talksEnded = 0;
@@ -584,6 +646,9 @@ private:
     qint64 m_maxLagMs = 0;
     qint64 m_peakQueueBytes = 0;
     qint64 m_secondQueuePeak = 0;
+    qint64 m_secondMaxLag = 0;
+    double m_lastCpu = 0;
+    qint64 m_lastSteal = 0;
     qint64 m_lastDrops = 0;
     qint64 m_peakDirtyKb = 0;
     QStringList m_dropTimes;
@@ -874,6 +939,10 @@ bool parseOptions(const QStringList &args, Options *o)
             o->heartbeat = v.toInt(&ok);
         else if (a == "--progress")
             o->progressSeconds = v.toInt(&ok);
+        else if (a == "--sync-at")
+            o->syncAt = v.toInt(&ok);
+        else if (a == "--rcvbuf")
+            o->rcvbuf = v.toInt(&ok);
         else if (a == "--target")
             o->target = v;
         else if (a == "--dir")
@@ -906,7 +975,9 @@ int main(int argc, char *argv[])
             stderr,
             "usage: %s [--seconds 600] [--paths 500] [--per-station 5] [--pause-every 10] [--proxy-every 10]\n"
             "          [--spurt 20000] [--pause 12000 (above 10000)] [--fast-talks N (0: none)] [--heartbeat 3]\n"
-            "          [--progress 60] [--target ADDRESS] [--dir PARENT] [--keep]\n",
+            "          [--progress 60] [--target ADDRESS] [--dir PARENT] [--keep]\n"
+            "          [--sync-at SECOND (write back the page cache then)] [--rcvbuf BYTES (what-if: force this\n"
+            "          receive buffer onto the link's sockets)]\n",
             argv[0]);
         return 2;
     }
@@ -944,6 +1015,9 @@ int main(int argc, char *argv[])
         // Its result is the terminal store's; the link needs no database.
         if (api.VelHalInitial() != 0)
             std::fprintf(stderr, "note: VelHalInitial returned non-zero (terminal store)\n");
+        if (opt.rcvbuf > 0)
+            std::printf("what-if: receive buffer of %d bytes forced onto %d link sockets\n", opt.rcvbuf,
+                        forceLinkReceiveBuffer(opt.rcvbuf));
         api.openRecord();
         LoadRun run(opt, ns, api);
         QTimer::singleShot(0, &run, &LoadRun::start);

@@ -72,7 +72,8 @@ void benchThroughput()
                 l->on_checkTimerTimeout();
     };
 
-    // Opening: the first frame of 200 new paths in the same 20 ms, each opening a file and inserting a row.
+    // Opening: the first frame of 200 new paths in the same 20 ms, each opening a file and inserting a row; the
+    // 20 lists open their index connections with their first files.
     QElapsedTimer t;
     t.start();
     round();
@@ -107,7 +108,7 @@ void benchThroughput()
           QStringLiteral("writeVoiceData reaches %1% of it").arg(100.0 * fps / plainFps, 0, 'f', 0));
 }
 
-// Stations registered by the thousand: each list opens its index connection; nobody talks, so no tick runs.
+// Stations registered by the thousand: nobody talks, so no list opens its index connection and no tick runs.
 void benchIdleLists()
 {
     TestAppDir app;
@@ -120,7 +121,8 @@ void benchIdleLists()
     int ticking = 0;
     for (auto &l : lists)
         ticking += l->isTickActive() ? 1 : 0;
-    print("create 1000 station recording lists (index connection each)", ms / 1000, "ms per list");
+    print("create 1000 station recording lists (none records)", ms / 1000, "ms per list");
+    print("index connections they hold", QSqlDatabase::connectionNames().size(), "");
     print("lists whose 200 ms tick runs while nobody talks", ticking, "of 1000");
 }
 

@@ -114,7 +114,6 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     // Stations beyond the 1000 index connection names record without an index; once said is enough.
     QLoggingCategory::setFilterRules(QStringLiteral("velms.recording.warning=false"));
-    std::printf("(stations beyond 1000 record without index connection: the recording lists name at most 1000)\n");
     const int idleMs = 3000;
 
     {
@@ -131,7 +130,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot prepare an application directory\n");
             return 1;
         }
-        QBsList list;
+        // Above the registry's own bound (QBsList::MaxStations) only to show how idle cost grows with stations.
+        QBsList list(nullptr, qMax(count, int(QBsList::MaxStations)));
         registerStations(list, count);
         list.openRecord();
         // Registration itself is not idle time: let the loop settle before measuring.

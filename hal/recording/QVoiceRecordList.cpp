@@ -28,13 +28,6 @@ QVoiceRecordList::QVoiceRecordList(QRecordClock *clock)
     // when none is left, so idle stations cost nothing.
     m_tickTimer.setInterval(TickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &QVoiceRecordList::on_checkTimerTimeout);
-
-    const QString name = drawConnectionName();
-    m_index = std::make_unique<QRecordDb>(name.toUtf8().constData());
-    if (name.isEmpty())
-        qCWarning(lcRecording) << "all 1000 index connection names are taken; this station records without index";
-    else
-        m_index->OpenDb();
 }
 
 QVoiceRecordList::~QVoiceRecordList()
@@ -43,7 +36,8 @@ QVoiceRecordList::~QVoiceRecordList()
     m_tickTimer.stop();
     if (m_ownClock)
         m_ownClock->invalidate();
-    m_index->CloseDb();
+    if (m_index)
+        m_index->CloseDb();
     qDeleteAll(m_streams);
     m_streams.clear();
     m_index.reset();
@@ -52,6 +46,31 @@ QVoiceRecordList::~QVoiceRecordList()
 QString QVoiceRecordList::connectionName() const
 {
     return m_index ? m_index->connectionName() : QString();
+}
+
+bool QVoiceRecordList::hasOpenFile() const
+{
+    for (const QVoiceRecordStream *s : m_streams) {
+        if (s->isRecording())
+            return true;
+    }
+    return false;
+}
+
+QRecordDb *QVoiceRecordList::index()
+{
+    if (m_index)
+        return m_index.get();
+    const QString name = drawConnectionName();
+    if (name.isEmpty()) {
+        if (!m_warnedNoName)
+            qCWarning(lcRecording) << "all 1000 index connection names are taken; this station records without index";
+        m_warnedNoName = true;
+        return nullptr;
+    }
+    m_index = std::make_unique<QRecordDb>(name.toUtf8().constData());
+    m_index->OpenDb();
+    return m_index.get();
 }
 
 QString QVoiceRecordList::drawConnectionName() const
@@ -107,6 +126,7 @@ void QVoiceRecordList::writeVoiceData(int DevID, int Type, int ZoneMagic, int Gr
     }
     if (!stream) {
         stream = new QVoiceRecordStream(DevID, Type, ZoneMagic, GroupID, m_index.get(), m_clock);
+        stream->setIndexSource([this]() { return index(); });
         m_streams.append(stream);
     }
     stream->writeData(now(), DevID, Type, ZoneMagic, GroupID, reinterpret_cast<const char *>(pData), unsigned(DataLen));

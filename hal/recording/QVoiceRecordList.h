@@ -13,7 +13,9 @@ class QSystemRecordClock;
 class QVoiceRecordStream;
 
 // The recording streams of one station: routes each voice frame to the stream of its talk path.
-// Owns the station's index connection "Record<n>" (n from 0 to 999, unique among live connections).
+// Owns the station's index connection "Record<n>" (n from 0 to 999, unique among live connections). The
+// connection is opened when the list opens its first recording file, not before: most registered stations
+// never record (a LAN host can register thousands), and each connection holds file handles and memory.
 class VELHALAPI_EXPORT QVoiceRecordList : public QObject
 {
 public:
@@ -30,8 +32,11 @@ public:
     // The 200 ms tick.
     void on_checkTimerTimeout();
 
-    // "Record<n>"; empty when all 1000 names were taken (the list then records without an index).
+    // "Record<n>"; empty before the list opened its first file, and when all 1000 names were taken then
+    // (the file is recorded without its row, and the next file the list opens tries again).
     QString connectionName() const;
+    // Whether some stream has a recording file open.
+    bool hasOpenFile() const;
     const QList<QVoiceRecordStream *> &streams() const { return m_streams; }
     // The tick timer runs only while some stream has a file open.
     bool isTickActive() const { return m_tickTimer.isActive(); }
@@ -40,6 +45,8 @@ public:
 
 private:
     QString drawConnectionName() const;
+    // The index connection, drawn and opened on first use; null while all names are taken.
+    QRecordDb *index();
     qint64 now() const;
 
     QList<QVoiceRecordStream *> m_streams;
@@ -47,4 +54,5 @@ private:
     QRecordClock *m_clock;
     QTimer m_tickTimer;
     std::unique_ptr<QRecordDb> m_index;
+    bool m_warnedNoName = false;
 };

@@ -141,6 +141,8 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
     }
     m_fileBytes = file->size();
     m_file = std::move(file);
+    if (m_indexSource)
+        m_index = m_indexSource();
     m_openTime = time;
     m_openFailed = false;
     m_rowTriedMills = m_startMills;

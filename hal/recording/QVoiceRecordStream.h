@@ -3,6 +3,7 @@
 #include "VelHalApiGlobal.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -34,6 +35,10 @@ public:
     int openFile(int DevID, int Type, int ZoneMagic, int GroupID);
     void closeFile();
 
+    // Where the index comes from when the stream opens a file: its owner opens the connection only then.
+    // The source's answer replaces the index at every file opening (null: that file gets no row).
+    void setIndexSource(std::function<QRecordDb *()> source) { m_indexSource = std::move(source); }
+
     bool isRecording() const;
     int getFrameCount() const { return m_frameCount; }
     // Path of the open file; empty while idle.
@@ -52,6 +57,7 @@ private:
     qint64 m_startMills = 0;
     qint64 m_lastMills = 0;
     QRecordDb *m_index;
+    std::function<QRecordDb *()> m_indexSource;
     QRecordClock *m_clock;
     // Bytes of whole frames in the file; a write cut short (disk full) is undone back to this length.
     qint64 m_fileBytes = 0;

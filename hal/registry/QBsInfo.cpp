@@ -40,6 +40,11 @@ void QBsInfo::on_heartbeatTimerout()
         m_status = 0;
 }
 
+bool QBsInfo::hasOpenFile() const
+{
+    return m_recordList->hasOpenFile();
+}
+
 int QBsInfo::getStatus()
 {
     on_heartbeatTimerout();

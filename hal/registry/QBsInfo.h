@@ -32,6 +32,10 @@ public:
     PBS_CONFIG getConfig() { return &m_config; }
     bool isReported() const { return m_reported; }
     int getRecording() const { return m_recording; }
+    // Milliseconds since the station was last heard (comparable between stations).
+    qint64 silentMs() const { return now() - m_lastSeen; }
+    // Whether one of its recording files is open.
+    bool hasOpenFile() const;
     QVoiceRecordList *recordList() const { return m_recordList.get(); }
 
     // The program's record: cached, sent to the device, and the next report re-armed. Returns 0.

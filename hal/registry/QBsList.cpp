@@ -1,12 +1,24 @@
 #include "QBsList.h"
 
 #include "QBsInfo.h"
+#include "QRecordClock.h"
+
+#include <QLoggingCategory>
 
 #include <cstring>
 
-QBsList::QBsList(QRecordClock *clock)
+Q_LOGGING_CATEGORY(lcRegistry, "velms.registry")
+
+QBsList::QBsList(QRecordClock *clock, int maxStations)
     : m_clock(clock)
+    , m_maxStations(qMax(1, maxStations))
 {
+    m_ownClock.start();
+}
+
+qint64 QBsList::now() const
+{
+    return m_clock ? m_clock->elapsedMs() : m_ownClock.elapsed();
 }
 
 QBsList::~QBsList()
@@ -103,6 +115,10 @@ void QBsList::on_BsDiscovery(char *pSerialNo, PBS_CONFIG pCfg)
         bs->updateConfig(pCfg);
         return;
     }
+    if (m_stations.size() >= m_maxStations && !dropOneStation()) {
+        noteFull(true);
+        return;
+    }
     auto *bs = new QBsInfo(pSerialNo, pCfg->DevType, m_clock);
     connect(bs, &QBsInfo::downloadBsConfig, this, &QBsList::on_downloadBsConfig, Qt::DirectConnection);
     connect(bs, &QBsInfo::reportBsConfigToUi, this, &QBsList::on_reportBsConfigToUi, Qt::DirectConnection);
@@ -114,6 +130,56 @@ void QBsList::on_BsDiscovery(char *pSerialNo, PBS_CONFIG pCfg)
     else
         bs->stopRecording();
     bs->updateConfig(pCfg);
+}
+
+bool QBsList::dropOneStation()
+{
+    // Only a station that is offline by the heartbeat rule and records nothing may go: a device that is
+    // heard keeps its place however many others report, and no recording is cut short. Among those, the one
+    // silent the longest; on a tie the one registered first.
+    int victim = -1;
+    qint64 longest = QBsInfo::HeartbeatTimeoutMs;
+    for (int i = 0; i < m_stations.size(); ++i) {
+        const QBsInfo *bs = m_stations.at(i);
+        const qint64 silent = bs->silentMs();
+        if (silent > longest && !bs->hasOpenFile()) {
+            longest = silent;
+            victim = i;
+        }
+    }
+    if (victim < 0)
+        return false;
+    // Nothing in the library keeps a station's pointer or its cached record beyond a call: signals hand them
+    // on only during the emission, and the program copies what getBsConfig returns at once.
+    QBsInfo *bs = m_stations.takeAt(victim);
+    delete bs;
+    noteFull(false);
+    return true;
+}
+
+void QBsList::noteFull(bool ignored)
+{
+    if (ignored)
+        ++m_ignoredSinceNote;
+    else
+        ++m_droppedSinceNote;
+    // A flood brings thousands of new serials a second: one line now and then says what is going on.
+    const qint64 t = now();
+    if (m_noted && t - m_lastNoteMs < FullWarningIntervalMs)
+        return;
+    if (m_ignoredSinceNote > 0) {
+        qCWarning(lcRegistry).nospace() << "registry full (" << m_maxStations
+                                        << " stations, none offline without an open recording file): "
+                                        << m_ignoredSinceNote << " reports of new serials ignored, "
+                                        << m_droppedSinceNote << " offline stations dropped";
+    } else {
+        qCInfo(lcRegistry).nospace() << "registry full (" << m_maxStations << " stations): " << m_droppedSinceNote
+                                     << " offline stations dropped for new serials";
+    }
+    m_noted = true;
+    m_lastNoteMs = t;
+    m_ignoredSinceNote = 0;
+    m_droppedSinceNote = 0;
 }
 
 void QBsList::routeVoice(int type, uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen)

@@ -3,13 +3,16 @@
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 
 class QBsInfo;
 class QRecordClock;
 
-// The registry of every device that has reported itself, in registration order. Stations are never removed.
+// The registry of the devices that have reported themselves, in registration order. Its size is bounded: a
+// report from a new serial at the bound replaces the station silent the longest among those that are offline
+// and have no recording file open, or is ignored when there is none.
 class VELHALAPI_EXPORT QBsList : public QObject
 {
     Q_OBJECT
@@ -18,8 +21,16 @@ public:
     static constexpr int VoiceRelayed = 0;
     static constexpr int VoiceProxied = 1;
 
+    // The bound on registered stations. Any LAN host can send reports with ever new serials; without a bound
+    // each one would cost memory for as long as the program runs. 1000: one recording index name per
+    // station ("Record0" to "Record999"), so that every registered station that records gets its rows.
+    static constexpr int MaxStations = 1000;
+    // Notes about a full registry (a warning while reports are ignored) come at most this often.
+    static constexpr qint64 FullWarningIntervalMs = 10000;
+
     // clock: not owned, shared by the stations and their recording lists; null = the system clocks.
-    explicit QBsList(QRecordClock *clock = nullptr);
+    // maxStations: the bound (at least 1).
+    explicit QBsList(QRecordClock *clock = nullptr, int maxStations = MaxStations);
     ~QBsList() override;
 
     // 1 online, 0 offline or no such station.
@@ -37,6 +48,7 @@ public:
     void closeRecord();
 
     int count() const { return m_stations.size(); }
+    int maxStations() const { return m_maxStations; }
     QBsInfo *at(int i) const { return m_stations.at(i); }
     QBsInfo *findBySerial(const char *serial) const;
     QBsInfo *findByDevID(uint devID) const;
@@ -54,8 +66,19 @@ public slots:
 
 private:
     void routeVoice(int type, uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen);
+    // Frees room for one station at the bound; false when no station may go.
+    bool dropOneStation();
+    void noteFull(bool ignored);
+    qint64 now() const;
 
     QList<QBsInfo *> m_stations;
     int m_recordSwitch = 0;
     QRecordClock *m_clock;
+    QElapsedTimer m_ownClock;
+    int m_maxStations;
+    // What happened at the bound since the last message about it.
+    int m_droppedSinceNote = 0;
+    int m_ignoredSinceNote = 0;
+    qint64 m_lastNoteMs = 0;
+    bool m_noted = false;
 };

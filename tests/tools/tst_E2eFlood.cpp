@@ -1,4 +1,6 @@
 #include "NetNsTestMain.h"
+#include "QBsInfo.h"
+#include "QRecordDb.h"
 #include "SimProcess.h"
 #include "SimWire.h"
 #include "TestAppDir.h"
@@ -10,10 +12,12 @@
 
 #include <memory>
 
-// The library under a flood from the network: a burst of reports with distinct serials, then random
-// datagrams of every command and length at full rate. Afterwards it still sends, and a real device that
-// reports is registered and recorded normally. The sizes are small here; scripts/flood-e2e.sh runs the long
-// variant (VELMS_FLOOD_REPORTS, VELMS_FLOOD_SECONDS) and prints the same figures.
+// The library under a flood from the network: a burst of reports with distinct serials, more than the registry
+// takes, then random datagrams of every command and length at full rate. The registry stops at its bound and
+// keeps its file handles; a real device that reports while every registered station is online is ignored, and
+// once the burst's stations are offline it is registered and recorded normally. The sizes are small here;
+// scripts/flood-e2e.sh runs the long variant (VELMS_FLOOD_REPORTS, VELMS_FLOOD_SECONDS) and prints the same
+// figures.
 class tst_E2eFlood : public QObject
 {
     Q_OBJECT
@@ -50,8 +54,10 @@ QByteArray floodSerial(quint32 k)
 
 void tst_E2eFlood::libraryKeepsWorkingAfterAFlood()
 {
-    const int reports
-        = qEnvironmentVariableIsSet("VELMS_FLOOD_REPORTS") ? qEnvironmentVariableIntValue("VELMS_FLOOD_REPORTS") : 2000;
+    const int bound = QBsList::MaxStations;
+    const int reports = qEnvironmentVariableIsSet("VELMS_FLOOD_REPORTS")
+        ? qEnvironmentVariableIntValue("VELMS_FLOOD_REPORTS")
+        : bound + 500;
     const double seconds = qEnvironmentVariableIsSet("VELMS_FLOOD_SECONDS")
         ? qEnvironmentVariable("VELMS_FLOOD_SECONDS").toDouble()
         : 3.0;
@@ -62,6 +68,14 @@ void tst_E2eFlood::libraryKeepsWorkingAfterAFlood()
         const QByteArray s = floodSerial(quint32(k));
         QVERIFY(SimWire::devIdOf(s) != realId && SimWire::devIdSumOf(s) != realId);
     }
+    auto burstRegistered = [&](VelHalApi &api) {
+        int n = 0;
+        for (int k = 0; k < reports; ++k) {
+            QByteArray s = floodSerial(quint32(k));
+            n += api.getBsConfig(s.data()) != nullptr;
+        }
+        return n;
+    };
 
     TestAppDir appDir;
     QVERIFY(appDir.isValid());
@@ -99,39 +113,55 @@ void tst_E2eFlood::libraryKeepsWorkingAfterAFlood()
     t.start();
     sim.command("flood-reports " + QByteArray::number(reports));
     QVERIFY(sim.waitFor(QRegularExpression("flood-end kind=reports"), 120000) >= 0);
-    // Every report is handled in turn; wait until they have all been read, or stop counting.
-    QElapsedTimer settle;
-    settle.start();
+    // Every report is handled in turn; wait until no more reach the program.
     int last = -1;
-    while (reported.size() < reports && settle.elapsed() < 120000) {
-        QTest::qWait(500);
-        if (reported.size() == last)
-            break;
+    while (reported.size() != last && t.elapsed() < 120000) {
         last = reported.size();
+        QTest::qWait(500);
     }
     const qint64 reportMs = t.elapsed();
     const int fdAfterReports = openFileHandles();
     const qint64 rssAfterReports = residentKiB();
-    qInfo("flood: %d reports with distinct serials -> %d stations reported to the program within %lld ms", reports,
-          int(reported.size()), reportMs);
+    const int afterBurst = burstRegistered(api);
+    qInfo("flood: %d reports with distinct serials -> %d burst stations registered (bound %d), %d stations "
+          "reported to the program, within %lld ms",
+          reports, afterBurst, bound, int(reported.size()), reportMs);
     qInfo("flood: file handles %d before, %d after the reports; resident memory %lld KiB before, %lld KiB after",
           fdBefore, fdAfterReports, rssBefore, rssAfterReports);
+    // Stations that never record hold no file handle.
+    QVERIFY2(fdAfterReports <= fdBefore + 4, qPrintable(QStringLiteral("%1 -> %2").arg(fdBefore).arg(fdAfterReports)));
+    QVERIFY(afterBurst <= bound);
+    // The burst's first stations are heard for less than 10 s: none may go yet, the registry stops at its bound
+    // and a real device reporting now is ignored.
+    const bool burstStillOnline = reportMs < QBsInfo::HeartbeatTimeoutMs - 2000;
+    if (burstStillOnline) {
+        QCOMPARE(afterBurst, qMin(reports, bound));
+        const int beforeDiscovery = sim.lines().size();
+        QCOMPARE(api.sendAutoDiscovery(), 0);
+        QVERIFY(sim.waitFor(QRegularExpression("rx discovery from=10.77.0.1"), 5000, beforeDiscovery) >= 0);
+        QTest::qWait(500);
+        QVERIFY(!reported.contains(real));
+        QCOMPARE(api.getBsConfig(real.data()), nullptr);
+    }
 
     const int from = sim.lines().size();
     sim.command("flood-random " + QByteArray::number(seconds));
     const int endAt = sim.waitFor(QRegularExpression("flood-end kind=random"), int(seconds * 1000) + 30000, from);
     QVERIFY(endAt >= 0);
     QTest::qWait(500);
+    const int fdAfterRandom = openFileHandles();
     qInfo("flood: %s", qPrintable(sim.lines().at(endAt).trimmed()));
     qInfo("flood: file handles %d, resident memory %lld KiB after the random datagrams; longest event-loop gap "
           "%lld ms",
-          openFileHandles(), residentKiB(), longestGap);
+          fdAfterRandom, residentKiB(), longestGap);
     probe.stop();
+    QVERIFY2(fdAfterRandom <= fdBefore + 4, qPrintable(QStringLiteral("%1 -> %2").arg(fdBefore).arg(fdAfterRandom)));
 
-    // Still sending: the devices see a discovery request.
+    // Once the burst's first station is offline there is room again.
+    QTRY_COMPARE_WITH_TIMEOUT(api.getBsStatus(floodSerial(0).data()), 0, 20000);
+    // Still sending: the devices see a discovery request; the real device's answer registers it now.
     const int beforeDiscovery = sim.lines().size();
     QCOMPARE(api.sendAutoDiscovery(), 0);
-    // The real device was answering the request all along; its report registers it now.
     QVERIFY(sim.waitFor(QRegularExpression("rx discovery from=10.77.0.1"), 10000, beforeDiscovery) >= 0);
     QTRY_VERIFY_WITH_TIMEOUT(reported.contains(real), 10000);
     QCOMPARE(api.getBsStatus(real.data()), 1);
@@ -153,15 +183,20 @@ void tst_E2eFlood::libraryKeepsWorkingAfterAFlood()
     for (int off = 0; off + SimWire::VoiceBlockSize <= rec.size(); off += SimWire::VoiceBlockSize)
         voice += rec.mid(off, SimWire::VoiceBlockSize) != silence;
     QCOMPARE(voice, 50);
-    // Random datagrams that look like reports register stations of their own; the burst's serials must all be there
-    // when the burst fits the receive buffer (the long variant prints how many arrived).
-    int burstRegistered = 0;
-    for (int k = 0; k < reports; ++k)
-        burstRegistered += reported.contains(floodSerial(quint32(k)));
-    qInfo("flood: %d of the %d burst serials registered, %d stations reported in all", burstRegistered, reports,
-          int(reported.size()));
-    if (reports <= 2000)
-        QCOMPARE(burstRegistered, reports);
+    // And indexed: its row is in the recording index.
+    QRecordDb index("tst-flood-index");
+    QCOMPARE(index.OpenDb(), 0);
+    int rows = 0;
+    for (const QSqlRecord &r : index.FindRecord("0", "9"))
+        rows += uint(r.value("DevID").toInt()) == realId;
+    QCOMPARE(rows, 1);
+
+    const int afterReal = burstRegistered(api);
+    qInfo("flood: afterwards %d burst stations and the real device registered; the real device recorded %d voice "
+          "frames into %s with %d index row; file handles %d",
+          afterReal, voice, qPrintable(files.first()), rows, openFileHandles());
+    QVERIFY(afterReal <= bound - 1);
+    QVERIFY(!api.getBsConfig(floodSerial(0).data())); // the one silent the longest made room
 }
 
 VELMS_NETNS_TEST_MAIN(tst_E2eFlood)

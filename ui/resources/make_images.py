@@ -187,9 +187,10 @@ def navigation():
             c = Canvas(120, 40, bg + (255,))
             if state == "Selected":
                 c.vgradient(0, 0, 120, 40, (18, 142, 222), ACCENT_DARK)
+            c.rect(0, 39, 120, 40, fill=(232, 232, 232) if state == "Unselected" else bg)
+            # The bar goes last so the bottom rule does not cut into it.
             if bar:
                 c.rect(0, 0, 4, 40, fill=bar)
-            c.rect(0, 39, 120, 40, fill=(232, 232, 232) if state == "Unselected" else bg)
             glyph(c, 12, 10, 20, col)
             names.append(c.save("%s%s.png" % (key, state)))
     return names

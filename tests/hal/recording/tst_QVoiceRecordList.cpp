@@ -46,6 +46,7 @@ private slots:
     void closeAllStreamClosesEveryFile();
     void reopenWithinTheSameSecondAppends();
     void tickRunsOnlyWhileAFileIsOpen();
+    void indexConnectionOpensWithTheFirstFile();
     void connectionNamesAreUnique();
     void drawEndsWhenAllNamesAreTaken();
     void recordingReadsAsRawPcm();
@@ -351,6 +352,50 @@ void tst_QVoiceRecordList::tickRunsOnlyWhileAFileIsOpen()
     QVERIFY(!list.isTickActive());
 }
 
+namespace {
+int openFileHandles()
+{
+#ifdef Q_OS_LINUX
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
+#else
+    return -1;
+#endif
+}
+}
+
+void tst_QVoiceRecordList::indexConnectionOpensWithTheFirstFile()
+{
+    // A registered station that never records holds no connection and no file: thousands of them cost no
+    // file handles.
+    QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
+    const int handlesBefore = openFileHandles();
+    std::vector<std::unique_ptr<QVoiceRecordList>> lists;
+    for (int i = 0; i < 100; ++i)
+        lists.push_back(std::make_unique<QVoiceRecordList>(m_clock.get()));
+    QVoiceRecordList &list = *lists.front();
+    std::vector<short> quiet(320, -30);
+    list.writeVoiceData(17, 0, 1234, 5, quiet.data(), 640); // silence opens nothing
+    QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
+    QVERIFY(list.connectionName().isEmpty());
+    QCOMPARE(openFileHandles(), handlesBefore);
+
+    talk(list, 3);
+    QVERIFY(list.connectionName().startsWith(QLatin1String("Record")));
+    QCOMPARE(QSqlDatabase::connectionNames(), QStringList { list.connectionName() });
+    QVERIFY(list.hasOpenFile());
+    // The first file already has its row.
+    QCOMPARE(indexRows(), QStringList { QStringLiteral("2025-03-04 09:15:02 17 0 1234 5") });
+    // Later files and paths of the list use the same connection.
+    talk(list, 3, 17, 1);
+    list.closeAllStream();
+    QVERIFY(!list.hasOpenFile());
+    talk(list, 3);
+    QCOMPARE(QSqlDatabase::connectionNames(), QStringList { list.connectionName() });
+    QCOMPARE(indexRows().size(), 3);
+    lists.clear();
+    QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
+}
+
 void tst_QVoiceRecordList::connectionNamesAreUnique()
 {
     std::vector<std::unique_ptr<QVoiceRecordList>> lists;
@@ -358,15 +403,14 @@ void tst_QVoiceRecordList::connectionNamesAreUnique()
     QRegularExpression form(QStringLiteral("^Record([0-9]|[1-9][0-9]|[1-9][0-9][0-9])$"));
     for (int i = 0; i < 200; ++i) {
         lists.push_back(std::make_unique<QVoiceRecordList>(m_clock.get()));
+        talk(*lists.back(), 1, 17 + i); // the name is drawn when the first file opens
         const QString name = lists.back()->connectionName();
         QVERIFY2(form.match(name).hasMatch(), qPrintable(name));
         names.insert(name);
     }
     QCOMPARE(names.size(), 200);
     // Each list's own connection works.
-    talk(*lists[0], 2, 17);
-    talk(*lists[199], 2, 18);
-    QCOMPARE(indexRows().size(), 2);
+    QCOMPARE(indexRows().size(), 200);
 }
 
 void tst_QVoiceRecordList::drawEndsWhenAllNamesAreTaken()
@@ -377,15 +421,19 @@ void tst_QVoiceRecordList::drawEndsWhenAllNamesAreTaken()
         QCOMPARE(taken.back()->OpenDb(), 0);
     }
     QVoiceRecordList list(m_clock.get());
-    QVERIFY(list.connectionName().isEmpty());
     // Such a station records without its index.
     talk(list, 3);
+    QVERIFY(list.connectionName().isEmpty());
     QCOMPARE(recordings(17).size(), 1);
     QCOMPARE(indexRows(), QStringList());
 
-    taken[123].reset(); // a name comes free
-    QVoiceRecordList next(m_clock.get());
-    QCOMPARE(next.connectionName(), QStringLiteral("Record123"));
+    taken[123].reset(); // a name comes free: the list's next file takes it and gets its row
+    list.closeAllStream();
+    m_clock->advance(1000);
+    talk(list, 3);
+    QCOMPARE(list.connectionName(), QStringLiteral("Record123"));
+    QCOMPARE(recordings(17).size(), 2);
+    QCOMPARE(indexRows(), QStringList { QStringLiteral("2025-03-04 09:15:03 17 0 1234 5") });
 }
 
 void tst_QVoiceRecordList::recordingReadsAsRawPcm()

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDatabase>
 #include <QtTest>
 
 #include <cstring>
@@ -53,6 +54,7 @@ const char *const kSerialA = "010000000100000000000000";
 // b0 = 2: DevID 2, DevIDSum 2 (A's DevIDSum is B's DevID).
 const char *const kSerialB = "020000000000000000000000";
 const char *const kSerialC = "0a0b0c000000000000000000";
+const char *const kSerialD = "0d0000000000000000000000";
 
 struct ReportLog
 {
@@ -87,6 +89,11 @@ private slots:
     void voiceOfUnknownDeviceIsDropped();
     void recordingSwitch();
     void closeRecordClosesFilesAtOnce();
+    void atTheBound_data();
+    void atTheBound();
+    void boundOfTheLibrary();
+    void droppedStationIsGone();
+    void ignoredReportsAreWarnedRateLimited();
 
 private:
     QString stationFiles(const TestAppDir &app, int devId) const
@@ -359,6 +366,225 @@ void tst_QBsList::closeRecordClosesFilesAtOnce()
     QVERIFY(!list.at(0)->recordList()->streams().first()->isRecording());
     QVERIFY(!list.at(1)->recordList()->streams().first()->isRecording());
     QCOMPARE(QFileInfo(app.filePath("\\voice\\0\\2025-03-04 09-15-03 0 0 1 1.snd")).size(), qint64(640));
+}
+
+namespace {
+QByteArray boundSerial(int k)
+{
+    return QByteArray("B0") + QByteArray::number(k, 16).rightJustified(22, '0').toUpper();
+}
+
+// Warnings of the registry, counted while the object lives.
+struct RegistryWarnings
+{
+    static QStringList &lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static void handler(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
+    {
+        if (type == QtWarningMsg && ctx.category && qstrcmp(ctx.category, "velms.registry") == 0)
+            lines() << msg;
+    }
+    RegistryWarnings()
+    {
+        lines().clear();
+        previous = qInstallMessageHandler(&RegistryWarnings::handler);
+    }
+    ~RegistryWarnings() { qInstallMessageHandler(previous); }
+    QtMessageHandler previous;
+};
+}
+
+void tst_QBsList::atTheBound_data()
+{
+    // Three stations fill a registry bounded at three; then a fourth serial reports. Each station was last
+    // heard the given time before that report; those marked "open" are talking with a recording file open.
+    QTest::addColumn<QList<qint64>>("silentMs");
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("dropped"); // empty: nobody may go, the report is ignored
+    QTest::newRow("all online: ignored") << QList<qint64> { 9000, 500, 0 } << ""
+                                         << "";
+    QTest::newRow("10000 ms is still online: ignored") << QList<qint64> { 10000, 10000, 10000 } << ""
+                                                       << "";
+    QTest::newRow("10001 ms is offline: dropped") << QList<qint64> { 10000, 10001, 3 } << ""
+                                                  << "B";
+    QTest::newRow("the longest silent goes") << QList<qint64> { 12000, 20000, 15000 } << ""
+                                             << "B";
+    QTest::newRow("a tie: the first registered goes") << QList<qint64> { 5000, 11000, 11000 } << ""
+                                                      << "B";
+    QTest::newRow("an open file keeps its station") << QList<qint64> { 12000, 20000, 15000 } << "B"
+                                                    << "C";
+    QTest::newRow("all offline ones recording: ignored") << QList<qint64> { 30000, 20000, 100 } << "AB"
+                                                         << "";
+}
+
+void tst_QBsList::atTheBound()
+{
+    QFETCH(QList<qint64>, silentMs);
+    QFETCH(QString, open);
+    QFETCH(QString, dropped);
+    TestAppDir app;
+    DrivenClock clock;
+    QBsList list(&clock, 3);
+    QCOMPARE(list.maxStations(), 3);
+    list.openRecord();
+    // Identifiers that no other station's DevIDSum shares, so that voice finds each one.
+    const QList<QByteArray> serials { "0a0b0c000000000000000000", "1a1b1c000000000000000000",
+                                      "2a2b2c000000000000000000" };
+    const QString names = QStringLiteral("ABC");
+    for (const QByteArray &s : serials)
+        report(list, s.constData(), config(DEV_TYPE_BS));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(list.findByDevID(uint(list.at(i)->getDevID())), list.at(i));
+    // Heard for the last time in the order of their silence; the talking ones by voice (the file stays open:
+    // no tick runs on the driven clock).
+    const qint64 start = clock.ms;
+    const qint64 longest = *std::max_element(silentMs.begin(), silentMs.end());
+    QList<int> order { 0, 1, 2 };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return silentMs[a] > silentMs[b]; });
+    QByteArray pcm = voiceFrame();
+    for (int i : order) {
+        clock.ms = start + longest - silentMs[i];
+        if (open.contains(names[i]))
+            list.on_RelayVoice(uint(list.at(i)->getDevID()), 1, 1, pcm.data(), 640);
+        else
+            report(list, serials[i].constData(), config(DEV_TYPE_BS));
+    }
+    clock.ms = start + longest;
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(list.at(i)->silentMs(), silentMs[i]);
+        QCOMPARE(list.at(i)->hasOpenFile(), open.contains(names[i]));
+    }
+
+    ReportLog log;
+    log.attach(list);
+    report(list, kSerialD, config(DEV_TYPE_RP, 7));
+    QCOMPARE(list.count(), 3);
+    QStringList expected;
+    for (int i = 0; i < 3; ++i) {
+        if (dropped != names[i])
+            expected << QString::fromLatin1(serials[i]);
+    }
+    if (dropped.isEmpty()) {
+        QCOMPARE(log.serials, QStringList());
+        QVERIFY(!list.findBySerial(kSerialD));
+    } else {
+        expected << QString::fromLatin1(kSerialD);
+        // Registered as any new station: reported, online, following the recording switch.
+        QCOMPARE(log.serials, QStringList { kSerialD });
+        QCOMPARE(list.getBsStatus(kSerialD), 1);
+        QCOMPARE(list.getBsConfig(kSerialD)->Channel, 7);
+        QCOMPARE(list.findBySerial(kSerialD)->getRecording(), 1);
+    }
+    QStringList registered;
+    for (int i = 0; i < list.count(); ++i)
+        registered << QString::fromLatin1(list.at(i)->getSerial());
+    QCOMPARE(registered, expected);
+    // The open recordings go on undisturbed.
+    for (int i = 0; i < 3; ++i) {
+        if (open.contains(names[i]))
+            QVERIFY(list.findBySerial(serials[i].constData())->hasOpenFile());
+    }
+}
+
+void tst_QBsList::boundOfTheLibrary()
+{
+    TestAppDir app;
+    DrivenClock clock;
+    QBsList list(&clock);
+    QCOMPARE(list.maxStations(), int(QBsList::MaxStations));
+    RegistryWarnings warnings;
+    for (int k = 0; k < QBsList::MaxStations + 50; ++k)
+        report(list, boundSerial(k).constData(), config(DEV_TYPE_BS));
+    QCOMPARE(list.count(), int(QBsList::MaxStations));
+    QVERIFY(list.findBySerial(boundSerial(QBsList::MaxStations - 1).constData()));
+    QVERIFY(!list.findBySerial(boundSerial(QBsList::MaxStations).constData()));
+    QCOMPARE(warnings.lines().size(), 1);
+    // Stations that never recorded hold no index connection.
+    QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
+
+    // Once they are offline, each new serial takes the place of the one silent the longest.
+    clock.ms += 5000;
+    report(list, boundSerial(5).constData(), config(DEV_TYPE_BS));
+    clock.ms += 5001;
+    report(list, boundSerial(QBsList::MaxStations).constData(), config(DEV_TYPE_BS));
+    report(list, boundSerial(QBsList::MaxStations + 1).constData(), config(DEV_TYPE_BS));
+    QCOMPARE(list.count(), int(QBsList::MaxStations));
+    QVERIFY(!list.findBySerial(boundSerial(0).constData()));
+    QVERIFY(!list.findBySerial(boundSerial(1).constData()));
+    QVERIFY(list.findBySerial(boundSerial(2).constData()));
+    QVERIFY(list.findBySerial(boundSerial(5).constData()));
+    QCOMPARE(QByteArray(list.at(list.count() - 1)->getSerial()), boundSerial(QBsList::MaxStations + 1));
+}
+
+void tst_QBsList::droppedStationIsGone()
+{
+    TestAppDir app;
+    DrivenClock clock;
+    QBsList list(&clock, 2);
+    list.openRecord();
+    report(list, kSerialA, config(DEV_TYPE_BS, 1));
+    report(list, kSerialC, config(DEV_TYPE_BS, 2));
+    QByteArray pcm = voiceFrame();
+    list.on_RelayVoice(0, 1, 1, pcm.data(), 640); // A records one file, then stops
+    const QString aIndex = list.at(0)->recordList()->connectionName();
+    QVERIFY(!aIndex.isEmpty());
+    list.closeRecord();
+    QCOMPARE(QSqlDatabase::connectionNames(), QStringList { aIndex });
+    clock.ms += 10001;
+    report(list, kSerialC, config(DEV_TYPE_BS, 3));
+    report(list, kSerialB, config(DEV_TYPE_BS, 4)); // A is dropped for B
+
+    QCOMPARE(list.count(), 2);
+    QCOMPARE(list.getBsConfig(kSerialA), nullptr);
+    QCOMPARE(list.setBsConfig(kSerialA, list.getBsConfig(kSerialB)), -1);
+    QCOMPARE(list.getBsStatus(kSerialA), 0);
+    // A's voice no longer finds a station (A's DevID 0 is no one else's), and its index connection is gone.
+    list.openRecord();
+    list.on_RelayVoice(0, 1, 1, pcm.data(), 640);
+    QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
+    // Its recording is kept.
+    QCOMPARE(stationFiles(app, 0), QStringLiteral("2025-03-04 09-15-03 0 0 1 1.snd"));
+
+    // Reporting again later, A registers anew (in place of the offline C) and is handed to the program again.
+    ReportLog log;
+    log.attach(list);
+    clock.ms += 10001;
+    report(list, kSerialB, config(DEV_TYPE_BS, 5));
+    report(list, kSerialA, config(DEV_TYPE_BS, 6));
+    QCOMPARE(log.serials, QStringList { kSerialA });
+    QCOMPARE(list.getBsConfig(kSerialA)->Channel, 6);
+    QCOMPARE(list.getBsConfig(kSerialC), nullptr);
+}
+
+void tst_QBsList::ignoredReportsAreWarnedRateLimited()
+{
+    TestAppDir app;
+    DrivenClock clock;
+    QBsList list(&clock, 2);
+    report(list, kSerialA, config(DEV_TYPE_BS));
+    report(list, kSerialB, config(DEV_TYPE_BS));
+    RegistryWarnings warnings;
+    for (int k = 0; k < 500; ++k) {
+        report(list, boundSerial(k).constData(), config(DEV_TYPE_BS));
+        clock.ms += 10; // 5 s of a flood, the two stations report all along
+        report(list, kSerialA, config(DEV_TYPE_BS));
+        report(list, kSerialB, config(DEV_TYPE_BS));
+    }
+    QCOMPARE(list.count(), 2);
+    QCOMPARE(warnings.lines().size(), 1);
+    QVERIFY2(warnings.lines().first().contains(QLatin1String("1 reports of new serials ignored")),
+             qPrintable(warnings.lines().first()));
+    clock.ms += int(QBsList::FullWarningIntervalMs) - 5000;
+    report(list, kSerialA, config(DEV_TYPE_BS));
+    report(list, kSerialB, config(DEV_TYPE_BS));
+    report(list, boundSerial(1000).constData(), config(DEV_TYPE_BS));
+    QCOMPARE(warnings.lines().size(), 2);
+    // The ones in between are counted in the next line.
+    QVERIFY2(warnings.lines().last().contains(QLatin1String("500 reports of new serials ignored")),
+             qPrintable(warnings.lines().last()));
 }
 
 QTEST_GUILESS_MAIN(tst_QBsList)

@@ -13,6 +13,7 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -432,6 +433,9 @@ void tst_QNetMonitorDlg::viewFitsTheScene()
     QCOMPARE(view->size(), viewSize);
     QCOMPARE(view->transform().m11(), scale);
     QCOMPARE(view->transform().m22(), scale);
+    // The fitted map is the whole map: the frame's two pixels must not bring up scroll bars that eat into it.
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+    QVERIFY(!view->verticalScrollBar()->isVisible());
 }
 
 void tst_QNetMonitorDlg::extendOpensAnIndependentMonitor()

@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -104,10 +105,18 @@ void tst_QPlayerDlg::titleAndLabelBeforeAndAfterTheFirstBlock()
     QVERIFY(dlg.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(labTime->text(), QStringLiteral("--:--:--/--:--:--"));
     QVERIFY(btnOpen->styleSheet().contains(QLatin1String(kPlayImage)));
+    auto *slider = dlg.findChild<QSlider *>(QStringLiteral("sliderPlayProgress"));
+    QVERIFY(slider);
+    dlg.show();
+    dlg.layout()->activate();
+    const int sliderWidthBefore = slider->width();
 
     QTest::mouseClick(btnOpen, Qt::LeftButton);
     QVERIFY(btnOpen->styleSheet().contains(QLatin1String(kStopImage)));
     QTRY_COMPARE(labTime->text(), QStringLiteral("00:00:020/01:05:000"));
+    // The wider time text must not take room from the slider the operator may be aiming at.
+    dlg.layout()->activate();
+    QCOMPARE(slider->width(), sliderWidthBefore);
     QCOMPARE(m_captured.size(), QPcmPlayer::BlockBytes);
     QCOMPARE(blockNumber(m_captured.left(QPcmPlayer::BlockBytes)), 0);
 }
