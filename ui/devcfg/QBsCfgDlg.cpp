@@ -1,7 +1,6 @@
 #include "QBsCfgDlg.h"
 #include "ui_QBsCfgDlg.h"
 
-#include "MyIntValidator.h"
 #include "QSwitcherInfo.h"
 #include "QSwitcherLists.h"
 
@@ -29,23 +28,17 @@ QBsCfgDlg::QBsCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link)
     SwitcherLists::fillBrands(ui->combSwticherBrand, catalogue);
     SwitcherLists::fillModels(ui->combSwitcherModel, catalogue, config.SwitcherBand);
 
-    ui->editSerial->setText(serial);
-    ui->editVersion->setText(QString::number(static_cast<uint32_t>(config.Version)));
-    ui->editDevID->setText(devIdText(config));
-    ui->editChannel->setText(QString::number(config.Channel));
-    ui->editChannel->setValidator(new MyIntValidator(0, 100, this));
-    ui->editCallMagic->setText(QString::number(config.CallMagic));
-    ui->editCallMagic->setValidator(new MyIntValidator(1, 999999999, this));
-    ui->editZoneMagic->setText(QString::number(config.ZoneMagic));
-    ui->editZoneMagic->setValidator(new MyIntValidator(0, 100, this));
+    showHeader(ui->editSerial, ui->editVersion, ui->editDevID);
+    showIntField(ui->editChannel, config.Channel, 0, 100);
+    showIntField(ui->editCallMagic, config.CallMagic, 1, 999999999);
+    showIntField(ui->editZoneMagic, config.ZoneMagic, 0, 100);
 
     ui->combDhcp->setCurrentIndex(config.DhcpEnable);
     ui->combSceneLevel->setCurrentIndex(config.ScenarioType);
     ui->combBackgroundLevel->setCurrentIndex(config.SilenceThreshold);
     ui->combWirelessRepeate->setCurrentIndex(config.WirelessRepeat);
     ui->combRunningMode->setCurrentIndex(config.RunningMode);
-    ui->editBufferDepth->setText(QString::number(config.JBDepth));
-    ui->editBufferDepth->setValidator(new MyIntValidator(1, 1000, this));
+    showIntField(ui->editBufferDepth, config.JBDepth, 1, 1000);
     ui->combGroupMode->setCurrentIndex(config.GroupModeInitial);
     ui->combNetSync->setCurrentIndex(config.NetworkSync);
     ui->combNetTally->setCurrentIndex(config.NwTallyEnable);
@@ -56,13 +49,7 @@ QBsCfgDlg::QBsCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link)
     ui->combTallyType->setCurrentIndex(config.TallyType);
     ui->comb25InterfaceType->setCurrentIndex(config.TallyGpioType);
 
-    ui->editIP->setText(addressText(config.IPAddress));
-    ui->editNetmask->setText(addressText(config.Netmask));
-    ui->editGateway->setText(addressText(config.Gateway));
-    ui->editManagerIP->setText(addressText(config.ManagerIp));
-    ui->editProxy0->setText(addressText(config.Proxy));
-    ui->editProxy1->setText(addressText(config.Proxy2));
-    ui->editProxy2->setText(addressText(config.Proxy3));
+    showAddresses(AddressFields::of(ui));
     ui->editBmdIP->setText(addressText(config.AtemIp));
     ui->editBmdPort->setText(QString::number(config.AtemPort));
     ui->combBmdTallyExt->setCurrentIndex(config.BmdTallyExt);
@@ -82,11 +69,8 @@ void QBsCfgDlg::on_btnClose_clicked()
 
 void QBsCfgDlg::on_btnSet_clicked()
 {
-    if (!checkAddressFields({ ui->editIP, ui->editNetmask, ui->editGateway, ui->editManagerIP, ui->editProxy0,
-                              ui->editProxy1, ui->editProxy2, ui->editBmdIP })) {
-        warnBadAddress();
+    if (!checkAddresses(AddressFields::of(ui), { ui->editBmdIP }))
         return;
-    }
     config.Channel = fieldInt(ui->editChannel);
     config.CallMagic = fieldInt(ui->editCallMagic);
     config.ZoneMagic = fieldInt(ui->editZoneMagic);
@@ -103,13 +87,7 @@ void QBsCfgDlg::on_btnSet_clicked()
     config.SwitcherModel = ui->combSwitcherModel->currentIndex();
     config.TallyType = ui->combTallyType->currentIndex();
     config.TallyGpioType = ui->comb25InterfaceType->currentIndex();
-    config.IPAddress = checkedAddressOf(ui->editIP);
-    config.Netmask = checkedAddressOf(ui->editNetmask);
-    config.Gateway = checkedAddressOf(ui->editGateway);
-    config.ManagerIp = checkedAddressOf(ui->editManagerIP);
-    config.Proxy = checkedAddressOf(ui->editProxy0);
-    config.Proxy2 = checkedAddressOf(ui->editProxy1);
-    config.Proxy3 = checkedAddressOf(ui->editProxy2);
+    takeAddresses(AddressFields::of(ui));
     config.AtemIp = checkedAddressOf(ui->editBmdIP);
     config.AtemPort = fieldInt(ui->editBmdPort);
     config.BmdTallyExt = ui->combBmdTallyExt->currentIndex();

@@ -1,8 +1,6 @@
 #include "QCtCfgDlg.h"
 #include "ui_QCtCfgDlg.h"
 
-#include "MyIntValidator.h"
-
 using namespace DevCfg;
 
 QCtCfgDlg::QCtCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link)
@@ -19,27 +17,17 @@ QCtCfgDlg::QCtCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link)
     fillList(ui->combGroupMode, switchList());
     fillList(ui->combNetTally, switchList());
 
-    ui->editSerial->setText(serial);
-    ui->editVersion->setText(QString::number(static_cast<uint32_t>(config.Version)));
-    ui->editDevID->setText(devIdText(config));
-    ui->editZoneMagic->setText(QString::number(config.ZoneMagic));
-    ui->editZoneMagic->setValidator(new MyIntValidator(0, 100, this));
+    showHeader(ui->editSerial, ui->editVersion, ui->editDevID);
+    showIntField(ui->editZoneMagic, config.ZoneMagic, 0, 100);
     ui->combDhcp->setCurrentIndex(config.DhcpEnable);
     ui->combSceneLevel->setCurrentIndex(config.ScenarioType);
     ui->combBackgroundLevel->setCurrentIndex(config.SilenceThreshold);
     ui->combRunningMode->setCurrentIndex(config.RunningMode);
-    ui->editBufferDepth->setText(QString::number(config.JBDepth));
-    ui->editBufferDepth->setValidator(new MyIntValidator(1, 1000, this));
+    showIntField(ui->editBufferDepth, config.JBDepth, 1, 1000);
     ui->combGroupMode->setCurrentIndex(config.GroupModeInitial);
     ui->combNetTally->setCurrentIndex(config.NwTallyEnable);
 
-    ui->editIP->setText(addressText(config.IPAddress));
-    ui->editNetmask->setText(addressText(config.Netmask));
-    ui->editGateway->setText(addressText(config.Gateway));
-    ui->editManagerIP->setText(addressText(config.ManagerIp));
-    ui->editProxy0->setText(addressText(config.Proxy));
-    ui->editProxy1->setText(addressText(config.Proxy2));
-    ui->editProxy2->setText(addressText(config.Proxy3));
+    showAddresses(AddressFields::of(ui));
     appliedFlag = false;
 }
 
@@ -55,11 +43,8 @@ void QCtCfgDlg::on_btnClose_clicked()
 
 void QCtCfgDlg::on_btnSet_clicked()
 {
-    if (!checkAddressFields({ ui->editIP, ui->editNetmask, ui->editGateway, ui->editManagerIP, ui->editProxy0,
-                              ui->editProxy1, ui->editProxy2 })) {
-        warnBadAddress();
+    if (!checkAddresses(AddressFields::of(ui)))
         return;
-    }
     config.ZoneMagic = fieldInt(ui->editZoneMagic);
     config.DhcpEnable = ui->combDhcp->currentIndex();
     config.ScenarioType = ui->combSceneLevel->currentIndex();
@@ -68,12 +53,6 @@ void QCtCfgDlg::on_btnSet_clicked()
     config.JBDepth = fieldInt(ui->editBufferDepth);
     config.GroupModeInitial = ui->combGroupMode->currentIndex();
     config.NwTallyEnable = ui->combNetTally->currentIndex();
-    config.IPAddress = checkedAddressOf(ui->editIP);
-    config.Netmask = checkedAddressOf(ui->editNetmask);
-    config.Gateway = checkedAddressOf(ui->editGateway);
-    config.ManagerIp = checkedAddressOf(ui->editManagerIP);
-    config.Proxy = checkedAddressOf(ui->editProxy0);
-    config.Proxy2 = checkedAddressOf(ui->editProxy1);
-    config.Proxy3 = checkedAddressOf(ui->editProxy2);
+    takeAddresses(AddressFields::of(ui));
     sendConfig(true);
 }

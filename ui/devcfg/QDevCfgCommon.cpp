@@ -1,5 +1,6 @@
 #include "QDevCfgCommon.h"
 
+#include "MyIntValidator.h"
 #include "QCodeConvert.h"
 #include "QDevCfgLink.h"
 
@@ -284,6 +285,51 @@ void QDevCfgDlgBase::sendConfig(bool logSerial)
     link->setBsConfig(buf, &config);
     appliedFlag = true;
     close();
+}
+
+void QDevCfgDlgBase::showHeader(QLineEdit *editSerial, QLineEdit *editVersion, QLineEdit *editDevID) const
+{
+    editSerial->setText(serial);
+    editVersion->setText(QString::number(static_cast<uint32_t>(config.Version)));
+    editDevID->setText(DevCfg::devIdText(config));
+}
+
+void QDevCfgDlgBase::showIntField(QLineEdit *edit, int value, int min, int max)
+{
+    edit->setText(QString::number(value));
+    edit->setValidator(new MyIntValidator(min, max, this));
+}
+
+void QDevCfgDlgBase::showAddresses(const DevCfg::AddressFields &fields) const
+{
+    using DevCfg::addressText;
+    fields.ip->setText(addressText(config.IPAddress));
+    fields.netmask->setText(addressText(config.Netmask));
+    fields.gateway->setText(addressText(config.Gateway));
+    fields.managerIp->setText(addressText(config.ManagerIp));
+    fields.proxy0->setText(addressText(config.Proxy));
+    fields.proxy1->setText(addressText(config.Proxy2));
+    fields.proxy2->setText(addressText(config.Proxy3));
+}
+
+bool QDevCfgDlgBase::checkAddresses(const DevCfg::AddressFields &fields, const QList<QLineEdit *> &extra) const
+{
+    if (DevCfg::checkAddressFields(fields.list() + extra))
+        return true;
+    DevCfg::warnBadAddress();
+    return false;
+}
+
+void QDevCfgDlgBase::takeAddresses(const DevCfg::AddressFields &fields)
+{
+    using DevCfg::checkedAddressOf;
+    config.IPAddress = checkedAddressOf(fields.ip);
+    config.Netmask = checkedAddressOf(fields.netmask);
+    config.Gateway = checkedAddressOf(fields.gateway);
+    config.ManagerIp = checkedAddressOf(fields.managerIp);
+    config.Proxy = checkedAddressOf(fields.proxy0);
+    config.Proxy2 = checkedAddressOf(fields.proxy1);
+    config.Proxy3 = checkedAddressOf(fields.proxy2);
 }
 
 void QDevCfgDlgBase::mousePressEvent(QMouseEvent *event)

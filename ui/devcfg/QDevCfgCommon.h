@@ -62,6 +62,27 @@ uint32_t inetAddressOf(const QLineEdit *edit);
 
 void fillList(QComboBox *comb, const QStringList &entries);
 
+// The seven network-address fields every configuration dialog has, in check order; each maps to one
+// address of the record (IPAddress, Netmask, Gateway, ManagerIp, Proxy, Proxy2, Proxy3).
+struct AddressFields
+{
+    QLineEdit *ip;
+    QLineEdit *netmask;
+    QLineEdit *gateway;
+    QLineEdit *managerIp;
+    QLineEdit *proxy0;
+    QLineEdit *proxy1;
+    QLineEdit *proxy2;
+
+    // The fields of a dialog form; every dialog's form uses the same object names for them.
+    template<class Form> static AddressFields of(const Form *form)
+    {
+        return { form->editIP,     form->editNetmask, form->editGateway, form->editManagerIP,
+                 form->editProxy0, form->editProxy1,  form->editProxy2 };
+    }
+    QList<QLineEdit *> list() const { return { ip, netmask, gateway, managerIp, proxy0, proxy1, proxy2 }; }
+};
+
 } // namespace DevCfg
 
 // What every configuration dialog shares: a frameless window dragged by any free spot, the copy of the
@@ -79,6 +100,18 @@ protected:
     void loadConfig();
     // Hands config to the library under the serial, marks the dialog applied and closes it.
     void sendConfig(bool logSerial);
+
+    // The read-only header: serial, firmware version and "DevID | DevIDSum".
+    void showHeader(QLineEdit *editSerial, QLineEdit *editVersion, QLineEdit *editDevID) const;
+    // Shows value in an integer field and limits what can be typed to min..max.
+    void showIntField(QLineEdit *edit, int value, int min, int max);
+    // Shows the seven addresses of config in their fields.
+    void showAddresses(const DevCfg::AddressFields &fields) const;
+    // Checks the seven fields, then the extra ones, in that order; on the first malformed one shows the
+    // "警告" box and gives false, so that nothing is written into config or sent.
+    bool checkAddresses(const DevCfg::AddressFields &fields, const QList<QLineEdit *> &extra = {}) const;
+    // Writes the seven checked addresses into config.
+    void takeAddresses(const DevCfg::AddressFields &fields);
 
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

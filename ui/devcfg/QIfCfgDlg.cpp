@@ -1,7 +1,6 @@
 #include "QIfCfgDlg.h"
 #include "ui_QIfCfgDlg.h"
 
-#include "MyIntValidator.h"
 #include "QSwitcherInfo.h"
 #include "QSwitcherLists.h"
 
@@ -23,23 +22,13 @@ QIfCfgDlg::QIfCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link)
     SwitcherLists::fillBrands(ui->combSwitcherBrand, catalogue);
     SwitcherLists::fillModels(ui->combSwitcherModel, catalogue, config.SwitcherBand);
 
-    ui->editSerial->setText(serial);
-    ui->editVersion->setText(QString::number(static_cast<uint32_t>(config.Version)));
-    ui->editDevID->setText(devIdText(config));
-    ui->editZoneMagic->setText(QString::number(config.ZoneMagic));
-    ui->editZoneMagic->setValidator(new MyIntValidator(0, 100, this));
+    showHeader(ui->editSerial, ui->editVersion, ui->editDevID);
+    showIntField(ui->editZoneMagic, config.ZoneMagic, 0, 100);
     ui->combDhcp->setCurrentIndex(config.DhcpEnable);
-    ui->editBufferDepth->setText(QString::number(config.JBDepth));
-    ui->editBufferDepth->setValidator(new MyIntValidator(1, 1000, this));
+    showIntField(ui->editBufferDepth, config.JBDepth, 1, 1000);
     ui->combGroupMode->setCurrentIndex(config.GroupModeInitial);
 
-    ui->editIP->setText(addressText(config.IPAddress));
-    ui->editNetmask->setText(addressText(config.Netmask));
-    ui->editGateway->setText(addressText(config.Gateway));
-    ui->editManagerIP->setText(addressText(config.ManagerIp));
-    ui->editProxy0->setText(addressText(config.Proxy));
-    ui->editProxy1->setText(addressText(config.Proxy2));
-    ui->editProxy2->setText(addressText(config.Proxy3));
+    showAddresses(AddressFields::of(ui));
     ui->editBmdPort->setText(QString::number(config.AtemPort));
     ui->editBmdIp->setText(addressText(config.AtemIp));
 
@@ -65,22 +54,13 @@ void QIfCfgDlg::on_btnClose_clicked()
 
 void QIfCfgDlg::on_btnSet_clicked()
 {
-    if (!checkAddressFields({ ui->editIP, ui->editNetmask, ui->editGateway, ui->editManagerIP, ui->editProxy0,
-                              ui->editProxy1, ui->editProxy2 })) {
-        warnBadAddress();
+    if (!checkAddresses(AddressFields::of(ui)))
         return;
-    }
     config.ZoneMagic = fieldInt(ui->editZoneMagic);
     config.DhcpEnable = ui->combDhcp->currentIndex();
     config.JBDepth = fieldInt(ui->editBufferDepth);
     config.GroupModeInitial = ui->combGroupMode->currentIndex();
-    config.IPAddress = checkedAddressOf(ui->editIP);
-    config.Netmask = checkedAddressOf(ui->editNetmask);
-    config.Gateway = checkedAddressOf(ui->editGateway);
-    config.ManagerIp = checkedAddressOf(ui->editManagerIP);
-    config.Proxy = checkedAddressOf(ui->editProxy0);
-    config.Proxy2 = checkedAddressOf(ui->editProxy1);
-    config.Proxy3 = checkedAddressOf(ui->editProxy2);
+    takeAddresses(AddressFields::of(ui));
     // Not part of the address check: parsed as the standard dotted-address parser does.
     config.AtemIp = inetAddressOf(ui->editBmdIp);
     config.AtemPort = fieldInt(ui->editBmdPort);
