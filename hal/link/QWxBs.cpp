@@ -12,10 +12,13 @@
 Q_LOGGING_CATEGORY(lcLink, "velms.link")
 
 namespace {
-// Several MB: at 25 000 voice datagrams per second a default buffer holds about 12 ms of traffic, and any
-// longer pause of the GUI thread would drop voice.
-constexpr int ReceiveBufferRequest = 8 * 1024 * 1024;
-constexpr int DefaultDatagramsPerPass = 1;
+// At 25 000 voice datagrams per second a default buffer holds about 12 ms of traffic. Recording writes on the
+// GUI thread can wait a second or two while the kernel writes back a large amount of dirty data; 32 MB asked
+// (Linux grants double) rides that out at 500 talk paths. The memory is only used while a backlog exists.
+constexpr int ReceiveBufferRequest = 32 * 1024 * 1024;
+// One datagram per socket per pass lost voice at 500 talk paths during such stalls; a bounded drain halves
+// the cost per datagram and still returns to the event loop within a fraction of a millisecond.
+constexpr int DefaultDatagramsPerPass = 32;
 
 quint32 networkOrder(const QHostAddress &a)
 {

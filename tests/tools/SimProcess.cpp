@@ -57,6 +57,10 @@ void SimProcess::readOutput()
     while ((nl = m_pending.indexOf('\n')) >= 0) {
         const QString line = QString::fromLocal8Bit(m_pending.left(nl));
         m_pending.remove(0, nl + 1);
+        if (!m_dropped.pattern().isEmpty() && m_dropped.match(line).hasMatch()) {
+            ++m_droppedCount;
+            continue;
+        }
         m_lines << line;
         if (qEnvironmentVariableIsSet("VELSIM_ECHO"))
             std::fprintf(stderr, "velsim| %s\n", qPrintable(line));

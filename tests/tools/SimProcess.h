@@ -23,6 +23,10 @@ public:
     void stop();
 
     QStringList lines() const { return m_lines; }
+    // Lines matching `re` are counted but not kept (a flood makes the simulator print one per datagram it
+    // hears, its own included; keeping them would grow the test's memory, not the library's).
+    void dropLines(const QRegularExpression &re) { m_dropped = re; }
+    int droppedLines() const { return m_droppedCount; }
     // Index of the first line from `from` on that matches, waiting up to timeoutMs; -1 when none came.
     int waitFor(const QRegularExpression &re, int timeoutMs, int from = 0);
     // All matches from line `from` on.
@@ -36,4 +40,6 @@ private:
     QProcess m_proc;
     QByteArray m_pending;
     QStringList m_lines;
+    QRegularExpression m_dropped;
+    int m_droppedCount = 0;
 };

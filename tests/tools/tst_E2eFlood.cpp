@@ -104,6 +104,8 @@ void tst_E2eFlood::libraryKeepsWorkingAfterAFlood()
 
     SimProcess sim;
     QVERIFY(sim.start(ns, { "--devices", "0=" + real, "--heartbeat", "0", "--quiet", "--ip", "10.77.0.2" }));
+    // The simulator hears its own random discovery datagrams on the group and prints each one.
+    sim.dropLines(QRegularExpression(QStringLiteral("rx discovery from=10\\.77\\.0\\.2 ")));
     const int fdBefore = openFileHandles();
     const qint64 rssBefore = residentKiB();
     lastTick = loopClock.elapsed();
@@ -152,10 +154,17 @@ void tst_E2eFlood::libraryKeepsWorkingAfterAFlood()
     const int fdAfterRandom = openFileHandles();
     qInfo("flood: %s", qPrintable(sim.lines().at(endAt).trimmed()));
     qInfo("flood: file handles %d, resident memory %lld KiB after the random datagrams; longest event-loop gap "
-          "%lld ms",
-          fdAfterRandom, residentKiB(), longestGap);
+          "%lld ms (the simulator heard %d of its own discovery datagrams)",
+          fdAfterRandom, residentKiB(), longestGap, sim.droppedLines());
     probe.stop();
     QVERIFY2(fdAfterRandom <= fdBefore + 4, qPrintable(QStringLiteral("%1 -> %2").arg(fdBefore).arg(fdAfterRandom)));
+#if !defined(__SANITIZE_ADDRESS__)
+    // A thousand stations take a few MiB; the datagrams that follow add nothing that stays. (AddressSanitizer's
+    // quarantine keeps freed memory resident, so the figure says nothing there.)
+    const qint64 rssAfterRandom = residentKiB();
+    QVERIFY2(rssAfterRandom - rssBefore < 16 * 1024,
+             qPrintable(QStringLiteral("%1 KiB -> %2 KiB").arg(rssBefore).arg(rssAfterRandom)));
+#endif
 
     // Once the burst's first station is offline there is room again.
     QTRY_COMPARE_WITH_TIMEOUT(api.getBsStatus(floodSerial(0).data()), 0, 20000);
