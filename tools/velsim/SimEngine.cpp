@@ -337,7 +337,7 @@ void SimEngine::onHeartbeatTick()
     }
 }
 
-bool SimEngine::startTalk(const QByteArray &dev, const SimTalkSpec &spec, QString *error)
+bool SimEngine::startTalk(const QByteArray &dev, const SimTalkPlan &plan, QString *error)
 {
     const int idx = findDevice(dev);
     if (idx < 0) {
@@ -346,25 +346,25 @@ bool SimEngine::startTalk(const QByteArray &dev, const SimTalkSpec &spec, QStrin
     }
     Talk t;
     t.device = idx;
-    t.spec = spec;
+    t.plan = plan;
     t.startMs = m_clock.elapsed();
-    t.totalSlots = qMax<qint64>(1, qint64(spec.seconds * 1000.0 / VoiceFrameMs + 0.5));
-    if (!spec.file.isEmpty()) {
-        QFile f(spec.file);
+    t.totalSlots = qMax<qint64>(1, qint64(plan.seconds * 1000.0 / VoiceFrameMs + 0.5));
+    if (!plan.file.isEmpty()) {
+        QFile f(plan.file);
         if (!f.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("cannot read %1").arg(spec.file);
+            *error = QStringLiteral("cannot read %1").arg(plan.file);
             return false;
         }
         t.source = f.readAll();
         if (t.source.isEmpty()) {
-            *error = QStringLiteral("%1 is empty").arg(spec.file);
+            *error = QStringLiteral("%1 is empty").arg(plan.file);
             return false;
         }
     } else {
         // One second of the tone: a whole number of periods for an integer frequency, so it loops seamlessly.
         t.source.resize(16000 * 2);
         for (int i = 0; i < 16000; ++i) {
-            const qint16 s = qint16(ToneAmplitude * qSin(2 * M_PI * spec.toneHz * i / 16000.0));
+            const qint16 s = qint16(ToneAmplitude * qSin(2 * M_PI * plan.toneHz * i / 16000.0));
             qToLittleEndian<qint16>(s, reinterpret_cast<uchar *>(t.source.data()) + 2 * i);
         }
     }
@@ -373,13 +373,13 @@ bool SimEngine::startTalk(const QByteArray &dev, const SimTalkSpec &spec, QStrin
         QStringLiteral("talk-start serial=%1 devid=%2 zone=%3 group=%4 kind=%5 seconds=%6 spurt=%7 pause=%8 source=%9")
             .arg(QString::fromLatin1(m_devices.at(idx).serial))
             .arg(m_devices.at(idx).devId)
-            .arg(spec.zone)
-            .arg(spec.group)
-            .arg(spec.proxied ? "proxy" : "relay")
-            .arg(spec.seconds)
-            .arg(spec.spurtMs)
-            .arg(spec.pauseMs)
-            .arg(spec.file.isEmpty() ? QStringLiteral("tone:%1").arg(spec.toneHz) : spec.file));
+            .arg(plan.zone)
+            .arg(plan.group)
+            .arg(plan.proxied ? "proxy" : "relay")
+            .arg(plan.seconds)
+            .arg(plan.spurtMs)
+            .arg(plan.pauseMs)
+            .arg(plan.file.isEmpty() ? QStringLiteral("tone:%1").arg(plan.toneHz) : plan.file));
     return true;
 }
 
@@ -392,8 +392,8 @@ void SimEngine::onVoiceTick()
         Talk &t = m_talks[k];
         const SimDevice &d = m_devices.at(t.device);
         while (t.slot < t.totalSlots && t.startMs + t.slot * VoiceFrameMs <= now) {
-            const int cycle = t.spec.spurtMs + t.spec.pauseMs;
-            const bool talking = t.spec.spurtMs <= 0 || (t.slot * VoiceFrameMs) % cycle < t.spec.spurtMs;
+            const int cycle = t.plan.spurtMs + t.plan.pauseMs;
+            const bool talking = t.plan.spurtMs <= 0 || (t.slot * VoiceFrameMs) % cycle < t.plan.spurtMs;
             ++t.slot;
             if (!talking || d.silent)
                 continue;
@@ -404,9 +404,9 @@ void SimEngine::onVoiceTick()
                 b += n;
                 t.sourcePos = (t.sourcePos + n) % t.source.size();
             }
-            const quint8 cmd = t.spec.proxied ? CmdProxyVoice : CmdRelayVoice;
+            const quint8 cmd = t.plan.proxied ? CmdProxyVoice : CmdRelayVoice;
             const qint64 before = m_txFrames;
-            send(cmd, quint16(t.spec.zone), voicePayload(quint8(t.spec.group), quint8(d.type), d.devId, block));
+            send(cmd, quint16(t.plan.zone), voicePayload(quint8(t.plan.group), quint8(d.type), d.devId, block));
             if (m_txFrames > before) {
                 ++t.framesSent;
                 ++m_txVoiceFrames;
@@ -415,9 +415,9 @@ void SimEngine::onVoiceTick()
         if (t.slot >= t.totalSlots) {
             print(QStringLiteral("talk-end serial=%1 zone=%2 group=%3 kind=%4 frames=%5 bytes=%6")
                       .arg(QString::fromLatin1(d.serial))
-                      .arg(t.spec.zone)
-                      .arg(t.spec.group)
-                      .arg(t.spec.proxied ? "proxy" : "relay")
+                      .arg(t.plan.zone)
+                      .arg(t.plan.group)
+                      .arg(t.plan.proxied ? "proxy" : "relay")
                       .arg(t.framesSent)
                       .arg(t.framesSent * VoiceBlockSize));
             m_talks.removeAt(k);
@@ -501,35 +501,35 @@ void SimEngine::command(const QByteArray &line)
                 queueReport(i, cmd == "resume" ? "resume" : "command");
         }
     } else if (cmd == "talk" && w.size() >= 5) {
-        SimTalkSpec spec;
+        SimTalkPlan plan;
         bool ok1, ok2, ok3;
-        spec.zone = w.at(2).toInt(&ok1);
-        spec.group = w.at(3).toInt(&ok2);
-        spec.seconds = w.at(4).toDouble(&ok3);
-        if (!ok1 || !ok2 || !ok3 || spec.seconds <= 0)
+        plan.zone = w.at(2).toInt(&ok1);
+        plan.group = w.at(3).toInt(&ok2);
+        plan.seconds = w.at(4).toDouble(&ok3);
+        if (!ok1 || !ok2 || !ok3 || plan.seconds <= 0)
             return bad(QStringLiteral("zone, group and seconds must be numbers"));
         for (int i = 5; i < w.size(); ++i) {
             const QByteArray &o = w.at(i);
             const QByteArray arg = i + 1 < w.size() ? w.at(i + 1) : QByteArray();
             if (o == "proxy")
-                spec.proxied = true;
+                plan.proxied = true;
             else if (o == "relay")
-                spec.proxied = false;
+                plan.proxied = false;
             else if (o == "spurt" && !arg.isEmpty())
-                spec.spurtMs = w.at(++i).toInt();
+                plan.spurtMs = w.at(++i).toInt();
             else if (o == "pause" && !arg.isEmpty())
-                spec.pauseMs = w.at(++i).toInt();
+                plan.pauseMs = w.at(++i).toInt();
             else if (o == "tone" && !arg.isEmpty())
-                spec.toneHz = w.at(++i).toInt();
+                plan.toneHz = w.at(++i).toInt();
             else if (o == "file" && !arg.isEmpty())
-                spec.file = QString::fromLocal8Bit(w.at(++i));
+                plan.file = QString::fromLocal8Bit(w.at(++i));
             else
                 return bad(QStringLiteral("unknown talk option %1").arg(QString::fromLatin1(o)));
         }
-        if (spec.spurtMs < 0 || spec.pauseMs < 0 || (spec.pauseMs > 0 && spec.spurtMs == 0))
+        if (plan.spurtMs < 0 || plan.pauseMs < 0 || (plan.pauseMs > 0 && plan.spurtMs == 0))
             return bad(QStringLiteral("a pause needs a spurt length"));
         QString err;
-        if (!startTalk(w.at(1), spec, &err))
+        if (!startTalk(w.at(1), plan, &err))
             bad(err);
     } else if (cmd == "stop") {
         for (Talk &t : m_talks)

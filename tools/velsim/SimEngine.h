@@ -27,7 +27,7 @@ struct SimDevice
     qint64 nextHeartbeatMs = 0;
 };
 
-struct SimTalkSpec
+struct SimTalkPlan
 {
     int zone = 0;
     int group = 0;
@@ -63,7 +63,7 @@ public:
     // One command line ("silence <dev>", "talk <dev> <zone> <group> <seconds> ..."); prints its outcome.
     void command(const QByteArray &line);
     // Starts a talk path; dev is a serial or an index into the device list.
-    bool startTalk(const QByteArray &dev, const SimTalkSpec &spec, QString *error);
+    bool startTalk(const QByteArray &dev, const SimTalkPlan &plan, QString *error);
     void printSummary();
 
     static QString commandHelp();
@@ -79,7 +79,7 @@ private:
     struct Talk
     {
         int device = -1;
-        SimTalkSpec spec;
+        SimTalkPlan plan;
         qint64 startMs = 0;
         qint64 slot = 0; // next 20 ms slot to consider
         qint64 totalSlots = 0;

@@ -48,9 +48,9 @@ QByteArray firstLocalAddress()
 }
 
 // "talk" command words from a --talk option: dev:zone:group:seconds
-QByteArray talkCommand(const QString &spec, const QStringList &extra)
+QByteArray talkCommand(const QString &talk, const QStringList &extra)
 {
-    const QStringList p = spec.split(':');
+    const QStringList p = talk.split(':');
     if (p.size() != 4)
         return QByteArray();
     return ("talk " + p.join(' ') + (extra.isEmpty() ? QString() : ' ' + extra.join(' '))).toLocal8Bit();
@@ -82,13 +82,13 @@ int main(int argc, char *argv[])
         { "devices",
           "Devices to simulate, comma separated: TYPE (one device), TYPE:COUNT, or TYPE=SERIAL (24 hex digits). "
           "Default: 0,1,4,5,6.",
-          "spec", "0,1,4,5,6" },
+          "list", "0,1,4,5,6" },
         { "seed", "Seed of the generated serials and configurations (default 1).", "n", "1" },
         { "heartbeat", "Seconds between a device's own reports; 0 for none (default 3).", "seconds", "3" },
         { "target", "Where the devices send: a group or an address (default 224.0.0.100).", "address", "224.0.0.100" },
         { "bind", "Local address whose interface is used (default: any).", "address" },
         { "ip", "Address the devices report as their own (default: this host's first non-loopback IPv4).", "address" },
-        { "talk", "Start a talk at once: DEV:ZONE:GROUP:SECONDS (DEV a serial or index); repeatable.", "spec" },
+        { "talk", "Start a talk at once: DEV:ZONE:GROUP:SECONDS (DEV a serial or index); repeatable.", "talk" },
         { "spurt", "Talk spurt length of --talk in ms (default: continuous).", "ms", "0" },
         { "pause", "Pause between spurts of --talk in ms.", "ms", "0" },
         { "proxy", "--talk sends proxied voice (0xA6) instead of relayed (0xA4)." },
