@@ -1,9 +1,10 @@
+#include "FakeRecordClock.h"
+#include "MountNs.h"
 #include "NetNs.h"
 #include "QAppDir.h"
 #include "QAutoCheckStorageSpace.h"
 #include "QBsInfo.h"
 #include "QBsList.h"
-#include "QRecordClock.h"
 #include "QRecordDb.h"
 #include "QRecordPath.h"
 #include "QTerminalDB.h"
@@ -20,7 +21,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -37,19 +37,8 @@ constexpr int kLockHoldMs = 3000;
 const char kSerial[] = "5A5A0000000000000000C0DE";
 constexpr int kZone = 1234;
 
-// Monotonic and local time driven by the test; the wall clock starts on a fixed day.
-class DrivenClock : public QRecordClock
-{
-public:
-    qint64 elapsedMs() const override { return m_ms; }
-    QDateTime localNow() const override { return start().addMSecs(m_ms); }
-    static QDateTime start() { return QDateTime(QDate(2026, 6, 1), QTime(10, 0, 0)); }
-    void advance(qint64 ms) { m_ms += ms; }
-    qint64 ms() const { return m_ms; }
-
-private:
-    qint64 m_ms = 0;
-};
+// The day the test's wall clock starts on.
+const QDateTime kClockStart(QDate(2026, 6, 1), QTime(10, 0, 0));
 
 // The longest single call, with what it was.
 class StallMeter
@@ -189,7 +178,7 @@ struct Rig
 {
     // LowSpace: every check looks for old recordings to purge; RealVolume: the production reading.
     enum FreeSpace { LowSpace, RealVolume };
-    explicit Rig(DrivenClock *clock, StallMeter &meter, FreeSpace space = LowSpace)
+    explicit Rig(FakeRecordClock *clock, StallMeter &meter, FreeSpace space = LowSpace)
         : clock(clock)
     {
         meter("registry construction", [&] { registry = std::make_unique<QBsList>(clock); });
@@ -232,7 +221,7 @@ struct Rig
         meter("watchdog check", [&] { watchdog->on_periodTimeout(); });
     }
 
-    DrivenClock *clock;
+    FakeRecordClock *clock;
     std::unique_ptr<QBsList> registry;
     std::unique_ptr<QAutoCheckStorageSpace> watchdog;
     std::unique_ptr<QTerminalDB> terminals;
@@ -338,7 +327,7 @@ void tst_StorageFaults::cleanup()
 
 bool tst_StorageFaults::mountTmpfs(const QString &dir, const QByteArray &options)
 {
-    if (mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, options.constData()) != 0)
+    if (!MountNs::mountTmpfs(dir, options))
         return false;
     m_mounts << dir;
     return true;
@@ -403,7 +392,7 @@ void tst_StorageFaults::databaseFaults()
     if (QTest::currentTestFailed())
         return;
 
-    DrivenClock clock;
+    FakeRecordClock clock(kClockStart);
     StallMeter meter;
     QByteArray talkA, talkB;
     {
@@ -464,7 +453,7 @@ void tst_StorageFaults::manyTalksStartWhileLocked()
     constexpr int kStations = 100;
     m_app = std::make_unique<TestAppDir>();
     QVERIFY(m_app->isValid());
-    DrivenClock clock;
+    FakeRecordClock clock(kClockStart);
     StallMeter meter;
     QBsList registry(&clock);
     BS_CONFIG cfg;
@@ -510,7 +499,7 @@ void tst_StorageFaults::voiceDirectoryRemovedWhileRecording()
 {
     m_app = std::make_unique<TestAppDir>();
     QVERIFY(m_app->isValid());
-    DrivenClock clock;
+    FakeRecordClock clock(kClockStart);
     StallMeter meter;
     Rig rig(&clock, meter);
     const QByteArray before = rig.talk(meter, 5, 2000);
@@ -543,7 +532,7 @@ void tst_StorageFaults::diskFullDuringTalk()
     QVERIFY2(mountTmpfs(m_app->path(), "size=2m"), qPrintable(errnoText()));
     QVERIFY(TestAppDir::createDatabase(QAppDir::filePath("\\VelMs.db")));
 
-    DrivenClock clock;
+    FakeRecordClock clock(kClockStart);
     StallMeter meter;
     Rig rig(&clock, meter);
     const int DevID = rig.devID();
@@ -603,7 +592,7 @@ void tst_StorageFaults::watchdogFreesFullDisk()
     QVERIFY2(mountTmpfs(m_app->path(), "size=2m"), qPrintable(errnoText()));
     QVERIFY(TestAppDir::createDatabase(QAppDir::filePath("\\VelMs.db")));
 
-    DrivenClock clock;
+    FakeRecordClock clock(kClockStart);
     StallMeter meter;
     Rig rig(&clock, meter, Rig::RealVolume);
     const int DevID = rig.devID();
@@ -695,8 +684,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "FAIL! cannot create a private network namespace: %s\n", qPrintable(err));
         return 1;
     }
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        std::fprintf(stderr, "FAIL! cannot create a private mount namespace: %s\n", std::strerror(errno));
+    if (!MountNs::enterPrivate(&err)) {
+        std::fprintf(stderr, "FAIL! cannot create a private mount namespace: %s\n", qPrintable(err));
         return 1;
     }
     QCoreApplication app(argc, argv);

@@ -1,4 +1,5 @@
 #include "FakeRecordClock.h"
+#include "MountNs.h"
 #include "QAutoCheckStorageSpace.h"
 #include "QRecordDb.h"
 #include "QRecordPath.h"
@@ -11,7 +12,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -36,20 +36,6 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Mounts made by this process vanish with it: it works in a mount namespace of its own.
-bool enterPrivateMountNamespace(QString *err)
-{
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        *err = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    return true;
-}
-
-bool mountTmpfs(const QString &dir, const QByteArray &options, unsigned long flags = 0)
-{
-    return mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", flags, options.constData()) == 0;
-}
 }
 
 class tst_RecordingFaults : public QObject
@@ -82,7 +68,7 @@ private:
 void tst_RecordingFaults::initTestCase()
 {
     QString err;
-    m_mountNs = geteuid() == 0 && enterPrivateMountNamespace(&err);
+    m_mountNs = geteuid() == 0 && MountNs::enterPrivate(&err);
     if (geteuid() == 0 && !m_mountNs)
         qWarning() << "no private mount namespace:" << err;
 }
@@ -148,7 +134,7 @@ void tst_RecordingFaults::voiceDirectoryNotWritable()
         if (!m_mountNs)
             QSKIP("mounting needs root in a private mount namespace");
         QVERIFY(QDir().mkpath(where));
-        QVERIFY2(mountTmpfs(where, "size=1m", MS_RDONLY), std::strerror(errno));
+        QVERIFY2(MountNs::mountTmpfs(where, "size=1m", MS_RDONLY), std::strerror(errno));
         m_mounted = where;
     } else {
         QVERIFY(QDir().mkpath(QFileInfo(where).absolutePath()));
@@ -166,8 +152,7 @@ void tst_RecordingFaults::voiceDirectoryNotWritable()
     // The obstacle goes while the talk goes on: the stream tries again (at most once a second, here at
     // 2000 ms after the failures at 0 and 1000 ms) and records from then on.
     if (readOnly)
-        QVERIFY2(mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", MS_REMOUNT, "size=1m") == 0,
-                 std::strerror(errno));
+        QVERIFY2(MountNs::mountTmpfs(where, "size=1m", MS_REMOUNT), std::strerror(errno));
     else
         QVERIFY(QFile::remove(where));
     talk(list, 2000);
@@ -218,7 +203,7 @@ void tst_RecordingFaults::diskFullWhileRecording()
     const QString voice = QRecordPath::voiceDir();
     QVERIFY(QDir().mkpath(voice));
     // 256 KiB and 4 inodes: the root, the station directory, a filler and one recording.
-    QVERIFY2(mountTmpfs(voice, "size=256k,nr_inodes=4"), std::strerror(errno));
+    QVERIFY2(MountNs::mountTmpfs(voice, "size=256k,nr_inodes=4"), std::strerror(errno));
     m_mounted = voice;
     QVERIFY(QDir().mkdir(QRecordPath::stationDir(17)));
     const QString filler = voice + "/filler";
