@@ -91,8 +91,7 @@ void QBsListDlg::on_reportBsConfig(char *pSerial, PBS_CONFIG pCfg)
 
 void QBsListDlg::on_btnRefresh_clicked()
 {
-    for (int row = ui->tableBsList->rowCount() - 1; row >= 0; --row)
-        ui->tableBsList->removeRow(row);
+    ui->tableBsList->setRowCount(0);
     link->disableAllBsStatus();
     link->sendAutoDiscovery();
 }

@@ -3,6 +3,7 @@
 #include "MyIntValidator.h"
 #include "QCodeConvert.h"
 #include "QDevCfgLink.h"
+#include "WxConfigCodec.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -196,12 +197,9 @@ uint32_t inetAddr(const char *text)
 
 QString addressText(uint32_t netOrder)
 {
-    const uint32_t host = qFromBigEndian(netOrder);
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(host >> 24)
-        .arg((host >> 16) & 0xFF)
-        .arg((host >> 8) & 0xFF)
-        .arg(host & 0xFF);
+    char text[16];
+    const int length = WxConfigCodec::formatDottedAddress(netOrder, text);
+    return QString::fromLatin1(text, length);
 }
 
 int fieldInt(const QLineEdit *edit)

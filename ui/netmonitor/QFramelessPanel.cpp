@@ -1,6 +1,7 @@
 #include "QFramelessPanel.h"
 
 #include <QColor>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -25,4 +26,26 @@ void paintFramelessPanel(QWidget *widget, bool maximised)
         // Pixel centres, so that the antialiased one-pixel outline covers exactly the pixels n to w - 1 - n.
         painter.drawRect(QRectF(n + 0.5, n + 0.5, w - 1 - 2 * n, h - 1 - 2 * n));
     }
+}
+
+void FramelessDrag::press(const QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        dragging = true;
+        lastPos = event->globalPos();
+    }
+}
+
+void FramelessDrag::move(QWidget *window, const QMouseEvent *event)
+{
+    if (!dragging)
+        return;
+    window->move(window->pos() + (event->globalPos() - lastPos));
+    lastPos = event->globalPos();
+}
+
+void FramelessDrag::release(const QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        dragging = false;
 }

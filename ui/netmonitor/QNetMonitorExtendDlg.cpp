@@ -52,26 +52,15 @@ void QNetMonitorExtendDlg::paintEvent(QPaintEvent *event)
 
 void QNetMonitorExtendDlg::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_dragging = true;
-    const QPoint global = event->screenPos().toPoint();
-    m_lastX = global.x();
-    m_lastY = global.y();
+    m_drag.press(event);
 }
 
 void QNetMonitorExtendDlg::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
+    m_drag.release(event);
 }
 
 void QNetMonitorExtendDlg::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_dragging)
-        return;
-    const QPoint global = event->screenPos().toPoint();
-    move(pos() + QPoint(global.x() - m_lastX, global.y() - m_lastY));
-    m_lastX = global.x();
-    m_lastY = global.y();
+    m_drag.move(this, event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QFramelessPanel.h"
+
 #include <QDialog>
 
 class QNetMonitorDlg;
@@ -32,7 +34,5 @@ protected:
 private:
     Ui::QNetMonitorExtendDlg *ui;
     QNetMonitorDlg *m_monitor;
-    bool m_dragging = false;
-    int m_lastX = 0;
-    int m_lastY = 0;
+    FramelessDrag m_drag;
 };

@@ -52,11 +52,11 @@ void QPanoBsEditDbDlg::initTable()
 void QPanoBsEditDbDlg::refreshTable()
 {
     QTableWidget *table = ui->m_tablePanoBs;
-    for (int row = table->rowCount() - 1; row >= 0; --row)
-        table->removeRow(row);
+    table->setRowCount(0);
     const QStringList serials = g_halApi->getPanoAllBsSrial();
     for (const QString &serial : serials)
         addBsRow(serial, g_halApi->getPanoUseStatus(serial), g_halApi->getPanoBsName(serial));
+    table->sortItems(0, Qt::AscendingOrder);
 }
 
 void QPanoBsEditDbDlg::addBsRow(const QString &serial, int useStatus, const QString &name)
@@ -71,7 +71,6 @@ void QPanoBsEditDbDlg::addBsRow(const QString &serial, int useStatus, const QStr
         item->setData(Qt::UserRole, serial);
         table->setItem(row, c, item);
     }
-    table->sortItems(0, Qt::AscendingOrder);
 }
 
 void QPanoBsEditDbDlg::on_m_tablePanoBs_customContextMenuRequested(QPoint pos)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "QFramelessPanel.h"
+
 #include <QDialog>
-#include <QPoint>
 
 namespace Ui {
 class QTermianlEditDlg;
@@ -33,6 +34,5 @@ private:
     Ui::QTermianlEditDlg *ui;
     int ID = 0;
     QString name;
-    bool dragging = false;
-    QPoint lastPos;
+    FramelessDrag drag;
 };

@@ -34,8 +34,9 @@ QTerminalCallCtrl::QTerminalCallCtrl(QWidget *parent)
         const int id = rec.value(QStringLiteral("ID")).toInt();
         if (g_halApi)
             g_halApi->addTerminalToManager(unsigned(id));
-        addTile(id, rec.value(QStringLiteral("Name")).toString());
+        appendTile(id, rec.value(QStringLiteral("Name")).toString());
     }
+    layoutTiles();
 
     timer.setInterval(kBroadcastMs);
     connect(&timer, &QTimer::timeout, this, &QTerminalCallCtrl::on_terminalTimerout);
@@ -51,10 +52,15 @@ QTerminalCallCtrl::~QTerminalCallCtrl()
 
 void QTerminalCallCtrl::addTile(int ID, const QString &name)
 {
+    appendTile(ID, name);
+    layoutTiles();
+}
+
+void QTerminalCallCtrl::appendTile(int ID, const QString &name)
+{
     auto *tile = new QTerminalCallItem(ID, name, ui->scrollAreaWidget);
     connect(tile, &QTerminalCallItem::terminalDelete, this, &QTerminalCallCtrl::on_terminalDelete);
     tileList.append(tile);
-    layoutTiles();
 }
 
 void QTerminalCallCtrl::layoutTiles()

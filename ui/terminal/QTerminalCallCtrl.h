@@ -32,7 +32,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // A tile for a terminal, placed in the grid; appendTile leaves the placing to one layoutTiles afterwards.
     void addTile(int ID, const QString &name);
+    void appendTile(int ID, const QString &name);
     void layoutTiles();
 
     Ui::QTerminalCallCtrl *ui;

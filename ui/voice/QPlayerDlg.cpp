@@ -34,17 +34,16 @@ void QPlayerDlg::init(const QString &path)
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     totalMills = player->getTotalMills();
-    dragging = false;
     connect(player, &QPcmPlayer::currentPlayPos, this, &QPlayerDlg::on_currentPlayPos);
     showPlaying(false);
     ui->labTitle->setText(QDir::fromNativeSeparators(path).split(QLatin1Char('/')).last());
     // The time text is narrower before the first report than while playing: reserve the playing width so
     // the slider does not shrink under the operator's hand when playback starts.
-    const QString widest = RecordTimeText::playTimeText(0) + QLatin1Char('/') + RecordTimeText::playTimeText(0);
-    ui->labTime->setMinimumWidth(ui->labTime->fontMetrics().horizontalAdvance(widest));
+    const QString zeroText = RecordTimeText::playTimeText(0) + QLatin1Char('/') + RecordTimeText::playTimeText(0);
+    ui->labTime->setMinimumWidth(ui->labTime->fontMetrics().horizontalAdvance(zeroText));
     // A file shorter than one block never reports a position worth waiting for: show its zero length now.
     if (totalMills == 0)
-        ui->labTime->setText(RecordTimeText::playTimeText(0) + QLatin1Char('/') + RecordTimeText::playTimeText(0));
+        ui->labTime->setText(zeroText);
 }
 
 QPlayerDlg::~QPlayerDlg()

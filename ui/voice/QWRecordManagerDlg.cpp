@@ -22,7 +22,6 @@ Q_LOGGING_CATEGORY(lcRecordUi, "velms.ui.recording")
 
 namespace {
 const char kConnectionName[] = "reccordListUiConnect";
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 enum Column { ColName, ColDevID, ColType, ColZoneMagic, ColGroupID, ColTime, ColumnCount };
 
@@ -79,13 +78,12 @@ QWRecordManagerDlg::~QWRecordManagerDlg()
 
 void QWRecordManagerDlg::on_btnSearch_clicked()
 {
-    const QByteArray start = ui->dateTimePrev->dateTime().toString(kTimeFormat).toUtf8();
-    const QByteArray end = ui->dateTimeNext->dateTime().toString(kTimeFormat).toUtf8();
+    const QByteArray start = QRecordPath::indexTime(ui->dateTimePrev->dateTime()).toUtf8();
+    const QByteArray end = QRecordPath::indexTime(ui->dateTimeNext->dateTime()).toUtf8();
     const QList<QSqlRecord> rows = index->FindRecord(start.constData(), end.constData());
 
     QTableWidget *table = ui->tableWidget;
-    for (int r = table->rowCount() - 1; r >= 0; --r)
-        table->removeRow(r);
+    table->setRowCount(0);
 
     for (const QSqlRecord &rec : rows) {
         const QString time = rec.value(QStringLiteral("Time")).toString();
