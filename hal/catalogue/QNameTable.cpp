@@ -1,11 +1,7 @@
 #include "QNameTable.h"
 
-#include "QAppDir.h"
+#include "CatalogueFile.h"
 #include "QNameInfo.h"
-
-#include <QFile>
-#include <QStringList>
-#include <QTextStream>
 
 namespace {
 const char kNameTableFile[] = "\\config\\NameTable.txt";
@@ -15,21 +11,11 @@ constexpr qint64 kMaxLineChars = 512;
 
 QNameTable::QNameTable()
 {
-    QFile file(QAppDir::filePath(QString::fromLatin1(kNameTableFile)));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    // The file is GB2312. Named here rather than left to the locale codec: on Linux the program keeps the
-    // locale codec of the file system, so that file names with Chinese characters stay reachable. A
-    // byte-order mark still selects the matching Unicode encoding (auto-detection stays on).
-    QTextStream in(&file);
-    in.setCodec("GB2312");
-    while (!in.atEnd()) {
-        const QStringList f = in.readLine(kMaxLineChars).split(QLatin1Char(','));
+    CatalogueFile::readFields(kNameTableFile, kMaxLineChars, [this](const QStringList &f) {
         // A line without a comma names nothing: skip it rather than read a missing field.
-        if (f.size() < 2)
-            continue;
-        m_entries.append(new QNameInfo(f[0], f[1]));
-    }
+        if (f.size() >= 2)
+            m_entries.append(new QNameInfo(f[0], f[1]));
+    });
 }
 
 QNameTable::~QNameTable()

@@ -1,10 +1,6 @@
 #include "QSwitcherInfo.h"
 
-#include "QAppDir.h"
-
-#include <QFile>
-#include <QStringList>
-#include <QTextStream>
+#include "CatalogueFile.h"
 
 namespace {
 const char kCatalogueFile[] = "\\config\\TallyCfg-v2-HX720.txt";
@@ -15,19 +11,11 @@ constexpr int kFieldCount = 8;
 
 QSwitcherInfo::QSwitcherInfo()
 {
-    QFile file(QAppDir::filePath(QString::fromLatin1(kCatalogueFile)));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    QTextStream in(&file);
-    // A byte-order mark still selects the matching Unicode encoding (auto-detection stays on).
-    in.setCodec("GB2312");
-    while (!in.atEnd()) {
-        const QStringList f = in.readLine(kMaxLineChars).split(QLatin1Char(','));
+    CatalogueFile::readFields(kCatalogueFile, kMaxLineChars, [this](const QStringList &f) {
         // A short line (an empty one included) has no model to offer: skip it rather than invent fields.
-        if (f.size() < kFieldCount)
-            continue;
-        insert(f[0].toInt(), f[1], f[2], f[3].toInt(), f[4], f[5], f[6].toInt(), f[7].toInt());
-    }
+        if (f.size() >= kFieldCount)
+            insert(f[0].toInt(), f[1], f[2], f[3].toInt(), f[4], f[5], f[6].toInt(), f[7].toInt());
+    });
 }
 
 QSwitcherInfo::~QSwitcherInfo()

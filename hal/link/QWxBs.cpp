@@ -133,7 +133,6 @@ bool QWxBs::initSockets()
     qCDebug(lcLink) << "link up:" << m_sockets.size() << "sockets, receive buffer" << m_receiveBufferSize;
 
     m_pSend = m_sendBuffer;
-    m_pReceive = m_receiveBuffer;
     m_busy = 0;
     m_sequence = 0;
     return true;
@@ -298,7 +297,7 @@ void QWxBs::on_readyRead()
     for (QUdpSocket *s : qAsConst(m_receivers)) {
         for (int n = 0; n < m_datagramsPerPass && s->hasPendingDatagrams(); ++n) {
             // One byte more than the largest frame: a datagram that fills it was longer and is dropped.
-            const qint64 size = s->readDatagram(m_pReceive, qint64(sizeof m_receiveBuffer));
+            const qint64 size = s->readDatagram(m_receiveBuffer, qint64(sizeof m_receiveBuffer));
             if (s == signalled)
                 signalledWasRead = true;
             if (size < 0)
@@ -310,7 +309,7 @@ void QWxBs::on_readyRead()
     // that socket. A pass started by another socket may already have taken this socket's datagram, leaving its
     // readyRead with nothing to read: one more read attempt (usually finding nothing) re-arms the notifier.
     if (signalled && !signalledWasRead) {
-        const qint64 size = signalled->readDatagram(m_pReceive, qint64(sizeof m_receiveBuffer));
+        const qint64 size = signalled->readDatagram(m_receiveBuffer, qint64(sizeof m_receiveBuffer));
         if (size >= 0)
             dispatch(int(size));
     }

@@ -86,7 +86,6 @@ private:
     int m_sequence = 0;
     // One byte beyond the largest frame tells an oversized datagram from one that fits exactly.
     char m_receiveBuffer[WxLink::MaxFrame + 1];
-    char *m_pReceive = nullptr;
     QList<QUdpSocket *> m_sockets;
     int m_zoneFilter = 0;
 

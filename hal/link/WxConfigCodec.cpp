@@ -2,6 +2,7 @@
 
 #include "WxLink.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstring>
 
@@ -230,24 +231,9 @@ struct Writer
     void append(const char *s) { append(s, int(std::strlen(s))); }
     void appendInt(int32_t v)
     {
-        char digits[12];
-        int n = 0;
-        // Through int64 so that the most negative value negates without overflow.
-        qint64 x = v;
-        const bool negative = x < 0;
-        if (negative)
-            x = -x;
-        do {
-            digits[n++] = char('0' + x % 10);
-            x /= 10;
-        } while (x);
-        char text[12];
-        int m = 0;
-        if (negative)
-            text[m++] = '-';
-        while (n)
-            text[m++] = digits[--n];
-        append(text, m);
+        char text[12]; // "-2147483648"
+        const std::to_chars_result r = std::to_chars(text, text + sizeof text, v);
+        append(text, int(r.ptr - text));
     }
 };
 

@@ -58,29 +58,28 @@ int QVoiceRecordStream::writeData(qint64 curMills, int DevID, int Type, int Zone
         // Until the retry interval has passed the voice of a path whose file would not open is dropped.
         if (m_openFailed && curMills - m_openFailedMills < kOpenRetryMs)
             return 0;
-        m_frameCount = 0;
-        m_startMills = m_lastMills = curMills;
-        if (openFile(DevID, Type, ZoneMagic, GroupID) != 0) {
-            m_openFailed = true;
-            m_openFailedMills = curMills;
+        if (!startFile(curMills, DevID, Type, ZoneMagic, GroupID))
             return 0;
-        }
-    }
-    if (m_frameCount > kMaxFrames - 1) {
+    } else if (m_frameCount > kMaxFrames - 1) {
         closeFile();
-        m_startMills = curMills;
-        m_frameCount = 0;
-        m_lastMills = curMills;
-        if (openFile(DevID, Type, ZoneMagic, GroupID) != 0) {
-            m_openFailed = true;
-            m_openFailedMills = curMills;
+        if (!startFile(curMills, DevID, Type, ZoneMagic, GroupID))
             return 0;
-        }
     }
     writeBytes(pData, DataLen);
     m_lastMills = curMills;
     ++m_frameCount;
     return 0;
+}
+
+bool QVoiceRecordStream::startFile(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID)
+{
+    m_frameCount = 0;
+    m_startMills = m_lastMills = curMills;
+    if (openFile(DevID, Type, ZoneMagic, GroupID) == 0)
+        return true;
+    m_openFailed = true;
+    m_openFailedMills = curMills;
+    return false;
 }
 
 int QVoiceRecordStream::checkTimeout(qint64 curMills)

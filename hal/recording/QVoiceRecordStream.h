@@ -45,6 +45,8 @@ public:
     QString currentFilePath() const;
 
 private:
+    // A new file from frame 0 at curMills; a failure is remembered for the retry interval.
+    bool startFile(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID);
     bool writeBytes(const char *data, qint64 len);
     void insertRow();
 

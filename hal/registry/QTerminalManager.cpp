@@ -95,10 +95,8 @@ void QTerminalManager::on_reportTerminalCallStatus(uchar, uint len, void *pData)
         return;
     const auto *value = static_cast<const unsigned char *>(pData);
     // The report holds the low 8 bits only; it is compared with the whole ID, so ID 258 is not ID 2.
-    for (QTerminalInfo *t : qAsConst(m_terminals)) {
-        if (t->getID() == int(value[0]))
-            t->setStatus(value[1]);
-    }
+    if (QTerminalInfo *t = find(int(value[0])))
+        t->setStatus(value[1]);
 }
 
 void QTerminalManager::on_reportTerminalCallGetStatus(uchar, uint, void *) { }
