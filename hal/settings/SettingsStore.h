@@ -1,0 +1,64 @@
+#pragma once
+
+#include "VelHalApiGlobal.h"
+
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+// The program's one settings store: an INI file in the data directory ("VelMs.ini"). Every feature keeps
+// its keys in a section of its own ("recording/maxPathsPerStation", "api/port") and reads each value with a
+// default and a range: a missing key gives the default silently; a value of the wrong type or outside the
+// range gives the default too, is logged and is listed once in problems(), so a hand-edited file can never
+// stop the program or push a bound past what the code was built for.
+// The file is kept readable by its owner only, because it can hold secrets (the API's tokens); secret
+// values are never logged.
+class VELHALAPI_EXPORT SettingsStore
+{
+public:
+    // The store at an explicit path (tests, tools).
+    explicit SettingsStore(const QString &iniPath);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore &) = delete;
+    SettingsStore &operator=(const SettingsStore &) = delete;
+
+    // The program's store in the data directory (QAppDir::filePath("\\VelMs.ini")), opened on first use.
+    static SettingsStore &shared();
+    // Tests point shared() at a store of their own (nullptr returns to the data directory's file).
+    static void setShared(SettingsStore *store);
+
+    QString fileName() const;
+    // False when the file exists but cannot be read or parsed (QSettings::status()); values are defaults then.
+    bool isReadable() const;
+
+    bool boolValue(const QString &key, bool defaultValue);
+    int intValue(const QString &key, int defaultValue, int min, int max);
+    qint64 int64Value(const QString &key, qint64 defaultValue, qint64 min, qint64 max);
+    double doubleValue(const QString &key, double defaultValue, double min, double max);
+    // Text of at most maxLength characters; a longer one falls back to the default.
+    QString stringValue(const QString &key, const QString &defaultValue = QString(), int maxLength = 4096);
+    bool contains(const QString &key) const;
+
+    // Writes and syncs at once; false (and logged) when the file cannot be written.
+    // secret: the value is never logged (tokens); the file is owner-only in any case.
+    bool setValue(const QString &key, const QVariant &value, bool secret = false);
+    void remove(const QString &key);
+    QStringList childKeys(const QString &group) const;
+
+    // Human-readable texts of the bad values found so far (key, what was wrong, the default used), each
+    // key once. The UI shows them once at start.
+    QStringList problems() const;
+    // Returns problems() and clears the list, so each problem is shown once.
+    QStringList takeProblems();
+
+private:
+    void report(const QString &key, const QString &why);
+    void restrictPermissions();
+
+    std::unique_ptr<QSettings> m_settings;
+    QStringList m_problems;
+    QStringList m_reportedKeys;
+};
