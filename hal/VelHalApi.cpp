@@ -1,9 +1,9 @@
 #include "VelHalApi.h"
 
-#include "QAutoCheckStorageSpace.h"
+#include "recording/QAutoCheckStorageSpace.h"
 #include "QLog.h"
-#include "QPanoramaInfo.h"
-#include "QTerminalDB.h"
+#include "panorama/QPanoramaInfo.h"
+#include "registry/QTerminalDB.h"
 
 VelHalApi::VelHalApi()
     : m_terminalDb(new QTerminalDB(QStringLiteral("terminal")))
