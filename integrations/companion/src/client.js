@@ -1,0 +1,149 @@
+// The VelMs control API over plain node:http / node:https, so that a self-signed studio certificate can be
+// trusted by its file (ca) without touching the process-wide TLS settings.
+import http from 'node:http'
+import https from 'node:https'
+
+export const ApiVersionPath = '/api/v1'
+
+// What went wrong, in the terms the connection status shows.
+export const Failure = Object.freeze({
+	Unreachable: 'unreachable',
+	TokenRefused: 'token_refused',
+	Forbidden: 'forbidden',
+	VersionUnsupported: 'version_unsupported',
+	Request: 'request',
+	Protocol: 'protocol',
+})
+
+export class ApiError extends Error {
+	constructor(kind, message, { status = 0, code = '', field = '' } = {}) {
+		super(message)
+		this.name = 'ApiError'
+		this.kind = kind
+		this.status = status
+		this.code = code
+		this.field = field
+	}
+}
+
+// Bodies above this are refused: the API's own answers are far smaller, and a module must not buffer
+// whatever a wrong host sends.
+const MaxBodyBytes = 8 << 20
+
+export class VelmsClient {
+	constructor({ host, port, token, useHttps = false, ca = undefined, timeoutMs = 5000 }) {
+		this.host = host
+		this.port = port
+		this.token = token
+		this.useHttps = useHttps
+		this.ca = ca
+		this.timeoutMs = timeoutMs
+	}
+
+	// Options for node:http(s).request; the token goes in the header only, never in a URL or a log.
+	requestOptions(method, path, headers = {}) {
+		return {
+			host: this.host,
+			port: this.port,
+			method,
+			path,
+			ca: this.ca,
+			headers: { Authorization: `Bearer ${this.token}`, Accept: 'application/json', ...headers },
+		}
+	}
+
+	transport() {
+		return this.useHttps ? https : http
+	}
+
+	// One JSON request; resolves with the parsed body (or null for 204), rejects with an ApiError.
+	request(method, path, body = undefined) {
+		const payload = body === undefined ? undefined : Buffer.from(JSON.stringify(body))
+		const headers = payload ? { 'Content-Type': 'application/json', 'Content-Length': payload.length } : {}
+		return new Promise((resolve, reject) => {
+			const req = this.transport().request(this.requestOptions(method, path, headers), (res) => {
+				const chunks = []
+				let size = 0
+				res.on('data', (c) => {
+					size += c.length
+					if (size > MaxBodyBytes) {
+						req.destroy(new ApiError(Failure.Protocol, 'answer too large'))
+						return
+					}
+					chunks.push(c)
+				})
+				res.on('end', () => {
+					try {
+						resolve(this.interpret(res.statusCode, Buffer.concat(chunks).toString('utf8'), path))
+					} catch (e) {
+						reject(e)
+					}
+				})
+				res.on('error', (e) => reject(toApiError(e)))
+			})
+			req.setTimeout(this.timeoutMs, () => req.destroy(new ApiError(Failure.Unreachable, 'no answer in time')))
+			req.on('error', (e) => reject(toApiError(e)))
+			if (payload) req.write(payload)
+			req.end()
+		})
+	}
+
+	interpret(status, text, path) {
+		let json = null
+		if (text.length > 0) {
+			try {
+				json = JSON.parse(text)
+			} catch {
+				if (status === 404)
+					throw new ApiError(Failure.VersionUnsupported, `${path}: not an API of this version`, { status })
+				throw new ApiError(Failure.Protocol, `${path}: answer is not JSON (HTTP ${status})`, { status })
+			}
+		}
+		if (status >= 200 && status < 300) return json
+		const err = (json && json.error) || {}
+		const message = err.message || `HTTP ${status}`
+		const detail = { status, code: err.code || '', field: err.field || '' }
+		if (status === 401) throw new ApiError(Failure.TokenRefused, 'token refused', detail)
+		if (status === 403) throw new ApiError(Failure.Forbidden, 'the token may only read', detail)
+		// A 404 without the API's error body means the server does not speak this version.
+		if (status === 404 && !json?.error)
+			throw new ApiError(Failure.VersionUnsupported, `${path}: not an API of this version`, detail)
+		throw new ApiError(Failure.Request, message, detail)
+	}
+
+	system() {
+		return this.request('GET', `${ApiVersionPath}/system`)
+	}
+	stations() {
+		return this.request('GET', `${ApiVersionPath}/stations`).then((b) => b.stations)
+	}
+	map() {
+		return this.request('GET', `${ApiVersionPath}/map`).then((b) => b.placements)
+	}
+	terminals() {
+		return this.request('GET', `${ApiVersionPath}/terminals`).then((b) => b.terminals)
+	}
+	setTerminal(id, change) {
+		return this.request('PATCH', `${ApiVersionPath}/terminals/${encodeURIComponent(id)}`, change)
+	}
+	addTerminal(id, name) {
+		return this.request('POST', `${ApiVersionPath}/terminals`, { id, name })
+	}
+	removeTerminal(id) {
+		return this.request('DELETE', `${ApiVersionPath}/terminals/${encodeURIComponent(id)}`)
+	}
+	recording() {
+		return this.request('GET', `${ApiVersionPath}/recording`)
+	}
+	setRecording(on) {
+		return this.request('PUT', `${ApiVersionPath}/recording`, { on })
+	}
+	discovery() {
+		return this.request('POST', `${ApiVersionPath}/discovery`)
+	}
+}
+
+export function toApiError(e) {
+	if (e instanceof ApiError) return e
+	return new ApiError(Failure.Unreachable, e && e.code ? `${e.code}` : String(e && e.message))
+}
