@@ -1,8 +1,8 @@
 #include "QBsList.h"
 
 #include "QBsInfo.h"
-#include "QRecordClock.h"
-#include "QVoiceRecordList.h"
+#include "recording/QRecordClock.h"
+#include "recording/QVoiceRecordList.h"
 
 #include <QLoggingCategory>
 

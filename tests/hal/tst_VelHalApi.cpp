@@ -1,7 +1,7 @@
-#include "NetNsTestMain.h"
+#include "support/NetNsTestMain.h"
 #include "QAppDir.h"
-#include "QBsInfo.h"
-#include "TestAppDir.h"
+#include "registry/QBsInfo.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QDir>
