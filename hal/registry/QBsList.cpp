@@ -192,8 +192,12 @@ void QBsList::noteFull(bool ignored)
 void QBsList::routeVoice(int type, uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen)
 {
     // Voice never registers a station: a frame of an unknown device is dropped.
-    if (QBsInfo *bs = findByDevID(DevID))
+    if (QBsInfo *bs = findByDevID(DevID)) {
+        ++m_voiceFramesReceived;
+        if (bs->getRecording() == 1)
+            ++m_voiceFramesRecorded;
         bs->onVoice(bs->getDevID(), type, int(ZoneMagic), int(GroupID), pData, DataLen);
+    }
 }
 
 void QBsList::on_RelayVoice(uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen)
