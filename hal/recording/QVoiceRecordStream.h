@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "VelHalApiGlobal.h"
 
 #include <QObject>
@@ -8,16 +9,15 @@
 
 class QFile;
 class QRecordDb;
-class QRecordClock;
 
 // One talk path (DevID, Type, ZoneMagic, GroupID) of a station: writes its voice frames, back to back and
 // without header, into a .snd file kept in real time, and enters each file it opens into the index.
 class VELHALAPI_EXPORT QVoiceRecordStream : public QObject
 {
 public:
-    // index and clock are not owned; a null clock stands for the system's local time.
+    // index and clock are not owned; the clock (never null) names the file and stamps its index row.
     QVoiceRecordStream(int DevID, int Type, int ZoneMagic, int GroupID, QRecordDb *index,
-                       QRecordClock *clock = nullptr);
+                       const Clock *clock = Clock::system());
     ~QVoiceRecordStream() override;
 
     int getDevID() const { return m_DevID; }
@@ -60,7 +60,7 @@ private:
     qint64 m_lastMills = 0;
     QRecordDb *m_index;
     std::function<QRecordDb *()> m_indexSource;
-    QRecordClock *m_clock;
+    const Clock *m_clock;
     // Bytes of whole frames in the file; a write cut short (disk full) is undone back to this length.
     qint64 m_fileBytes = 0;
     // Index time of the open file, for its row.
