@@ -1,6 +1,6 @@
-#include "NetNsTestMain.h"
-#include "WxLink.h"
-#include "WxPlatform.h"
+#include "support/NetNsTestMain.h"
+#include "link/WxLink.h"
+#include "link/WxPlatform.h"
 
 #include <QUdpSocket>
 #include <QtTest>
