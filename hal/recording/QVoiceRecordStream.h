@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "VelHalApiGlobal.h"
+#include "VelHalDef.h"
 
 #include <QObject>
 #include <functional>
@@ -57,7 +58,7 @@ public:
     int pendingBytes() const { return m_pendingBytes; }
 
     static constexpr int GatherFrames = 5;
-    static constexpr int GatherBytes = GatherFrames * 640;
+    static constexpr int GatherBytes = GatherFrames * VoiceFrameBytes;
 
 private:
     // A new file from frame 0 at curMills; a failure is remembered for the retry interval.

@@ -1,5 +1,6 @@
 #include "QTerminalDB.h"
 
+#include "VelHalDef.h"
 #include "QAppDir.h"
 
 #include <QLoggingCategory>
@@ -40,23 +41,23 @@ int QTerminalDB::OpenDb()
     m_db.setConnectOptions(QLatin1String(kConnectOptions));
     if (!m_db.open()) {
         qCWarning(lcTerminalDb) << "cannot open" << m_db.databaseName() << m_db.lastError().text();
-        return -1;
+        return ResultFailed;
     }
-    return 0;
+    return ResultOk;
 }
 
 int QTerminalDB::CloseDb()
 {
     if (!m_db.isOpen())
-        return -1;
+        return ResultFailed;
     m_db.close();
-    return 0;
+    return ResultOk;
 }
 
 int QTerminalDB::insert(int id, QString name)
 {
     if (!m_db.isOpen())
-        return -1;
+        return ResultFailed;
     QSqlError error;
     auto run = [&] {
         QSqlQuery query(m_db);
@@ -76,21 +77,21 @@ int QTerminalDB::insert(int id, QString name)
     }
     if (!ok) {
         qCDebug(lcTerminalDb) << "insert failed" << id << error.text();
-        return -1;
+        return ResultFailed;
     }
-    return 0;
+    return ResultOk;
 }
 
 int QTerminalDB::remove(int id)
 {
     if (!m_db.isOpen())
-        return -1;
+        return ResultFailed;
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("Delete from Terminal where ID = :ID"));
     query.bindValue(QStringLiteral(":ID"), id);
     if (!query.exec())
         qCDebug(lcTerminalDb) << "remove failed" << id << query.lastError().text();
-    return 0;
+    return ResultOk;
 }
 
 QString QTerminalDB::findNameByID(int id)
