@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcLog, "velms.log")
+Q_LOGGING_CATEGORY(lcLog, "velms.hal")
 
 namespace {
 // Both the file name and the entries use this form; it holds no ":" so it is valid in file names.

@@ -18,6 +18,7 @@ class QRecordDb;
 // never record (a LAN host can register thousands), and each connection holds file handles and memory.
 class VELHALAPI_EXPORT QVoiceRecordList : public QObject
 {
+    Q_OBJECT
 public:
     // clock: not owned, never null; drives the tick arithmetic and the streams' file times.
     explicit QVoiceRecordList(const Clock *clock = Clock::system());

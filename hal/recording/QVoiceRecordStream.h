@@ -18,6 +18,7 @@ class QRecordDb;
 // since, and the file only ever receives whole frames.
 class VELHALAPI_EXPORT QVoiceRecordStream : public QObject
 {
+    Q_OBJECT
 public:
     // Told the full path when a file was opened (true) and when it was closed (false).
     using FileObserver = std::function<void(const QString &path, bool opened)>;

@@ -1,6 +1,7 @@
 #include "QBsList.h"
 
 #include "QBsInfo.h"
+#include "RegistryLog.h"
 #include "Clock.h"
 #include "recording/QVoiceRecordList.h"
 

@@ -2,12 +2,12 @@
 
 #include "VelHalDef.h"
 #include "QAppDir.h"
+#include "RegistryLog.h"
 
 #include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
 
-Q_LOGGING_CATEGORY(lcTerminalDb, "velms.registry.terminaldb")
 
 namespace {
 // How long a statement waits for another process's lock on the file. The driver's default of 5 s would
@@ -40,7 +40,7 @@ int QTerminalDB::OpenDb()
     m_db.setDatabaseName(QAppDir::filePath(QStringLiteral("\\VelMs.db")));
     m_db.setConnectOptions(QLatin1String(kConnectOptions));
     if (!m_db.open()) {
-        qCWarning(lcTerminalDb) << "cannot open" << m_db.databaseName() << m_db.lastError().text();
+        qCWarning(lcRegistry) << "cannot open" << m_db.databaseName() << m_db.lastError().text();
         return ResultFailed;
     }
     return ResultOk;
@@ -76,7 +76,7 @@ int QTerminalDB::insert(int id, QString name)
         ok = m_db.open() && run();
     }
     if (!ok) {
-        qCDebug(lcTerminalDb) << "insert failed" << id << error.text();
+        qCDebug(lcRegistry) << "insert failed" << id << error.text();
         return ResultFailed;
     }
     return ResultOk;
@@ -90,7 +90,7 @@ int QTerminalDB::remove(int id)
     query.prepare(QStringLiteral("Delete from Terminal where ID = :ID"));
     query.bindValue(QStringLiteral(":ID"), id);
     if (!query.exec())
-        qCDebug(lcTerminalDb) << "remove failed" << id << query.lastError().text();
+        qCDebug(lcRegistry) << "remove failed" << id << query.lastError().text();
     return ResultOk;
 }
 

@@ -1,8 +1,8 @@
-#include "QStartup.h"
+#include "Startup.h"
 
 #include "HalApiGlobal.h"
 #include "MainWindow.h"
-#include "QPlatformRights.h"
+#include "PlatformRights.h"
 #include "VelHalApi.h"
 
 #include <QApplication>
