@@ -9,6 +9,7 @@
 
 class QRecordDb;
 class QRecordClock;
+class RecordingBounds;
 class QSystemRecordClock;
 class QVoiceRecordStream;
 
@@ -20,16 +21,18 @@ class VELHALAPI_EXPORT QVoiceRecordList : public QObject
 {
 public:
     // clock: not owned, drives the streams (tests); null = the system's monotonic and local clocks.
-    explicit QVoiceRecordList(QRecordClock *clock = nullptr);
+    // bounds: not owned, shared by the lists of all stations; null = bounds of the list's own, with defaults.
+    explicit QVoiceRecordList(QRecordClock *clock = nullptr, RecordingBounds *bounds = nullptr);
     ~QVoiceRecordList() override;
 
-    // One voice frame of this list's station (Type 0 relayed, 1 proxied). Silent frames are dropped.
+    // One voice frame of this list's station (Type 0 relayed, 1 proxied). Silent frames are dropped; so is a
+    // frame of a new path beyond the bounds, and every frame while free space is below the floor (counted).
     void writeVoiceData(int DevID, int Type, int ZoneMagic, int GroupID, const short *pData, int DataLen);
     // Closes the file of every stream; the streams stay.
     void closeAllStream();
     // True as soon as one sample's absolute value exceeds 30.
     bool isVoiceData(const short *pData, int DataLen) const;
-    // The 200 ms tick.
+    // The 200 ms tick; also frees the streams idle past their close.
     void on_checkTimerTimeout();
 
     // "Record<n>"; empty before the list opened its first file, and when all 1000 names were taken then
@@ -45,6 +48,8 @@ public:
 
 private:
     QString drawConnectionName() const;
+    void removeIdleStreams();
+    void dropFrame(int DevID, const char *why);
     // The index connection, drawn and opened on first use; null while all names are taken.
     QRecordDb *index();
     qint64 now() const;
@@ -55,4 +60,10 @@ private:
     QTimer m_tickTimer;
     std::unique_ptr<QRecordDb> m_index;
     bool m_warnedNoName = false;
+    std::unique_ptr<RecordingBounds> m_ownBounds;
+    RecordingBounds *m_bounds;
+    // One warning per station per minute about dropped frames, with the count since the last one.
+    qint64 m_lastDropWarningMs = 0;
+    bool m_dropWarned = false;
+    quint64 m_droppedSinceWarning = 0;
 };

@@ -28,8 +28,7 @@ public:
     // One frame at list clock reading curMills. Returns 0.
     int writeData(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID, const char *pData,
                   unsigned DataLen);
-    // The tick: closes the file after 10 s without voice, fills silence to keep the file in real time.
-    // -1 when no file is open, else 0.
+    // The tick: closes the file after 10 s without voice. -1 when no file is open, else 0.
     int checkTimeout(qint64 curMills);
     // 0 when the file was opened (and its row inserted), -1 when opening failed.
     int openFile(int DevID, int Type, int ZoneMagic, int GroupID);
@@ -40,6 +39,8 @@ public:
     void setIndexSource(std::function<QRecordDb *()> source) { m_indexSource = std::move(source); }
 
     bool isRecording() const;
+    // No file open and no voice for longer than the close interval: the object may be freed.
+    bool isIdle(qint64 curMills) const;
     int getFrameCount() const { return m_frameCount; }
     // Path of the open file; empty while idle.
     QString currentFilePath() const;
@@ -48,6 +49,8 @@ private:
     // A new file from frame 0 at curMills; a failure is remembered for the retry interval.
     bool startFile(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID);
     bool writeBytes(const char *data, qint64 len);
+    // Before a frame that follows a pause: the silence the pause lasted, so the file stays in real time.
+    void fillPause(qint64 curMills);
     void insertRow();
 
     int m_DevID;
@@ -55,6 +58,8 @@ private:
     int m_Type;
     int m_GroupID;
     std::unique_ptr<QFile> m_file;
+    // Opened through its descriptor, the file object has no name of its own.
+    QString m_path;
     int m_frameCount = 0;
     qint64 m_startMills = 0;
     qint64 m_lastMills = 0;
