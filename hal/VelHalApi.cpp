@@ -1,12 +1,12 @@
 #include "VelHalApi.h"
 
-#include "QAutoCheckStorageSpace.h"
+#include "recording/QAutoCheckStorageSpace.h"
 #include "QLog.h"
-#include "QNameTable.h"
-#include "QPanoramaInfo.h"
+#include "catalogue/QNameTable.h"
+#include "panorama/QPanoramaInfo.h"
 #include "ProcessLimits.h"
-#include "QTerminalDB.h"
-#include "SettingsStore.h"
+#include "registry/QTerminalDB.h"
+#include "settings/SettingsStore.h"
 
 #include <QLoggingCategory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordingBounds.h"
+#include "recording/RecordingBounds.h"
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
 

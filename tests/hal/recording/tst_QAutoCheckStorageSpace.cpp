@@ -1,8 +1,8 @@
-#include "QAutoCheckStorageSpace.h"
-#include "QRecordDb.h"
-#include "QRecordPath.h"
-#include "RecordingBounds.h"
-#include "TestAppDir.h"
+#include "recording/QAutoCheckStorageSpace.h"
+#include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
+#include "support/TestAppDir.h"
+#include "recording/RecordingBounds.h"
 
 #include <QDir>
 #include <QSqlQuery>
