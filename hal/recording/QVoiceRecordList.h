@@ -2,6 +2,8 @@
 
 #include "VelHalApiGlobal.h"
 
+#include "QVoiceRecordStream.h"
+
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -11,7 +13,6 @@ class QRecordDb;
 class QRecordClock;
 class RecordingBounds;
 class QSystemRecordClock;
-class QVoiceRecordStream;
 
 // The recording streams of one station: routes each voice frame to the stream of its talk path.
 // Owns the station's index connection "Record<n>" (n from 0 to 999, unique among live connections). The
@@ -28,6 +29,8 @@ public:
     // One voice frame of this list's station (Type 0 relayed, 1 proxied). Silent frames are dropped; so is a
     // frame of a new path beyond the bounds, and every frame while free space is below the floor (counted).
     void writeVoiceData(int DevID, int Type, int ZoneMagic, int GroupID, const short *pData, int DataLen);
+    // Handed to every stream, present and future: it hears each file this station opens and closes.
+    void setFileObserver(QVoiceRecordStream::FileObserver observer);
     // Closes the file of every stream; the streams stay.
     void closeAllStream();
     // True as soon as one sample's absolute value exceeds 30.
@@ -66,4 +69,5 @@ private:
     qint64 m_lastDropWarningMs = 0;
     bool m_dropWarned = false;
     quint64 m_droppedSinceWarning = 0;
+    QVoiceRecordStream::FileObserver m_fileObserver;
 };

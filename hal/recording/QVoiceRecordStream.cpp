@@ -159,6 +159,8 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
     m_openFailed = false;
     m_rowTriedMills = m_startMills;
     insertRow();
+    if (m_fileObserver)
+        m_fileObserver(path, true);
     return 0;
 }
 
@@ -178,8 +180,11 @@ void QVoiceRecordStream::closeFile()
     if (m_rowPending && QFileInfo::exists(m_path))
         insertRow();
     m_rowPending = false;
+    const QString path = m_path;
     m_file->close();
     m_file.reset();
+    if (m_fileObserver)
+        m_fileObserver(path, false);
 }
 
 bool QVoiceRecordStream::writeBytes(const char *data, qint64 len)

@@ -82,6 +82,9 @@ signals:
     int reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
     // A line for the system log (rate-limited): reports ignored, suspected spoofing.
     void notice(const QString &text);
+    // A station's recording file, by its full path.
+    void recordingFileOpened(const QString &path);
+    void recordingFileClosed(const QString &path);
 
 public slots:
     int on_downloadBsConfig(char *pSerial, PBS_CONFIG pCfg);
