@@ -1,6 +1,7 @@
 #include "VelHalApi.h"
 
 #include "QAutoCheckStorageSpace.h"
+#include "QBsInfo.h"
 #include "QLog.h"
 #include "QPanoramaInfo.h"
 #include "QTerminalDB.h"
@@ -77,6 +78,12 @@ int VelHalApi::getBsStatus(char *serial)
 int VelHalApi::getBsStatus(unsigned int devID)
 {
     return m_bsList.getBsStatus(static_cast<int>(devID));
+}
+
+qint64 VelHalApi::getBsSilentMs(char *serial)
+{
+    const QBsInfo *bs = m_bsList.findBySerial(serial);
+    return bs ? bs->silentMs() : -1;
 }
 
 void VelHalApi::disableAllBsStatus()
