@@ -1,10 +1,10 @@
 #include "VelHalApi.h"
 
-#include "QAutoCheckStorageSpace.h"
-#include "QBsInfo.h"
+#include "recording/QAutoCheckStorageSpace.h"
+#include "registry/QBsInfo.h"
 #include "QLog.h"
-#include "QPanoramaInfo.h"
-#include "QTerminalDB.h"
+#include "panorama/QPanoramaInfo.h"
+#include "registry/QTerminalDB.h"
 
 VelHalApi::VelHalApi()
     : m_terminalDb(new QTerminalDB(QStringLiteral("terminal")))

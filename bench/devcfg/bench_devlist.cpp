@@ -3,9 +3,9 @@
 // per wall second and the longest gap of the event loop (how long the page would freeze), against the page as
 // it was: a table widget that appends a row and sorts the table on every report, fed the same flood.
 
-#include "QBsListDlg.h"
-#include "QDevCfgLink.h"
-#include "TestAppDir.h"
+#include "devcfg/QBsListDlg.h"
+#include "devcfg/QDevCfgLink.h"
+#include "support/TestAppDir.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

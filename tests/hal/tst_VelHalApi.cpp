@@ -1,6 +1,6 @@
-#include "NetNsTestMain.h"
+#include "support/NetNsTestMain.h"
 #include "QAppDir.h"
-#include "TestAppDir.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QDir>
