@@ -160,6 +160,11 @@ qint64 VelHalApi::getBsSilentMs(char *serial)
     return bs ? bs->silentMs() : -1;
 }
 
+QVector<int> VelHalApi::getBsStatusList(const QVector<QByteArray> &serials)
+{
+    return m_bsList.getBsStatusList(serials);
+}
+
 void VelHalApi::disableAllBsStatus()
 {
     m_bsList.disableAllBsStatus();
@@ -244,6 +249,11 @@ QString VelHalApi::getPanoBsMapBackgroundPath()
 QStringList VelHalApi::getPanoAllBsSrial()
 {
     return m_panorama->getAllBsSrial();
+}
+
+quint64 VelHalApi::getPanoRevision()
+{
+    return m_panorama->revision();
 }
 
 int VelHalApi::getPanoBsRx(QString serial)

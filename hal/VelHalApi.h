@@ -47,6 +47,8 @@ public:
     int getBsStatus(unsigned int devID);
     // Milliseconds since the station was last heard; -1 when no station has the serial.
     qint64 getBsSilentMs(char *serial);
+    // getBsStatus(serial) for many serials (local 8-bit text) at once, in the order asked.
+    QVector<int> getBsStatusList(const QVector<QByteArray> &serials);
     // Re-arms every station so that its next report reaches reportBsConfigToUi again.
     void disableAllBsStatus();
     int getReocrdStatus();
@@ -69,6 +71,8 @@ public:
 
     QString getPanoBsMapBackgroundPath();
     QStringList getPanoAllBsSrial();
+    // Changes whenever the placements change; equal values: nothing on the map changed in between.
+    quint64 getPanoRevision();
     // -1 for a serial that is not on the map.
     int getPanoBsRx(QString serial);
     int getPanoBsRy(QString serial);
