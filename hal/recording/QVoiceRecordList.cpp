@@ -1,6 +1,6 @@
 #include "QVoiceRecordList.h"
 
-#include "QRecordClock.h"
+#include "Clock.h"
 #include "QRecordDb.h"
 #include "QVoiceRecordStream.h"
 #include "RecordingBounds.h"
@@ -18,19 +18,14 @@ constexpr int kVoiceThreshold = 30;
 constexpr qint64 kDropWarningIntervalMs = 60000;
 }
 
-QVoiceRecordList::QVoiceRecordList(QRecordClock *clock, RecordingBounds *bounds)
+QVoiceRecordList::QVoiceRecordList(const Clock *clock, RecordingBounds *bounds)
+    : m_clock(clock)
 {
     if (!bounds) {
         m_ownBounds = std::make_unique<RecordingBounds>();
         m_bounds = m_ownBounds.get();
     } else {
         m_bounds = bounds;
-    }
-    if (!clock) {
-        m_ownClock = std::make_unique<QSystemRecordClock>();
-        m_clock = m_ownClock.get();
-    } else {
-        m_clock = clock;
     }
     // The tick matters only while a file is open: it is started by the first open file and stops itself
     // when none is left, so idle stations cost nothing.
@@ -42,8 +37,6 @@ QVoiceRecordList::~QVoiceRecordList()
 {
     m_tickTimer.disconnect();
     m_tickTimer.stop();
-    if (m_ownClock)
-        m_ownClock->invalidate();
     if (m_index)
         m_index->CloseDb();
     for (QVoiceRecordStream *s : qAsConst(m_streams))

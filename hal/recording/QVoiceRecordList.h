@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "VelHalApiGlobal.h"
 
 #include "QVoiceRecordStream.h"
@@ -10,9 +11,7 @@
 #include <memory>
 
 class QRecordDb;
-class QRecordClock;
 class RecordingBounds;
-class QSystemRecordClock;
 
 // The recording streams of one station: routes each voice frame to the stream of its talk path.
 // Owns the station's index connection "Record<n>" (n from 0 to 999, unique among live connections). The
@@ -21,9 +20,9 @@ class QSystemRecordClock;
 class VELHALAPI_EXPORT QVoiceRecordList : public QObject
 {
 public:
-    // clock: not owned, drives the streams (tests); null = the system's monotonic and local clocks.
+    // clock: not owned, never null; drives the tick arithmetic and the streams' file times.
     // bounds: not owned, shared by the lists of all stations; null = bounds of the list's own, with defaults.
-    explicit QVoiceRecordList(QRecordClock *clock = nullptr, RecordingBounds *bounds = nullptr);
+    explicit QVoiceRecordList(const Clock *clock = Clock::system(), RecordingBounds *bounds = nullptr);
     ~QVoiceRecordList() override;
 
     // One voice frame of this list's station (Type 0 relayed, 1 proxied). Silent frames are dropped; so is a
@@ -58,8 +57,7 @@ private:
     qint64 now() const;
 
     QList<QVoiceRecordStream *> m_streams;
-    std::unique_ptr<QSystemRecordClock> m_ownClock;
-    QRecordClock *m_clock;
+    const Clock *m_clock;
     QTimer m_tickTimer;
     std::unique_ptr<QRecordDb> m_index;
     bool m_warnedNoName = false;

@@ -1,6 +1,6 @@
 #include "QVoiceRecordStream.h"
 
-#include "QRecordClock.h"
+#include "Clock.h"
 #include "QRecordDb.h"
 #include "QRecordPath.h"
 #include "RecordingLog.h"
@@ -28,7 +28,7 @@ const char kSilence[kFrameBytes] = {};
 }
 
 QVoiceRecordStream::QVoiceRecordStream(int DevID, int Type, int ZoneMagic, int GroupID, QRecordDb *index,
-                                       QRecordClock *clock)
+                                       const Clock *clock)
     : m_DevID(DevID)
     , m_ZoneMagic(ZoneMagic)
     , m_Type(Type)
@@ -136,7 +136,7 @@ bool QVoiceRecordStream::isIdle(qint64 curMills) const
 int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID)
 {
     // One instant names the file and dates its row.
-    const QDateTime opened = m_clock ? m_clock->localNow() : QDateTime::currentDateTime();
+    const QDateTime opened = m_clock->localNow();
     const QString time = QRecordPath::indexTime(opened);
 
     SafeFile::makeDir(QRecordPath::voiceDir());

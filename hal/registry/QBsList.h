@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "recording/RecordingBounds.h"
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
@@ -12,7 +13,6 @@
 #include <QVector>
 
 class QBsInfo;
-class QRecordClock;
 
 // The registry of the devices that have reported themselves, in registration order. The stations the operator
 // knows (see setKnownSerials) are always registered and never evicted. The others are bounded: a report from
@@ -39,9 +39,9 @@ public:
 
     using KnownSerials = std::function<bool(const char *serial)>;
 
-    // clock: not owned, shared by the stations and their recording lists; null = the system clocks.
+    // clock: not owned, never null; shared by the stations and their recording lists.
     // maxStations: the bound on unknown stations (at least 1).
-    explicit QBsList(QRecordClock *clock = nullptr, int maxStations = MaxStations);
+    explicit QBsList(const Clock *clock = Clock::system(), int maxStations = MaxStations);
     ~QBsList() override;
 
     // 1 online, 0 offline or no such station.
@@ -118,8 +118,7 @@ private:
 
     QList<QBsInfo *> m_stations;
     int m_recordSwitch = 0;
-    QRecordClock *m_clock;
-    QElapsedTimer m_ownClock;
+    const Clock *m_clock;
     int m_maxStations;
     // What happened at the bound since the last message about it.
     int m_droppedSinceNote = 0;
