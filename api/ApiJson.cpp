@@ -1,6 +1,6 @@
 #include "ApiJson.h"
 
-#include "link/WxConfigCodec.h"
+#include "WireText.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -111,7 +111,7 @@ void writeField(BS_CONFIG *cfg, std::size_t offset, int32_t v)
 QString addressText(quint32 networkOrder)
 {
     char text[16];
-    WxConfigCodec::formatDottedAddress(networkOrder, text);
+    WireText::formatDottedAddress(networkOrder, text);
     return QString::fromLatin1(text);
 }
 
@@ -123,7 +123,7 @@ bool parseAddress(const QString &text, quint32 *networkOrder)
     if (text.size() > 15 || !form.match(text).hasMatch())
         return false;
     const QByteArray latin = text.toLatin1();
-    *networkOrder = WxConfigCodec::parseDottedAddress(latin.constData(), latin.size());
+    *networkOrder = WireText::parseDottedAddress(latin.constData(), latin.size());
     return true;
 }
 

@@ -107,6 +107,9 @@ QApiServer::QApiServer(VelHalApi *hal, QObject *parent)
                   { QStringLiteral("talk"), ApiJson::statusTalks(status) },
                   { QStringLiteral("listen"), ApiJson::statusListens(status) } });
     });
+    connect(hal, &VelHalApi::storageFloorChanged, this, [this](bool below) {
+        publish(QStringLiteral("storage.floor"), { { QStringLiteral("belowFloor"), below } });
+    });
     connect(hal, &VelHalApi::recordingSwitched, this, [this](bool on) {
         publish(QStringLiteral("recording.switched"), { { QStringLiteral("on"), on } });
     });
@@ -866,8 +869,7 @@ void QApiServer::getSystem(const httplib::Request &, httplib::Response &res)
                 { QStringLiteral("startedAt"), ApiJson::isoTime(m_startedAt) },
                 { QStringLiteral("uptimeSeconds"), m_uptime.elapsed() / 1000 },
                 { QStringLiteral("linkUp"), m_hal->isLinkUp() },
-                { QStringLiteral("receiveBufferBytes"), 0 },
-                { QStringLiteral("datagramsDropped"), 0 },
+                { QStringLiteral("datagramsDropped"), qint64(m_hal->framesDroppedByBounds()) },
                 { QStringLiteral("diskFreeBytes"), m_hal->diskFreeBytes() },
                 { QStringLiteral("openStreams"), m_hal->openRecordingFiles().size() },
                 { QStringLiteral("eventClients"), m_eventClients.load() },
@@ -893,6 +895,8 @@ void QApiServer::getMetrics(const httplib::Request &, httplib::Response &res)
                 st.lastSeenSeconds = qMax<qint64>(0, m_hal->getBsSilentMs(serial)) / 1000.0;
                 s.stations.append(st);
             }
+            s.reportsIgnored = m_hal->reportsIgnored();
+            s.framesDroppedByBounds = m_hal->framesDroppedByBounds();
             s.voiceFramesReceived = m_hal->voiceFramesReceived();
             s.voiceFramesRecorded = m_hal->voiceFramesRecorded();
             s.recordingsWritten = m_hal->recordingsWritten();
