@@ -13,6 +13,9 @@ class QRecordDb;
 
 // Keeps the recordings from filling the disk: every 10 s, when 20 GiB or less are free on the application
 // directory's volume, deletes the oldest recordings older than a month, one calendar day per check.
+// Beside that low-space purge, an operator's retention (settings "recording/retentionDays" and
+// "recording/retentionGiB", both off by default) keeps recordings at most so many days and at most so many
+// GiB in all, oldest first, applied by the same check.
 class VELHALAPI_EXPORT QAutoCheckStorageSpace : public QObject
 {
     Q_OBJECT
@@ -26,6 +29,28 @@ public:
     using TodayReader = std::function<QDate()>;
     void setFreeBytesReader(FreeBytesReader reader);
     void setTodayReader(TodayReader reader);
+
+    struct Retention
+    {
+        int days = 0;      // 0: no age limit
+        qint64 bytes = 0;  // 0: no size limit
+    };
+    // The operator's retention (production: read from the settings store at every check, so a change in
+    // the settings dialog holds from the next check on).
+    using RetentionReader = std::function<Retention()>;
+    void setRetentionReader(RetentionReader reader);
+    // Reads the two settings from the store, each checked against its range.
+    static Retention retentionFromSettings();
+    // Called for every recording a purge deleted (its index time and file path), for the audit trail.
+    using DeletedNote = std::function<void(const QString &time, const QString &path, const QString &why)>;
+    void setDeletedNote(DeletedNote note);
+
+    // Deletes recordings dated before the start of the day `days` days before today, oldest first, at most
+    // MaxFilesPerCheck. Returns how many went.
+    int purgeOlderThanDays(int days);
+    // Deletes the oldest recordings until the files the index names take at most `bytes`, at most
+    // MaxFilesPerCheck. Returns how many went.
+    int purgeAboveBytes(qint64 bytes);
 
     // Free space in whole GiB, truncating; 0 when it cannot be read.
     int getFreeSpaceGB() const;
@@ -43,13 +68,24 @@ public:
     // Recordings handled per check at most, so that a long backlog never stalls the event loop; the rest
     // of the window follows at the next checks.
     static constexpr int MaxFilesPerCheck = 2000;
+    // The size limit stats every recording file: done every this many checks only.
+    static constexpr int SizeCheckEvery = 6;
+    static constexpr int MaxRetentionDays = 36500;
+    static constexpr int MaxRetentionGiB = 1000000;
 
 public slots:
     void on_periodTimeout();
 
 private:
+    void purgeLowSpace();
     std::unique_ptr<QRecordDb> m_index;
     QTimer m_periodTimer;
     FreeBytesReader m_freeBytes;
     TodayReader m_today;
+    RetentionReader m_retention;
+    DeletedNote m_deletedNote;
+    int m_checks = 0;
+
+    // Deletes one recording, row then file; false when the index could not be written (stop there).
+    bool purgeOne(int DevID, int Type, int ZoneMagic, int GroupID, const QString &time, const char *why);
 };

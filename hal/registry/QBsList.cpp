@@ -2,6 +2,7 @@
 
 #include "QBsInfo.h"
 #include "QRecordClock.h"
+#include "QVoiceTap.h"
 
 #include <QLoggingCategory>
 
@@ -185,8 +186,13 @@ void QBsList::noteFull(bool ignored)
 void QBsList::routeVoice(int type, uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen)
 {
     // Voice never registers a station: a frame of an unknown device is dropped.
-    if (QBsInfo *bs = findByDevID(DevID))
-        bs->onVoice(bs->getDevID(), type, int(ZoneMagic), int(GroupID), pData, DataLen);
+    QBsInfo *bs = findByDevID(DevID);
+    if (!bs)
+        return;
+    if (m_voiceTap)
+        m_voiceTap->voiceFrame(bs->getSerial(), bs->getDevID(), type, int(ZoneMagic), int(GroupID),
+                               static_cast<const char *>(pData), int(DataLen));
+    bs->onVoice(bs->getDevID(), type, int(ZoneMagic), int(GroupID), pData, DataLen);
 }
 
 void QBsList::on_RelayVoice(uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen)

@@ -9,6 +9,7 @@
 
 class QBsInfo;
 class QRecordClock;
+class QVoiceTap;
 
 // The registry of the devices that have reported themselves, in registration order. Its size is bounded: a
 // report from a new serial at the bound replaces the station silent the longest among those that are offline
@@ -52,6 +53,9 @@ public:
     QBsInfo *at(int i) const { return m_stations.at(i); }
     QBsInfo *findBySerial(const char *serial) const;
     QBsInfo *findByDevID(uint devID) const;
+    // Every routed voice frame also goes to the tap (not owned; null: none).
+    void setVoiceTap(QVoiceTap *tap) { m_voiceTap = tap; }
+    QVoiceTap *voiceTap() const { return m_voiceTap; }
 
 signals:
     int downloadBsConfig(char *pSerial, PBS_CONFIG pCfg);
@@ -72,6 +76,7 @@ private:
     qint64 now() const;
 
     QList<QBsInfo *> m_stations;
+    QVoiceTap *m_voiceTap = nullptr;
     int m_recordSwitch = 0;
     QRecordClock *m_clock;
     QElapsedTimer m_ownClock;
