@@ -1,7 +1,7 @@
 #include "QLiveListen.h"
 
 #include "QPcmPlayer.h"
-#include "QRecordClock.h"
+#include "recording/QRecordClock.h"
 
 #include <QIODevice>
 #include <QLoggingCategory>

@@ -4,7 +4,7 @@
 #include "QRecordDb.h"
 #include "QRecordPath.h"
 #include "RecordingLog.h"
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QFile>
 #include <QFileInfo>

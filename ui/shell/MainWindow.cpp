@@ -1,10 +1,10 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
-#include "QBsListDlg.h"
-#include "QNetManagerDlg.h"
-#include "QTerminalManagerDlg.h"
-#include "QVoiceManagerDlg.h"
+#include "devcfg/QBsListDlg.h"
+#include "netmonitor/QNetManagerDlg.h"
+#include "terminal/QTerminalManagerDlg.h"
+#include "voice/QVoiceManagerDlg.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QTabBar>

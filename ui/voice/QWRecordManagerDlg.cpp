@@ -1,13 +1,13 @@
 #include "QWRecordManagerDlg.h"
 #include "ui_QWRecordManagerDlg.h"
 
-#include "HalApiGlobal.h"
-#include "QNameTable.h"
+#include "shell/HalApiGlobal.h"
+#include "catalogue/QNameTable.h"
 #include "QPlayerDlg.h"
-#include "QRecordClock.h"
-#include "QRecordDb.h"
+#include "recording/QRecordClock.h"
+#include "recording/QRecordDb.h"
 #include "QRecordExportDlg.h"
-#include "QRecordPath.h"
+#include "recording/QRecordPath.h"
 #include "VelHalApi.h"
 
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "MountNs.h"
-#include "RecordingExport.h"
+#include "support/MountNs.h"
+#include "voice/RecordingExport.h"
 
 #include <QDir>
 #include <QProcess>
