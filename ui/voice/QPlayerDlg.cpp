@@ -2,6 +2,7 @@
 #include "ui_QPlayerDlg.h"
 
 #include "audio/QPcmPlayer.h"
+#include "QPlaybackArbiter.h"
 #include "RecordTimeText.h"
 
 #include <QDir>
@@ -35,6 +36,12 @@ void QPlayerDlg::init(const QString &path)
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     totalMills = player->getTotalMills();
     connect(player, &QPcmPlayer::currentPlayPos, this, &QPlayerDlg::on_currentPlayPos);
+    connect(&QPlaybackArbiter::instance(), &QPlaybackArbiter::claimed, this, [this](QObject *owner) {
+        if (owner != this && player->getStatus() == kStatusPlaying) {
+            showPlaying(false);
+            player->pause();
+        }
+    });
     showPlaying(false);
     ui->labTitle->setText(QDir::fromNativeSeparators(path).split(QLatin1Char('/')).last());
     // The time text is narrower before the first report than while playing: reserve the playing width so
@@ -64,6 +71,7 @@ void QPlayerDlg::on_btnOpen_clicked()
         showPlaying(false);
         player->pause();
     } else {
+        QPlaybackArbiter::instance().claim(this);
         showPlaying(true);
         player->start();
     }
