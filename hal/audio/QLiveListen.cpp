@@ -1,7 +1,6 @@
 #include "QLiveListen.h"
 
 #include "QPcmPlayer.h"
-#include "recording/QRecordClock.h"
 
 #include <QIODevice>
 #include <QLoggingCategory>
@@ -12,14 +11,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
 
 QVoiceTap::~QVoiceTap() = default;
 
-QLiveListen::QLiveListen(QRecordClock *clock, OutputFactory outputs)
+QLiveListen::QLiveListen(const Clock *clock, OutputFactory outputs)
     : m_clock(clock)
     , m_outputs(std::move(outputs))
 {
-    if (!m_clock) {
-        m_ownClock = std::make_unique<QSystemRecordClock>();
-        m_clock = m_ownClock.get();
-    }
     if (!m_outputs)
         m_outputs = [] { return QPcmOutput::createDefault(); };
     m_drainTimer.setInterval(DrainMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVoiceTap.h"
+#include "Clock.h"
 #include "VelHalApiGlobal.h"
 
 #include <QByteArray>
@@ -14,8 +15,6 @@
 #include <memory>
 
 class QPcmOutput;
-class QRecordClock;
-class QSystemRecordClock;
 
 // The talk paths heard right now and live listening to one of them. As a voice tap it notes each frame's
 // path (start, last frame, level); the path being listened to also goes through a short jitter buffer into
@@ -46,9 +45,9 @@ public:
     };
     using OutputFactory = std::function<QPcmOutput *()>;
 
-    // clock: not owned; null = the system's monotonic clock. outputs: makes the output for each listening
+    // clock: not owned, never null. outputs: makes the output for each listening
     // (owned by the listener until it stops); empty = the system's default audio output.
-    explicit QLiveListen(QRecordClock *clock = nullptr, OutputFactory outputs = OutputFactory());
+    explicit QLiveListen(const Clock *clock = Clock::system(), OutputFactory outputs = OutputFactory());
     ~QLiveListen() override;
 
     void voiceFrame(const char *serial, int DevID, int Type, int ZoneMagic, int GroupID, const char *pcm,
@@ -82,8 +81,7 @@ private:
     void onDrainTimer();
     qint64 now() const;
 
-    QRecordClock *m_clock;
-    std::unique_ptr<QSystemRecordClock> m_ownClock;
+    const Clock *m_clock;
     OutputFactory m_outputs;
     QList<Path> m_paths;
     bool m_listening = false;

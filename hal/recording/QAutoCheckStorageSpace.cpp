@@ -22,7 +22,6 @@ QAutoCheckStorageSpace::QAutoCheckStorageSpace()
         const QStorageInfo volume(QAppDir::path());
         return volume.isValid() && volume.isReady() ? volume.bytesAvailable() : qint64(-1);
     })
-    , m_today([] { return QDate::currentDate(); })
     , m_retention(&QAutoCheckStorageSpace::retentionFromSettings)
 {
     m_index->OpenDb();
@@ -43,9 +42,9 @@ void QAutoCheckStorageSpace::setFreeBytesReader(FreeBytesReader reader)
     m_freeBytes = std::move(reader);
 }
 
-void QAutoCheckStorageSpace::setTodayReader(TodayReader reader)
+void QAutoCheckStorageSpace::setClock(const Clock *clock)
 {
-    m_today = std::move(reader);
+    m_clock = clock;
 }
 
 int QAutoCheckStorageSpace::getFreeSpaceGB() const
@@ -105,7 +104,7 @@ bool QAutoCheckStorageSpace::purgeOne(int DevID, int Type, int ZoneMagic, int Gr
 int QAutoCheckStorageSpace::purgeOlderThanDays(int days)
 {
     const QByteArray before
-        = (m_today().addDays(-days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")).toUtf8();
+        = (m_clock->localNow().date().addDays(-days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")).toUtf8();
     const QList<QSqlRecord> rows = m_index->findOrdered(before.constData(), false, MaxFilesPerCheck);
     int deleted = 0;
     for (const QSqlRecord &row : rows) {
@@ -170,7 +169,7 @@ int QAutoCheckStorageSpace::deleteRecordBefore(int days)
 {
     // Formatted from the date alone: a midnight that a daylight-saving jump skips still bounds the window.
     const QByteArray upper
-        = (m_today().addDays(-days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")).toUtf8();
+        = (m_clock->localNow().date().addDays(-days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")).toUtf8();
     const QList<QSqlRecord> rows = m_index->FindRecord(kPurgeLowerBound, upper.constData());
 
     int found = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "VelHalApiGlobal.h"
 
 #include <QDate>
@@ -25,10 +26,9 @@ public:
 
     // Free bytes of the application directory's volume, -1 when unreadable (production: QStorageInfo).
     using FreeBytesReader = std::function<qint64()>;
-    // Today's local date (production: QDate::currentDate()).
-    using TodayReader = std::function<QDate()>;
     void setFreeBytesReader(FreeBytesReader reader);
-    void setTodayReader(TodayReader reader);
+    // The clock whose local date bounds the purge windows (not owned, never null; the system clock unless set).
+    void setClock(const Clock *clock);
 
     struct Retention
     {
@@ -81,7 +81,7 @@ private:
     std::unique_ptr<QRecordDb> m_index;
     QTimer m_periodTimer;
     FreeBytesReader m_freeBytes;
-    TodayReader m_today;
+    const Clock *m_clock = Clock::system();
     RetentionReader m_retention;
     DeletedNote m_deletedNote;
     int m_checks = 0;

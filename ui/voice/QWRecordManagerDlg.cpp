@@ -4,7 +4,6 @@
 #include "shell/HalApiGlobal.h"
 #include "catalogue/QNameTable.h"
 #include "QPlayerDlg.h"
-#include "recording/QRecordClock.h"
 #include "recording/QRecordDb.h"
 #include "QRecordExportDlg.h"
 #include "recording/QRecordPath.h"
@@ -81,7 +80,7 @@ QWRecordManagerDlg::QWRecordManagerDlg(QWidget *parent)
     , ui(new Ui::QWRecordManagerDlg)
     , index(new QRecordDb(kConnectionName))
     , nameTable(new QNameTable)
-    , m_clock(nullptr)
+    , m_clock(Clock::system())
 {
     ui->setupUi(this);
     index->OpenDb();
@@ -126,10 +125,10 @@ QWRecordManagerDlg::~QWRecordManagerDlg()
 
 QDateTime QWRecordManagerDlg::now() const
 {
-    return m_clock ? m_clock->localNow() : QDateTime::currentDateTime();
+    return m_clock->localNow();
 }
 
-void QWRecordManagerDlg::setClock(QRecordClock *clock)
+void QWRecordManagerDlg::setClock(const Clock *clock)
 {
     m_clock = clock;
     m_autoPreset = -1;

@@ -2,6 +2,7 @@
 
 #include "RecordExportJob.h"
 #include "RecordFilter.h"
+#include "Clock.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -15,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QNameTable;
 class QPoint;
-class QRecordClock;
 class QRecordDb;
 class QRecordExportJob;
 
@@ -33,8 +33,9 @@ public:
     // comes with exportFinished; false when nothing is selected or an export is already running.
     bool exportSelected(RecordingExport::Format format, bool merged, const QString &target);
     bool isExporting() const { return m_export != nullptr; }
-    // The wall clock the ranges are computed from (not owned; production: the system's). Resets the range.
-    void setClock(QRecordClock *clock);
+    // The wall clock the ranges are computed from (not owned, never null; production: the system's). Resets
+    // the range.
+    void setClock(const Clock *clock);
 
 signals:
     void exportFinished(const RecordingExport::Outcome &outcome);
@@ -80,6 +81,6 @@ private:
     QPair<QDateTime, QDateTime> m_autoRange;
     int m_autoPreset = -1;
     QRecordExportJob *m_export = nullptr;
-    QRecordClock *m_clock;
+    const Clock *m_clock;
     QDateTime now() const;
 };

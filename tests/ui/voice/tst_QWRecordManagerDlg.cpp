@@ -3,7 +3,7 @@
 #include "recording/QRecordDb.h"
 #include "recording/QRecordPath.h"
 #include "voice/QWRecordManagerDlg.h"
-#include "support/FakeRecordClock.h"
+#include "support/FakeClock.h"
 #include "voice/RecordExportJob.h"
 #include "support/TestAppDir.h"
 #include "VelHalDef.h"
@@ -517,7 +517,7 @@ void tst_QWRecordManagerDlg::presetsSearchTheirRange()
     addRecording({ 17, 0, 1, 6, QStringLiteral("2025-02-25 09:15:01") }); // a week and a second ago
     addRecording({ 17, 0, 1, 7, QStringLiteral("2025-03-05 09:00:00") }); // tomorrow
 
-    FakeRecordClock clock;
+    FakeClock clock;
     m_page = std::make_unique<QWRecordManagerDlg>();
     m_page->setClock(&clock);
     m_table = m_page->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
@@ -531,7 +531,7 @@ void tst_QWRecordManagerDlg::presetsSearchTheirRange()
 
 void tst_QWRecordManagerDlg::untouchedRangeFollowsTheClock()
 {
-    FakeRecordClock clock; // 2025-03-04 09:15:02
+    FakeClock clock; // 2025-03-04 09:15:02
     addRecording({ 17, 0, 1, 1, QStringLiteral("2025-03-04 09:00:00") });
     addRecording({ 17, 0, 1, 2, QStringLiteral("2025-03-06 12:00:00") }); // two days on
     m_page = std::make_unique<QWRecordManagerDlg>();
