@@ -97,7 +97,7 @@ void tst_E2eLiveListen::listenedPathReachesTheOutputInOrderAndEndsByItself()
     QCOMPARE(m_api->getReocrdStatus(), 0);
 
     const QString sinkPath = m_appDir->filePath("\\sink.raw");
-    QLiveListen listener(nullptr, [&] { return new FileSinkOutput(sinkPath); });
+    QLiveListen listener(Clock::system(), [&] { return new FileSinkOutput(sinkPath); });
     m_api->setVoiceTap(&listener);
 
     // Two paths at once: the listened one (group 5, relayed) and another (group 6, proxied) that must not leak.
