@@ -35,21 +35,31 @@ QVector<Peak> compute(const QString &path, int buckets, const std::atomic<bool> 
         const qint64 got = file.read(reinterpret_cast<char *>(chunk.data()), want * 2) / 2;
         if (got <= 0)
             break;
-        for (qint64 i = 0; i < got; ++i, ++index) {
+        // Whole runs of one bucket at a time: a tight min/max loop the compiler vectorises.
+        qint64 i = 0;
+        while (i < got) {
             while (index >= bucketEnd && bucket < count - 1) {
                 ++bucket;
                 bucketEnd = endOf(bucket);
                 fresh = true;
             }
-            const short s = chunk[size_t(i)];
+            const qint64 run = std::min<qint64>(got - i, bucketEnd - index);
+            short low = chunk[size_t(i)], high = low;
+            for (qint64 k = i; k < i + run; ++k) {
+                low = std::min(low, chunk[size_t(k)]);
+                high = std::max(high, chunk[size_t(k)]);
+            }
             Peak &p = peaks[bucket];
             if (fresh) {
-                p.low = p.high = s;
+                p.low = low;
+                p.high = high;
                 fresh = false;
             } else {
-                p.low = std::min(p.low, s);
-                p.high = std::max(p.high, s);
+                p.low = std::min(p.low, low);
+                p.high = std::max(p.high, high);
             }
+            i += run;
+            index += run;
         }
     }
     return peaks;
