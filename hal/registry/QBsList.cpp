@@ -4,6 +4,7 @@
 #include "RegistryLog.h"
 #include "Clock.h"
 #include "recording/QVoiceRecordList.h"
+#include "audio/QVoiceTap.h"
 
 #include <QHostAddress>
 #include <QHash>
@@ -279,6 +280,9 @@ void QBsList::routeVoice(int type, uint DevID, uint ZoneMagic, uint GroupID, voi
         ++m_voiceFramesReceived;
         if (bs->getRecording() == 1)
             ++m_voiceFramesRecorded;
+        if (m_voiceTap)
+            m_voiceTap->voiceFrame(bs->getSerial(), bs->getDevID(), type, int(ZoneMagic), int(GroupID),
+                                   static_cast<const char *>(pData), int(DataLen));
         bs->onVoice(bs->getDevID(), type, int(ZoneMagic), int(GroupID), pData, DataLen);
         return;
     }

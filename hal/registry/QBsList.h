@@ -13,6 +13,7 @@
 #include <QVector>
 
 class QBsInfo;
+class QVoiceTap;
 
 // The registry of the devices that have reported themselves, in registration order. The stations the operator
 // knows (see setKnownSerials) are always registered and never evicted. The others are bounded: a report from
@@ -69,6 +70,9 @@ public:
     // Voice frames received for a registered station, and those of them handed to a recording list.
     quint64 voiceFramesReceived() const { return m_voiceFramesReceived; }
     quint64 voiceFramesRecorded() const { return m_voiceFramesRecorded; }
+    // Every routed voice frame also goes to the tap (not owned; null: none).
+    void setVoiceTap(QVoiceTap *tap) { m_voiceTap = tap; }
+    QVoiceTap *voiceTap() const { return m_voiceTap; }
 
     void setMaxStations(int maxStations);
     // Which serials the operator knows (placed on the map, named in the name table); asked when a serial
@@ -120,6 +124,7 @@ private:
     };
 
     QList<QBsInfo *> m_stations;
+    QVoiceTap *m_voiceTap = nullptr;
     int m_recordSwitch = 0;
     const Clock *m_clock;
     int m_maxStations;
