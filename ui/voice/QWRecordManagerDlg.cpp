@@ -48,8 +48,8 @@ QWRecordManagerDlg::QWRecordManagerDlg(QWidget *parent)
 
     QTableWidget *table = ui->tableWidget;
     table->setColumnCount(ColumnCount);
-    const QStringList headers { QStringLiteral("设备名称"), QStringLiteral("设备ID"), QStringLiteral("语音类型"),
-                                QStringLiteral("区域密码"), QStringLiteral("组号"),   QStringLiteral("时间") };
+    const QStringList headers { tr("设备名称"), tr("设备ID"), tr("语音类型"),
+                                tr("区域密码"), tr("组号"),   tr("时间") };
     QFont headerFont;
     headerFont.setPointSize(9);
     headerFont.setWeight(75);
