@@ -16,7 +16,7 @@
 #include <cstring>
 #include <QCoreApplication>
 
-Q_LOGGING_CATEGORY(lcDevCfg, "velms.devcfg")
+Q_LOGGING_CATEGORY(lcDevCfg, "velms.ui.devcfg")
 
 namespace {
 // The buffers that carry serials and addresses to the library.
