@@ -1027,6 +1027,116 @@
     </message>
 </context>
 <context>
+    <name>QRecordExportDlg</name>
+    <message>
+        <source>每条录音一个文件</source>
+        <translation>One file per recording</translation>
+    </message>
+    <message>
+        <source>按时间顺序合并为一个文件</source>
+        <translation>Merge into one file in time order</translation>
+    </message>
+    <message>
+        <source>导出录音</source>
+        <translation>Export recordings</translation>
+    </message>
+    <message>
+        <source>WAV (无损)</source>
+        <translation>WAV (lossless)</translation>
+    </message>
+    <message>
+        <source>FLAC (无损压缩)</source>
+        <translation>FLAC (lossless compression)</translation>
+    </message>
+    <message>
+        <source>Ogg/Opus (有损压缩)</source>
+        <translation>Ogg/Opus (lossy compression)</translation>
+    </message>
+    <message>
+        <source>浏览...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source>已选中 %1 条录音</source>
+        <translation>%1 recordings selected</translation>
+    </message>
+    <message>
+        <source>格式</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>方式</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>保存到</source>
+        <translation>Save to</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>导出为</source>
+        <translation>Export as</translation>
+    </message>
+    <message>
+        <source>音频文件 (*.%1)</source>
+        <translation>Audio files (*.%1)</translation>
+    </message>
+    <message>
+        <source>导出到文件夹</source>
+        <translation>Export to folder</translation>
+    </message>
+    <message>
+        <source>请选择要保存的文件名。</source>
+        <translation>Choose the file name to save to.</translation>
+    </message>
+    <message>
+        <source>请选择一个已存在的文件夹。</source>
+        <translation>Choose an existing folder.</translation>
+    </message>
+</context>
+<context>
+    <name>QRetentionSettingsSection</name>
+    <message>
+        <source>不限</source>
+        <translation>Any</translation>
+    </message>
+    <message>
+        <source> 天</source>
+        <translation> days</translation>
+    </message>
+    <message>
+        <source>录音最多保留</source>
+        <translation>Keep recordings at most</translation>
+    </message>
+    <message>
+        <source>录音总量最多</source>
+        <translation>Recordings at most</translation>
+    </message>
+    <message>
+        <source>超出时由存储检查从最早的录音开始删除（录音文件与索引一起删除）。磁盘剩余空间不足时的自动清理不受这里影响。</source>
+        <translation>Beyond this the storage check deletes the oldest recordings first (files and index together). The automatic clean-up when the disk runs low is not affected by this.</translation>
+    </message>
+    <message>
+        <source>录音保留</source>
+        <translation>Keep recordings</translation>
+    </message>
+    <message>
+        <source>录音最多保留：请输入 0 到 %1 天</source>
+        <translation>Keep recordings at most: enter 0 to %1 days</translation>
+    </message>
+    <message>
+        <source>录音总量最多：请输入 0 到 %1 GiB</source>
+        <translation>Recordings at most: enter 0 to %1 GiB</translation>
+    </message>
+</context>
+<context>
     <name>QRpCfgDlg</name>
     <message>
         <source>Dialog</source>
@@ -1207,6 +1317,73 @@
         <source>录音管理</source>
         <translation>Recordings</translation>
     </message>
+    <message>
+        <source>实时监听</source>
+        <translation>Live listening</translation>
+    </message>
+</context>
+<context>
+    <name>QWLiveListenDlg</name>
+    <message>
+        <source>监听</source>
+        <translation>Listen</translation>
+    </message>
+    <message>
+        <source>设备名称</source>
+        <translation>Device name</translation>
+    </message>
+    <message>
+        <source>区域密码</source>
+        <translation>Zone password</translation>
+    </message>
+    <message>
+        <source>组号</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>语音类型</source>
+        <translation>Voice type</translation>
+    </message>
+    <message>
+        <source>通话时长</source>
+        <translation>Talk duration</translation>
+    </message>
+    <message>
+        <source>电平</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>录音播放开始，实时监听已停止</source>
+        <translation>Playback started; live listening stopped</translation>
+    </message>
+    <message>
+        <source>当前没有通话</source>
+        <translation>No talk at the moment</translation>
+    </message>
+    <message>
+        <source>监听已停止</source>
+        <translation>Listening stopped</translation>
+    </message>
+    <message>
+        <source>请先选择一路通话</source>
+        <translation>Select a talk first</translation>
+    </message>
+    <message>
+        <source>无法监听：通话已结束或声音输出不可用</source>
+        <translation>Cannot listen: the talk has ended or no sound output is available</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>正在监听 %1</source>
+        <translation>Listening to %1</translation>
+    </message>
+    <message>
+        <source>通话已结束，监听已停止</source>
+        <translation>The talk ended; listening stopped</translation>
+    </message>
 </context>
 <context>
     <name>QWRecordCtrlDlg</name>
@@ -1277,6 +1454,98 @@
         <source>时间</source>
         <translation>Time</translation>
     </message>
+    <message>
+        <source>导出...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>时长</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>自定义</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>最近1小时</source>
+        <translation>Last hour</translation>
+    </message>
+    <message>
+        <source>今天</source>
+        <translation>Today</translation>
+    </message>
+    <message>
+        <source>昨天</source>
+        <translation>Yesterday</translation>
+    </message>
+    <message>
+        <source>最近7天</source>
+        <translation>Last 7 days</translation>
+    </message>
+    <message>
+        <source>全部类型</source>
+        <translation>All types</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>全部设备</source>
+        <translation>All devices</translation>
+    </message>
+    <message>
+        <source>共 %1 条录音，总时长 %2</source>
+        <translation>%1 recordings, %2 in total</translation>
+    </message>
+    <message>
+        <source>删除录音</source>
+        <translation>Delete recordings</translation>
+    </message>
+    <message>
+        <source>确定删除选中的 %1 条录音（总时长 %2）吗？删除后无法恢复。</source>
+        <translation>Delete the %1 selected recordings (%2 in total)? This cannot be undone.</translation>
+    </message>
+    <message>
+        <source>正在导出录音...</source>
+        <translation>Exporting recordings...</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>导出录音</source>
+        <translation>Export recordings</translation>
+    </message>
+    <message>
+        <source>无法写入导出位置：%1</source>
+        <translation>Cannot write to the export location: %1</translation>
+    </message>
+    <message>
+        <source>导出位置的磁盘已满：%1</source>
+        <translation>The disk of the export location is full: %1</translation>
+    </message>
+    <message>
+        <source>无法读取录音文件：%1</source>
+        <translation>Cannot read the recording file: %1</translation>
+    </message>
+    <message>
+        <source>编码失败：%1</source>
+        <translation>Encoding failed: %1</translation>
+    </message>
+    <message>
+        <source>没有留下导出的文件。</source>
+        <translation>No exported file was left behind.</translation>
+    </message>
 </context>
 <context>
     <name>QWTitle</name>
@@ -1303,6 +1572,17 @@
     <message>
         <source>QPushButton#btnClose {background-image: url(:/images/images/btnClose.png);border: none; }QPushButton#btnClose:hover {background-image: url(:/images/images/btnCloseHover.png);}</source>
         <translation>QPushButton#btnClose {background-image: url(:/images/images/btnClose.png);border: none; }QPushButton#btnClose:hover {background-image: url(:/images/images/btnCloseHover.png);}</translation>
+    </message>
+</context>
+<context>
+    <name>RecordFilter</name>
+    <message>
+        <source>中转</source>
+        <translation>Relayed</translation>
+    </message>
+    <message>
+        <source>代理</source>
+        <translation>Proxied</translation>
     </message>
 </context>
 <context>
