@@ -23,12 +23,21 @@ int run(int &argc, char **argv, const Platform &platform)
 {
     // Before the application object exists, as nothing else may run without the rights decided.
     const bool elevated = platform.isElevated();
+    prepareEnvironment();
     QApplication app(argc, argv);
     // The interface is Chinese: Qt's own texts (message-box buttons, context menus) must be too.
     QTranslator qtTexts;
     if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts);
     return startUp(app, elevated, platform);
+}
+
+void prepareEnvironment()
+{
+    // Nothing in the program draws with OpenGL, yet on X11 the first window loads the GL integration and the
+    // driver libraries behind it, which takes longer than building every page. A setting made by the user wins.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
 }
 
 int startUp(QApplication &app, bool elevated, const Platform &platform)
