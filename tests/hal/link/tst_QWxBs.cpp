@@ -1,6 +1,8 @@
 #include "support/NetNsTestMain.h"
+#include "WireText.h"
 #include "link/QWxBs.h"
 #include "link/WxConfigCodec.h"
+#include "link/WxLink.h"
 
 #include <QNetworkInterface>
 #include <QUdpSocket>
@@ -15,7 +17,7 @@ constexpr QAbstractSocket::BindMode share = QUdpSocket::ShareAddress | QUdpSocke
 
 quint32 ip(const char *dotted)
 {
-    return WxConfigCodec::parseDottedAddress(dotted, int(std::strlen(dotted)));
+    return WireText::parseDottedAddress(dotted);
 }
 
 struct Datagram

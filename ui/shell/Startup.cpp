@@ -1,8 +1,9 @@
-#include "QStartup.h"
+#include "Startup.h"
 
 #include "HalApiGlobal.h"
 #include "MainWindow.h"
-#include "QPlatformRights.h"
+#include "PlatformRights.h"
+#include "ProcessLimits.h"
 #include "VelHalApi.h"
 
 #include <QApplication>
@@ -46,6 +47,8 @@ int startUp(QApplication &app, bool elevated, const Platform &platform)
         return refuseWithoutRights(platform);
 
     applyLocalCodec();
+    // Before the first file or socket: descriptors, SIGPIPE and the creation mask hold for everything after.
+    ProcessLimits::apply();
     // Every page finds the library ready: the facade exists and is initialised before any window.
     g_halApi = new VelHalApi;
     g_halApi->VelHalInitial();
