@@ -6,7 +6,7 @@
 
 #include "QAppDir.h"
 #include "shell/HalApiGlobal.h"
-#include "shell/QStartup.h"
+#include "shell/Startup.h"
 #include "support/NetNs.h"
 
 #include <QApplication>
