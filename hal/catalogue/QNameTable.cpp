@@ -40,6 +40,7 @@ QString QNameTable::getNameBySerial(QString serial) const
 
 QList<QPair<unsigned int, QString>> QNameTable::devIdNames() const
 {
+    load();
     QList<QPair<unsigned int, QString>> out;
     QList<unsigned int> seen;
     for (const QNameInfo *e : m_entries) {

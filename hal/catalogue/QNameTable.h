@@ -10,8 +10,9 @@
 class QNameInfo;
 
 // Device names read once from "config\NameTable.txt" (local code page, one "serial,name" per line), at the
-// first look-up: the pages that hold a table are built at start-up, and nothing is looked up before the
-// window is on screen. Duplicates stay in file order; every look-up answers from the first match.
+// first look-up rather than at construction: pages that hold a table are built at start-up, and reading the
+// file can wait until a name is needed. Duplicates stay in file order; every look-up answers from the first
+// match.
 class VELHALAPI_EXPORT QNameTable : public QObject
 {
     Q_OBJECT
