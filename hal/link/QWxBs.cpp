@@ -1,6 +1,7 @@
 #include "QWxBs.h"
 
 #include "WxConfigCodec.h"
+#include "WxLink.h"
 #include "WxPlatform.h"
 
 #include <QLoggingCategory>
@@ -26,6 +27,8 @@ quint32 networkOrder(const QHostAddress &a)
     return qToBigEndian<quint32>(a.toIPv4Address());
 }
 
+// One byte beyond the largest frame tells an oversized datagram from one that fits exactly.
+constexpr int kReceiveCapacity = WxLink::MaxFrame + 1;
 }
 
 QWxBs::QWxBs(QObject *parent)
@@ -34,8 +37,8 @@ QWxBs::QWxBs(QObject *parent)
     , m_groupConfig(QString::fromLatin1(WxLink::GroupConfig))
     , m_groupVoice(QString::fromLatin1(WxLink::GroupVoice))
 {
-    std::memset(m_sendBuffer, 0, sizeof m_sendBuffer);
-    std::memset(m_receiveBuffer, 0, sizeof m_receiveBuffer);
+    m_sendBuffer = std::make_unique<char[]>(WxLink::MaxFrame);
+    m_receiveBuffer = std::make_unique<char[]>(kReceiveCapacity);
 }
 
 QWxBs::~QWxBs()
@@ -134,7 +137,7 @@ bool QWxBs::initSockets()
     }
     qCDebug(lcLink) << "link up:" << m_sockets.size() << "sockets, receive buffer" << m_receiveBufferSize;
 
-    m_pSend = m_sendBuffer;
+    m_pSend = m_sendBuffer.get();
     m_busy = 0;
     m_sequence = 0;
     return true;
@@ -163,13 +166,13 @@ int QWxBs::sendAutoDiscovery()
 int QWxBs::sendFrame(quint32 address, uchar command, short zoneTag, const char *payload, ushort length)
 {
     if (!m_pSend || m_busy)
-        return -1;
+        return ResultFailed;
     if (length > WxLink::MaxPayload)
-        return -2;
+        return ResultTooLong;
     char *frame = m_pSend;
     char *payloadArea = frame + WxLink::HeaderSize;
     if (length && !payload)
-        return -1;
+        return ResultFailed;
     m_busy = 1;
     if (length && payload != payloadArea)
         std::memmove(payloadArea, payload, length);
@@ -187,7 +190,7 @@ int QWxBs::sendFrame(quint32 address, uchar command, short zoneTag, const char *
         }
     }
     m_busy = 0;
-    return 0;
+    return ResultOk;
 }
 
 void QWxBs::setZoneFilter(int filter)
@@ -208,11 +211,11 @@ void QWxBs::parseReport(char *text, short length)
 int QWxBs::encodeType(int devType, const char *serial, PBS_CONFIG cfg)
 {
     if (!m_pSend || m_busy || !cfg)
-        return -1;
+        return ResultFailed;
     const int n
         = WxConfigCodec::encodeConfig(devType, serial, *cfg, m_pSend + WxLink::HeaderSize, WxLink::MaxConfigText);
     if (n < 0)
-        return -1;
+        return ResultFailed;
     return sendConfigText(n, cfg->IPAddress);
 }
 
@@ -222,7 +225,7 @@ int QWxBs::sendConfigText(int textLength, quint32 deviceAddress)
     const char *text = m_pSend + WxLink::HeaderSize;
     sendFrame(networkOrder(m_groupConfig), WxLink::CmdConfigSet, 0, text, ushort(textLength));
     sendFrame(deviceAddress, WxLink::CmdConfigSet, 0, text, ushort(textLength));
-    return 0;
+    return ResultOk;
 }
 
 int QWxBs::encodeBs(const char *serial, PBS_CONFIG cfg)
@@ -256,17 +259,17 @@ int QWxBs::on_downloadConfig(char *Serial, PBS_CONFIG pCfg)
     // either way: the caller has no use for a send failure it cannot repair.
     if (pCfg)
         encodeType(pCfg->DevType, Serial, pCfg);
-    return 0;
+    return ResultOk;
 }
 
 int QWxBs::on_sendDataRelay(void *pData, uint dataLen)
 {
     if (!m_pSend || m_busy)
-        return -1;
+        return ResultFailed;
     if (dataLen > uint(WxLink::MaxRelayData))
-        return -2;
+        return ResultTooLong;
     if (dataLen && !pData)
-        return -1;
+        return ResultFailed;
     char *payload = m_pSend + WxLink::HeaderSize;
     WxLink::writeRelayHeader(payload);
     if (dataLen)
@@ -289,9 +292,9 @@ void QWxBs::on_readyRead()
     // through the socket class on that socket: a batch read, or a pass started by another socket that already
     // took this socket's datagram, leaves it off. One more read attempt (usually finding nothing) re-arms it.
     if (signalled && !signalledWasRead) {
-        const qint64 size = signalled->readDatagram(m_receiveBuffer, qint64(sizeof m_receiveBuffer));
+        const qint64 size = signalled->readDatagram(m_receiveBuffer.get(), qint64(kReceiveCapacity));
         if (size >= 0)
-            dispatch(m_receiveBuffer, int(size));
+            dispatch(m_receiveBuffer.get(), int(size));
     }
 }
 
@@ -300,7 +303,7 @@ int QWxBs::drainSocket(QUdpSocket *s, int budget)
     int read = 0;
     if (WxPlatform::hasBatchReceive()) {
         if (!m_batch)
-            m_batch = std::make_unique<WxPlatform::ReceiveBatch>(DefaultDatagramsPerPass, int(sizeof m_receiveBuffer));
+            m_batch = std::make_unique<WxPlatform::ReceiveBatch>(DefaultDatagramsPerPass, kReceiveCapacity);
         while (read < budget) {
             const int want = qMin(budget - read, m_batch->capacity());
             const int n = WxPlatform::receiveBatch(s->socketDescriptor(), *m_batch, want);
@@ -315,10 +318,10 @@ int QWxBs::drainSocket(QUdpSocket *s, int budget)
     }
     for (; read < budget && s->hasPendingDatagrams(); ++read) {
         // One byte more than the largest frame: a datagram that fills it was longer and is dropped.
-        const qint64 size = s->readDatagram(m_receiveBuffer, qint64(sizeof m_receiveBuffer));
+        const qint64 size = s->readDatagram(m_receiveBuffer.get(), qint64(kReceiveCapacity));
         if (size < 0)
             break;
-        dispatch(m_receiveBuffer, int(size));
+        dispatch(m_receiveBuffer.get(), int(size));
     }
     return read;
 }
@@ -327,8 +330,8 @@ void QWxBs::handleDatagram(const char *data, qint64 size)
 {
     if (!data || size < 0 || size > WxLink::MaxFrame)
         return;
-    std::memcpy(m_receiveBuffer, data, std::size_t(size));
-    dispatch(m_receiveBuffer, int(size));
+    std::memcpy(m_receiveBuffer.get(), data, std::size_t(size));
+    dispatch(m_receiveBuffer.get(), int(size));
 }
 
 void QWxBs::dispatch(char *data, int size)
