@@ -2,6 +2,7 @@
 #include "ApiTokens.h"
 #include "QApiServer.h"
 #include "VelHalApi.h"
+#include "support/LinkPort.h"
 #include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
 
@@ -384,10 +385,16 @@ void tst_QApiServer::errorsNameTheField()
 
 void tst_QApiServer::badConfigurationChangesNothing()
 {
-    QVERIFY(startServer());
+    // The device's socket shares the port only when it is bound before the link's.
+    m_server.reset();
+    m_hal.reset();
     QUdpSocket device;
-    QVERIFY(device.bind(QHostAddress::AnyIPv4, kLinkPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    QVERIFY(bindBesideLink(device, QHostAddress(QHostAddress::AnyIPv4), kLinkPort));
     QVERIFY(device.joinMulticastGroup(QHostAddress(QStringLiteral("224.0.0.100"))));
+    m_hal = std::make_unique<VelHalApi>();
+    QCOMPARE(m_hal->VelHalInitial(), 0);
+    m_server = std::make_unique<QApiServer>(m_hal.get());
+    QVERIFY(startServer());
     sendReport(7);
     char serial[SERIAL_BUFFER_SIZE] = {};
     qstrcpy(serial, kSerial);
@@ -406,6 +413,18 @@ void tst_QApiServer::badConfigurationChangesNothing()
         const QByteArray d = device.receiveDatagram().data();
         QVERIFY2(d.size() < 6 || uchar(d[5]) != 0xA0, "a configuration set was sent");
     }
+    // The same device does hear a valid change: the silence above was not deafness.
+    QCOMPARE(call("PATCH", QStringLiteral("/api/v1/stations/%1/config").arg(kSerial), R"({"Channel":9})").status, 202);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            while (device.hasPendingDatagrams()) {
+                const QByteArray d = device.receiveDatagram().data();
+                if (d.size() >= 6 && uchar(d[5]) == 0xA0)
+                    return true;
+            }
+            return false;
+        },
+        3000));
 }
 
 void tst_QApiServer::partialConfigurationIsSentWhole()
