@@ -54,6 +54,16 @@ void VelHalApi::on_reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg)
     emit reportBsConfigToUi(pSerial, pCfg);
 }
 
+int VelHalApi::receiveBufferGranted() const
+{
+    return m_wxBs.receiveBufferGranted();
+}
+
+int VelHalApi::receiveBufferWanted() const
+{
+    return QWxBs::receiveBufferWanted();
+}
+
 int VelHalApi::sendAutoDiscovery()
 {
     return m_wxBs.sendAutoDiscovery();

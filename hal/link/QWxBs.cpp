@@ -38,6 +38,11 @@ QWxBs::QWxBs(QObject *parent)
     std::memset(m_receiveBuffer, 0, sizeof m_receiveBuffer);
 }
 
+int QWxBs::receiveBufferWanted()
+{
+    return ReceiveBufferRequest;
+}
+
 QWxBs::~QWxBs()
 {
     closeSockets();
@@ -83,6 +88,11 @@ bool QWxBs::initSockets()
     }
 
     closeSockets();
+    m_receiveBufferGranted = 0;
+    const auto noteGranted = [this](int reported) {
+        const int usable = WxPlatform::usableReceiveBuffer(reported);
+        m_receiveBufferGranted = m_receiveBufferGranted == 0 ? usable : qMin(m_receiveBufferGranted, usable);
+    };
     for (const QHostAddress &address : addresses) {
         if (address.protocol() != QAbstractSocket::IPv4Protocol)
             continue;
@@ -90,7 +100,7 @@ bool QWxBs::initSockets()
         if (socket->bind(address, WxLink::Port, shareMode)) {
             socket->joinMulticastGroup(m_groupConfig);
             socket->joinMulticastGroup(m_groupVoice);
-            WxPlatform::setReceiveBuffer(socket->socketDescriptor(), ReceiveBufferRequest);
+            noteGranted(WxPlatform::setReceiveBuffer(socket->socketDescriptor(), ReceiveBufferRequest));
             connect(socket, &QUdpSocket::readyRead, this, &QWxBs::on_readyRead);
             m_receivers << socket;
         } else {
@@ -121,6 +131,7 @@ bool QWxBs::initSockets()
             m_groupSocket->joinMulticastGroup(m_groupConfig);
             m_groupSocket->joinMulticastGroup(m_groupVoice);
             m_receiveBufferSize = WxPlatform::setReceiveBuffer(m_groupSocket->socketDescriptor(), ReceiveBufferRequest);
+            noteGranted(m_receiveBufferSize);
             connect(m_groupSocket, &QUdpSocket::readyRead, this, &QWxBs::on_readyRead);
             m_receivers << m_groupSocket;
         } else {
@@ -130,7 +141,8 @@ bool QWxBs::initSockets()
         m_receiveBufferSize
             = WxPlatform::setReceiveBuffer(m_receivers.first()->socketDescriptor(), ReceiveBufferRequest);
     }
-    qCDebug(lcLink) << "link up:" << m_sockets.size() << "sockets, receive buffer" << m_receiveBufferSize;
+    qCDebug(lcLink) << "link up:" << m_sockets.size() << "sockets, receive buffer" << m_receiveBufferGranted << "of"
+                    << ReceiveBufferRequest << "bytes asked";
 
     m_pSend = m_sendBuffer;
     m_busy = 0;
