@@ -4,12 +4,15 @@
 #include "QLog.h"
 #include "QPanoramaInfo.h"
 #include "QTerminalDB.h"
+#include "SettingsStore.h"
+#include "TerminalStatusMemory.h"
 
 VelHalApi::VelHalApi()
     : m_terminalDb(new QTerminalDB(QStringLiteral("terminal")))
     , m_log(new QLog)
     , m_storageWatchdog(new QAutoCheckStorageSpace)
     , m_panorama(new QPanoramaInfo)
+    , m_terminalStatusMemory(new TerminalStatusMemory(SettingsStore::shared()))
 {
 }
 
@@ -19,6 +22,7 @@ VelHalApi::~VelHalApi()
     delete m_storageWatchdog;
     delete m_panorama;
     delete m_terminalDb;
+    delete m_terminalStatusMemory;
 }
 
 int VelHalApi::VelHalInitial()
@@ -132,11 +136,15 @@ QList<QSqlRecord> VelHalApi::findAllRecord()
 void VelHalApi::addTerminalToManager(unsigned int id)
 {
     m_terminalManager.addTerminal(static_cast<int>(id));
+    const int restored = m_terminalStatusMemory->statusToRestore(static_cast<int>(id));
+    if (restored != 0)
+        m_terminalManager.setTerminalStatus(static_cast<int>(id), restored);
 }
 
 void VelHalApi::removeTerminalFromManager(unsigned int id)
 {
     m_terminalManager.removeTerminal(static_cast<int>(id));
+    m_terminalStatusMemory->forget(static_cast<int>(id));
 }
 
 int VelHalApi::getTerminalStatusByID(unsigned int id)
@@ -147,6 +155,9 @@ int VelHalApi::getTerminalStatusByID(unsigned int id)
 void VelHalApi::setTerminalStatusByID(unsigned int id, TERMINAL_CALL_STATUS status)
 {
     m_terminalManager.setTerminalStatus(static_cast<int>(id), status);
+    // Only a registered terminal's status is kept; the manager ignores the others.
+    if (m_terminalManager.getTerminalStatus(static_cast<int>(id)) != TERMINAL_CALL_UNREGISTERED)
+        m_terminalStatusMemory->remember(static_cast<int>(id), status);
 }
 
 void VelHalApi::sendAllTerminalCallCtrlStatus()

@@ -17,6 +17,7 @@ class QAutoCheckStorageSpace;
 class QLog;
 class QPanoramaInfo;
 class QTerminalDB;
+class TerminalStatusMemory;
 
 // The one object through which the program reaches the device link and most of the library. It owns every
 // long-lived library object, wires them together once in VelHalInitial() and forwards each operation to the
@@ -104,6 +105,7 @@ private:
     QLog *m_log;
     QAutoCheckStorageSpace *m_storageWatchdog;
     QPanoramaInfo *m_panorama;
+    TerminalStatusMemory *m_terminalStatusMemory;
 
     bool m_initialised = false;
     int m_initialResult = -1;

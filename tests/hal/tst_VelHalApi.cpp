@@ -1,5 +1,7 @@
 #include "NetNsTestMain.h"
 #include "QAppDir.h"
+#include "SettingsStore.h"
+#include "TerminalStatusMemory.h"
 #include "TestAppDir.h"
 #include "VelHalApi.h"
 
@@ -21,6 +23,9 @@ private slots:
     void relayedVoiceOfReportedDeviceIsRecorded();
     void callControlBroadcastLeavesAsRelayedData();
     void forwardsToStoreManagerLogAndMap();
+    void receiveBufferIsReportedOnceTheLinkIsUp();
+    void terminalStatusesSurviveARestartWhenRestoring_data();
+    void terminalStatusesSurviveARestartWhenRestoring();
 };
 
 namespace {
@@ -373,6 +378,74 @@ void tst_VelHalApi::forwardsToStoreManagerLogAndMap()
     QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString entry = QString::fromUtf8(log.readAll());
     QVERIFY2(entry.startsWith("LOG INFO: ") && entry.endsWith(QStringLiteral(" S1 离线\n")), qPrintable(entry));
+}
+
+void tst_VelHalApi::receiveBufferIsReportedOnceTheLinkIsUp()
+{
+    TestAppDir app;
+    QVERIFY(app.isValid());
+    VelHalApi api;
+    QCOMPARE(api.receiveBufferGranted(), 0);
+    QVERIFY(api.receiveBufferWanted() >= 4 * 1024 * 1024);
+    api.VelHalInitial();
+    // Root in its own namespace may force the full buffer; an ordinary user gets at most net.core.rmem_max.
+    QVERIFY2(api.receiveBufferGranted() > 0 && api.receiveBufferGranted() <= api.receiveBufferWanted(),
+             qPrintable(QString::number(api.receiveBufferGranted())));
+}
+
+void tst_VelHalApi::terminalStatusesSurviveARestartWhenRestoring_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<QString>("handEdited");
+    QTest::addColumn<int>("status7");
+    QTest::addColumn<int>("status9");
+    // Terminal 7 was switched to receive only (3), terminal 9 to nothing (1); new terminals start at 4.
+    QTest::newRow("restoring") << true << QString() << 3 << 1;
+    QTest::newRow("not restoring") << false << QString() << 4 << 4;
+    QTest::newRow("hand-edited out of range") << true << QString("9") << 4 << 1;
+    QTest::newRow("hand-edited text") << true << QString("send") << 4 << 1;
+}
+
+void tst_VelHalApi::terminalStatusesSurviveARestartWhenRestoring()
+{
+    QFETCH(bool, restore);
+    QFETCH(QString, handEdited);
+    QFETCH(int, status7);
+    QFETCH(int, status9);
+    TestAppDir app;
+    QVERIFY(app.isValid());
+    SettingsStore store(app.filePath("\\VelMs.ini"));
+    SettingsStore::setShared(&store);
+    store.setValue(TerminalStatusMemory::RestoreKey, restore);
+    {
+        VelHalApi before;
+        for (unsigned id : {7u, 9u, 11u})
+            before.addTerminalToManager(id);
+        before.setTerminalStatusByID(7, TERMINAL_CALL_RECV);
+        before.setTerminalStatusByID(9, TERMINAL_CALL_NONE);
+        before.setTerminalStatusByID(11, TERMINAL_CALL_SEND);
+        // A deleted terminal is forgotten: added again, it starts afresh.
+        before.removeTerminalFromManager(11);
+        // Not registered: nothing is kept.
+        before.setTerminalStatusByID(12, TERMINAL_CALL_SEND);
+    }
+    QVERIFY(!store.contains(TerminalStatusMemory::statusKey(11)));
+    QVERIFY(!store.contains(TerminalStatusMemory::statusKey(12)));
+    if (!handEdited.isNull())
+        store.setValue(TerminalStatusMemory::statusKey(7), handEdited);
+    store.takeProblems();
+
+    VelHalApi after;
+    for (unsigned id : {7u, 9u, 11u})
+        after.addTerminalToManager(id);
+    QCOMPARE(after.getTerminalStatusByID(7), status7);
+    QCOMPARE(after.getTerminalStatusByID(9), status9);
+    QCOMPARE(after.getTerminalStatusByID(11), int(TERMINAL_CALL_SEND_RECV));
+    const QStringList problems = store.takeProblems();
+    QCOMPARE(problems.size(), handEdited.isNull() ? 0 : 1);
+    if (!handEdited.isNull())
+        QVERIFY2(problems.first().startsWith(TerminalStatusMemory::statusKey(7)), qPrintable(problems.first()));
+    SettingsStore::setShared(nullptr);
 }
 
 VELMS_NETNS_TEST_MAIN(tst_VelHalApi)

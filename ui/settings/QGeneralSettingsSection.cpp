@@ -1,13 +1,12 @@
 #include "QGeneralSettingsSection.h"
 
 #include "SettingsStore.h"
+#include "TerminalStatusMemory.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFormLayout>
 #include <QLabel>
-
-const char QGeneralSettingsSection::RestoreTerminalStatusKey[] = "terminal/restoreCallStatusAtStart";
 
 QGeneralSettingsSection::QGeneralSettingsSection(const QString &dataDir, int granted, int wanted, QWidget *parent)
     : QSettingsSection(parent)
@@ -40,12 +39,12 @@ QString QGeneralSettingsSection::title() const
 
 void QGeneralSettingsSection::load(SettingsStore &store)
 {
-    m_restoreStatus->setChecked(store.boolValue(QLatin1String(RestoreTerminalStatusKey), false));
+    m_restoreStatus->setChecked(store.boolValue(QLatin1String(TerminalStatusMemory::RestoreKey), false));
 }
 
 void QGeneralSettingsSection::apply(SettingsStore &store)
 {
-    store.setValue(QLatin1String(RestoreTerminalStatusKey), m_restoreStatus->isChecked());
+    store.setValue(QLatin1String(TerminalStatusMemory::RestoreKey), m_restoreStatus->isChecked());
 }
 
 QString QGeneralSettingsSection::byteText(qint64 bytes)

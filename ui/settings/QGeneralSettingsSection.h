@@ -11,9 +11,6 @@ class QGeneralSettingsSection : public QSettingsSection
 {
     Q_OBJECT
 public:
-    // The key of "restore terminal call-control statuses at start" (off unless set).
-    static const char RestoreTerminalStatusKey[];
-
     // dataDir, granted and wanted are shown as they are (bytes; granted 0 while the link is not up).
     QGeneralSettingsSection(const QString &dataDir, int granted, int wanted, QWidget *parent = nullptr);
 

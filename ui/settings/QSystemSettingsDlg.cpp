@@ -55,9 +55,9 @@ QSystemSettingsDlg::QSystemSettingsDlg(SettingsStore &store, QWidget *parent)
     auto *btnClose = new QPushButton(this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setFixedSize(25, 40);
-    btnClose->setStyleSheet(QStringLiteral(
-        "QPushButton#btnClose { background-image: url(:/images/images/btnClose.png); border: none; }"
-        "QPushButton#btnClose:hover { background-image: url(:/images/images/btnCloseHover.png); }"));
+    btnClose->setStyleSheet(
+        QStringLiteral("QPushButton#btnClose { background-image: url(:/images/images/btnClose.png); border: none; }"
+                       "QPushButton#btnClose:hover { background-image: url(:/images/images/btnCloseHover.png); }"));
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(btnClose);
     outer->addLayout(header);
@@ -92,7 +92,7 @@ QSystemSettingsDlg::QSystemSettingsDlg(SettingsStore &store, QWidget *parent)
     m_btnOk->setObjectName(QStringLiteral("btnOk"));
     m_btnCancel = new QPushButton(tr("取消"), this);
     m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    for (QPushButton *b : {m_btnOk, m_btnCancel}) {
+    for (QPushButton *b : { m_btnOk, m_btnCancel }) {
         b->setFixedSize(75, 30);
         b->setFont(dialogFont());
         b->setStyleSheet(pushButtonStyle(b->objectName()));

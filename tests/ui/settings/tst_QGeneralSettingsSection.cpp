@@ -1,6 +1,7 @@
 #include "settings/QGeneralSettingsSection.h"
 
 #include "SettingsStore.h"
+#include "TerminalStatusMemory.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -66,7 +67,7 @@ void tst_QGeneralSettingsSection::restoreStatusRoundTrips()
     QFETCH(bool, loaded);
     QTemporaryDir dir;
     SettingsStore store(dir.filePath("VelMs.ini"));
-    const QString key = QLatin1String(QGeneralSettingsSection::RestoreTerminalStatusKey);
+    const QString key = QLatin1String(TerminalStatusMemory::RestoreKey);
     if (!stored.isNull())
         store.setValue(key, stored);
 

@@ -96,7 +96,7 @@ void tst_QSystemSettingsDlg::cleanup()
 QList<PortSection *> tst_QSystemSettingsDlg::addThree(QSystemSettingsDlg &dlg)
 {
     QList<PortSection *> out;
-    for (const char *name : {"录音", "接口", "监控"}) {
+    for (const char *name : { "录音", "接口", "监控" }) {
         auto *s = new PortSection(QString::fromUtf8(name));
         dlg.addSection(s);
         out << s;
