@@ -1,11 +1,11 @@
 #include "VelHalApi.h"
 
-#include "QAutoCheckStorageSpace.h"
+#include "recording/QAutoCheckStorageSpace.h"
 #include "QLog.h"
-#include "QPanoramaInfo.h"
-#include "QTerminalDB.h"
-#include "SettingsStore.h"
-#include "TerminalStatusMemory.h"
+#include "panorama/QPanoramaInfo.h"
+#include "registry/QTerminalDB.h"
+#include "settings/SettingsStore.h"
+#include "registry/TerminalStatusMemory.h"
 
 VelHalApi::VelHalApi()
     : m_terminalDb(new QTerminalDB(QStringLiteral("terminal")))

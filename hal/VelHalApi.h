@@ -1,9 +1,9 @@
 #pragma once
 
-#include "QBsList.h"
-#include "QDataProcess.h"
-#include "QTerminalManager.h"
-#include "QWxBs.h"
+#include "registry/QBsList.h"
+#include "registry/QDataProcess.h"
+#include "registry/QTerminalManager.h"
+#include "link/QWxBs.h"
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
 

@@ -2,9 +2,9 @@
 // per second received and dispatched by QWxBs over loopback, next to a minimal plain-socket receive loop in
 // the same run. Runs inside a private network namespace; a child process of the same binary sends.
 
-#include "NetNs.h"
-#include "QWxBs.h"
-#include "WxConfigCodec.h"
+#include "support/NetNs.h"
+#include "link/QWxBs.h"
+#include "link/WxConfigCodec.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 // blinking, on the offscreen platform (the scene is painted as on a screen). Reference: what decoding every
 // station image again at every status tick would cost on top.
 
-#include "HalApiGlobal.h"
-#include "QNetMonitorDlg.h"
-#include "TestAppDir.h"
+#include "shell/HalApiGlobal.h"
+#include "netmonitor/QNetMonitorDlg.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "QBsInfo.h"
 
-#include "QRecordClock.h"
-#include "QVoiceRecordList.h"
+#include "recording/QRecordClock.h"
+#include "recording/QVoiceRecordList.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "QBsList.h"
 
 #include "QBsInfo.h"
-#include "QRecordClock.h"
+#include "recording/QRecordClock.h"
 
 #include <QLoggingCategory>
 

@@ -1,6 +1,6 @@
 #include "TerminalStatusMemory.h"
 
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "VelHalDef.h"
 
 const char TerminalStatusMemory::RestoreKey[] = "terminal/restoreCallStatusAtStart";

@@ -1,6 +1,6 @@
 #include "QAppDir.h"
 #include "QLog.h"
-#include "TestAppDir.h"
+#include "support/TestAppDir.h"
 #include "VelHalDef.h"
 
 #include <QDir>

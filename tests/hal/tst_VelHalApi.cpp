@@ -1,8 +1,8 @@
-#include "NetNsTestMain.h"
+#include "support/NetNsTestMain.h"
 #include "QAppDir.h"
-#include "SettingsStore.h"
-#include "TerminalStatusMemory.h"
-#include "TestAppDir.h"
+#include "settings/SettingsStore.h"
+#include "registry/TerminalStatusMemory.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QDir>

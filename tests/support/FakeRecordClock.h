@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QRecordClock.h"
+#include "recording/QRecordClock.h"
 
 // A clock the test moves by hand; the local time runs along with the monotonic one from a fixed start.
 class FakeRecordClock : public QRecordClock

@@ -1,7 +1,7 @@
 #include "QBsListDlg.h"
 #include "ui_QBsListDlg.h"
 
-#include "HalApiGlobal.h"
+#include "shell/HalApiGlobal.h"
 #include "QBsCfgDlg.h"
 #include "QCodeConvert.h"
 #include "QCtCfgDlg.h"
@@ -9,7 +9,7 @@
 #include "QDevCfgLink.h"
 #include "QDtCfgDlg.h"
 #include "QIfCfgDlg.h"
-#include "QNameTable.h"
+#include "catalogue/QNameTable.h"
 #include "QRpCfgDlg.h"
 #include "VelHalApi.h"
 

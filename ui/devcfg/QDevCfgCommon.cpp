@@ -3,7 +3,7 @@
 #include "MyIntValidator.h"
 #include "QCodeConvert.h"
 #include "QDevCfgLink.h"
-#include "WxConfigCodec.h"
+#include "link/WxConfigCodec.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

@@ -1,13 +1,13 @@
 #include "QNetMonitorDlg.h"
 #include "ui_QNetMonitorDlg.h"
 
-#include "HalApiGlobal.h"
+#include "shell/HalApiGlobal.h"
 #include "QAppDir.h"
-#include "QCodeConvert.h"
+#include "devcfg/QCodeConvert.h"
 #include "QNetMonitorExtendDlg.h"
 #include "QPanoBsEditDbDlg.h"
 #include "QPanoImageCache.h"
-#include "QPcmPlayer.h"
+#include "audio/QPcmPlayer.h"
 #include "QWGraphicsPixmapItem.h"
 #include "VelHalApi.h"
 

@@ -1,7 +1,7 @@
 #include "QPanoDeviceCfgDlg.h"
 #include "ui_QPanoDeviceCfgDlg.h"
 
-#include "HalApiGlobal.h"
+#include "shell/HalApiGlobal.h"
 #include "NetMonitorLogic.h"
 #include "QFramelessPanel.h"
 #include "VelHalApi.h"

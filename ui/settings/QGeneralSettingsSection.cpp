@@ -1,7 +1,7 @@
 #include "QGeneralSettingsSection.h"
 
-#include "SettingsStore.h"
-#include "TerminalStatusMemory.h"
+#include "settings/SettingsStore.h"
+#include "registry/TerminalStatusMemory.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "common/QSettingsSection.h"
 
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,16 +1,16 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
-#include "QBsListDlg.h"
-#include "QNetManagerDlg.h"
-#include "QTerminalManagerDlg.h"
-#include "QVoiceManagerDlg.h"
+#include "devcfg/QBsListDlg.h"
+#include "netmonitor/QNetManagerDlg.h"
+#include "terminal/QTerminalManagerDlg.h"
+#include "voice/QVoiceManagerDlg.h"
 #include "settings/QGeneralSettingsSection.h"
 #include "settings/QSystemSettingsDlg.h"
 
 #include "HalApiGlobal.h"
 #include "QAppDir.h"
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "VelHalApi.h"
 
 #include <QGraphicsDropShadowEffect>

@@ -1,10 +1,10 @@
 #include "QTerminalCallCtrl.h"
 #include "ui_QTerminalCallCtrl.h"
 
-#include "HalApiGlobal.h"
+#include "shell/HalApiGlobal.h"
 #include "QTermianlEditDlg.h"
 #include "QTerminalCallItem.h"
-#include "QTerminalDB.h"
+#include "registry/QTerminalDB.h"
 #include "TerminalCallState.h"
 #include "VelHalApi.h"
 

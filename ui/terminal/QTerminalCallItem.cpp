@@ -1,7 +1,7 @@
 #include "QTerminalCallItem.h"
 #include "ui_QTerminalCallItem.h"
 
-#include "HalApiGlobal.h"
+#include "shell/HalApiGlobal.h"
 #include "TerminalCallState.h"
 #include "VelHalApi.h"
 

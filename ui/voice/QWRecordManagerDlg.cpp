@@ -1,10 +1,10 @@
 #include "QWRecordManagerDlg.h"
 #include "ui_QWRecordManagerDlg.h"
 
-#include "QNameTable.h"
+#include "catalogue/QNameTable.h"
 #include "QPlayerDlg.h"
-#include "QRecordDb.h"
-#include "QRecordPath.h"
+#include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
 
 #include <QCursor>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "NetNsTestMain.h"
-#include "QWxBs.h"
-#include "WxConfigCodec.h"
+#include "support/NetNsTestMain.h"
+#include "link/QWxBs.h"
+#include "link/WxConfigCodec.h"
 
 #include <QNetworkInterface>
 #include <QUdpSocket>

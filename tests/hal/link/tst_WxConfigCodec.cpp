@@ -1,6 +1,6 @@
 #include "VelHalDef.h"
-#include "WxConfigCodec.h"
-#include "WxLink.h"
+#include "link/WxConfigCodec.h"
+#include "link/WxLink.h"
 
 #include <QtTest>
 #include <cstring>

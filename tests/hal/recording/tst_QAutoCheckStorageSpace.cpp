@@ -1,7 +1,7 @@
-#include "QAutoCheckStorageSpace.h"
-#include "QRecordDb.h"
-#include "QRecordPath.h"
-#include "TestAppDir.h"
+#include "recording/QAutoCheckStorageSpace.h"
+#include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
+#include "support/TestAppDir.h"
 
 #include <QDir>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
-#include "FakeRecordClock.h"
-#include "QRecordDb.h"
-#include "QVoiceRecordList.h"
-#include "QVoiceRecordStream.h"
-#include "TestAppDir.h"
+#include "support/FakeRecordClock.h"
+#include "recording/QRecordDb.h"
+#include "recording/QVoiceRecordList.h"
+#include "recording/QVoiceRecordStream.h"
+#include "support/TestAppDir.h"
 
 #include <QDir>
 #include <QProcess>

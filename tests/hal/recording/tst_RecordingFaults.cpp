@@ -1,11 +1,11 @@
-#include "FakeRecordClock.h"
-#include "MountNs.h"
-#include "QAutoCheckStorageSpace.h"
-#include "QRecordDb.h"
-#include "QRecordPath.h"
-#include "QVoiceRecordList.h"
-#include "QVoiceRecordStream.h"
-#include "TestAppDir.h"
+#include "support/FakeRecordClock.h"
+#include "support/MountNs.h"
+#include "recording/QAutoCheckStorageSpace.h"
+#include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
+#include "recording/QVoiceRecordList.h"
+#include "recording/QVoiceRecordStream.h"
+#include "support/TestAppDir.h"
 
 #include <QDir>
 #include <QtTest>

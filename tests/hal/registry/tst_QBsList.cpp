@@ -1,9 +1,9 @@
-#include "QBsInfo.h"
-#include "QBsList.h"
-#include "QRecordClock.h"
-#include "QVoiceRecordList.h"
-#include "QVoiceRecordStream.h"
-#include "TestAppDir.h"
+#include "registry/QBsInfo.h"
+#include "registry/QBsList.h"
+#include "recording/QRecordClock.h"
+#include "recording/QVoiceRecordList.h"
+#include "recording/QVoiceRecordStream.h"
+#include "support/TestAppDir.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "QDataProcess.h"
-#include "QTerminalManager.h"
+#include "registry/QDataProcess.h"
+#include "registry/QTerminalManager.h"
 #include "VelHalDef.h"
 
 #include <QtTest>

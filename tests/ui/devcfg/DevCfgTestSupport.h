@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QDevCfgLink.h"
+#include "devcfg/QDevCfgLink.h"
 #include "VelHalDef.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "HalApiGlobal.h"
-#include "NetNsTestMain.h"
-#include "QBsListDlg.h"
-#include "TestAppDir.h"
+#include "shell/HalApiGlobal.h"
+#include "support/NetNsTestMain.h"
+#include "devcfg/QBsListDlg.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QLineEdit>

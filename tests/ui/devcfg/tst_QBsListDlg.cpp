@@ -1,8 +1,8 @@
 #include "DevCfgTestSupport.h"
 
-#include "QBsListDlg.h"
-#include "QDevCfgCommon.h"
-#include "TestAppDir.h"
+#include "devcfg/QBsListDlg.h"
+#include "devcfg/QDevCfgCommon.h"
+#include "support/TestAppDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "QDevCfgCommon.h"
+#include "devcfg/QDevCfgCommon.h"
 
 #include <QtEndian>
 #include <QtTest>

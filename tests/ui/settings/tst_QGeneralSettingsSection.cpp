@@ -1,7 +1,7 @@
 #include "settings/QGeneralSettingsSection.h"
 
-#include "SettingsStore.h"
-#include "TerminalStatusMemory.h"
+#include "settings/SettingsStore.h"
+#include "registry/TerminalStatusMemory.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "settings/QSystemSettingsDlg.h"
 
-#include "MountNs.h"
+#include "support/MountNs.h"
 #include "common/QSettingsSection.h"
 
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QLabel>
 #include <QLineEdit>

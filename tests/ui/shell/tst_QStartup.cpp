@@ -1,10 +1,10 @@
-#include "HalApiGlobal.h"
-#include "MainWindow.h"
-#include "NetNsTestMain.h"
-#include "QCodeConvert.h"
-#include "QPlatformRights.h"
-#include "QStartup.h"
-#include "TestAppDir.h"
+#include "shell/HalApiGlobal.h"
+#include "shell/MainWindow.h"
+#include "support/NetNsTestMain.h"
+#include "devcfg/QCodeConvert.h"
+#include "shell/QPlatformRights.h"
+#include "shell/QStartup.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QAbstractButton>
