@@ -7,11 +7,13 @@
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class QAutoCheckStorageSpace;
 class QLog;
@@ -88,15 +90,39 @@ public:
     int DeletePanoBs(QString serial);
     int ChangePanoUseStatus(QString serial, PANO_DEV_DB_USE_STATUS_TYPE useStatus);
 
+    // How often station supervision looks for stations that crossed the heartbeat limit: an offline
+    // station is announced at most this long after its 10 s of silence ran out.
+    static constexpr int SupervisionIntervalMs = 1000;
+
 signals:
     // A station's configuration, once after it registered and once after each re-arming. Both pointers are
     // valid only during the emission: copy what you keep.
     void reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
 
+    // State changes for observers outside the pages (the control API, alarm sinks) and the pages themselves.
+    // A station registered or heard again after it had gone offline: at once, with the report or voice frame.
+    void stationOnline(const QString &serial);
+    // A station silent for more than the heartbeat limit, seen by the one-second supervision.
+    void stationOffline(const QString &serial);
+    // A station's report reached the program (same moments as reportBsConfigToUi); getBsConfig has it.
+    void stationConfigReported(const QString &serial);
+    // Full path of a recording file, when it was opened and when it was closed.
+    void recordingFileOpened(const QString &path);
+    void recordingFileClosed(const QString &path);
+    // A terminal's call-control status is a different one now, whoever changed it: a TERMINAL_CALL_STATUS
+    // value (TERMINAL_CALL_SEND_RECV when added, TERMINAL_CALL_UNREGISTERED when removed).
+    void terminalCallStatusChanged(int terminalId, int status);
+    // The recording switch changed (openRecord / closeRecord that changed it).
+    void recordingSwitched(bool on);
+
 public slots:
     void on_reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
 
 private:
+    // Compares every station's status with the one last announced and announces the differences.
+    void superviseStations();
+    void superviseStation(const QString &serial, bool online);
+
     QWxBs m_wxBs;
     QBsList m_bsList;
     QTerminalManager m_terminalManager;
@@ -106,6 +132,11 @@ private:
     QAutoCheckStorageSpace *m_storageWatchdog;
     QPanoramaInfo *m_panorama;
     TerminalStatusMemory *m_terminalStatusMemory;
+
+    QTimer m_supervision;
+    // Online state last announced per serial.
+    QHash<QString, bool> m_announcedOnline;
+    int m_announcedOfflineCount = 0;
 
     bool m_initialised = false;
     int m_initialResult = -1;

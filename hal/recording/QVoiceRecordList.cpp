@@ -127,11 +127,19 @@ void QVoiceRecordList::writeVoiceData(int DevID, int Type, int ZoneMagic, int Gr
     if (!stream) {
         stream = new QVoiceRecordStream(DevID, Type, ZoneMagic, GroupID, m_index.get(), m_clock);
         stream->setIndexSource([this]() { return index(); });
+        stream->setFileObserver(m_fileObserver);
         m_streams.append(stream);
     }
     stream->writeData(now(), DevID, Type, ZoneMagic, GroupID, reinterpret_cast<const char *>(pData), unsigned(DataLen));
     if (stream->isRecording() && !m_tickTimer.isActive())
         m_tickTimer.start();
+}
+
+void QVoiceRecordList::setFileObserver(QVoiceRecordStream::FileObserver observer)
+{
+    m_fileObserver = std::move(observer);
+    for (QVoiceRecordStream *s : qAsConst(m_streams))
+        s->setFileObserver(m_fileObserver);
 }
 
 void QVoiceRecordList::closeAllStream()

@@ -2,6 +2,8 @@
 
 #include "VelHalApiGlobal.h"
 
+#include "QVoiceRecordStream.h"
+
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -10,7 +12,6 @@
 class QRecordDb;
 class QRecordClock;
 class QSystemRecordClock;
-class QVoiceRecordStream;
 
 // The recording streams of one station: routes each voice frame to the stream of its talk path.
 // Owns the station's index connection "Record<n>" (n from 0 to 999, unique among live connections). The
@@ -25,6 +26,8 @@ public:
 
     // One voice frame of this list's station (Type 0 relayed, 1 proxied). Silent frames are dropped.
     void writeVoiceData(int DevID, int Type, int ZoneMagic, int GroupID, const short *pData, int DataLen);
+    // Handed to every stream, present and future: it hears each file this station opens and closes.
+    void setFileObserver(QVoiceRecordStream::FileObserver observer);
     // Closes the file of every stream; the streams stay.
     void closeAllStream();
     // True as soon as one sample's absolute value exceeds 30.
@@ -55,4 +58,5 @@ private:
     QTimer m_tickTimer;
     std::unique_ptr<QRecordDb> m_index;
     bool m_warnedNoName = false;
+    QVoiceRecordStream::FileObserver m_fileObserver;
 };

@@ -146,6 +146,8 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
     m_openFailed = false;
     m_rowTriedMills = m_startMills;
     insertRow();
+    if (m_fileObserver)
+        m_fileObserver(path, true);
     return 0;
 }
 
@@ -165,8 +167,11 @@ void QVoiceRecordStream::closeFile()
     if (m_rowPending && m_file->exists())
         insertRow();
     m_rowPending = false;
+    const QString path = m_file->fileName();
     m_file->close();
     m_file.reset();
+    if (m_fileObserver)
+        m_fileObserver(path, false);
 }
 
 bool QVoiceRecordStream::writeBytes(const char *data, qint64 len)

@@ -15,6 +15,9 @@ class QRecordClock;
 class VELHALAPI_EXPORT QVoiceRecordStream : public QObject
 {
 public:
+    // Told the full path when a file was opened (true) and when it was closed (false).
+    using FileObserver = std::function<void(const QString &path, bool opened)>;
+
     // index and clock are not owned; a null clock stands for the system's local time.
     QVoiceRecordStream(int DevID, int Type, int ZoneMagic, int GroupID, QRecordDb *index,
                        QRecordClock *clock = nullptr);
@@ -39,6 +42,8 @@ public:
     // The source's answer replaces the index at every file opening (null: that file gets no row).
     void setIndexSource(std::function<QRecordDb *()> source) { m_indexSource = std::move(source); }
 
+    void setFileObserver(FileObserver observer) { m_fileObserver = std::move(observer); }
+
     bool isRecording() const;
     int getFrameCount() const { return m_frameCount; }
     // Path of the open file; empty while idle.
@@ -60,6 +65,7 @@ private:
     qint64 m_lastMills = 0;
     QRecordDb *m_index;
     std::function<QRecordDb *()> m_indexSource;
+    FileObserver m_fileObserver;
     QRecordClock *m_clock;
     // Bytes of whole frames in the file; a write cut short (disk full) is undone back to this length.
     qint64 m_fileBytes = 0;

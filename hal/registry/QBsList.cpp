@@ -2,6 +2,7 @@
 
 #include "QBsInfo.h"
 #include "recording/QRecordClock.h"
+#include "recording/QVoiceRecordList.h"
 
 #include <QLoggingCategory>
 
@@ -122,6 +123,12 @@ void QBsList::on_BsDiscovery(char *pSerialNo, PBS_CONFIG pCfg)
     auto *bs = new QBsInfo(pSerialNo, pCfg->DevType, m_clock);
     connect(bs, &QBsInfo::downloadBsConfig, this, &QBsList::on_downloadBsConfig, Qt::DirectConnection);
     connect(bs, &QBsInfo::reportBsConfigToUi, this, &QBsList::on_reportBsConfigToUi, Qt::DirectConnection);
+    bs->recordList()->setFileObserver([this](const QString &path, bool opened) {
+        if (opened)
+            emit recordingFileOpened(path);
+        else
+            emit recordingFileClosed(path);
+    });
     // Registered and following the recording switch before its first report goes out, so that a receiver
     // of that report already finds the station (its configuration, its status).
     m_stations.append(bs);

@@ -56,6 +56,9 @@ public:
 signals:
     int downloadBsConfig(char *pSerial, PBS_CONFIG pCfg);
     int reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
+    // A station's recording file, by its full path.
+    void recordingFileOpened(const QString &path);
+    void recordingFileClosed(const QString &path);
 
 public slots:
     int on_downloadBsConfig(char *pSerial, PBS_CONFIG pCfg);
