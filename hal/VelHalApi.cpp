@@ -168,6 +168,11 @@ int VelHalApi::getBsStatus(unsigned int devID)
     return m_bsList.getBsStatus(static_cast<int>(devID));
 }
 
+QVector<int> VelHalApi::getBsStatusList(const QVector<QByteArray> &serials)
+{
+    return m_bsList.getBsStatusList(serials);
+}
+
 void VelHalApi::disableAllBsStatus()
 {
     m_bsList.disableAllBsStatus();
@@ -259,6 +264,11 @@ QString VelHalApi::getPanoBsMapBackgroundPath()
 QStringList VelHalApi::getPanoAllBsSrial()
 {
     return m_panorama->getAllBsSrial();
+}
+
+quint64 VelHalApi::getPanoRevision()
+{
+    return m_panorama->revision();
 }
 
 int VelHalApi::getPanoBsRx(QString serial)

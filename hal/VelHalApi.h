@@ -50,6 +50,8 @@ public:
     // 1 online, 0 offline or unknown.
     int getBsStatus(char *serial);
     int getBsStatus(unsigned int devID);
+    // getBsStatus(serial) for many serials (local 8-bit text) at once, in the order asked.
+    QVector<int> getBsStatusList(const QVector<QByteArray> &serials);
     // Re-arms every station so that its next report reaches reportBsConfigToUi again.
     void disableAllBsStatus();
     int getReocrdStatus();
@@ -72,6 +74,8 @@ public:
 
     QString getPanoBsMapBackgroundPath();
     QStringList getPanoAllBsSrial();
+    // Changes whenever the placements change; equal values: nothing on the map changed in between.
+    quint64 getPanoRevision();
     // -1 for a serial that is not on the map.
     int getPanoBsRx(QString serial);
     int getPanoBsRy(QString serial);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstring>
 
 namespace {
 constexpr int kFrameBytes = 640;
@@ -104,8 +105,10 @@ int QVoiceRecordStream::checkTimeout(qint64 curMills)
         return 0;
     }
     const qint64 behind = (curMills - m_startMills) / kFrameMs - m_frameCount;
-    if (behind <= kMaxLagFrames)
+    if (behind <= kMaxLagFrames) {
+        flush();
         return 0;
+    }
     for (int i = 0; i < kFillFramesPerTick; ++i) {
         if (m_frameCount > kMaxFrames - 1) {
             closeFile();
@@ -116,6 +119,7 @@ int QVoiceRecordStream::checkTimeout(qint64 curMills)
             ++m_frameCount;
         }
     }
+    flush();
     return 0;
 }
 
@@ -132,7 +136,7 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
         return -1;
 
     // Append: a path reopened within the same second gets the same name, and must not wipe the first file.
-    // Unbuffered: every frame reaches the file at once, so a crash loses nothing already received.
+    // Unbuffered: the stream gathers frames itself and each of its writes reaches the file at once.
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         qCDebug(lcRecording) << "cannot open" << path << file->errorString();
@@ -140,6 +144,8 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
     }
     m_fileBytes = file->size();
     m_file = std::move(file);
+    m_pendingBytes = 0;
+    m_pendingFrames = 0;
     if (m_indexSource)
         m_index = m_indexSource();
     m_openTime = time;
@@ -164,6 +170,7 @@ void QVoiceRecordStream::closeFile()
 {
     if (!m_file)
         return;
+    flush();
     if (m_rowPending && m_file->exists())
         insertRow();
     m_rowPending = false;
@@ -176,17 +183,49 @@ void QVoiceRecordStream::closeFile()
 
 bool QVoiceRecordStream::writeBytes(const char *data, qint64 len)
 {
-    if (!data || len <= 0)
+    if (!data || len <= 0 || !m_file)
         return false;
-    const qint64 written = m_file->write(data, len);
-    if (written == len) {
-        m_fileBytes += len;
-        return true;
+    if (len > GatherBytes - m_pendingBytes || m_pendingFrames == GatherFrames)
+        flush();
+    if (len > GatherBytes) {
+        // Larger than the gathering room: written on its own, as one frame.
+        const qint64 written = m_file->write(data, len);
+        if (written == len) {
+            m_fileBytes += len;
+            return true;
+        }
+        if (written > 0 || m_file->size() != m_fileBytes)
+            m_file->resize(m_fileBytes);
+        m_file->unsetError();
+        return false;
     }
-    // Disk full or an I/O error: a frame cut short would shift every later sample, so it is undone;
-    // recording goes on with the next frame once space returns.
-    if (written > 0 || m_file->size() != m_fileBytes)
-        m_file->resize(m_fileBytes);
-    m_file->unsetError();
-    return false;
+    std::memcpy(m_pending + m_pendingBytes, data, std::size_t(len));
+    m_pendingBytes += int(len);
+    m_pendingEnds[m_pendingFrames++] = m_pendingBytes;
+    if (m_pendingFrames == GatherFrames)
+        flush();
+    return true;
+}
+
+void QVoiceRecordStream::flush()
+{
+    if (!m_file || m_pendingBytes == 0)
+        return;
+    const qint64 written = m_file->write(m_pending, m_pendingBytes);
+    if (written == m_pendingBytes) {
+        m_fileBytes += written;
+    } else {
+        // Disk full or an I/O error: a frame cut short would shift every later sample, so the file keeps the
+        // whole frames that went in and the rest of the gathered frames is dropped; recording goes on with the
+        // next frame once space returns.
+        qint64 kept = 0;
+        for (int i = 0; i < m_pendingFrames && m_pendingEnds[i] <= written; ++i)
+            kept = m_pendingEnds[i];
+        if (written != kept || m_file->size() != m_fileBytes + kept)
+            m_file->resize(m_fileBytes + kept);
+        m_fileBytes += kept;
+        m_file->unsetError();
+    }
+    m_pendingBytes = 0;
+    m_pendingFrames = 0;
 }

@@ -4,6 +4,7 @@
 #include "recording/QRecordClock.h"
 #include "recording/QVoiceRecordList.h"
 
+#include <QHash>
 #include <QLoggingCategory>
 
 #include <cstring>
@@ -54,6 +55,26 @@ int QBsList::getBsStatus(const char *serial)
 {
     QBsInfo *bs = findBySerial(serial);
     return bs ? bs->getStatus() : 0;
+}
+
+QVector<int> QBsList::getBsStatusList(const QVector<QByteArray> &serials)
+{
+    // Keyed like findBySerial compares: the first SERIAL_BUFFER_SIZE - 1 characters, the first station wins.
+    constexpr int Compared = SERIAL_BUFFER_SIZE - 1;
+    QHash<QByteArray, int> status;
+    status.reserve(m_stations.size());
+    for (QBsInfo *bs : qAsConst(m_stations)) {
+        const QByteArray key = QByteArray(bs->getSerial()).left(Compared);
+        if (!status.contains(key))
+            status.insert(key, bs->getStatus());
+    }
+    QVector<int> out;
+    out.reserve(serials.size());
+    for (const QByteArray &serial : serials) {
+        const int nul = serial.indexOf('\0');
+        out << status.value(serial.left(qMin(Compared, nul < 0 ? serial.size() : nul)), 0);
+    }
+    return out;
 }
 
 int QBsList::getBsStatus(int devID)

@@ -3,9 +3,11 @@
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QVector>
 
 class QBsInfo;
 class QRecordClock;
@@ -37,6 +39,9 @@ public:
     int getBsStatus(const char *serial);
     // Status of the first station whose DevID or DevIDSum is devID; 0 when there is none.
     int getBsStatus(int devID);
+    // getBsStatus(serial) for many serials in one pass over the stations (the monitor asks for all of its
+    // stations five times a second); the answers in the order asked.
+    QVector<int> getBsStatusList(const QVector<QByteArray> &serials);
     // The station's cached configuration (valid while the registry lives); null when there is none.
     PBS_CONFIG getBsConfig(const char *serial);
     // Caches cfg, sends it to the device and re-arms the station's report: 0, or -1 without such a station.
