@@ -3,6 +3,7 @@
 // the same run. Runs inside a private network namespace; a child process of the same binary sends.
 
 #include "support/NetNs.h"
+#include "WireText.h"
 #include "link/QWxBs.h"
 #include "link/WxConfigCodec.h"
 
@@ -260,13 +261,13 @@ QByteArray fullBaseStationReport()
     c.CallMagic = 123456;
     c.ZoneMagic = 4321;
     c.JBDepth = 80;
-    c.IPAddress = WxConfigCodec::parseDottedAddress("192.168.100.200", 15);
-    c.Netmask = WxConfigCodec::parseDottedAddress("255.255.255.0", 13);
-    c.Gateway = WxConfigCodec::parseDottedAddress("192.168.100.1", 13);
-    c.ManagerIp = WxConfigCodec::parseDottedAddress("192.168.100.10", 14);
-    c.AtemIp = WxConfigCodec::parseDottedAddress("192.168.100.240", 15);
+    c.IPAddress = WireText::parseDottedAddress("192.168.100.200");
+    c.Netmask = WireText::parseDottedAddress("255.255.255.0");
+    c.Gateway = WireText::parseDottedAddress("192.168.100.1");
+    c.ManagerIp = WireText::parseDottedAddress("192.168.100.10");
+    c.AtemIp = WireText::parseDottedAddress("192.168.100.240");
     c.AtemPort = 9910;
-    c.Proxy = WxConfigCodec::parseDottedAddress("10.10.10.1", 10);
+    c.Proxy = WireText::parseDottedAddress("10.10.10.1");
     char text[WxLink::MaxConfigText];
     const int n = WxConfigCodec::encodeConfig(DEV_TYPE_BS, "0123456789ABCDEF01234567", c, text, sizeof text);
     // A device reports every key its decoder reads, its type and version included.

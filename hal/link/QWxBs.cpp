@@ -262,27 +262,10 @@ int QWxBs::encodeIf(const char *serial, PBS_CONFIG cfg)
 
 int QWxBs::on_downloadConfig(char *Serial, PBS_CONFIG pCfg)
 {
-    if (!pCfg)
-        return 0;
-    switch (pCfg->DevType) {
-    case DEV_TYPE_BS:
-        encodeBs(Serial, pCfg);
-        break;
-    case DEV_TYPE_RP:
-        encodeRp(Serial, pCfg);
-        break;
-    case DEV_TYPE_CT:
-        encodeCt(Serial, pCfg);
-        break;
-    case DEV_TYPE_DT:
-        encodeDt(Serial, pCfg);
-        break;
-    case DEV_TYPE_IF:
-        encodeIf(Serial, pCfg);
-        break;
-    default:
-        break;
-    }
+    // The codec picks the type's key set; a type without a configuration text sends nothing. The answer is 0
+    // either way: the caller has no use for a send failure it cannot repair.
+    if (pCfg)
+        encodeType(pCfg->DevType, Serial, pCfg);
     return 0;
 }
 

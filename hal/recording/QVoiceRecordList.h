@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "VelHalApiGlobal.h"
 
 #include "QVoiceRecordStream.h"
@@ -10,8 +11,6 @@
 #include <memory>
 
 class QRecordDb;
-class QRecordClock;
-class QSystemRecordClock;
 
 // The recording streams of one station: routes each voice frame to the stream of its talk path.
 // Owns the station's index connection "Record<n>" (n from 0 to 999, unique among live connections). The
@@ -20,8 +19,8 @@ class QSystemRecordClock;
 class VELHALAPI_EXPORT QVoiceRecordList : public QObject
 {
 public:
-    // clock: not owned, drives the streams (tests); null = the system's monotonic and local clocks.
-    explicit QVoiceRecordList(QRecordClock *clock = nullptr);
+    // clock: not owned, never null; drives the tick arithmetic and the streams' file times.
+    explicit QVoiceRecordList(const Clock *clock = Clock::system());
     ~QVoiceRecordList() override;
 
     // One voice frame of this list's station (Type 0 relayed, 1 proxied). Silent frames are dropped.
@@ -53,8 +52,7 @@ private:
     qint64 now() const;
 
     QList<QVoiceRecordStream *> m_streams;
-    std::unique_ptr<QSystemRecordClock> m_ownClock;
-    QRecordClock *m_clock;
+    const Clock *m_clock;
     QTimer m_tickTimer;
     std::unique_ptr<QRecordDb> m_index;
     bool m_warnedNoName = false;

@@ -1,6 +1,6 @@
 #include "QVoiceRecordStream.h"
 
-#include "QRecordClock.h"
+#include "Clock.h"
 #include "QRecordDb.h"
 #include "QRecordPath.h"
 #include "RecordingLog.h"
@@ -27,7 +27,7 @@ const char kSilence[kFrameBytes] = {};
 }
 
 QVoiceRecordStream::QVoiceRecordStream(int DevID, int Type, int ZoneMagic, int GroupID, QRecordDb *index,
-                                       QRecordClock *clock)
+                                       const Clock *clock)
     : m_DevID(DevID)
     , m_ZoneMagic(ZoneMagic)
     , m_Type(Type)
@@ -126,7 +126,7 @@ int QVoiceRecordStream::checkTimeout(qint64 curMills)
 int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID)
 {
     // One instant names the file and dates its row.
-    const QDateTime opened = m_clock ? m_clock->localNow() : QDateTime::currentDateTime();
+    const QDateTime opened = m_clock->localNow();
     const QString time = QRecordPath::indexTime(opened);
 
     QDir().mkdir(QRecordPath::voiceDir());

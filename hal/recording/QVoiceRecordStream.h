@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "VelHalApiGlobal.h"
 
 #include <QObject>
@@ -8,7 +9,6 @@
 
 class QFile;
 class QRecordDb;
-class QRecordClock;
 
 // One talk path (DevID, Type, ZoneMagic, GroupID) of a station: writes its voice frames, back to back and
 // without header, into a .snd file kept in real time, and enters each file it opens into the index.
@@ -21,9 +21,9 @@ public:
     // Told the full path when a file was opened (true) and when it was closed (false).
     using FileObserver = std::function<void(const QString &path, bool opened)>;
 
-    // index and clock are not owned; a null clock stands for the system's local time.
+    // index and clock are not owned; the clock (never null) names the file and stamps its index row.
     QVoiceRecordStream(int DevID, int Type, int ZoneMagic, int GroupID, QRecordDb *index,
-                       QRecordClock *clock = nullptr);
+                       const Clock *clock = Clock::system());
     ~QVoiceRecordStream() override;
 
     int getDevID() const { return m_DevID; }
@@ -77,7 +77,7 @@ private:
     QRecordDb *m_index;
     std::function<QRecordDb *()> m_indexSource;
     FileObserver m_fileObserver;
-    QRecordClock *m_clock;
+    const Clock *m_clock;
     // Bytes of whole frames in the file; a write cut short (disk full) is undone back to the last whole frame.
     qint64 m_fileBytes = 0;
     // Frames gathered for the next write, and where each ends in it.

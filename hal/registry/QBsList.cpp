@@ -1,7 +1,7 @@
 #include "QBsList.h"
 
 #include "QBsInfo.h"
-#include "recording/QRecordClock.h"
+#include "Clock.h"
 #include "recording/QVoiceRecordList.h"
 
 #include <QHash>
@@ -11,16 +11,15 @@
 
 Q_LOGGING_CATEGORY(lcRegistry, "velms.registry")
 
-QBsList::QBsList(QRecordClock *clock, int maxStations)
+QBsList::QBsList(const Clock *clock, int maxStations)
     : m_clock(clock)
     , m_maxStations(qMax(1, maxStations))
 {
-    m_ownClock.start();
 }
 
 qint64 QBsList::now() const
 {
-    return m_clock ? m_clock->elapsedMs() : m_ownClock.elapsed();
+    return m_clock->elapsedMs();
 }
 
 QBsList::~QBsList()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
 
@@ -10,7 +11,6 @@
 #include <QVector>
 
 class QBsInfo;
-class QRecordClock;
 
 // The registry of the devices that have reported themselves, in registration order. Its size is bounded: a
 // report from a new serial at the bound replaces the station silent the longest among those that are offline
@@ -30,9 +30,9 @@ public:
     // Notes about a full registry (a warning while reports are ignored) come at most this often.
     static constexpr qint64 FullWarningIntervalMs = 10000;
 
-    // clock: not owned, shared by the stations and their recording lists; null = the system clocks.
+    // clock: not owned, never null; shared by the stations and their recording lists.
     // maxStations: the bound (at least 1).
-    explicit QBsList(QRecordClock *clock = nullptr, int maxStations = MaxStations);
+    explicit QBsList(const Clock *clock = Clock::system(), int maxStations = MaxStations);
     ~QBsList() override;
 
     // 1 online, 0 offline or no such station.
@@ -81,8 +81,7 @@ private:
 
     QList<QBsInfo *> m_stations;
     int m_recordSwitch = 0;
-    QRecordClock *m_clock;
-    QElapsedTimer m_ownClock;
+    const Clock *m_clock;
     int m_maxStations;
     // What happened at the bound since the last message about it.
     int m_droppedSinceNote = 0;

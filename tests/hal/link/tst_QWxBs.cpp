@@ -1,4 +1,5 @@
 #include "support/NetNsTestMain.h"
+#include "WireText.h"
 #include "link/QWxBs.h"
 #include "link/WxConfigCodec.h"
 
@@ -15,7 +16,7 @@ constexpr QAbstractSocket::BindMode share = QUdpSocket::ShareAddress | QUdpSocke
 
 quint32 ip(const char *dotted)
 {
-    return WxConfigCodec::parseDottedAddress(dotted, int(std::strlen(dotted)));
+    return WireText::parseDottedAddress(dotted);
 }
 
 struct Datagram

@@ -1,4 +1,4 @@
-#include "support/FakeRecordClock.h"
+#include "support/FakeClock.h"
 #include "recording/QRecordDb.h"
 #include "recording/QVoiceRecordList.h"
 #include "recording/QVoiceRecordStream.h"
@@ -60,14 +60,14 @@ private:
               QByteArray *written = nullptr);
 
     std::unique_ptr<TestAppDir> m_app;
-    std::unique_ptr<FakeRecordClock> m_clock;
+    std::unique_ptr<FakeClock> m_clock;
 };
 
 void tst_QVoiceRecordList::init()
 {
     m_app = std::make_unique<TestAppDir>();
     QVERIFY(m_app->isValid());
-    m_clock = std::make_unique<FakeRecordClock>();
+    m_clock = std::make_unique<FakeClock>();
 }
 
 void tst_QVoiceRecordList::cleanup()

@@ -1,6 +1,6 @@
 #include "registry/QBsInfo.h"
 #include "registry/QBsList.h"
-#include "recording/QRecordClock.h"
+#include "Clock.h"
 #include "recording/QVoiceRecordList.h"
 #include "recording/QVoiceRecordStream.h"
 #include "support/TestAppDir.h"
@@ -14,7 +14,7 @@
 
 namespace {
 // A clock the test drives: monotonic milliseconds and a local time that moves with them.
-class DrivenClock : public QRecordClock
+class DrivenClock : public Clock
 {
 public:
     qint64 ms = 1000;
