@@ -168,6 +168,12 @@ int VelHalApi::getBsStatus(unsigned int devID)
     return m_bsList.getBsStatus(static_cast<int>(devID));
 }
 
+qint64 VelHalApi::getBsSilentMs(char *serial)
+{
+    const QBsInfo *bs = m_bsList.findBySerial(serial);
+    return bs ? bs->silentMs() : -1;
+}
+
 QVector<int> VelHalApi::getBsStatusList(const QVector<QByteArray> &serials)
 {
     return m_bsList.getBsStatusList(serials);

@@ -50,6 +50,8 @@ public:
     // 1 online, 0 offline or unknown.
     int getBsStatus(char *serial);
     int getBsStatus(unsigned int devID);
+    // Milliseconds since the station was last heard; -1 when no station has the serial.
+    qint64 getBsSilentMs(char *serial);
     // getBsStatus(serial) for many serials (local 8-bit text) at once, in the order asked.
     QVector<int> getBsStatusList(const QVector<QByteArray> &serials);
     // Re-arms every station so that its next report reaches reportBsConfigToUi again.

@@ -10,7 +10,9 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QMessageBox>
-#include <QTableWidget>
+#include <QTableView>
+
+#include "devcfg/QBsListDlg.h"
 #include <QTextCodec>
 
 #include <cstring>
@@ -133,7 +135,9 @@ void tst_QStartup::elevatedBuildsTheFacadeBeforeTheWindow()
             std::memset(&cfg, 0, sizeof cfg);
             char serial[] = "0102030405060708090A0B0C";
             emit g_halApi->reportBsConfigToUi(serial, &cfg);
-            rowsFromFacade = window->findChild<QTableWidget *>("tableBsList")->rowCount();
+            auto *list = window->findChild<QBsListDlg *>();
+            list->model()->flush();
+            rowsFromFacade = list->model()->rowCount();
             window->close();
         }
     });
