@@ -18,7 +18,7 @@
 #include <QUrl>
 #include <QVariant>
 
-Q_LOGGING_CATEGORY(lcRecordUi, "velms.ui.recording")
+Q_LOGGING_CATEGORY(lcRecordUi, "velms.ui.voice")
 
 namespace {
 const char kConnectionName[] = "reccordListUiConnect";
