@@ -8,7 +8,6 @@
 #include "ProcessLimits.h"
 #include "registry/QTerminalDB.h"
 #include "settings/SettingsStore.h"
-#include "registry/TerminalStatusMemory.h"
 
 #include <QLoggingCategory>
 
@@ -24,7 +23,6 @@ VelHalApi::VelHalApi()
     , m_log(new QLog)
     , m_storageWatchdog(new QAutoCheckStorageSpace)
     , m_panorama(new QPanoramaInfo)
-    , m_terminalStatusMemory(new TerminalStatusMemory(SettingsStore::shared()))
 {
 }
 
@@ -38,7 +36,6 @@ VelHalApi::~VelHalApi()
     delete m_storageWatchdog;
     delete m_panorama;
     delete m_terminalDb;
-    delete m_terminalStatusMemory;
     delete m_nameTable;
 }
 
@@ -106,6 +103,13 @@ int VelHalApi::VelHalInitial()
     m_supervision.start();
 
     m_initialResult = m_terminalDb->OpenDb();
+    if (m_initialResult == 0) {
+        if (SettingsStore::shared().boolValue(QLatin1String(RestoreTerminalStatusesKey), true))
+            m_restoredStatuses = m_terminalDb->loadStatuses();
+        connect(
+            &m_terminalManager, &QTerminalManager::terminalStatusChanged, this,
+            [this](int id, int status) { m_terminalDb->saveStatus(id, status); }, Qt::DirectConnection);
+    }
     return m_initialResult;
 }
 
@@ -319,8 +323,8 @@ QList<QSqlRecord> VelHalApi::findAllRecord()
 
 void VelHalApi::addTerminalToManager(unsigned int id)
 {
+    const int restored = m_restoredStatuses.take(static_cast<int>(id));
     m_terminalManager.addTerminal(static_cast<int>(id));
-    const int restored = m_terminalStatusMemory->statusToRestore(static_cast<int>(id));
     if (restored != 0)
         m_terminalManager.setTerminalStatus(static_cast<int>(id), restored);
 }
@@ -328,7 +332,6 @@ void VelHalApi::addTerminalToManager(unsigned int id)
 void VelHalApi::removeTerminalFromManager(unsigned int id)
 {
     m_terminalManager.removeTerminal(static_cast<int>(id));
-    m_terminalStatusMemory->forget(static_cast<int>(id));
 }
 
 int VelHalApi::getTerminalStatusByID(unsigned int id)
@@ -339,9 +342,6 @@ int VelHalApi::getTerminalStatusByID(unsigned int id)
 void VelHalApi::setTerminalStatusByID(unsigned int id, TERMINAL_CALL_STATUS status)
 {
     m_terminalManager.setTerminalStatus(static_cast<int>(id), status);
-    // Only a registered terminal's status is kept; the manager ignores the others.
-    if (m_terminalManager.getTerminalStatus(static_cast<int>(id)) != TERMINAL_CALL_UNREGISTERED)
-        m_terminalStatusMemory->remember(static_cast<int>(id), status);
 }
 
 void VelHalApi::sendAllTerminalCallCtrlStatus()

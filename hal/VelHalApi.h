@@ -20,7 +20,6 @@ class QLog;
 class QNameTable;
 class QPanoramaInfo;
 class QTerminalDB;
-class TerminalStatusMemory;
 class QVoiceTap;
 
 // The one object through which the program reaches the device link and most of the library. It owns every
@@ -39,6 +38,9 @@ public:
     // database opened, -1 when not (the link works either way). A later call does nothing and returns the
     // first call's result.
     int VelHalInitial();
+
+    // The setting that gives each terminal its last call-control status at start (on unless set to false).
+    static constexpr const char *RestoreTerminalStatusesKey = "terminal/restoreStatuses";
 
     int sendAutoDiscovery();
     // The receive buffer the link obtained: bytes, the smallest over the receiving sockets; 0 before the link
@@ -74,6 +76,8 @@ public:
     QString findNameById(unsigned int id);
     QList<QSqlRecord> findAllRecord();
 
+    // The terminal starts with the status it had when the program last ran, unless the setting
+    // "terminal/restoreStatuses" (default on) is off: then with send and receive.
     void addTerminalToManager(unsigned int id);
     void removeTerminalFromManager(unsigned int id);
     // A TERMINAL_CALL_STATUS value; TERMINAL_CALL_UNREGISTERED for an unknown ID.
@@ -168,7 +172,6 @@ private:
     QLog *m_log;
     QAutoCheckStorageSpace *m_storageWatchdog;
     QPanoramaInfo *m_panorama;
-    TerminalStatusMemory *m_terminalStatusMemory;
     QNameTable *m_nameTable = nullptr;
 
     QTimer m_supervision;
@@ -178,4 +181,6 @@ private:
 
     bool m_initialised = false;
     int m_initialResult = -1;
+    // Statuses stored by the previous run, each handed to its terminal when it is added (once).
+    QHash<int, int> m_restoredStatuses;
 };

@@ -1,7 +1,6 @@
 #include "support/NetNsTestMain.h"
 #include "QAppDir.h"
 #include "settings/SettingsStore.h"
-#include "registry/TerminalStatusMemory.h"
 #include "registry/QBsInfo.h"
 #include "support/TestAppDir.h"
 #include "VelHalApi.h"
@@ -28,10 +27,10 @@ private slots:
     void callControlBroadcastLeavesAsRelayedData();
     void forwardsToStoreManagerLogAndMap();
     void receiveBufferIsReportedOnceTheLinkIsUp();
-    void terminalStatusesSurviveARestartWhenRestoring_data();
-    void terminalStatusesSurviveARestartWhenRestoring();
     void stationEventsFollowReportsSilenceAndVoice();
     void recordingEventsNameTheFileAndFollowTheSwitch();
+    void terminalStatusesSurviveARestart_data();
+    void terminalStatusesSurviveARestart();
     void terminalStatusChangesAreAnnouncedWhateverTheSource_data();
     void terminalStatusChangesAreAnnouncedWhateverTheSource();
 };
@@ -341,6 +340,63 @@ void tst_VelHalApi::callControlBroadcastLeavesAsRelayedData()
     QCOMPARE(records, (QStringList { "0a04ff02012c", "0a04ff02012c", "0a04ff040105", "0a04ff040105" }));
 }
 
+void tst_VelHalApi::terminalStatusesSurviveARestart_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<QStringList>("records");
+
+    // Before the restart: 5 muted (none), 300 send only, 9 set to receive only and then removed, 12 untouched.
+    // After it the terminals come back in the order 9, 300, 5, 12; the records name them by their low byte.
+    QTest::newRow("restored by default")
+        << QString() << QStringList { "5=1", "300=2", "9=4", "12=4" }
+        << QStringList { "0a04ff010105", "0a04ff02012c", "0a05ff0402090c" };
+    QTest::newRow("restore switched off: all send and receive")
+        << "false" << QStringList { "5=4", "300=4", "9=4", "12=4" } << QStringList { "0a07ff0404092c050c" };
+}
+
+// The status of each terminal outlives the program, and the first broadcast after the start carries it.
+void tst_VelHalApi::terminalStatusesSurviveARestart()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, statuses);
+    QFETCH(QStringList, records);
+
+    TestAppDir dir;
+    SettingsStore settings(dir.path() + QStringLiteral("/VelMs.ini"));
+    if (!setting.isEmpty())
+        settings.setValue(QStringLiteral("terminal/restoreStatuses"), setting);
+    SettingsStore::setShared(&settings);
+    {
+        VelHalApi api;
+        QCOMPARE(api.VelHalInitial(), 0);
+        for (unsigned id : { 5u, 300u, 9u, 12u })
+            api.addTerminalToManager(id);
+        api.setTerminalStatusByID(5, TERMINAL_CALL_NONE);
+        api.setTerminalStatusByID(300, TERMINAL_CALL_SEND);
+        api.setTerminalStatusByID(9, TERMINAL_CALL_RECV);
+        api.removeTerminalFromManager(9);
+    }
+
+    Device device;
+    QVERIFY(device.open());
+    VelHalApi api;
+    QCOMPARE(api.VelHalInitial(), 0);
+    for (unsigned id : { 9u, 300u, 5u, 12u })
+        api.addTerminalToManager(id);
+    SettingsStore::setShared(nullptr);
+    QStringList got;
+    for (unsigned id : { 5u, 300u, 9u, 12u })
+        got << QStringLiteral("%1=%2").arg(id).arg(api.getTerminalStatusByID(id));
+    QCOMPARE(got, statuses);
+
+    QStringList sent;
+    for (const QByteArray &d : device.collectBeforeMarker(0xA5, [&] { api.sendAllTerminalCallCtrlStatus(); }))
+        sent << QString::fromLatin1(d.mid(32).toHex());
+    sent.removeDuplicates();
+    QCOMPARE(sent, records);
+}
+
 void tst_VelHalApi::forwardsToStoreManagerLogAndMap()
 {
     TestAppDir dir;
@@ -535,61 +591,6 @@ void tst_VelHalApi::receiveBufferIsReportedOnceTheLinkIsUp()
     // Root in its own namespace may force the full buffer; an ordinary user gets at most net.core.rmem_max.
     QVERIFY2(api.receiveBufferGranted() > 0 && api.receiveBufferGranted() <= api.receiveBufferWanted(),
              qPrintable(QString::number(api.receiveBufferGranted())));
-}
-
-void tst_VelHalApi::terminalStatusesSurviveARestartWhenRestoring_data()
-{
-    QTest::addColumn<bool>("restore");
-    QTest::addColumn<QString>("handEdited");
-    QTest::addColumn<int>("status7");
-    QTest::addColumn<int>("status9");
-    // Terminal 7 was switched to receive only (3), terminal 9 to nothing (1); new terminals start at 4.
-    QTest::newRow("restoring") << true << QString() << 3 << 1;
-    QTest::newRow("not restoring") << false << QString() << 4 << 4;
-    QTest::newRow("hand-edited out of range") << true << QString("9") << 4 << 1;
-    QTest::newRow("hand-edited text") << true << QString("send") << 4 << 1;
-}
-
-void tst_VelHalApi::terminalStatusesSurviveARestartWhenRestoring()
-{
-    QFETCH(bool, restore);
-    QFETCH(QString, handEdited);
-    QFETCH(int, status7);
-    QFETCH(int, status9);
-    TestAppDir app;
-    QVERIFY(app.isValid());
-    SettingsStore store(app.filePath("\\VelMs.ini"));
-    SettingsStore::setShared(&store);
-    store.setValue(TerminalStatusMemory::RestoreKey, restore);
-    {
-        VelHalApi before;
-        for (unsigned id : {7u, 9u, 11u})
-            before.addTerminalToManager(id);
-        before.setTerminalStatusByID(7, TERMINAL_CALL_RECV);
-        before.setTerminalStatusByID(9, TERMINAL_CALL_NONE);
-        before.setTerminalStatusByID(11, TERMINAL_CALL_SEND);
-        // A deleted terminal is forgotten: added again, it starts afresh.
-        before.removeTerminalFromManager(11);
-        // Not registered: nothing is kept.
-        before.setTerminalStatusByID(12, TERMINAL_CALL_SEND);
-    }
-    QVERIFY(!store.contains(TerminalStatusMemory::statusKey(11)));
-    QVERIFY(!store.contains(TerminalStatusMemory::statusKey(12)));
-    if (!handEdited.isNull())
-        store.setValue(TerminalStatusMemory::statusKey(7), handEdited);
-    store.takeProblems();
-
-    VelHalApi after;
-    for (unsigned id : {7u, 9u, 11u})
-        after.addTerminalToManager(id);
-    QCOMPARE(after.getTerminalStatusByID(7), status7);
-    QCOMPARE(after.getTerminalStatusByID(9), status9);
-    QCOMPARE(after.getTerminalStatusByID(11), int(TERMINAL_CALL_SEND_RECV));
-    const QStringList problems = store.takeProblems();
-    QCOMPARE(problems.size(), handEdited.isNull() ? 0 : 1);
-    if (!handEdited.isNull())
-        QVERIFY2(problems.first().startsWith(TerminalStatusMemory::statusKey(7)), qPrintable(problems.first()));
-    SettingsStore::setShared(nullptr);
 }
 
 VELMS_NETNS_TEST_MAIN(tst_VelHalApi)

@@ -1,7 +1,7 @@
 #include "QGeneralSettingsSection.h"
 
 #include "settings/SettingsStore.h"
-#include "registry/TerminalStatusMemory.h"
+#include "VelHalApi.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -39,12 +39,12 @@ QString QGeneralSettingsSection::title() const
 
 void QGeneralSettingsSection::load(SettingsStore &store)
 {
-    m_restoreStatus->setChecked(store.boolValue(QLatin1String(TerminalStatusMemory::RestoreKey), false));
+    m_restoreStatus->setChecked(store.boolValue(QLatin1String(VelHalApi::RestoreTerminalStatusesKey), true));
 }
 
 void QGeneralSettingsSection::apply(SettingsStore &store)
 {
-    store.setValue(QLatin1String(TerminalStatusMemory::RestoreKey), m_restoreStatus->isChecked());
+    store.setValue(QLatin1String(VelHalApi::RestoreTerminalStatusesKey), m_restoreStatus->isChecked());
 }
 
 QString QGeneralSettingsSection::byteText(qint64 bytes)

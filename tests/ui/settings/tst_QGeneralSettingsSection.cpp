@@ -1,7 +1,7 @@
 #include "settings/QGeneralSettingsSection.h"
 
 #include "settings/SettingsStore.h"
-#include "registry/TerminalStatusMemory.h"
+#include "VelHalApi.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -55,10 +55,10 @@ void tst_QGeneralSettingsSection::restoreStatusRoundTrips_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("loaded");
-    QTest::newRow("absent") << QString() << false;
+    QTest::newRow("absent is on") << QString() << true;
     QTest::newRow("true") << QString("true") << true;
     QTest::newRow("false") << QString("false") << false;
-    QTest::newRow("garbage falls back to off") << QString("yes please") << false;
+    QTest::newRow("garbage falls back to on") << QString("yes please") << true;
 }
 
 void tst_QGeneralSettingsSection::restoreStatusRoundTrips()
@@ -67,7 +67,7 @@ void tst_QGeneralSettingsSection::restoreStatusRoundTrips()
     QFETCH(bool, loaded);
     QTemporaryDir dir;
     SettingsStore store(dir.filePath("VelMs.ini"));
-    const QString key = QLatin1String(TerminalStatusMemory::RestoreKey);
+    const QString key = QLatin1String(VelHalApi::RestoreTerminalStatusesKey);
     if (!stored.isNull())
         store.setValue(key, stored);
 
