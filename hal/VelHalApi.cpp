@@ -9,9 +9,8 @@
 #include "registry/QTerminalDB.h"
 #include "settings/SettingsStore.h"
 
-#include <QLoggingCategory>
+#include "HalLog.h"
 
-Q_LOGGING_CATEGORY(lcFacade, "velms.facade")
 
 namespace {
 // Descriptors kept free of recording files for SQLite, the sockets, the log and Qt itself.
@@ -103,6 +102,13 @@ int VelHalApi::VelHalInitial()
     m_supervision.start();
 
     m_initialResult = m_terminalDb->OpenDb();
+    if (m_initialResult == 0) {
+        if (SettingsStore::shared().boolValue(QLatin1String(RestoreTerminalStatusesKey), true))
+            m_restoredStatuses = m_terminalDb->loadStatuses();
+        connect(
+            &m_terminalManager, &QTerminalManager::terminalStatusChanged, this,
+            [this](int id, int status) { m_terminalDb->saveStatus(id, status); }, Qt::DirectConnection);
+    }
     return m_initialResult;
 }
 
@@ -119,7 +125,7 @@ void VelHalApi::applyBoundSettings()
     const long limit = ProcessLimits::openFileLimit();
     if (limit > 0 && total > (limit - ReservedDescriptors) / 2) {
         const int capped = int(qMax(1L, (limit - ReservedDescriptors) / 2));
-        qCWarning(lcFacade) << "open-file limit" << limit << "allows" << capped << "talk paths, not" << total;
+        qCWarning(lcLog) << "open-file limit" << limit << "allows" << capped << "talk paths, not" << total;
         total = capped;
     }
     m_bsList.recordingBounds().setMaxPaths(perStation, total);
@@ -201,6 +207,16 @@ void VelHalApi::superviseStations()
             it = m_announcedOnline.erase(it);
         }
     }
+}
+
+int VelHalApi::receiveBufferGranted() const
+{
+    return m_wxBs.receiveBufferGranted();
+}
+
+int VelHalApi::receiveBufferWanted() const
+{
+    return QWxBs::receiveBufferWanted();
 }
 
 int VelHalApi::sendAutoDiscovery()
@@ -306,7 +322,10 @@ QList<QSqlRecord> VelHalApi::findAllRecord()
 
 void VelHalApi::addTerminalToManager(unsigned int id)
 {
+    const int restored = m_restoredStatuses.take(static_cast<int>(id));
     m_terminalManager.addTerminal(static_cast<int>(id));
+    if (restored != 0)
+        m_terminalManager.setTerminalStatus(static_cast<int>(id), restored);
 }
 
 void VelHalApi::removeTerminalFromManager(unsigned int id)
