@@ -7,16 +7,21 @@
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class QAutoCheckStorageSpace;
 class QLog;
+class QNameTable;
 class QPanoramaInfo;
+class QRecordDb;
 class QTerminalDB;
+class QVoiceTap;
 
 // The one object through which the program reaches the device link and most of the library. It owns every
 // long-lived library object, wires them together once in VelHalInitial() and forwards each operation to the
@@ -35,7 +40,14 @@ public:
     // first call's result.
     int VelHalInitial();
 
+    // The setting that gives each terminal its last call-control status at start (on unless set to false).
+    static constexpr const char *RestoreTerminalStatusesKey = "terminal/restoreStatuses";
+
     int sendAutoDiscovery();
+    // The receive buffer the link obtained: bytes, the smallest over the receiving sockets; 0 before the link
+    // is up. Below receiveBufferWanted() the link may lose voice under full load.
+    int receiveBufferGranted() const;
+    int receiveBufferWanted() const;
     // The registry's cached record (valid while the library lives); null when no station has the serial.
     PBS_CONFIG getBsConfig(char *serial);
     // Copies cfg into the cache and sends it to the device: 0, or -1 when no station has the serial.
@@ -43,9 +55,20 @@ public:
     // 1 online, 0 offline or unknown.
     int getBsStatus(char *serial);
     int getBsStatus(unsigned int devID);
+    // Milliseconds since the station was last heard; -1 when no station has the serial.
+    qint64 getBsSilentMs(char *serial);
+    // getBsStatus(serial) for many serials (local 8-bit text) at once, in the order asked.
+    QVector<int> getBsStatusList(const QVector<QByteArray> &serials);
     // Re-arms every station so that its next report reaches reportBsConfigToUi again.
     void disableAllBsStatus();
     int getReocrdStatus();
+    // Every voice frame of a registered station also goes to the tap, recording on or off (not owned; null
+    // removes it). The registry is reached on this thread only.
+    void setVoiceTap(QVoiceTap *tap);
+    // The registry's name for a DevID's station (its serial); empty when no station has it.
+    QString serialOfDevID(unsigned int devID) const;
+    // DevIDs of the registered stations, in registration order.
+    QList<unsigned int> stationDevIDs() const;
     void openRecord();
     void closeRecord();
 
@@ -54,6 +77,8 @@ public:
     QString findNameById(unsigned int id);
     QList<QSqlRecord> findAllRecord();
 
+    // The terminal starts with the status it had when the program last ran, unless the setting
+    // "terminal/restoreStatuses" (default on) is off: then with send and receive.
     void addTerminalToManager(unsigned int id);
     void removeTerminalFromManager(unsigned int id);
     // A TERMINAL_CALL_STATUS value; TERMINAL_CALL_UNREGISTERED for an unknown ID.
@@ -65,6 +90,8 @@ public:
 
     QString getPanoBsMapBackgroundPath();
     QStringList getPanoAllBsSrial();
+    // Changes whenever the placements change; equal values: nothing on the map changed in between.
+    quint64 getPanoRevision();
     // -1 for a serial that is not on the map.
     int getPanoBsRx(QString serial);
     int getPanoBsRy(QString serial);
@@ -83,15 +110,82 @@ public:
     int DeletePanoBs(QString serial);
     int ChangePanoUseStatus(QString serial, PANO_DEV_DB_USE_STATUS_TYPE useStatus);
 
+    // Additions for observers outside the pages (the control API). All of them answer from the GUI thread's
+    // state and must be called there.
+    // Serials of the registered stations, in registration order.
+    QStringList getAllBsSerial();
+    // Milliseconds since the station was last heard; -1 when no station has the serial.
+    qint64 getBsSilentMs(const QString &serial);
+    // Whether the link has sockets to send on (false on a host without IPv4 addresses, and before
+    // VelHalInitial).
+    bool isLinkUp() const;
+    // Full paths of the recording files open now.
+    QStringList openRecordingFiles();
+    // Index rows (DevID, Type, ZoneMagic, GroupID, Time) whose Time lies strictly between the bounds, in the
+    // index's form "yyyy-MM-dd hh:mm:ss"; empty when the index cannot be opened.
+    QList<QSqlRecord> findRecordRows(const QString &startTime, const QString &endTime);
+    // Free bytes on the volume of the application directory; -1 when it cannot be read.
+    qint64 diskFreeBytes();
+    quint64 voiceFramesReceived() const { return m_bsList.voiceFramesReceived(); }
+    quint64 voiceFramesRecorded() const { return m_bsList.voiceFramesRecorded(); }
+    // Recording files opened since start.
+    quint64 recordingsWritten() const { return m_recordingsWritten; }
+
+    // What the bounds against a hostile LAN host have refused or noticed since start.
+    // Reports of new serials ignored because the registry was full.
+    quint64 reportsIgnored() const;
+    // Voice frames for a DevID that no registered station has.
+    quint64 voiceForUnknownDevId() const;
+    // Reports of a station that carried a new address (accepted; a station may move).
+    quint64 stationAddressChanges() const;
+    // Voice frames dropped by the talk-path bounds or the free-space floor.
+    quint64 framesDroppedByBounds() const;
+    // Whether free space is below the floor now (no recording file opens).
+    bool isBelowStorageFloor() const;
+    // How often station supervision looks for stations that crossed the heartbeat limit: an offline
+    // station is announced at most this long after its 10 s of silence ran out.
+    static constexpr int SupervisionIntervalMs = 1000;
+
 signals:
+    // Free space crossed the floor: below it no recording file opens; recording resumes above it.
+    void storageFloorChanged(bool belowFloor);
     // A station's configuration, once after it registered and once after each re-arming. Both pointers are
     // valid only during the emission: copy what you keep.
     void reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
 
+    // State changes for observers outside the pages (the control API, alarm sinks) and the pages themselves.
+    // A station registered or heard again after it had gone offline: at once, with the report or voice frame.
+    void stationOnline(const QString &serial);
+    // A station silent for more than the heartbeat limit, seen by the one-second supervision.
+    void stationOffline(const QString &serial);
+    // A station's report reached the program (same moments as reportBsConfigToUi); getBsConfig has it.
+    void stationConfigReported(const QString &serial);
+    // Full path of a recording file, when it was opened and when it was closed.
+    void recordingFileOpened(const QString &path);
+    void recordingFileClosed(const QString &path);
+    // A terminal's call-control status is a different one now, whoever changed it: a TERMINAL_CALL_STATUS
+    // value (TERMINAL_CALL_SEND_RECV when added, TERMINAL_CALL_UNREGISTERED when removed).
+    void terminalCallStatusChanged(int terminalId, int status);
+    // The recording switch changed (openRecord / closeRecord that changed it).
+    void recordingSwitched(bool on);
+
 public slots:
     void on_reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
 
+public:
+    // Upper ends of the settings' ranges ("registry/maxStations", "recording/maxPaths...",
+    // "recording/freeSpaceFloorMiB"; a floor of 0 means the default).
+    static constexpr int MaxStationsSetting = 20000;
+    static constexpr int MaxPathsSetting = 4096;
+    static constexpr int MaxFloorMiBSetting = 1024 * 1024;
+
 private:
+    // Reads the bounds from the settings store.
+    void applyBoundSettings();
+    // Compares every station's status with the one last announced and announces the differences.
+    void superviseStations();
+    void superviseStation(const QString &serial, bool online);
+
     QWxBs m_wxBs;
     QBsList m_bsList;
     QTerminalManager m_terminalManager;
@@ -100,7 +194,17 @@ private:
     QLog *m_log;
     QAutoCheckStorageSpace *m_storageWatchdog;
     QPanoramaInfo *m_panorama;
+    QNameTable *m_nameTable = nullptr;
+
+    QTimer m_supervision;
+    quint64 m_recordingsWritten = 0;
+    QRecordDb *m_recordIndex = nullptr;
+    // Online state last announced per serial.
+    QHash<QString, bool> m_announcedOnline;
+    int m_announcedOfflineCount = 0;
 
     bool m_initialised = false;
     int m_initialResult = -1;
+    // Statuses stored by the previous run, each handed to its terminal when it is added (once).
+    QHash<int, int> m_restoredStatuses;
 };

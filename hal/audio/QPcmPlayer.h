@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelHalApiGlobal.h"
+#include "VelHalDef.h"
 
 #include <QObject>
 #include <QString>
@@ -20,6 +21,8 @@ public:
     virtual QIODevice *device() = 0;
     // Bytes the output can take now.
     virtual int bytesFree() const = 0;
+    // The system's default audio output in push mode (its device is null when it did not start).
+    static QPcmOutput *createDefault();
 };
 
 // Plays one headerless PCM file (16 kHz, 16-bit signed little-endian, mono) in 20 ms blocks of 640 bytes
@@ -51,8 +54,8 @@ public:
     static unsigned int transformTimetoFilePos(unsigned int time);
     static unsigned int transformFilePostoTime(unsigned int pos);
 
-    static constexpr int BlockBytes = 640;
-    static constexpr int BlockMs = 20;
+    static constexpr int BlockBytes = VoiceFrameBytes;
+    static constexpr int BlockMs = VoiceFrameMs;
     static constexpr int FeedMs = 10;
 
 signals:

@@ -1,12 +1,14 @@
 #include "QWxBs.h"
 
 #include "WxConfigCodec.h"
+#include "WxLink.h"
 #include "WxPlatform.h"
 
 #include <QLoggingCategory>
 #include <QNetworkInterface>
 #include <QUdpSocket>
 #include <QtEndian>
+#include <cerrno>
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcLink, "velms.link")
@@ -25,7 +27,8 @@ quint32 networkOrder(const QHostAddress &a)
     return qToBigEndian<quint32>(a.toIPv4Address());
 }
 
-constexpr QAbstractSocket::BindMode shareMode = QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint;
+// One byte beyond the largest frame tells an oversized datagram from one that fits exactly.
+constexpr int kReceiveCapacity = WxLink::MaxFrame + 1;
 }
 
 QWxBs::QWxBs(QObject *parent)
@@ -34,8 +37,13 @@ QWxBs::QWxBs(QObject *parent)
     , m_groupConfig(QString::fromLatin1(WxLink::GroupConfig))
     , m_groupVoice(QString::fromLatin1(WxLink::GroupVoice))
 {
-    std::memset(m_sendBuffer, 0, sizeof m_sendBuffer);
-    std::memset(m_receiveBuffer, 0, sizeof m_receiveBuffer);
+    m_sendBuffer = std::make_unique<char[]>(WxLink::MaxFrame);
+    m_receiveBuffer = std::make_unique<char[]>(kReceiveCapacity);
+}
+
+int QWxBs::receiveBufferWanted()
+{
+    return ReceiveBufferRequest;
 }
 
 QWxBs::~QWxBs()
@@ -83,20 +91,27 @@ bool QWxBs::initSockets()
     }
 
     closeSockets();
+    m_receiveBufferGranted = 0;
+    const auto noteGranted = [this](int reported) {
+        const int usable = WxPlatform::usableReceiveBuffer(reported);
+        m_receiveBufferGranted = m_receiveBufferGranted == 0 ? usable : qMin(m_receiveBufferGranted, usable);
+    };
     for (const QHostAddress &address : addresses) {
         if (address.protocol() != QAbstractSocket::IPv4Protocol)
             continue;
         auto *socket = new QUdpSocket;
-        if (socket->bind(address, WxLink::Port, shareMode)) {
+        // No other user may bind the port beside the link: the protocol has no authentication, so whoever
+        // reads the datagrams would have the devices' reports and voice.
+        if (WxPlatform::bindOwnUser(*socket, address, WxLink::Port)) {
             socket->joinMulticastGroup(m_groupConfig);
             socket->joinMulticastGroup(m_groupVoice);
-            WxPlatform::setReceiveBuffer(socket->socketDescriptor(), ReceiveBufferRequest);
+            noteGranted(WxPlatform::setReceiveBuffer(socket->socketDescriptor(), ReceiveBufferRequest));
             connect(socket, &QUdpSocket::readyRead, this, &QWxBs::on_readyRead);
             m_receivers << socket;
         } else {
             // Still sends, from a port the system picks, and never receives. Bound now rather than at the
             // first write so that the TTL below applies.
-            qCWarning(lcLink) << "cannot bind" << address.toString() << socket->errorString();
+            qCWarning(lcLink) << "cannot bind" << address.toString() << qt_error_string(errno);
             socket->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
         }
         // Qt drops options set before the socket exists, so the TTL is set once it is bound.
@@ -108,7 +123,7 @@ bool QWxBs::initSockets()
         // Group datagrams reach only a socket bound to the wildcard address here; unicast still goes to the
         // more specific per-address sockets, so each datagram is read by exactly one socket.
         m_groupSocket = new QUdpSocket;
-        if (m_groupSocket->bind(QHostAddress::AnyIPv4, WxLink::Port, shareMode)) {
+        if (WxPlatform::bindOwnUser(*m_groupSocket, QHostAddress(QHostAddress::AnyIPv4), WxLink::Port)) {
             const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
             for (const QNetworkInterface &iface : interfaces) {
                 if (!iface.flags().testFlag(QNetworkInterface::IsUp))
@@ -121,18 +136,20 @@ bool QWxBs::initSockets()
             m_groupSocket->joinMulticastGroup(m_groupConfig);
             m_groupSocket->joinMulticastGroup(m_groupVoice);
             m_receiveBufferSize = WxPlatform::setReceiveBuffer(m_groupSocket->socketDescriptor(), ReceiveBufferRequest);
+            noteGranted(m_receiveBufferSize);
             connect(m_groupSocket, &QUdpSocket::readyRead, this, &QWxBs::on_readyRead);
             m_receivers << m_groupSocket;
         } else {
-            qCWarning(lcLink) << "cannot bind the group socket:" << m_groupSocket->errorString();
+            qCWarning(lcLink) << "cannot bind the group socket:" << qt_error_string(errno);
         }
     } else if (!m_receivers.isEmpty()) {
         m_receiveBufferSize
             = WxPlatform::setReceiveBuffer(m_receivers.first()->socketDescriptor(), ReceiveBufferRequest);
     }
-    qCDebug(lcLink) << "link up:" << m_sockets.size() << "sockets, receive buffer" << m_receiveBufferSize;
+    qCDebug(lcLink) << "link up:" << m_sockets.size() << "sockets, receive buffer" << m_receiveBufferGranted << "of"
+                    << ReceiveBufferRequest << "bytes asked";
 
-    m_pSend = m_sendBuffer;
+    m_pSend = m_sendBuffer.get();
     m_busy = 0;
     m_sequence = 0;
     return true;
@@ -161,13 +178,13 @@ int QWxBs::sendAutoDiscovery()
 int QWxBs::sendFrame(quint32 address, uchar command, short zoneTag, const char *payload, ushort length)
 {
     if (!m_pSend || m_busy)
-        return -1;
+        return ResultFailed;
     if (length > WxLink::MaxPayload)
-        return -2;
+        return ResultTooLong;
     char *frame = m_pSend;
     char *payloadArea = frame + WxLink::HeaderSize;
     if (length && !payload)
-        return -1;
+        return ResultFailed;
     m_busy = 1;
     if (length && payload != payloadArea)
         std::memmove(payloadArea, payload, length);
@@ -185,7 +202,7 @@ int QWxBs::sendFrame(quint32 address, uchar command, short zoneTag, const char *
         }
     }
     m_busy = 0;
-    return 0;
+    return ResultOk;
 }
 
 void QWxBs::setZoneFilter(int filter)
@@ -206,11 +223,11 @@ void QWxBs::parseReport(char *text, short length)
 int QWxBs::encodeType(int devType, const char *serial, PBS_CONFIG cfg)
 {
     if (!m_pSend || m_busy || !cfg)
-        return -1;
+        return ResultFailed;
     const int n
         = WxConfigCodec::encodeConfig(devType, serial, *cfg, m_pSend + WxLink::HeaderSize, WxLink::MaxConfigText);
     if (n < 0)
-        return -1;
+        return ResultFailed;
     return sendConfigText(n, cfg->IPAddress);
 }
 
@@ -220,7 +237,7 @@ int QWxBs::sendConfigText(int textLength, quint32 deviceAddress)
     const char *text = m_pSend + WxLink::HeaderSize;
     sendFrame(networkOrder(m_groupConfig), WxLink::CmdConfigSet, 0, text, ushort(textLength));
     sendFrame(deviceAddress, WxLink::CmdConfigSet, 0, text, ushort(textLength));
-    return 0;
+    return ResultOk;
 }
 
 int QWxBs::encodeBs(const char *serial, PBS_CONFIG cfg)
@@ -250,38 +267,21 @@ int QWxBs::encodeIf(const char *serial, PBS_CONFIG cfg)
 
 int QWxBs::on_downloadConfig(char *Serial, PBS_CONFIG pCfg)
 {
-    if (!pCfg)
-        return 0;
-    switch (pCfg->DevType) {
-    case DEV_TYPE_BS:
-        encodeBs(Serial, pCfg);
-        break;
-    case DEV_TYPE_RP:
-        encodeRp(Serial, pCfg);
-        break;
-    case DEV_TYPE_CT:
-        encodeCt(Serial, pCfg);
-        break;
-    case DEV_TYPE_DT:
-        encodeDt(Serial, pCfg);
-        break;
-    case DEV_TYPE_IF:
-        encodeIf(Serial, pCfg);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    // The codec picks the type's key set; a type without a configuration text sends nothing. The answer is 0
+    // either way: the caller has no use for a send failure it cannot repair.
+    if (pCfg)
+        encodeType(pCfg->DevType, Serial, pCfg);
+    return ResultOk;
 }
 
 int QWxBs::on_sendDataRelay(void *pData, uint dataLen)
 {
     if (!m_pSend || m_busy)
-        return -1;
+        return ResultFailed;
     if (dataLen > uint(WxLink::MaxRelayData))
-        return -2;
+        return ResultTooLong;
     if (dataLen && !pData)
-        return -1;
+        return ResultFailed;
     char *payload = m_pSend + WxLink::HeaderSize;
     WxLink::writeRelayHeader(payload);
     if (dataLen)
@@ -295,37 +295,60 @@ void QWxBs::on_readyRead()
     auto *signalled = qobject_cast<QUdpSocket *>(sender());
     bool signalledWasRead = false;
     for (QUdpSocket *s : qAsConst(m_receivers)) {
-        for (int n = 0; n < m_datagramsPerPass && s->hasPendingDatagrams(); ++n) {
-            // One byte more than the largest frame: a datagram that fills it was longer and is dropped.
-            const qint64 size = s->readDatagram(m_receiveBuffer, qint64(sizeof m_receiveBuffer));
-            if (s == signalled)
-                signalledWasRead = true;
-            if (size < 0)
-                break;
-            dispatch(int(size));
-        }
+        const int read = drainSocket(s, m_datagramsPerPass);
+        // A batch read goes past the socket class, which then never learns that it was read.
+        if (s == signalled && read > 0 && !WxPlatform::hasBatchReceive())
+            signalledWasRead = true;
     }
-    // Qt turns an unbuffered socket's read notifier off for good when a readyRead is not followed by a read on
-    // that socket. A pass started by another socket may already have taken this socket's datagram, leaving its
-    // readyRead with nothing to read: one more read attempt (usually finding nothing) re-arms the notifier.
+    // Qt turns an unbuffered socket's read notifier off for good when a readyRead is not followed by a read
+    // through the socket class on that socket: a batch read, or a pass started by another socket that already
+    // took this socket's datagram, leaves it off. One more read attempt (usually finding nothing) re-arms it.
     if (signalled && !signalledWasRead) {
-        const qint64 size = signalled->readDatagram(m_receiveBuffer, qint64(sizeof m_receiveBuffer));
+        const qint64 size = signalled->readDatagram(m_receiveBuffer.get(), qint64(kReceiveCapacity));
         if (size >= 0)
-            dispatch(int(size));
+            dispatch(m_receiveBuffer.get(), int(size));
     }
+}
+
+int QWxBs::drainSocket(QUdpSocket *s, int budget)
+{
+    int read = 0;
+    if (WxPlatform::hasBatchReceive()) {
+        if (!m_batch)
+            m_batch = std::make_unique<WxPlatform::ReceiveBatch>(DefaultDatagramsPerPass, kReceiveCapacity);
+        while (read < budget) {
+            const int want = qMin(budget - read, m_batch->capacity());
+            const int n = WxPlatform::receiveBatch(s->socketDescriptor(), *m_batch, want);
+            for (int i = 0; i < n; ++i)
+                dispatch(m_batch->data(i), m_batch->size(i));
+            read += qMax(0, n);
+            // Fewer than asked: the queue is empty for now.
+            if (n < want)
+                break;
+        }
+        return read;
+    }
+    for (; read < budget && s->hasPendingDatagrams(); ++read) {
+        // One byte more than the largest frame: a datagram that fills it was longer and is dropped.
+        const qint64 size = s->readDatagram(m_receiveBuffer.get(), qint64(kReceiveCapacity));
+        if (size < 0)
+            break;
+        dispatch(m_receiveBuffer.get(), int(size));
+    }
+    return read;
 }
 
 void QWxBs::handleDatagram(const char *data, qint64 size)
 {
     if (!data || size < 0 || size > WxLink::MaxFrame)
         return;
-    std::memcpy(m_receiveBuffer, data, std::size_t(size));
-    dispatch(int(size));
+    std::memcpy(m_receiveBuffer.get(), data, std::size_t(size));
+    dispatch(m_receiveBuffer.get(), int(size));
 }
 
-void QWxBs::dispatch(int size)
+void QWxBs::dispatch(char *data, int size)
 {
-    const WxLink::ReceivedFrame f = WxLink::parseDatagram(m_receiveBuffer, size, m_zoneFilter);
+    const WxLink::ReceivedFrame f = WxLink::parseDatagram(data, size, m_zoneFilter);
     switch (f.kind) {
     case WxLink::ReceivedFrame::Drop:
         break;

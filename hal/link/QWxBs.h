@@ -2,14 +2,17 @@
 
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
-#include "WxLink.h"
 
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class QUdpSocket;
+namespace WxPlatform {
+class ReceiveBatch;
+}
 
 // The library's only endpoint on the network: one UDP socket per local IPv4 address sends the frames of the
 // link protocol; received frames become signals. It knows nothing about devices.
@@ -54,6 +57,11 @@ public:
     // Receive buffer the system granted on the group receive socket, in bytes as the OS reports it
     // (Linux reports twice the usable size); 0 before initSockets().
     int receiveBufferSize() const { return m_receiveBufferSize; }
+    // The smallest buffer obtained over the receiving sockets, in the unit of the request (bytes that hold
+    // data; see WxPlatform::usableReceiveBuffer); 0 before initSockets() or when no socket receives.
+    int receiveBufferGranted() const { return m_receiveBufferGranted; }
+    // The buffer each receiving socket asks for, in bytes.
+    static int receiveBufferWanted();
     int socketCount() const { return m_sockets.size(); }
     // Datagrams read from each socket per pass of the event loop (at least 1). A bound keeps the screen
     // responsive during a burst; several per pass keep up with voice where one alone would not.
@@ -77,15 +85,20 @@ private slots:
 private:
     int sendConfigText(int textLength, quint32 deviceAddress);
     int encodeType(int devType, const char *serial, PBS_CONFIG cfg);
-    void dispatch(int size);
+    void dispatch(char *data, int size);
+    // Reads up to `budget` waiting datagrams of one socket and dispatches them; how many were read.
+    int drainSocket(QUdpSocket *socket, int budget);
     void closeSockets();
 
-    char m_sendBuffer[WxLink::MaxFrame];
+    // Sized in the source: the frame layout stays private to the library.
+    std::unique_ptr<char[]> m_sendBuffer;
     char *m_pSend = nullptr;
     int m_busy = 0;
     int m_sequence = 0;
     // One byte beyond the largest frame tells an oversized datagram from one that fits exactly.
-    char m_receiveBuffer[WxLink::MaxFrame + 1];
+    std::unique_ptr<char[]> m_receiveBuffer;
+    // Slots of the same size for reading many datagrams in one call where the platform can.
+    std::unique_ptr<WxPlatform::ReceiveBatch> m_batch;
     QList<QUdpSocket *> m_sockets;
     int m_zoneFilter = 0;
 
@@ -93,6 +106,7 @@ private:
     QList<QUdpSocket *> m_receivers;
     QUdpSocket *m_groupSocket = nullptr;
     int m_receiveBufferSize = 0;
+    int m_receiveBufferGranted = 0;
     int m_datagramsPerPass;
     AddressSource m_addressSource;
     QHostAddress m_groupConfig;

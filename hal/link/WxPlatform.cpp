@@ -1,12 +1,53 @@
 #include "WxPlatform.h"
 
+#include <QHostAddress>
+#include <QUdpSocket>
+#include <QtEndian>
+
 #ifdef Q_OS_WIN
 #include <winsock2.h>
 #else
 #include <sys/socket.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <unistd.h>
+#include <sys/uio.h>
+#include <vector>
+#endif
 
 namespace WxPlatform {
+
+bool bindOwnUser(QUdpSocket &socket, const QHostAddress &address, quint16 port)
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const int on = 1;
+    sockaddr_in sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sin_family = AF_INET;
+    sa.sin_port = qToBigEndian<quint16>(port);
+    sa.sin_addr.s_addr = qToBigEndian<quint32>(address.toIPv4Address());
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0
+        || ::bind(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return false;
+    }
+    if (!socket.setSocketDescriptor(fd, QAbstractSocket::BoundState)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    return socket.bind(address, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+#endif
+}
 
 int setReceiveBuffer(qintptr socketDescriptor, int bytes)
 {
@@ -22,7 +63,8 @@ int setReceiveBuffer(qintptr socketDescriptor, int bytes)
     const int fd = int(socketDescriptor);
     bool forced = false;
 #ifdef SO_RCVBUFFORCE
-    // The program runs elevated; the forcing variant ignores net.core.rmem_max, which is far too small for voice.
+    // With CAP_NET_ADMIN the forcing variant ignores net.core.rmem_max, whose default is far too small for voice;
+    // without it the call fails and the plain one is capped at rmem_max (which the package's sysctl drop-in raises).
     forced = setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) == 0;
 #endif
     if (!forced)
@@ -32,6 +74,64 @@ int setReceiveBuffer(qintptr socketDescriptor, int bytes)
     if (getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &len) != 0)
         return 0;
     return granted;
+#endif
+}
+
+#ifdef Q_OS_LINUX
+struct ReceiveBatch::Headers
+{
+    std::vector<mmsghdr> messages;
+    std::vector<iovec> vectors;
+};
+#else
+struct ReceiveBatch::Headers
+{
+};
+#endif
+
+ReceiveBatch::ReceiveBatch(int capacity, int slotBytes)
+    : m_slots(qMax(1, capacity))
+    , m_slotBytes(qMax(1, slotBytes))
+    , m_bytes(new char[std::size_t(m_slots) * std::size_t(m_slotBytes)]())
+    , m_sizes(new int[std::size_t(m_slots)]())
+    , m_headers(new Headers)
+{
+#ifdef Q_OS_LINUX
+    // The headers point into the slots for good; only the sizes change from call to call.
+    m_headers->messages.assign(std::size_t(m_slots), mmsghdr {});
+    m_headers->vectors.resize(std::size_t(m_slots));
+    for (int i = 0; i < m_slots; ++i) {
+        iovec &v = m_headers->vectors[std::size_t(i)];
+        v.iov_base = data(i);
+        v.iov_len = std::size_t(m_slotBytes);
+        msghdr &h = m_headers->messages[std::size_t(i)].msg_hdr;
+        h.msg_iov = &v;
+        h.msg_iovlen = 1;
+    }
+#endif
+}
+
+ReceiveBatch::~ReceiveBatch() = default;
+
+int receiveBatch(qintptr socketDescriptor, ReceiveBatch &batch, int max)
+{
+#ifdef Q_OS_LINUX
+    const int want = qBound(0, max, batch.m_slots);
+    if (want == 0)
+        return 0;
+    // MSG_DONTWAIT: only what is already queued, so a pass never waits for the network.
+    const int n
+        = recvmmsg(int(socketDescriptor), batch.m_headers->messages.data(), unsigned(want), MSG_DONTWAIT, nullptr);
+    if (n <= 0)
+        return 0;
+    for (int i = 0; i < n; ++i)
+        batch.m_sizes[std::size_t(i)] = int(batch.m_headers->messages[std::size_t(i)].msg_len);
+    return n;
+#else
+    Q_UNUSED(socketDescriptor)
+    Q_UNUSED(batch)
+    Q_UNUSED(max)
+    return -1;
 #endif
 }
 

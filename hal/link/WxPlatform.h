@@ -1,14 +1,37 @@
 #pragma once
 
-// The few socket options Qt does not reach, behind one small platform layer.
+// The few socket calls Qt does not reach, behind one small platform layer.
+
+#include "VelHalApiGlobal.h"
 
 #include <QtGlobal>
+#include <memory>
+
+class QHostAddress;
+class QUdpSocket;
 
 namespace WxPlatform {
+
+// Binds the socket to address:port so that no other user's process can bind the same port beside it and take
+// its datagrams. Linux: SO_REUSEPORT without SO_REUSEADDR (the kernel shares such a port only among sockets
+// of one user that all ask for it; a socket with SO_REUSEADDR alone is refused). Elsewhere the address is
+// shared as before. False (socket unbound) when the port is taken or the bind fails.
+VELHALAPI_EXPORT bool bindOwnUser(QUdpSocket &socket, const QHostAddress &address, quint16 port);
 
 // Asks for a receive buffer of `bytes` on the socket (forcing past the system limit on Linux where the
 // process may) and returns the size the system reports afterwards, or 0 when it cannot be read.
 int setReceiveBuffer(qintptr socketDescriptor, int bytes);
+
+// The part of a reported receive buffer that holds data, in the unit a request is made in: Linux reports
+// twice the size set (the other half is its bookkeeping), Windows the size itself.
+constexpr int usableReceiveBuffer(int reported)
+{
+#ifdef Q_OS_LINUX
+    return reported / 2;
+#else
+    return reported;
+#endif
+}
 
 // Whether group datagrams reach only sockets bound to the wildcard address (Linux and the BSDs), so the
 // receive side needs a wildcard socket of its own. On Windows the per-address sockets receive them.
@@ -20,5 +43,48 @@ constexpr bool groupsNeedWildcardSocket()
     return true;
 #endif
 }
+
+// Whether receiveBatch() reads several datagrams in one system call here (Linux); elsewhere the caller
+// reads one datagram per call through the socket class.
+constexpr bool hasBatchReceive()
+{
+#ifdef Q_OS_LINUX
+    return true;
+#else
+    return false;
+#endif
+}
+
+// Room for `capacity` datagrams of at most `slotBytes` each, and the sizes read into them. Allocated once per
+// socket set: at voice rates a fresh allocation per call would cost more than the call saves.
+class VELHALAPI_EXPORT ReceiveBatch
+{
+public:
+    ReceiveBatch(int capacity, int slotBytes);
+    ~ReceiveBatch();
+    ReceiveBatch(const ReceiveBatch &) = delete;
+    ReceiveBatch &operator=(const ReceiveBatch &) = delete;
+
+    int capacity() const { return m_slots; }
+    int slotBytes() const { return m_slotBytes; }
+    // Datagram i of the last read; a datagram longer than the slot is cut to slotBytes, so a size equal to
+    // slotBytes means "too long" when the slot is one byte larger than the largest valid datagram.
+    char *data(int i) { return m_bytes.get() + std::size_t(i) * std::size_t(m_slotBytes); }
+    int size(int i) const { return m_sizes[std::size_t(i)]; }
+
+private:
+    friend VELHALAPI_EXPORT int receiveBatch(qintptr, ReceiveBatch &, int);
+    struct Headers;
+    int m_slots;
+    int m_slotBytes;
+    std::unique_ptr<char[]> m_bytes;
+    std::unique_ptr<int[]> m_sizes;
+    std::unique_ptr<Headers> m_headers;
+};
+
+// Reads up to `max` (at most batch.capacity()) datagrams that are already waiting on the socket, without
+// blocking, in one call. Returns how many were read: 0 when none was waiting or the read failed, -1 where
+// the system has no batch receive (hasBatchReceive() is false).
+VELHALAPI_EXPORT int receiveBatch(qintptr socketDescriptor, ReceiveBatch &batch, int max);
 
 } // namespace WxPlatform

@@ -1,5 +1,6 @@
 #include "QPanoramaInfo.h"
 
+#include "VelHalDef.h"
 #include "QAppDir.h"
 #include "QPanoramaDeviceDb.h"
 
@@ -18,6 +19,7 @@ QPanoramaInfo::~QPanoramaInfo()
 
 void QPanoramaInfo::syncBsPanoInfoFromDB()
 {
+    ++m_revision;
     const QString imageDir = QAppDir::filePath(QStringLiteral("\\panorama\\images\\"));
     qDeleteAll(m_stations);
     m_stations.clear();
@@ -107,30 +109,31 @@ int QPanoramaInfo::AddBs(QString serial, int x, int y, int width, int height, QS
                          QString maintenanceImage, PANO_DEV_DB_USE_STATUS_TYPE useStatus, QString name)
 {
     if (m_db->insertBs(serial, x, y, width, height, onlineImage, offlineImage, maintenanceImage, useStatus, name) < 0)
-        return -1;
+        return ResultFailed;
     syncBsPanoInfoFromDB();
-    return 0;
+    return ResultOk;
 }
 
 int QPanoramaInfo::DeleteBs(QString serial)
 {
     if (m_db->removeBs(serial) < 0)
-        return -1;
+        return ResultFailed;
     for (int i = 0; i < m_stations.size(); ++i) {
         if (m_stations.at(i)->getSerial() == serial) {
             delete m_stations.takeAt(i);
+            ++m_revision;
             break;
         }
     }
-    return 0;
+    return ResultOk;
 }
 
 int QPanoramaInfo::ChangeUseStatus(QString serial, PANO_DEV_DB_USE_STATUS_TYPE useStatus)
 {
     if (m_db->updateUseStatus(serial, useStatus) < 0)
-        return -1;
+        return ResultFailed;
     syncBsPanoInfoFromDB();
-    return 0;
+    return ResultOk;
 }
 
 const QBsPanoramaInfo *QPanoramaInfo::find(const QString &serial) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "VelHalApiGlobal.h"
 
 #include <QDate>
@@ -10,9 +11,16 @@
 #include <memory>
 
 class QRecordDb;
+class RecordingBounds;
 
 // Keeps the recordings from filling the disk: every 10 s, when 20 GiB or less are free on the application
 // directory's volume, deletes the oldest recordings older than a month, one calendar day per check.
+// Every second it also holds a hard floor of free space: below it no recording file opens (the recorder's
+// bounds say so), because when nothing is old enough to purge the database, the log and the system still
+// need room. Recording resumes by itself once the volume is above the floor again.
+// Beside the low-space purge, an operator's retention (settings "recording/retentionDays" and
+// "recording/retentionGiB", both off by default) keeps recordings at most so many days and at most so many
+// GiB in all, oldest first, applied by the same check.
 class VELHALAPI_EXPORT QAutoCheckStorageSpace : public QObject
 {
     Q_OBJECT
@@ -22,10 +30,43 @@ public:
 
     // Free bytes of the application directory's volume, -1 when unreadable (production: QStorageInfo).
     using FreeBytesReader = std::function<qint64()>;
-    // Today's local date (production: QDate::currentDate()).
-    using TodayReader = std::function<QDate()>;
     void setFreeBytesReader(FreeBytesReader reader);
-    void setTodayReader(TodayReader reader);
+    // The clock whose local date bounds the purge windows (not owned, never null; the system clock unless set).
+    void setClock(const Clock *clock);
+    // Size of the volume in bytes, -1 when unreadable (production: QStorageInfo).
+    void setVolumeBytesReader(FreeBytesReader reader);
+
+    // The floor in bytes; 0 = the default, the larger of 2 GiB and 1 % of the volume.
+    void setFloorBytes(qint64 bytes);
+    // The floor in force now.
+    qint64 floorBytes() const;
+    bool isBelowFloor() const { return m_belowFloor; }
+    // Where the floor is applied (not owned; null = only the signal).
+    void setRecordingBounds(RecordingBounds *bounds);
+    // Reads the free space and updates the floor state (the 1 s timer calls it).
+    void checkFloor();
+
+    struct Retention
+    {
+        int days = 0;      // 0: no age limit
+        qint64 bytes = 0;  // 0: no size limit
+    };
+    // The operator's retention (production: read from the settings store at every check, so a change in
+    // the settings dialog holds from the next check on).
+    using RetentionReader = std::function<Retention()>;
+    void setRetentionReader(RetentionReader reader);
+    // Reads the two settings from the store, each checked against its range.
+    static Retention retentionFromSettings();
+    // Called for every recording a purge deleted (its index time and file path), for the audit trail.
+    using DeletedNote = std::function<void(const QString &time, const QString &path, const QString &why)>;
+    void setDeletedNote(DeletedNote note);
+
+    // Deletes recordings dated before the start of the day `days` days before today, oldest first, at most
+    // MaxFilesPerCheck. Returns how many went.
+    int purgeOlderThanDays(int days);
+    // Deletes the oldest recordings until the files the index names take at most `bytes`, at most
+    // MaxFilesPerCheck. Returns how many went.
+    int purgeAboveBytes(qint64 bytes);
 
     // Free space in whole GiB, truncating; 0 when it cannot be read.
     int getFreeSpaceGB() const;
@@ -43,13 +84,34 @@ public:
     // Recordings handled per check at most, so that a long backlog never stalls the event loop; the rest
     // of the window follows at the next checks.
     static constexpr int MaxFilesPerCheck = 2000;
+    static constexpr int FloorPeriodMs = 1000;
+    static constexpr qint64 MinimumFloorBytes = 2LL * 1024 * 1024 * 1024;
+    // The size limit stats every recording file: done every this many checks only.
+    static constexpr int SizeCheckEvery = 6;
+    static constexpr int MaxRetentionDays = 36500;
+    static constexpr int MaxRetentionGiB = 1000000;
+
+signals:
+    void storageFloorChanged(bool belowFloor);
 
 public slots:
     void on_periodTimeout();
 
 private:
+    void purgeLowSpace();
     std::unique_ptr<QRecordDb> m_index;
     QTimer m_periodTimer;
     FreeBytesReader m_freeBytes;
-    TodayReader m_today;
+    const Clock *m_clock = Clock::system();
+    FreeBytesReader m_volumeBytes;
+    QTimer m_floorTimer;
+    qint64 m_floorSetting = 0;
+    bool m_belowFloor = false;
+    RecordingBounds *m_bounds = nullptr;
+    RetentionReader m_retention;
+    DeletedNote m_deletedNote;
+    int m_checks = 0;
+
+    // Deletes one recording, row then file; false when the index could not be written (stop there).
+    bool purgeOne(int DevID, int Type, int ZoneMagic, int GroupID, const QString &time, const char *why);
 };

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Clock.h"
 #include "VelHalApiGlobal.h"
+
+#include "QVoiceRecordStream.h"
 
 #include <QList>
 #include <QObject>
@@ -8,9 +11,7 @@
 #include <memory>
 
 class QRecordDb;
-class QRecordClock;
-class QSystemRecordClock;
-class QVoiceRecordStream;
+class RecordingBounds;
 
 // The recording streams of one station: routes each voice frame to the stream of its talk path.
 // Owns the station's index connection "Record<n>" (n from 0 to 999, unique among live connections). The
@@ -18,18 +19,23 @@ class QVoiceRecordStream;
 // never record (a LAN host can register thousands), and each connection holds file handles and memory.
 class VELHALAPI_EXPORT QVoiceRecordList : public QObject
 {
+    Q_OBJECT
 public:
-    // clock: not owned, drives the streams (tests); null = the system's monotonic and local clocks.
-    explicit QVoiceRecordList(QRecordClock *clock = nullptr);
+    // clock: not owned, never null; drives the tick arithmetic and the streams' file times.
+    // bounds: not owned, shared by the lists of all stations; null = bounds of the list's own, with defaults.
+    explicit QVoiceRecordList(const Clock *clock = Clock::system(), RecordingBounds *bounds = nullptr);
     ~QVoiceRecordList() override;
 
-    // One voice frame of this list's station (Type 0 relayed, 1 proxied). Silent frames are dropped.
+    // One voice frame of this list's station (Type 0 relayed, 1 proxied). Silent frames are dropped; so is a
+    // frame of a new path beyond the bounds, and every frame while free space is below the floor (counted).
     void writeVoiceData(int DevID, int Type, int ZoneMagic, int GroupID, const short *pData, int DataLen);
+    // Handed to every stream, present and future: it hears each file this station opens and closes.
+    void setFileObserver(QVoiceRecordStream::FileObserver observer);
     // Closes the file of every stream; the streams stay.
     void closeAllStream();
     // True as soon as one sample's absolute value exceeds 30.
     bool isVoiceData(const short *pData, int DataLen) const;
-    // The 200 ms tick.
+    // The 200 ms tick; also frees the streams idle past their close.
     void on_checkTimerTimeout();
 
     // "Record<n>"; empty before the list opened its first file, and when all 1000 names were taken then
@@ -45,14 +51,22 @@ public:
 
 private:
     QString drawConnectionName() const;
+    void removeIdleStreams();
+    void dropFrame(int DevID, const char *why);
     // The index connection, drawn and opened on first use; null while all names are taken.
     QRecordDb *index();
     qint64 now() const;
 
     QList<QVoiceRecordStream *> m_streams;
-    std::unique_ptr<QSystemRecordClock> m_ownClock;
-    QRecordClock *m_clock;
+    const Clock *m_clock;
     QTimer m_tickTimer;
     std::unique_ptr<QRecordDb> m_index;
     bool m_warnedNoName = false;
+    std::unique_ptr<RecordingBounds> m_ownBounds;
+    RecordingBounds *m_bounds;
+    // One warning per station per minute about dropped frames, with the count since the last one.
+    qint64 m_lastDropWarningMs = 0;
+    bool m_dropWarned = false;
+    quint64 m_droppedSinceWarning = 0;
+    QVoiceRecordStream::FileObserver m_fileObserver;
 };

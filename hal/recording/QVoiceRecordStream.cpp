@@ -1,22 +1,25 @@
 #include "QVoiceRecordStream.h"
 
-#include "QRecordClock.h"
+#include "VelHalDef.h"
+#include "Clock.h"
 #include "QRecordDb.h"
 #include "QRecordPath.h"
 #include "RecordingLog.h"
+#include "SafeFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cstring>
 
 namespace {
-constexpr int kFrameBytes = 640;
-constexpr int kFrameMs = 20;
+constexpr int kFrameBytes = VoiceFrameBytes;
+constexpr int kFrameMs = VoiceFrameMs;
 // One file holds at most 60000 frames: 20 minutes, 38 400 000 bytes.
 constexpr int kMaxFrames = 60000;
 constexpr qint64 kIdleCloseMs = 10000;
-// Lag tolerated before silence is filled in, and silence frames added per tick at most.
+// Lag tolerated before a pause is filled with silence: network jitter alone never adds silence.
 constexpr qint64 kMaxLagFrames = 25;
-constexpr int kFillFramesPerTick = 25;
 // A file that would not open is tried again by later voice at most this often.
 constexpr qint64 kOpenRetryMs = 1000;
 // A row that could not be written is tried again at most this often.
@@ -26,7 +29,7 @@ const char kSilence[kFrameBytes] = {};
 }
 
 QVoiceRecordStream::QVoiceRecordStream(int DevID, int Type, int ZoneMagic, int GroupID, QRecordDb *index,
-                                       QRecordClock *clock)
+                                       const Clock *clock)
     : m_DevID(DevID)
     , m_ZoneMagic(ZoneMagic)
     , m_Type(Type)
@@ -48,7 +51,7 @@ bool QVoiceRecordStream::isRecording() const
 
 QString QVoiceRecordStream::currentFilePath() const
 {
-    return m_file ? m_file->fileName() : QString();
+    return m_file ? m_path : QString();
 }
 
 int QVoiceRecordStream::writeData(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID, const char *pData,
@@ -57,18 +60,21 @@ int QVoiceRecordStream::writeData(qint64 curMills, int DevID, int Type, int Zone
     if (!m_file) {
         // Until the retry interval has passed the voice of a path whose file would not open is dropped.
         if (m_openFailed && curMills - m_openFailedMills < kOpenRetryMs)
-            return 0;
+            return ResultOk;
         if (!startFile(curMills, DevID, Type, ZoneMagic, GroupID))
-            return 0;
-    } else if (m_frameCount > kMaxFrames - 1) {
-        closeFile();
-        if (!startFile(curMills, DevID, Type, ZoneMagic, GroupID))
-            return 0;
+            return ResultOk;
+    } else {
+        fillPause(curMills);
+        if (m_frameCount > kMaxFrames - 1) {
+            closeFile();
+            if (!startFile(curMills, DevID, Type, ZoneMagic, GroupID))
+                return ResultOk;
+        }
     }
     writeBytes(pData, DataLen);
     m_lastMills = curMills;
     ++m_frameCount;
-    return 0;
+    return ResultOk;
 }
 
 bool QVoiceRecordStream::startFile(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID)
@@ -82,71 +88,86 @@ bool QVoiceRecordStream::startFile(qint64 curMills, int DevID, int Type, int Zon
     return false;
 }
 
+void QVoiceRecordStream::fillPause(qint64 curMills)
+{
+    // Silence only stands for a pause inside a talk, so it is written when the voice after the pause has
+    // arrived, never after the last frame: a lone frame costs one frame on disk, and a talk plays back as long
+    // as it lasted. The lag is measured from the file's start, so jitter never accumulates into silence.
+    const qint64 behind = (curMills - m_startMills) / kFrameMs - m_frameCount;
+    if (behind <= kMaxLagFrames)
+        return;
+    const qint64 pause = (curMills - m_lastMills) / kFrameMs;
+    const qint64 fill = qMin(qMin(behind, pause), qint64(kMaxFrames - m_frameCount));
+    for (qint64 i = 0; i < fill; ++i) {
+        if (!writeBytes(kSilence, kFrameBytes))
+            break;
+        ++m_frameCount;
+    }
+}
+
 int QVoiceRecordStream::checkTimeout(qint64 curMills)
 {
     if (!m_file)
-        return -1;
+        return ResultFailed;
     // Removed by hand while open: writing on would fill a file nobody can reach. Its row goes with it, and
     // the next voice frame opens a new file.
-    if (!m_file->exists()) {
-        qCWarning(lcRecording) << "recording file vanished while open:" << m_file->fileName();
+    if (!QFileInfo::exists(m_path)) {
+        qCWarning(lcRecording) << "recording file vanished while open:" << m_path;
         closeFile();
         if (m_index)
             m_index->removeItem(m_DevID, m_Type, m_ZoneMagic, m_GroupID, m_openTime.toUtf8().constData());
-        return 0;
+        return ResultOk;
     }
     if (m_rowPending && curMills - m_rowTriedMills >= kRowRetryMs) {
         m_rowTriedMills = curMills;
         insertRow();
     }
-    if (curMills - m_lastMills > kIdleCloseMs) {
+    if (curMills - m_lastMills > kIdleCloseMs)
         closeFile();
-        return 0;
-    }
-    const qint64 behind = (curMills - m_startMills) / kFrameMs - m_frameCount;
-    if (behind <= kMaxLagFrames)
-        return 0;
-    for (int i = 0; i < kFillFramesPerTick; ++i) {
-        if (m_frameCount > kMaxFrames - 1) {
-            closeFile();
-            return 0;
-        }
-        if (m_lastMills < curMills) {
-            writeBytes(kSilence, kFrameBytes);
-            ++m_frameCount;
-        }
-    }
-    return 0;
+    else
+        flush();
+    return ResultOk;
+}
+
+bool QVoiceRecordStream::isIdle(qint64 curMills) const
+{
+    return !m_file && curMills - m_lastMills > kIdleCloseMs;
 }
 
 int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID)
 {
     // One instant names the file and dates its row.
-    const QDateTime opened = m_clock ? m_clock->localNow() : QDateTime::currentDateTime();
+    const QDateTime opened = m_clock->localNow();
     const QString time = QRecordPath::indexTime(opened);
 
-    QDir().mkdir(QRecordPath::voiceDir());
-    QDir().mkdir(QRecordPath::stationDir(DevID));
+    SafeFile::makeDir(QRecordPath::voiceDir());
+    SafeFile::makeDir(QRecordPath::stationDir(DevID));
     const QString path = QRecordPath::filePath(DevID, Type, ZoneMagic, GroupID, time);
     if (path.isEmpty())
-        return -1;
+        return ResultFailed;
 
     // Append: a path reopened within the same second gets the same name, and must not wipe the first file.
-    // Unbuffered: every frame reaches the file at once, so a crash loses nothing already received.
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        qCDebug(lcRecording) << "cannot open" << path << file->errorString();
-        return -1;
+    // Unbuffered: the stream gathers frames itself and each of its writes reaches the file at once.
+    auto file = std::make_unique<QFile>();
+    QString why;
+    if (!SafeFile::openAppend(*file, path, QIODevice::Unbuffered, &why)) {
+        qCWarning(lcRecording) << "cannot open" << path << why;
+        return ResultFailed;
     }
     m_fileBytes = file->size();
     m_file = std::move(file);
+    m_path = path;
+    m_pendingBytes = 0;
+    m_pendingFrames = 0;
     if (m_indexSource)
         m_index = m_indexSource();
     m_openTime = time;
     m_openFailed = false;
     m_rowTriedMills = m_startMills;
     insertRow();
-    return 0;
+    if (m_fileObserver)
+        m_fileObserver(path, true);
+    return ResultOk;
 }
 
 void QVoiceRecordStream::insertRow()
@@ -162,26 +183,62 @@ void QVoiceRecordStream::closeFile()
 {
     if (!m_file)
         return;
-    if (m_rowPending && m_file->exists())
+    flush();
+    if (m_rowPending && QFileInfo::exists(m_path))
         insertRow();
     m_rowPending = false;
+    const QString path = m_path;
     m_file->close();
     m_file.reset();
+    if (m_fileObserver)
+        m_fileObserver(path, false);
 }
 
 bool QVoiceRecordStream::writeBytes(const char *data, qint64 len)
 {
-    if (!data || len <= 0)
+    if (!data || len <= 0 || !m_file)
         return false;
-    const qint64 written = m_file->write(data, len);
-    if (written == len) {
-        m_fileBytes += len;
-        return true;
+    if (len > GatherBytes - m_pendingBytes || m_pendingFrames == GatherFrames)
+        flush();
+    if (len > GatherBytes) {
+        // Larger than the gathering room: written on its own, as one frame.
+        const qint64 written = m_file->write(data, len);
+        if (written == len) {
+            m_fileBytes += len;
+            return true;
+        }
+        if (written > 0 || m_file->size() != m_fileBytes)
+            m_file->resize(m_fileBytes);
+        m_file->unsetError();
+        return false;
     }
-    // Disk full or an I/O error: a frame cut short would shift every later sample, so it is undone;
-    // recording goes on with the next frame once space returns.
-    if (written > 0 || m_file->size() != m_fileBytes)
-        m_file->resize(m_fileBytes);
-    m_file->unsetError();
-    return false;
+    std::memcpy(m_pending + m_pendingBytes, data, std::size_t(len));
+    m_pendingBytes += int(len);
+    m_pendingEnds[m_pendingFrames++] = m_pendingBytes;
+    if (m_pendingFrames == GatherFrames)
+        flush();
+    return true;
+}
+
+void QVoiceRecordStream::flush()
+{
+    if (!m_file || m_pendingBytes == 0)
+        return;
+    const qint64 written = m_file->write(m_pending, m_pendingBytes);
+    if (written == m_pendingBytes) {
+        m_fileBytes += written;
+    } else {
+        // Disk full or an I/O error: a frame cut short would shift every later sample, so the file keeps the
+        // whole frames that went in and the rest of the gathered frames is dropped; recording goes on with the
+        // next frame once space returns.
+        qint64 kept = 0;
+        for (int i = 0; i < m_pendingFrames && m_pendingEnds[i] <= written; ++i)
+            kept = m_pendingEnds[i];
+        if (written != kept || m_file->size() != m_fileBytes + kept)
+            m_file->resize(m_fileBytes + kept);
+        m_fileBytes += kept;
+        m_file->unsetError();
+    }
+    m_pendingBytes = 0;
+    m_pendingFrames = 0;
 }

@@ -1,11 +1,11 @@
 #include "QBsInfo.h"
 
-#include "recording/QRecordClock.h"
+#include "Clock.h"
 #include "recording/QVoiceRecordList.h"
 
 #include <cstring>
 
-QBsInfo::QBsInfo(const char *serial, int devType, QRecordClock *clock)
+QBsInfo::QBsInfo(const char *serial, int devType, const Clock *clock, RecordingBounds *bounds)
     : m_DevType(devType)
     , m_clock(clock)
 {
@@ -16,8 +16,7 @@ QBsInfo::QBsInfo(const char *serial, int devType, QRecordClock *clock)
     m_DevID = int(calcDevID(m_serial, SERIAL_BUFFER_SIZE, DEV_ID_BITS));
     m_DevIDSum = int(calcDevIDSum(m_serial, SERIAL_BUFFER_SIZE, DEV_ID_BITS));
     std::memset(&m_config, 0, sizeof m_config);
-    m_recordList = std::make_unique<QVoiceRecordList>(clock);
-    m_ownClock.start();
+    m_recordList = std::make_unique<QVoiceRecordList>(clock, bounds);
     m_lastSeen = now();
 }
 
@@ -25,7 +24,7 @@ QBsInfo::~QBsInfo() = default;
 
 qint64 QBsInfo::now() const
 {
-    return m_clock ? m_clock->elapsedMs() : m_ownClock.elapsed();
+    return m_clock->elapsedMs();
 }
 
 void QBsInfo::markSeen()
@@ -54,10 +53,12 @@ int QBsInfo::getStatus()
 int QBsInfo::setConfig(PBS_CONFIG cfg)
 {
     std::memcpy(&m_config, cfg, sizeof m_config);
+    // Configured from this PC: the operator knows it.
+    m_known = true;
     emit downloadBsConfig(m_serial, &m_config);
     // The device's next report carries the new values; the program must see it.
     m_reported = false;
-    return 0;
+    return ResultOk;
 }
 
 int QBsInfo::updateConfig(PBS_CONFIG cfg)
@@ -69,7 +70,7 @@ int QBsInfo::updateConfig(PBS_CONFIG cfg)
         // The decoder's record is handed on, not the cache: the receiver sees exactly what was reported.
         emit reportBsConfigToUi(m_serial, cfg);
     }
-    return 0;
+    return ResultOk;
 }
 
 void QBsInfo::startRecording()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
 
@@ -8,8 +9,8 @@
 
 #include <memory>
 
-class QRecordClock;
 class QVoiceRecordList;
+class RecordingBounds;
 
 // One registered device (a station): its last configuration, when it was last heard, and its recording list.
 class VELHALAPI_EXPORT QBsInfo : public QObject
@@ -19,8 +20,9 @@ public:
     // A station is offline once more than this much time has passed since it was last heard.
     static constexpr qint64 HeartbeatTimeoutMs = 10000;
 
-    // clock: not owned; null = a monotonic clock of the station's own, started now.
-    QBsInfo(const char *serial, int devType, QRecordClock *clock = nullptr);
+    // clock: not owned, never null; the station's silences and its recordings are timed by it.
+    // bounds: not owned, the recorder's bounds shared by all stations; null = the list's own.
+    QBsInfo(const char *serial, int devType, const Clock *clock = Clock::system(), RecordingBounds *bounds = nullptr);
     ~QBsInfo() override;
 
     const char *getSerial() const { return m_serial; }
@@ -37,6 +39,10 @@ public:
     // Whether one of its recording files is open.
     bool hasOpenFile() const;
     QVoiceRecordList *recordList() const { return m_recordList.get(); }
+    // A station the operator knows (on the map, in the name table, configured from this PC) is never
+    // evicted to make room for a new serial.
+    bool isKnown() const { return m_known; }
+    void setKnown(bool known) { m_known = known; }
 
     // The program's record: cached, sent to the device, and the next report re-armed. Returns 0.
     int setConfig(PBS_CONFIG cfg);
@@ -66,11 +72,11 @@ private:
     int m_DevIDSum;
     int m_DevType;
     int m_status = 1;
-    QRecordClock *m_clock;
-    QElapsedTimer m_ownClock;
+    const Clock *m_clock;
     qint64 m_lastSeen = 0;
     bool m_reported = false;
     BS_CONFIG m_config;
     std::unique_ptr<QVoiceRecordList> m_recordList;
     int m_recording = 0;
+    bool m_known = false;
 };

@@ -1,29 +1,67 @@
 #include "QBsList.h"
 
 #include "QBsInfo.h"
-#include "recording/QRecordClock.h"
+#include "RegistryLog.h"
+#include "Clock.h"
+#include "recording/QVoiceRecordList.h"
+#include "audio/QVoiceTap.h"
 
+#include <QHostAddress>
+#include <QHash>
 #include <QLoggingCategory>
+#include <QtEndian>
 
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcRegistry, "velms.registry")
 
-QBsList::QBsList(QRecordClock *clock, int maxStations)
+QBsList::QBsList(const Clock *clock, int maxStations)
     : m_clock(clock)
     , m_maxStations(qMax(1, maxStations))
 {
-    m_ownClock.start();
 }
 
 qint64 QBsList::now() const
 {
-    return m_clock ? m_clock->elapsedMs() : m_ownClock.elapsed();
+    return m_clock->elapsedMs();
 }
 
 QBsList::~QBsList()
 {
     qDeleteAll(m_stations);
+}
+
+void QBsList::setMaxStations(int maxStations)
+{
+    m_maxStations = qMax(1, maxStations);
+}
+
+void QBsList::setKnownSerials(KnownSerials known)
+{
+    m_knownSerials = std::move(known);
+}
+
+bool QBsList::isKnown(const QBsInfo *bs) const
+{
+    return bs->isKnown() || (m_knownSerials && m_knownSerials(bs->getSerial()));
+}
+
+int QBsList::unknownCount() const
+{
+    int n = 0;
+    for (const QBsInfo *bs : m_stations)
+        n += bs->isKnown() ? 0 : 1;
+    return n;
+}
+
+bool QBsList::RateLimitedNote::due(qint64 nowMs, qint64 intervalMs)
+{
+    ++pending;
+    if (noted && nowMs - lastMs < intervalMs)
+        return false;
+    noted = true;
+    lastMs = nowMs;
+    return true;
 }
 
 QBsInfo *QBsList::findBySerial(const char *serial) const
@@ -55,6 +93,26 @@ int QBsList::getBsStatus(const char *serial)
     return bs ? bs->getStatus() : 0;
 }
 
+QVector<int> QBsList::getBsStatusList(const QVector<QByteArray> &serials)
+{
+    // Keyed like findBySerial compares: the first SERIAL_BUFFER_SIZE - 1 characters, the first station wins.
+    constexpr int Compared = SERIAL_BUFFER_SIZE - 1;
+    QHash<QByteArray, int> status;
+    status.reserve(m_stations.size());
+    for (QBsInfo *bs : qAsConst(m_stations)) {
+        const QByteArray key = QByteArray(bs->getSerial()).left(Compared);
+        if (!status.contains(key))
+            status.insert(key, bs->getStatus());
+    }
+    QVector<int> out;
+    out.reserve(serials.size());
+    for (const QByteArray &serial : serials) {
+        const int nul = serial.indexOf('\0');
+        out << status.value(serial.left(qMin(Compared, nul < 0 ? serial.size() : nul)), 0);
+    }
+    return out;
+}
+
 int QBsList::getBsStatus(int devID)
 {
     QBsInfo *bs = findByDevID(uint(devID));
@@ -71,7 +129,7 @@ int QBsList::setBsConfig(const char *serial, PBS_CONFIG cfg)
 {
     QBsInfo *bs = findBySerial(serial);
     if (!bs || !cfg)
-        return -1;
+        return ResultFailed;
     return bs->setConfig(cfg);
 }
 
@@ -98,13 +156,13 @@ void QBsList::closeRecord()
 int QBsList::on_downloadBsConfig(char *pSerial, PBS_CONFIG pCfg)
 {
     emit downloadBsConfig(pSerial, pCfg);
-    return 0;
+    return ResultOk;
 }
 
 int QBsList::on_reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg)
 {
     emit reportBsConfigToUi(pSerial, pCfg);
-    return 0;
+    return ResultOk;
 }
 
 void QBsList::on_BsDiscovery(char *pSerialNo, PBS_CONFIG pCfg)
@@ -112,16 +170,43 @@ void QBsList::on_BsDiscovery(char *pSerialNo, PBS_CONFIG pCfg)
     if (!pSerialNo || !pCfg)
         return;
     if (QBsInfo *bs = findBySerial(pSerialNo)) {
+        const quint32 before = bs->getConfig()->IPAddress;
+        const quint32 after = pCfg->IPAddress;
+        if (before != 0 && after != 0 && before != after) {
+            // A device may move (DHCP, a new port); the move is accepted, but another host answering for
+            // a known serial looks just like it, so the operator gets to see it.
+            ++m_addressChanges;
+            if (m_addressNote.due(now(), SpoofNoteIntervalMs)) {
+                const QString text = QStringLiteral("station %1 now reports address %2 (was %3); %4 address changes "
+                                                    "since the last note")
+                                         .arg(QString::fromLatin1(bs->getSerial()),
+                                              QHostAddress(qFromBigEndian<quint32>(after)).toString(),
+                                              QHostAddress(qFromBigEndian<quint32>(before)).toString())
+                                         .arg(m_addressNote.pending);
+                m_addressNote.pending = 0;
+                qCWarning(lcRegistry).noquote() << text;
+                emit notice(text);
+            }
+        }
         bs->updateConfig(pCfg);
         return;
     }
-    if (m_stations.size() >= m_maxStations && !dropOneStation()) {
+    // Known stations are outside the bound: a flood of strangers can never keep them out.
+    const bool known = m_knownSerials && m_knownSerials(pSerialNo);
+    if (!known && unknownCount() >= m_maxStations && !dropOneStation()) {
         noteFull(true);
         return;
     }
-    auto *bs = new QBsInfo(pSerialNo, pCfg->DevType, m_clock);
+    auto *bs = new QBsInfo(pSerialNo, pCfg->DevType, m_clock, &m_recordingBounds);
+    bs->setKnown(known);
     connect(bs, &QBsInfo::downloadBsConfig, this, &QBsList::on_downloadBsConfig, Qt::DirectConnection);
     connect(bs, &QBsInfo::reportBsConfigToUi, this, &QBsList::on_reportBsConfigToUi, Qt::DirectConnection);
+    bs->recordList()->setFileObserver([this](const QString &path, bool opened) {
+        if (opened)
+            emit recordingFileOpened(path);
+        else
+            emit recordingFileClosed(path);
+    });
     // Registered and following the recording switch before its first report goes out, so that a receiver
     // of that report already finds the station (its configuration, its status).
     m_stations.append(bs);
@@ -142,7 +227,7 @@ bool QBsList::dropOneStation()
     for (int i = 0; i < m_stations.size(); ++i) {
         const QBsInfo *bs = m_stations.at(i);
         const qint64 silent = bs->silentMs();
-        if (silent > longest && !bs->hasOpenFile()) {
+        if (silent > longest && !bs->hasOpenFile() && !isKnown(bs)) {
             longest = silent;
             victim = i;
         }
@@ -159,8 +244,10 @@ bool QBsList::dropOneStation()
 
 void QBsList::noteFull(bool ignored)
 {
-    if (ignored)
+    if (ignored) {
         ++m_ignoredSinceNote;
+        ++m_reportsIgnored;
+    }
     else
         ++m_droppedSinceNote;
     // A flood brings thousands of new serials a second: one line now and then says what is going on.
@@ -168,10 +255,13 @@ void QBsList::noteFull(bool ignored)
     if (m_noted && t - m_lastNoteMs < FullWarningIntervalMs)
         return;
     if (m_ignoredSinceNote > 0) {
-        qCWarning(lcRegistry).nospace() << "registry full (" << m_maxStations
-                                        << " stations, none offline without an open recording file): "
-                                        << m_ignoredSinceNote << " reports of new serials ignored, "
-                                        << m_droppedSinceNote << " offline stations dropped";
+        const QString text = QStringLiteral("registry full (%1 stations, none offline without an open recording "
+                                            "file): %2 reports of new serials ignored, %3 offline stations dropped")
+                                 .arg(m_maxStations)
+                                 .arg(m_ignoredSinceNote)
+                                 .arg(m_droppedSinceNote);
+        qCWarning(lcRegistry).noquote() << text;
+        emit notice(text);
     } else {
         qCInfo(lcRegistry).nospace() << "registry full (" << m_maxStations << " stations): " << m_droppedSinceNote
                                      << " offline stations dropped for new serials";
@@ -184,9 +274,28 @@ void QBsList::noteFull(bool ignored)
 
 void QBsList::routeVoice(int type, uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen)
 {
-    // Voice never registers a station: a frame of an unknown device is dropped.
-    if (QBsInfo *bs = findByDevID(DevID))
+    // Voice never registers a station: a frame of an unknown device is dropped, and counted, since a host
+    // sending voice for a device nobody has is probing or spoofing.
+    if (QBsInfo *bs = findByDevID(DevID)) {
+        ++m_voiceFramesReceived;
+        if (bs->getRecording() == 1)
+            ++m_voiceFramesRecorded;
+        if (m_voiceTap)
+            m_voiceTap->voiceFrame(bs->getSerial(), bs->getDevID(), type, int(ZoneMagic), int(GroupID),
+                                   static_cast<const char *>(pData), int(DataLen));
         bs->onVoice(bs->getDevID(), type, int(ZoneMagic), int(GroupID), pData, DataLen);
+        return;
+    }
+    ++m_voiceForUnknownDevId;
+    if (m_unknownVoiceNote.due(now(), SpoofNoteIntervalMs)) {
+        const QString text = QStringLiteral("voice for DevID %1, which no station has; %2 such frames since the "
+                                            "last note")
+                                 .arg(DevID)
+                                 .arg(m_unknownVoiceNote.pending);
+        m_unknownVoiceNote.pending = 0;
+        qCWarning(lcRegistry).noquote() << text;
+        emit notice(text);
+    }
 }
 
 void QBsList::on_RelayVoice(uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen)

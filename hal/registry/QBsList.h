@@ -1,18 +1,26 @@
 #pragma once
 
+#include "Clock.h"
+#include "recording/RecordingBounds.h"
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <functional>
+#include <QVector>
 
 class QBsInfo;
-class QRecordClock;
+class QVoiceTap;
 
-// The registry of the devices that have reported themselves, in registration order. Its size is bounded: a
-// report from a new serial at the bound replaces the station silent the longest among those that are offline
-// and have no recording file open, or is ignored when there is none.
+// The registry of the devices that have reported themselves, in registration order. The stations the operator
+// knows (see setKnownSerials) are always registered and never evicted. The others are bounded: a report from
+// a new unknown serial at the bound replaces the unknown station silent the longest among those that are
+// offline and have no recording file open, or is ignored (and counted) when there is none. Since the protocol
+// has no authentication, it also counts what looks like spoofing: voice for a DevID no station has, and a
+// station reporting a new address.
 class VELHALAPI_EXPORT QBsList : public QObject
 {
     Q_OBJECT
@@ -22,21 +30,28 @@ public:
     static constexpr int VoiceProxied = 1;
 
     // The bound on registered stations. Any LAN host can send reports with ever new serials; without a bound
-    // each one would cost memory for as long as the program runs. 1000: one recording index name per
-    // station ("Record0" to "Record999"), so that every registered station that records gets its rows.
-    static constexpr int MaxStations = 1000;
+    // each one would cost memory for as long as the program runs. One recording index name per station, so
+    // that every registered station that records gets its rows.
+    static constexpr int MaxStations = ::MaxStations;
     // Notes about a full registry (a warning while reports are ignored) come at most this often.
     static constexpr qint64 FullWarningIntervalMs = 10000;
+    // Log lines about suspected spoofing come at most this often per kind, each with the count since the last.
+    static constexpr qint64 SpoofNoteIntervalMs = 60000;
 
-    // clock: not owned, shared by the stations and their recording lists; null = the system clocks.
-    // maxStations: the bound (at least 1).
-    explicit QBsList(QRecordClock *clock = nullptr, int maxStations = MaxStations);
+    using KnownSerials = std::function<bool(const char *serial)>;
+
+    // clock: not owned, never null; shared by the stations and their recording lists.
+    // maxStations: the bound on unknown stations (at least 1).
+    explicit QBsList(const Clock *clock = Clock::system(), int maxStations = MaxStations);
     ~QBsList() override;
 
     // 1 online, 0 offline or no such station.
     int getBsStatus(const char *serial);
     // Status of the first station whose DevID or DevIDSum is devID; 0 when there is none.
     int getBsStatus(int devID);
+    // getBsStatus(serial) for many serials in one pass over the stations (the monitor asks for all of its
+    // stations five times a second); the answers in the order asked.
+    QVector<int> getBsStatusList(const QVector<QByteArray> &serials);
     // The station's cached configuration (valid while the registry lives); null when there is none.
     PBS_CONFIG getBsConfig(const char *serial);
     // Caches cfg, sends it to the device and re-arms the station's report: 0, or -1 without such a station.
@@ -52,10 +67,36 @@ public:
     QBsInfo *at(int i) const { return m_stations.at(i); }
     QBsInfo *findBySerial(const char *serial) const;
     QBsInfo *findByDevID(uint devID) const;
+    // Voice frames received for a registered station, and those of them handed to a recording list.
+    quint64 voiceFramesReceived() const { return m_voiceFramesReceived; }
+    quint64 voiceFramesRecorded() const { return m_voiceFramesRecorded; }
+    // Every routed voice frame also goes to the tap (not owned; null: none).
+    void setVoiceTap(QVoiceTap *tap) { m_voiceTap = tap; }
+    QVoiceTap *voiceTap() const { return m_voiceTap; }
+
+    void setMaxStations(int maxStations);
+    // Which serials the operator knows (placed on the map, named in the name table); asked when a serial
+    // registers and when room is needed. Stations configured from this PC are known in any case.
+    void setKnownSerials(KnownSerials known);
+    // The recorder's bounds shared by every station's recording list.
+    RecordingBounds &recordingBounds() { return m_recordingBounds; }
+    const RecordingBounds &recordingBounds() const { return m_recordingBounds; }
+
+    // Reports of new serials ignored because the registry was full.
+    quint64 reportsIgnored() const { return m_reportsIgnored; }
+    // Voice frames for a DevID that no registered station has.
+    quint64 voiceForUnknownDevId() const { return m_voiceForUnknownDevId; }
+    // Reports of a registered station that carried an address other than its previous one.
+    quint64 stationAddressChanges() const { return m_addressChanges; }
 
 signals:
     int downloadBsConfig(char *pSerial, PBS_CONFIG pCfg);
     int reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
+    // A line for the system log (rate-limited): reports ignored, suspected spoofing.
+    void notice(const QString &text);
+    // A station's recording file, by its full path.
+    void recordingFileOpened(const QString &path);
+    void recordingFileClosed(const QString &path);
 
 public slots:
     int on_downloadBsConfig(char *pSerial, PBS_CONFIG pCfg);
@@ -69,16 +110,36 @@ private:
     // Frees room for one station at the bound; false when no station may go.
     bool dropOneStation();
     void noteFull(bool ignored);
+    bool isKnown(const QBsInfo *bs) const;
+    int unknownCount() const;
     qint64 now() const;
 
+    // One kind of event logged at most once per interval, with the count since the last line.
+    struct RateLimitedNote {
+        qint64 lastMs = 0;
+        bool noted = false;
+        quint64 pending = 0;
+        // True when a line is due now (pending then holds the count to print, reset by the caller).
+        bool due(qint64 nowMs, qint64 intervalMs);
+    };
+
     QList<QBsInfo *> m_stations;
+    QVoiceTap *m_voiceTap = nullptr;
     int m_recordSwitch = 0;
-    QRecordClock *m_clock;
-    QElapsedTimer m_ownClock;
+    const Clock *m_clock;
     int m_maxStations;
     // What happened at the bound since the last message about it.
     int m_droppedSinceNote = 0;
     int m_ignoredSinceNote = 0;
     qint64 m_lastNoteMs = 0;
     bool m_noted = false;
+    quint64 m_voiceFramesReceived = 0;
+    quint64 m_voiceFramesRecorded = 0;
+    KnownSerials m_knownSerials;
+    RecordingBounds m_recordingBounds;
+    quint64 m_reportsIgnored = 0;
+    quint64 m_voiceForUnknownDevId = 0;
+    quint64 m_addressChanges = 0;
+    RateLimitedNote m_unknownVoiceNote;
+    RateLimitedNote m_addressNote;
 };

@@ -1,10 +1,16 @@
+#include "support/LinkPort.h"
 #include "support/NetNsTestMain.h"
 #include "QAppDir.h"
+#include "settings/SettingsStore.h"
+#include "registry/QBsInfo.h"
 #include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QUdpSocket>
 #include <cstring>
 
@@ -21,6 +27,13 @@ private slots:
     void relayedVoiceOfReportedDeviceIsRecorded();
     void callControlBroadcastLeavesAsRelayedData();
     void forwardsToStoreManagerLogAndMap();
+    void receiveBufferIsReportedOnceTheLinkIsUp();
+    void stationEventsFollowReportsSilenceAndVoice();
+    void recordingEventsNameTheFileAndFollowTheSwitch();
+    void terminalStatusesSurviveARestart_data();
+    void terminalStatusesSurviveARestart();
+    void terminalStatusChangesAreAnnouncedWhateverTheSource_data();
+    void terminalStatusChangesAreAnnouncedWhateverTheSource();
 };
 
 namespace {
@@ -64,7 +77,7 @@ class Device
 public:
     bool open()
     {
-        return m_socket.bind(QHostAddress::AnyIPv4, kPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)
+        return bindBesideLink(m_socket, QHostAddress(QHostAddress::AnyIPv4), kPort)
             && m_socket.joinMulticastGroup(QHostAddress(QString::fromLatin1(kGroup)));
     }
     void send(const QByteArray &datagram)
@@ -328,6 +341,63 @@ void tst_VelHalApi::callControlBroadcastLeavesAsRelayedData()
     QCOMPARE(records, (QStringList { "0a04ff02012c", "0a04ff02012c", "0a04ff040105", "0a04ff040105" }));
 }
 
+void tst_VelHalApi::terminalStatusesSurviveARestart_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<QStringList>("records");
+
+    // Before the restart: 5 muted (none), 300 send only, 9 set to receive only and then removed, 12 untouched.
+    // After it the terminals come back in the order 9, 300, 5, 12; the records name them by their low byte.
+    QTest::newRow("restored by default")
+        << QString() << QStringList { "5=1", "300=2", "9=4", "12=4" }
+        << QStringList { "0a04ff010105", "0a04ff02012c", "0a05ff0402090c" };
+    QTest::newRow("restore switched off: all send and receive")
+        << "false" << QStringList { "5=4", "300=4", "9=4", "12=4" } << QStringList { "0a07ff0404092c050c" };
+}
+
+// The status of each terminal outlives the program, and the first broadcast after the start carries it.
+void tst_VelHalApi::terminalStatusesSurviveARestart()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, statuses);
+    QFETCH(QStringList, records);
+
+    TestAppDir dir;
+    SettingsStore settings(dir.path() + QStringLiteral("/VelMs.ini"));
+    if (!setting.isEmpty())
+        settings.setValue(QStringLiteral("terminal/restoreStatuses"), setting);
+    SettingsStore::setShared(&settings);
+    {
+        VelHalApi api;
+        QCOMPARE(api.VelHalInitial(), 0);
+        for (unsigned id : { 5u, 300u, 9u, 12u })
+            api.addTerminalToManager(id);
+        api.setTerminalStatusByID(5, TERMINAL_CALL_NONE);
+        api.setTerminalStatusByID(300, TERMINAL_CALL_SEND);
+        api.setTerminalStatusByID(9, TERMINAL_CALL_RECV);
+        api.removeTerminalFromManager(9);
+    }
+
+    Device device;
+    QVERIFY(device.open());
+    VelHalApi api;
+    QCOMPARE(api.VelHalInitial(), 0);
+    for (unsigned id : { 9u, 300u, 5u, 12u })
+        api.addTerminalToManager(id);
+    SettingsStore::setShared(nullptr);
+    QStringList got;
+    for (unsigned id : { 5u, 300u, 9u, 12u })
+        got << QStringLiteral("%1=%2").arg(id).arg(api.getTerminalStatusByID(id));
+    QCOMPARE(got, statuses);
+
+    QStringList sent;
+    for (const QByteArray &d : device.collectBeforeMarker(0xA5, [&] { api.sendAllTerminalCallCtrlStatus(); }))
+        sent << QString::fromLatin1(d.mid(32).toHex());
+    sent.removeDuplicates();
+    QCOMPARE(sent, records);
+}
+
 void tst_VelHalApi::forwardsToStoreManagerLogAndMap()
 {
     TestAppDir dir;
@@ -373,6 +443,155 @@ void tst_VelHalApi::forwardsToStoreManagerLogAndMap()
     QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString entry = QString::fromUtf8(log.readAll());
     QVERIFY2(entry.startsWith("LOG INFO: ") && entry.endsWith(QStringLiteral(" S1 离线\n")), qPrintable(entry));
+}
+
+namespace {
+QByteArray voiceFrame(int groupId, char sampleSeed)
+{
+    // Relay header: byte 2 GroupID, byte 12 device type, bytes 13-15 DevID; then 640 bytes of PCM.
+    QByteArray payload(20, 0);
+    payload[2] = char(groupId);
+    payload[12] = char(DEV_TYPE_BS);
+    payload[13] = char(kDevId & 0xFF);
+    payload[14] = char((kDevId >> 8) & 0xFF);
+    payload[15] = char((kDevId >> 16) & 0xFF);
+    QByteArray pcm(640, 0);
+    for (int i = 0; i < pcm.size(); ++i)
+        pcm[i] = char(i * sampleSeed);
+    return frame(0xA4, payload + pcm, /*zoneTag=*/3);
+}
+}
+
+void tst_VelHalApi::stationEventsFollowReportsSilenceAndVoice()
+{
+    TestAppDir dir;
+    Device device;
+    QVERIFY(device.open());
+    VelHalApi api;
+    QSignalSpy online(&api, &VelHalApi::stationOnline);
+    QSignalSpy offline(&api, &VelHalApi::stationOffline);
+    QSignalSpy configured(&api, &VelHalApi::stationConfigReported);
+    QCOMPARE(api.VelHalInitial(), 0);
+
+    device.send(report(7));
+    QTRY_COMPARE(online.size(), 1);
+    QCOMPARE(online.at(0).at(0).toString(), QString::fromLatin1(kSerial));
+    QCOMPARE(configured.size(), 1);
+    QCOMPARE(configured.at(0).at(0).toString(), QString::fromLatin1(kSerial));
+    QElapsedTimer sinceHeard;
+    sinceHeard.start();
+
+    // Heard again while online: no second announcement; an unarmed report is no new configuration either.
+    device.send(report(8));
+    char serial[SERIAL_BUFFER_SIZE] = {};
+    std::strcpy(serial, kSerial);
+    QTRY_COMPARE(api.getBsConfig(serial)->Channel, 8);
+    sinceHeard.restart();
+    QCOMPARE(online.size(), 1);
+    QCOMPARE(configured.size(), 1);
+
+    // Offline after the heartbeat limit, seen by the supervision within its interval.
+    QVERIFY(offline.wait(QBsInfo::HeartbeatTimeoutMs + 5000));
+    const qint64 silentFor = sinceHeard.elapsed();
+    QCOMPARE(offline.size(), 1);
+    QCOMPARE(offline.at(0).at(0).toString(), QString::fromLatin1(kSerial));
+    QVERIFY2(silentFor >= QBsInfo::HeartbeatTimeoutMs, qPrintable(QString::number(silentFor)));
+    QVERIFY2(silentFor <= QBsInfo::HeartbeatTimeoutMs + VelHalApi::SupervisionIntervalMs + 500,
+             qPrintable(QString::number(silentFor)));
+    QCOMPARE(api.getBsStatus(serial), 0);
+
+    // A voice frame brings it back at once, without waiting for the supervision.
+    device.send(voiceFrame(5, 7));
+    QVERIFY(online.wait(VelHalApi::SupervisionIntervalMs / 2));
+    QCOMPARE(online.size(), 2);
+    QCOMPARE(offline.size(), 1);
+}
+
+void tst_VelHalApi::recordingEventsNameTheFileAndFollowTheSwitch()
+{
+    TestAppDir dir;
+    Device device;
+    QVERIFY(device.open());
+    VelHalApi api;
+    QSignalSpy switched(&api, &VelHalApi::recordingSwitched);
+    QSignalSpy opened(&api, &VelHalApi::recordingFileOpened);
+    QSignalSpy closed(&api, &VelHalApi::recordingFileClosed);
+    QCOMPARE(api.VelHalInitial(), 0);
+    device.send(report(7));
+    char serial[SERIAL_BUFFER_SIZE] = {};
+    std::strcpy(serial, kSerial);
+    QTRY_COMPARE(api.getBsStatus(serial), 1);
+
+    api.closeRecord();
+    QCOMPARE(switched.size(), 0);
+    api.openRecord();
+    api.openRecord();
+    QCOMPARE(switched.size(), 1);
+    QCOMPARE(switched.at(0).at(0).toBool(), true);
+
+    device.send(voiceFrame(5, 7));
+    QTRY_COMPARE(opened.size(), 1);
+    const QString path = opened.at(0).at(0).toString();
+    QVERIFY2(QFileInfo(path).isAbsolute() && QFile::exists(path), qPrintable(path));
+    QVERIFY2(path.endsWith(QStringLiteral(" %1 0 3 5.snd").arg(kDevId)), qPrintable(path));
+    QCOMPARE(closed.size(), 0);
+
+    api.closeRecord();
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(closed.at(0).at(0).toString(), path);
+    QCOMPARE(switched.size(), 2);
+    QCOMPARE(switched.at(1).at(0).toBool(), false);
+}
+
+void tst_VelHalApi::terminalStatusChangesAreAnnouncedWhateverTheSource_data()
+{
+    // Steps: "+id" add, "-id" remove, "id=s" set; announcements as "id:status".
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("announced");
+    QTest::newRow("added") << QStringList { "+5" } << QStringList { "5:4" };
+    QTest::newRow("added twice") << QStringList { "+5", "+5" } << QStringList { "5:4" };
+    QTest::newRow("set") << QStringList { "+5", "5=2", "5=1" } << QStringList { "5:4", "5:2", "5:1" };
+    QTest::newRow("set to what it is") << QStringList { "+5", "5=4" } << QStringList { "5:4" };
+    QTest::newRow("unknown terminal") << QStringList { "9=2", "-9" } << QStringList {};
+    QTest::newRow("removed") << QStringList { "+5", "-5" } << QStringList { "5:4", "5:0" };
+    QTest::newRow("status outside 1-4 is stored, so announced")
+        << QStringList { "+5", "5=9" } << QStringList { "5:4", "5:9" };
+}
+
+void tst_VelHalApi::terminalStatusChangesAreAnnouncedWhateverTheSource()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, announced);
+    TestAppDir dir;
+    VelHalApi api;
+    QCOMPARE(api.VelHalInitial(), 0);
+    QStringList seen;
+    connect(&api, &VelHalApi::terminalCallStatusChanged, this,
+            [&](int id, int status) { seen << QStringLiteral("%1:%2").arg(id).arg(status); });
+    for (const QString &step : steps) {
+        if (step.startsWith('+')) {
+            api.addTerminalToManager(step.mid(1).toUInt());
+        } else if (step.startsWith('-')) {
+            api.removeTerminalFromManager(step.mid(1).toUInt());
+        } else {
+            const QStringList parts = step.split('=');
+            api.setTerminalStatusByID(parts.at(0).toUInt(), TERMINAL_CALL_STATUS(parts.at(1).toInt()));
+        }
+    }
+    QCOMPARE(seen, announced);
+}
+
+void tst_VelHalApi::receiveBufferIsReportedOnceTheLinkIsUp()
+{
+    TestAppDir app;
+    QVERIFY(app.isValid());
+    VelHalApi api;
+    QCOMPARE(api.receiveBufferGranted(), 0);
+    QVERIFY(api.receiveBufferWanted() >= 4 * 1024 * 1024);
+    api.VelHalInitial();
+    // Root in its own namespace may force the full buffer; an ordinary user gets at most net.core.rmem_max.
+    QVERIFY2(api.receiveBufferGranted() > 0 && api.receiveBufferGranted() <= api.receiveBufferWanted(),
+             qPrintable(QString::number(api.receiveBufferGranted())));
 }
 
 VELMS_NETNS_TEST_MAIN(tst_VelHalApi)

@@ -3,7 +3,7 @@
 #include "MyIntValidator.h"
 #include "QCodeConvert.h"
 #include "QDevCfgLink.h"
-#include "link/WxConfigCodec.h"
+#include "WireText.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -13,94 +13,92 @@
 #include <QScreen>
 #include <QtEndian>
 
-#include <cctype>
 #include <cstring>
+#include <QCoreApplication>
 
-Q_LOGGING_CATEGORY(lcDevCfg, "velms.devcfg")
+Q_LOGGING_CATEGORY(lcDevCfg, "velms.ui.devcfg")
 
 namespace {
 // The buffers that carry serials and addresses to the library.
 constexpr int LocalTextSize = 128;
-// What the dotted-address parser gives for text it cannot parse.
-constexpr uint32_t AddressNone = 0xFFFFFFFFu;
 } // namespace
 
 namespace DevCfg {
 
 QStringList switchList()
 {
-    return { QStringLiteral("关闭"), QStringLiteral("打开") };
+    return { QCoreApplication::translate("DevCfg", "关闭"), QCoreApplication::translate("DevCfg", "打开") };
 }
 
 QStringList sceneLevelList()
 {
-    return { QStringLiteral("等级0"), QStringLiteral("等级一"), QStringLiteral("等级二") };
+    return { QCoreApplication::translate("DevCfg", "等级0"), QCoreApplication::translate("DevCfg", "等级一"), QCoreApplication::translate("DevCfg", "等级二") };
 }
 
 QStringList sceneLevelDigitsList()
 {
-    return { QStringLiteral("等级0"), QStringLiteral("等级1"), QStringLiteral("等级2") };
+    return { QCoreApplication::translate("DevCfg", "等级0"), QCoreApplication::translate("DevCfg", "等级1"), QCoreApplication::translate("DevCfg", "等级2") };
 }
 
 QStringList backgroundLevelList()
 {
-    return { QStringLiteral("不使用背景声抑制功能"), QStringLiteral("背景声抑制程度1%"),
-             QStringLiteral("背景声抑制程度2%"),     QStringLiteral("背景声抑制程度3%"),
-             QStringLiteral("背景声抑制程度4%"),     QStringLiteral("背景声抑制程度5%") };
+    return { QCoreApplication::translate("DevCfg", "不使用背景声抑制功能"), QCoreApplication::translate("DevCfg", "背景声抑制程度1%"),
+             QCoreApplication::translate("DevCfg", "背景声抑制程度2%"),     QCoreApplication::translate("DevCfg", "背景声抑制程度3%"),
+             QCoreApplication::translate("DevCfg", "背景声抑制程度4%"),     QCoreApplication::translate("DevCfg", "背景声抑制程度5%") };
 }
 
 QStringList runningModeList()
 {
-    return { QStringLiteral("标准模式"), QStringLiteral("独立指挥") };
+    return { QCoreApplication::translate("DevCfg", "标准模式"), QCoreApplication::translate("DevCfg", "独立指挥") };
 }
 
 QStringList runningModeExtensionList()
 {
-    return { QStringLiteral("标准模式"), QStringLiteral("独立指挥"), QStringLiteral("临时模式一"),
-             QStringLiteral("临时模式二"), QStringLiteral("矩阵模式") };
+    return { QCoreApplication::translate("DevCfg", "标准模式"), QCoreApplication::translate("DevCfg", "独立指挥"), QCoreApplication::translate("DevCfg", "临时模式一"),
+             QCoreApplication::translate("DevCfg", "临时模式二"), QCoreApplication::translate("DevCfg", "矩阵模式") };
 }
 
 QStringList runningModeRepeaterList()
 {
     // Indices 2 and 3 are placeholders so that matrix mode keeps its value 4.
-    return { QStringLiteral("标准模式"), QStringLiteral("独立指挥"), QStringLiteral("空"), QStringLiteral("空"),
-             QStringLiteral("矩阵模式") };
+    return { QCoreApplication::translate("DevCfg", "标准模式"), QCoreApplication::translate("DevCfg", "独立指挥"), QCoreApplication::translate("DevCfg", "空"), QCoreApplication::translate("DevCfg", "空"),
+             QCoreApplication::translate("DevCfg", "矩阵模式") };
 }
 
 QStringList tallyTypeList()
 {
-    return { QStringLiteral("25针并口输入模式"),   QStringLiteral("BMD_Tally格式"),
-             QStringLiteral("ZAMO_Tally标准格式"), QStringLiteral("北京凯迪切换台"),
-             QStringLiteral("ZAMO_Tally简易格式"), QStringLiteral("ZAMO UDP格式"),
-             QStringLiteral("广州亚广导播键盘"),   QStringLiteral("哈尔滨尼佳"),
-             QStringLiteral("中帝威RS485"),        QStringLiteral("逻兰串口RS232"),
-             QStringLiteral("主机远程Tally"),      QStringLiteral("ZAMO_Tally标准格式(外接)"),
+    return { QCoreApplication::translate("DevCfg", "25针并口输入模式"),   QCoreApplication::translate("DevCfg", "BMD_Tally格式"),
+             QCoreApplication::translate("DevCfg", "ZAMO_Tally标准格式"), QCoreApplication::translate("DevCfg", "北京凯迪切换台"),
+             QCoreApplication::translate("DevCfg", "ZAMO_Tally简易格式"), QCoreApplication::translate("DevCfg", "ZAMO UDP格式"),
+             QCoreApplication::translate("DevCfg", "广州亚广导播键盘"),   QCoreApplication::translate("DevCfg", "哈尔滨尼佳"),
+             QCoreApplication::translate("DevCfg", "中帝威RS485"),        QCoreApplication::translate("DevCfg", "逻兰串口RS232"),
+             QCoreApplication::translate("DevCfg", "主机远程Tally"),      QCoreApplication::translate("DevCfg", "ZAMO_Tally标准格式(外接)"),
              QStringLiteral("Lumantek"),           QStringLiteral("tsl5.0 panasonic") };
 }
 
 QStringList pin25TypeList()
 {
-    return { QStringLiteral("通断模式"), QStringLiteral("高低电平模式") };
+    return { QCoreApplication::translate("DevCfg", "通断模式"), QCoreApplication::translate("DevCfg", "高低电平模式") };
 }
 
 QStringList bmdTallyBlockList()
 {
-    return { QStringLiteral("1～12 路tally信号"), QStringLiteral("13～24 路tally信号"),
-             QStringLiteral("25～36 路tally信号"), QStringLiteral("37～40 路tally信号") };
+    return { QCoreApplication::translate("DevCfg", "1～12 路tally信号"), QCoreApplication::translate("DevCfg", "13～24 路tally信号"),
+             QCoreApplication::translate("DevCfg", "25～36 路tally信号"), QCoreApplication::translate("DevCfg", "37～40 路tally信号") };
 }
 
 QStringList deviceTypeNames()
 {
-    return { QStringLiteral("无线主机"),  QStringLiteral("中继台"),   QStringLiteral("VEL矩阵主机"),
-             QStringLiteral("控制面板"),  QStringLiteral("有线主机"), QStringLiteral("有线分机"),
-             QStringLiteral("语音转换器") };
+    return { QCoreApplication::translate("DevCfg", "无线主机"),  QCoreApplication::translate("DevCfg", "中继台"),   QCoreApplication::translate("DevCfg", "VEL矩阵主机"),
+             QCoreApplication::translate("DevCfg", "控制面板"),  QCoreApplication::translate("DevCfg", "有线主机"), QCoreApplication::translate("DevCfg", "有线分机"),
+             QCoreApplication::translate("DevCfg", "语音转换器") };
 }
 
 QString deviceTypeName(int devType)
 {
     static const QStringList names = deviceTypeNames();
     if (devType < 0 || devType >= names.size())
-        return QStringLiteral("未知设备");
+        return QCoreApplication::translate("DevCfg", "未知设备");
     return names.at(devType);
 }
 
@@ -126,79 +124,22 @@ uint32_t parseCheckedAddress(const char *text)
 {
     const QList<QByteArray> parts = QByteArray(text).split('.');
     if (parts.size() != 4)
-        return AddressNone;
+        return WireText::AddressNone;
     uint32_t host = 0;
     for (const QByteArray &part : parts) {
         bool ok = false;
         const uint value = part.toUInt(&ok, 10);
         if (!ok || value > 255)
-            return AddressNone;
+            return WireText::AddressNone;
         host = (host << 8) | value;
     }
     return qToBigEndian(host);
 }
 
-// Hand-written because the platform's inet_addr is a POSIX/Winsock call; this keeps its semantics exactly
-// and portably (strtoul with base 0 per part, then the a / a.b / a.b.c / a.b.c.d forms).
-uint32_t inetAddr(const char *text)
-{
-    if (!text)
-        return AddressNone;
-    uint32_t parts[3] = { 0, 0, 0 };
-    int count = 0;
-    const char *p = text;
-    uint64_t value = 0;
-    for (;;) {
-        if (*p < '0' || *p > '9')
-            return AddressNone;
-        int base = 10;
-        if (*p == '0') {
-            base = 8;
-            if ((p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) {
-                base = 16;
-                p += 2;
-            }
-        }
-        value = 0;
-        for (;; ++p) {
-            int digit;
-            const char c = *p;
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (base == 16 && c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (base == 16 && c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            else
-                break;
-            if (digit >= base)
-                break;
-            value = value * base + digit;
-            if (value > 0xFFFFFFFFull)
-                return AddressNone;
-        }
-        if (*p != '.')
-            break;
-        if (count >= 3 || value > 0xFF)
-            return AddressNone;
-        parts[count++] = static_cast<uint32_t>(value);
-        ++p;
-    }
-    if (*p != '\0' && !std::isspace(static_cast<unsigned char>(*p)))
-        return AddressNone;
-    static const uint64_t lastMax[4] = { 0xFFFFFFFFull, 0xFFFFFFull, 0xFFFFull, 0xFFull };
-    if (value > lastMax[count])
-        return AddressNone;
-    uint32_t host = static_cast<uint32_t>(value);
-    for (int i = 0; i < count; ++i)
-        host |= parts[i] << (24 - 8 * i);
-    return qToBigEndian(host);
-}
-
 QString addressText(uint32_t netOrder)
 {
-    char text[16];
-    const int length = WxConfigCodec::formatDottedAddress(netOrder, text);
+    char text[WireText::DottedAddressCapacity];
+    const int length = WireText::formatDottedAddress(netOrder, text);
     return QString::fromLatin1(text, length);
 }
 
@@ -225,8 +166,8 @@ bool checkAddressFields(const QList<QLineEdit *> &fields)
 
 void warnBadAddress()
 {
-    QMessageBox::warning(nullptr, QStringLiteral("警告"),
-                         QStringLiteral("IP地址、子网掩码、网关地址、代理服务器的填写有错！"), QMessageBox::Ok);
+    QMessageBox::warning(nullptr, QCoreApplication::translate("DevCfg", "警告"),
+                         QCoreApplication::translate("DevCfg", "IP地址、子网掩码、网关地址、代理服务器的填写有错！"), QMessageBox::Ok);
 }
 
 uint32_t checkedAddressOf(const QLineEdit *edit)
@@ -242,7 +183,7 @@ uint32_t inetAddressOf(const QLineEdit *edit)
     char buf[LocalTextSize];
     std::memset(buf, 0, sizeof buf);
     QCodeConvert().utf8ToLocal(edit->text(), buf, sizeof buf);
-    return inetAddr(buf);
+    return WireText::parseDottedAddress(buf);
 }
 
 void fillList(QComboBox *comb, const QStringList &entries)

@@ -13,6 +13,16 @@ int QDevCfgLink::setBsConfig(char *serial, PBS_CONFIG cfg)
     return g_halApi ? g_halApi->setBsConfig(serial, cfg) : -1;
 }
 
+int QDevCfgLink::getBsStatus(char *serial)
+{
+    return g_halApi ? g_halApi->getBsStatus(serial) : 0;
+}
+
+qint64 QDevCfgLink::silentMs(char *serial)
+{
+    return g_halApi ? g_halApi->getBsSilentMs(serial) : -1;
+}
+
 void QDevCfgLink::disableAllBsStatus()
 {
     if (g_halApi)

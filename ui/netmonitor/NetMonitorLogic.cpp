@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <QCoreApplication>
 
 PanoImageChoice choosePanoImage(int status, int useStatus, bool blinkPhase)
 {
@@ -26,15 +27,10 @@ QString recordBsStatus(BsStatusMemory &memory, const QString &serial, int status
 {
     if (serial.isEmpty())
         return QString();
-    for (int i = 0; i < memory.size(); ++i) {
-        if (memory.at(i).first != serial)
-            continue;
-        if (memory.at(i).second == status)
-            return QString();
-        memory.removeAt(i);
-        break;
-    }
-    memory.append(qMakePair(serial, status));
+    const auto known = memory.find(serial);
+    if (known != memory.end() && *known == status)
+        return QString();
+    memory.insert(serial, status);
     return serial + QStringLiteral(" ") + (status != 0 ? QStringLiteral("online\n") : QStringLiteral("offline\n"));
 }
 
@@ -55,5 +51,5 @@ QString panoImageFileName(const QString &fullPath)
 
 QString panoUseStatusText(int useStatus)
 {
-    return useStatus == PANO_DEV_USE_NORMAL ? QStringLiteral("正常") : QStringLiteral("维修");
+    return useStatus == PANO_DEV_USE_NORMAL ? QCoreApplication::translate("NetMonitor", "正常") : QCoreApplication::translate("NetMonitor", "维修");
 }

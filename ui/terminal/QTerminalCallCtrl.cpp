@@ -38,6 +38,11 @@ QTerminalCallCtrl::QTerminalCallCtrl(QWidget *parent)
     }
     layoutTiles();
 
+    // A status changed elsewhere (the control API, another tile's window) shows on its tile at once.
+    if (g_halApi)
+        connect(g_halApi, &VelHalApi::terminalCallStatusChanged, this,
+                &QTerminalCallCtrl::on_terminalCallStatusChanged);
+
     timer.setInterval(kBroadcastMs);
     connect(&timer, &QTimer::timeout, this, &QTerminalCallCtrl::on_terminalTimerout);
     timer.start();
@@ -110,6 +115,14 @@ void QTerminalCallCtrl::on_terminalDelete(int devID)
     if (g_halApi)
         g_halApi->removeTerminalFromManager(unsigned(devID));
     layoutTiles();
+}
+
+void QTerminalCallCtrl::on_terminalCallStatusChanged(int terminalId, int status)
+{
+    for (QTerminalCallItem *tile : qAsConst(tileList)) {
+        if (tile->getID() == terminalId)
+            tile->applyStatus(status);
+    }
 }
 
 void QTerminalCallCtrl::on_terminalTimerout()

@@ -16,7 +16,6 @@ const char kRecordOnStyle[]
 QWRecordCtrlDlg::QWRecordCtrlDlg(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::QWRecordCtrlDlg)
-    , m_clock([] { return QDateTime::currentDateTime(); })
 {
     ui->setupUi(this);
     showRecording(false);
@@ -29,9 +28,9 @@ QWRecordCtrlDlg::~QWRecordCtrlDlg()
     delete ui;
 }
 
-void QWRecordCtrlDlg::setClock(Clock clock)
+void QWRecordCtrlDlg::setClock(const Clock *clock)
 {
-    m_clock = std::move(clock);
+    m_clock = clock;
 }
 
 void QWRecordCtrlDlg::showRecording(bool on)
@@ -51,7 +50,7 @@ void QWRecordCtrlDlg::on_btnVoiceRecordCtrl_clicked()
     } else {
         showRecording(true);
         g_halApi->openRecord();
-        startTime = m_clock();
+        startTime = m_clock->localNow();
         recordTimer.start();
     }
 }
@@ -60,5 +59,5 @@ void QWRecordCtrlDlg::on_recordTimerout()
 {
     if (startTime.isNull())
         return;
-    ui->labRecordTime->setText(RecordTimeText::elapsedText(startTime.secsTo(m_clock())));
+    ui->labRecordTime->setText(RecordTimeText::elapsedText(startTime.secsTo(m_clock->localNow())));
 }

@@ -1,10 +1,12 @@
 // Includes every installed header by its installed name, then calls into the library once so that the
 // link is checked too.
+#include "Clock.h"
 #include "QAppDir.h"
 #include "QLog.h"
 #include "VelHalApi.h"
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
+#include "WireText.h"
 #include "audio/QPcmPlayer.h"
 #include "catalogue/QNameTable.h"
 #include "catalogue/QSwitcherBrand.h"

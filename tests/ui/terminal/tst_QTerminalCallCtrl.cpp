@@ -1,3 +1,4 @@
+#include "support/LinkPort.h"
 #include "shell/HalApiGlobal.h"
 #include "support/ModalDriver.h"
 #include "support/NetNsTestMain.h"
@@ -57,6 +58,8 @@ private slots:
     void storedTerminalsAppearRegisteredWithSendAndRecv();
     void sendAndRecvSwitchTheLibrarysStatus_data();
     void sendAndRecvSwitchTheLibrarysStatus();
+    void statusSetOutsideThePageShowsOnItsTileAtOnce_data();
+    void statusSetOutsideThePageShowsOnItsTileAtOnce();
     void addWithoutAUsableNumberAddsNothing_data();
     void addWithoutAUsableNumberAddsNothing();
     void addStoresRegistersAndShowsATile();
@@ -218,6 +221,43 @@ void tst_QTerminalCallCtrl::sendAndRecvSwitchTheLibrarysStatus()
     QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnRecv"))), recvImage);
 }
 
+void tst_QTerminalCallCtrl::statusSetOutsideThePageShowsOnItsTileAtOnce_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("sendImage");
+    QTest::addColumn<QString>("recvImage");
+    QTest::newRow("none") << 1 << "TerminalSendDis"
+                          << "TerminalRecvDis";
+    QTest::newRow("send") << 2 << "TerminalSendEn"
+                          << "TerminalRecvDis";
+    QTest::newRow("recv") << 3 << "TerminalSendDis"
+                          << "TerminalRecvEn";
+    QTest::newRow("removed from the manager") << 0 << "TerminalSendDis"
+                                              << "TerminalRecvDis";
+}
+
+// The control API and other callers change a terminal through the facade only; the tile must follow without
+// a click, and the neighbouring tile must stay as it was.
+void tst_QTerminalCallCtrl::statusSetOutsideThePageShowsOnItsTileAtOnce()
+{
+    QFETCH(int, status);
+    QFETCH(QString, sendImage);
+    QFETCH(QString, recvImage);
+    storeTerminal(5, QStringLiteral("导播"));
+    storeTerminal(7, QStringLiteral("摄像一"));
+    buildPage();
+    if (status == 0)
+        g_halApi->removeTerminalFromManager(5);
+    else
+        g_halApi->setTerminalStatusByID(5, TERMINAL_CALL_STATUS(status));
+    QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnSend"))), sendImage);
+    QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnRecv"))), recvImage);
+    QCOMPARE(normalImage(tile(7)->findChild<QPushButton *>(QStringLiteral("btnSend"))),
+             QStringLiteral("TerminalSendEn"));
+    QCOMPARE(normalImage(tile(7)->findChild<QPushButton *>(QStringLiteral("btnRecv"))),
+             QStringLiteral("TerminalRecvEn"));
+}
+
 void tst_QTerminalCallCtrl::addWithoutAUsableNumberAddsNothing_data()
 {
     QTest::addColumn<QString>("idText");
@@ -373,7 +413,7 @@ QList<CallRecord> tst_QTerminalCallCtrl::receive(int ms)
 {
     QList<CallRecord> records;
     QUdpSocket rx;
-    if (!rx.bind(QHostAddress::AnyIPv4, 23458, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)
+    if (!bindBesideLink(rx, QHostAddress(QHostAddress::AnyIPv4), 23458)
         || !rx.joinMulticastGroup(QHostAddress(QStringLiteral("224.0.0.100"))))
         return records;
     QElapsedTimer clock;

@@ -1,8 +1,10 @@
-#include "QStartup.h"
+#include "Startup.h"
 
 #include "HalApiGlobal.h"
 #include "MainWindow.h"
-#include "QPlatformRights.h"
+#include "PlatformRights.h"
+#include "ProcessLimits.h"
+#include "common/UiLanguage.h"
 #include "VelHalApi.h"
 
 #include <QApplication>
@@ -23,12 +25,18 @@ int run(int &argc, char **argv, const Platform &platform)
 {
     // Before the application object exists, as nothing else may run without the rights decided.
     const bool elevated = platform.isElevated();
+    prepareEnvironment();
     QApplication app(argc, argv);
-    // The interface is Chinese: Qt's own texts (message-box buttons, context menus) must be too.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtTexts);
+    UiLanguage::installFromSettings(app);
     return startUp(app, elevated, platform);
+}
+
+void prepareEnvironment()
+{
+    // Nothing in the program draws with OpenGL, yet on X11 the first window loads the GL integration and the
+    // driver libraries behind it, which takes longer than building every page. A setting made by the user wins.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
 }
 
 int startUp(QApplication &app, bool elevated, const Platform &platform)
@@ -37,6 +45,8 @@ int startUp(QApplication &app, bool elevated, const Platform &platform)
         return refuseWithoutRights(platform);
 
     applyLocalCodec();
+    // Before the first file or socket: descriptors, SIGPIPE and the creation mask hold for everything after.
+    ProcessLimits::apply();
     // Every page finds the library ready: the facade exists and is initialised before any window.
     g_halApi = new VelHalApi;
     g_halApi->VelHalInitial();
@@ -49,8 +59,8 @@ int startUp(QApplication &app, bool elevated, const Platform &platform)
 
 int refuseWithoutRights(const Platform &platform)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("权限不足"),
-                    QStringLiteral("程序必须管理员权限运行，是否自动以管理员重新启动？"),
+    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("Startup", "权限不足"),
+                    QCoreApplication::translate("Startup", "程序必须管理员权限运行，是否自动以管理员重新启动？"),
                     QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::NoButton);
     if (box.exec() == QMessageBox::Yes && platform.restartElevated)
