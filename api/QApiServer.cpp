@@ -362,9 +362,15 @@ void QApiServer::installRoutes()
     s.Patch(R"(/api/v1/terminals/([^/]+))", bind(&QApiServer::patchTerminal, Access::Write));
     s.Delete(R"(/api/v1/terminals/([^/]+))", bind(&QApiServer::deleteTerminal, Access::Write));
     s.Get("/api/v1/map", bind(&QApiServer::getMap, Access::Read));
+    s.Get("/api/v1/map/image", bind(&QApiServer::getMapImage, Access::Read));
     s.Get("/api/v1/system", bind(&QApiServer::getSystem, Access::Read));
     s.Get("/api/v1/events", bind(&QApiServer::getEvents, Access::Read));
     s.Get("/metrics", bind(&QApiServer::getMetrics, Access::Read));
+    // The floor page itself needs no token: it asks for one and sends it with every API request.
+    s.Get(R"(/|/app\.css|/js/[a-z0-9]+\.js)", [this](const httplib::Request &req, httplib::Response &res) {
+        if (!m_webPage.serve(req.path, res))
+            sendError(res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("no such resource")));
+    });
 
     // Answers the library makes itself (no route, body too large, bad request line) get a JSON body too.
     s.set_error_handler([](const httplib::Request &, httplib::Response &res) {
@@ -858,6 +864,26 @@ void QApiServer::getMap(const httplib::Request &, httplib::Response &res)
         }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     send(res, { 200, compact({ { QStringLiteral("placements"), placements } }) });
+}
+
+void QApiServer::getMapImage(const httplib::Request &, httplib::Response &res)
+{
+    // The map is the site's own picture; a file larger than this is not a map and is not sent.
+    constexpr qint64 MaxMapBytes = 32 * 1024 * 1024;
+    QString path;
+    if (!onGui([&] { path = m_hal->getPanoBsMapBackgroundPath(); }))
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    QFile file(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return sendError(res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("the map has no image")));
+    if (file.size() > MaxMapBytes)
+        return sendError(res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("the map image is too large")));
+    const QByteArray bytes = file.readAll();
+    const char *type = bytes.startsWith("\x89PNG") ? "image/png"
+        : bytes.startsWith("\xFF\xD8") ? "image/jpeg"
+        : "application/octet-stream";
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_content(bytes.constData(), std::size_t(bytes.size()), type);
 }
 
 void QApiServer::getSystem(const httplib::Request &, httplib::Response &res)

@@ -2,6 +2,7 @@
 
 #include "ApiEventRing.h"
 #include "ApiJson.h"
+#include "ApiWebPage.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -122,6 +123,7 @@ private:
     void patchTerminal(const httplib::Request &req, httplib::Response &res);
     void deleteTerminal(const httplib::Request &req, httplib::Response &res);
     void getMap(const httplib::Request &req, httplib::Response &res);
+    void getMapImage(const httplib::Request &req, httplib::Response &res);
     void getSystem(const httplib::Request &req, httplib::Response &res);
     void getEvents(const httplib::Request &req, httplib::Response &res);
     void getMetrics(const httplib::Request &req, httplib::Response &res);
@@ -132,6 +134,7 @@ private:
 
     VelHalApi *m_hal;
     std::unique_ptr<QNameTable> m_names;
+    ApiWebPage m_webPage;
     ApiEventRing m_ring;
     ApiConfig m_config;
     std::unique_ptr<httplib::Server> m_server;

@@ -9,8 +9,9 @@ BUILD="${VELMS_BUILD_DIR:-$ROOT/build}"
 BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtmultimedia5-dev libqt5sql5-sqlite libqt5multimedia5-plugins qttranslations5-l10n
     qttools5-dev qttools5-dev-tools
     sqlite3 fonts-wqy-microhei libsndfile1-dev libcpp-httplib-dev libssl-dev libsystemd-dev)
-# prometheus brings promtool (the metrics check); nodejs runs the OpenAPI validator.
-TEST_PKGS=(iproute2 sox prometheus nodejs)
+# prometheus brings promtool (the metrics check); nodejs runs the OpenAPI validator, the control-surface
+# module's tests and the browser tests, which drive Debian's chromium.
+TEST_PKGS=(iproute2 sox prometheus nodejs chromium)
 RUN_PKGS=(pkexec)
 
 velms_missing() {
@@ -45,13 +46,17 @@ velms_install() {
     fi
 }
 
-# The OpenAPI validator and schema checker, at the versions of its lock file.
+# The Node packages of the OpenAPI check, the control-surface module and the browser tests, at the versions
+# of their lock files.
 velms_node_tools() {
     if ! command -v npm >/dev/null; then
         # Machines whose nodejs comes with its own npm must not get Debian's, which conflicts with it.
         velms_install npm
     fi
-    (cd "$ROOT/tools/openapi-check" && npm ci --no-audit --no-fund --loglevel=error)
+    local dir
+    for dir in tools/openapi-check integrations/companion tests/web; do
+        (cd "$ROOT/$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    done
 }
 
 velms_build() {

@@ -49,9 +49,12 @@ ip -n "$DEV_NS" route add 224.0.0.0/4 dev veth-dev
 
 TOKEN="$(head -c 24 /dev/urandom | base64 | tr '+/' '-_' | tr -d '=')"
 READ_TOKEN="$(head -c 24 /dev/urandom | base64 | tr '+/' '-_' | tr -d '=')"
-DATA="$WORK/data"
+# A copy of the application directory of the build tree: the program keeps everything beside itself there,
+# so this run's settings, database and recordings stay in WORK.
+DATA="$WORK/app"
 mkdir -p "$DATA"
-# The program fills its data directory from its defaults at first start; only the settings are written here.
+cp -a "$BIN/VelMsUi" "$BIN"/libVelHalApi.so* "$BIN/config" "$BIN/panorama" "$DATA/"
+[[ -d "$BIN/translations" ]] && cp -a "$BIN/translations" "$DATA/"
 umask 077
 cat >"$DATA/VelMs.ini" <<INI
 [api]
@@ -82,7 +85,7 @@ FIRST="$(head -n 1 "$WORK/serials")"
 sqlite3 "$DATA/VelMs.db" <"$SCHEMA"
 sqlite3 "$DATA/VelMs.db" "INSERT INTO Panorama VALUES('$FIRST', 400, 300, 64, 64, 'online.png', 'offline.png', 'maintenance.png', 1, 'Stage <b>&amp;</b> \"A\"');"
 
-QT_QPA_PLATFORM=offscreen ip netns exec "$APP_NS" "$BIN/VelMsUi" --data-dir "$DATA" >"$WORK/velms.log" 2>&1 &
+QT_QPA_PLATFORM=offscreen ip netns exec "$APP_NS" "$DATA/VelMsUi" >"$WORK/velms.log" 2>&1 &
 APP_PID=$!
 for _ in $(seq 1 100); do
     if ip netns exec "$APP_NS" bash -c "exec 9<>/dev/tcp/127.0.0.1/$PORT" 2>/dev/null; then break; fi
