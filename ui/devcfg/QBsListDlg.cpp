@@ -40,6 +40,7 @@ public:
     int getBsStatus(char *serial) override { return m_inner->getBsStatus(serial); }
     qint64 silentMs(char *serial) override { return m_inner->silentMs(serial); }
     void disableAllBsStatus() override { m_inner->disableAllBsStatus(); }
+    IgnoredCounts ignoredCounts() override { return m_inner->ignoredCounts(); }
     int sendAutoDiscovery() override { return m_inner->sendAutoDiscovery(); }
 
     bool sent = false;
@@ -82,6 +83,9 @@ QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing 
     connect(ui->editSearch, &QLineEdit::textChanged, m_proxy, &QBsListProxy::setSearchText);
     ui->btnRefresh->setToolTip(tr("清空列表并重新搜索网络中的设备"));
     ui->labelLinkNotes->hide();
+    m_notesTimer.setInterval(timing.tickMs);
+    connect(&m_notesTimer, &QTimer::timeout, this, &QBsListDlg::refreshLinkNotes);
+    m_notesTimer.start();
     setTabOrder(ui->tableBsList, ui->editSearch);
     setTabOrder(ui->editSearch, ui->btnRefresh);
 
@@ -115,6 +119,12 @@ void QBsListDlg::showLinkNotes(quint64 reportsIgnored, quint64 voiceForUnknownDe
     ui->labelLinkNotes->setToolTip(
         notes.isEmpty() ? QString() : tr("未知设备的语音或设备地址变化可能表示网络中有冒充的设备：请检查网络中的设备"));
     ui->labelLinkNotes->setVisible(!notes.isEmpty());
+}
+
+void QBsListDlg::refreshLinkNotes()
+{
+    const QDevCfgLink::IgnoredCounts c = link->ignoredCounts();
+    showLinkNotes(c.reportsIgnored, c.voiceForUnknownDevId, c.stationAddressChanges);
 }
 
 void QBsListDlg::on_btnRefresh_clicked()
