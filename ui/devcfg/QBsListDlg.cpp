@@ -1,7 +1,6 @@
 #include "QBsListDlg.h"
 #include "ui_QBsListDlg.h"
 
-#include "shell/HalApiGlobal.h"
 #include "QBsCfgDlg.h"
 #include "QCodeConvert.h"
 #include "QCtCfgDlg.h"
@@ -9,9 +8,10 @@
 #include "QDevCfgLink.h"
 #include "QDtCfgDlg.h"
 #include "QIfCfgDlg.h"
-#include "catalogue/QNameTable.h"
 #include "QRpCfgDlg.h"
 #include "VelHalApi.h"
+#include "catalogue/QNameTable.h"
+#include "shell/HalApiGlobal.h"
 
 #include <QHeaderView>
 #include <QMessageBox>
@@ -51,6 +51,8 @@ private:
     QDevCfgLink *m_inner;
 };
 
+constexpr int SerialDigits = 24;
+
 } // namespace
 
 QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing timing, std::function<qint64()> clock)
@@ -74,7 +76,11 @@ QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing 
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setStretchLastSection(true);
     header->setMinimumSectionSize(90);
-    header->setSectionResizeMode(QBsListModel::ColSerial, QHeaderView::ResizeToContents);
+    // The whole serial (24 hex digits) stays readable; the other columns share the rest.
+    header->setSectionResizeMode(QBsListModel::ColSerial, QHeaderView::Fixed);
+    header->resizeSection(QBsListModel::ColSerial,
+                          ui->tableBsList->fontMetrics().horizontalAdvance(QString(SerialDigits, QLatin1Char('D')))
+                              + 24);
     ui->tableBsList->verticalHeader()->setVisible(false);
     ui->tableBsList->verticalHeader()->setMinimumSectionSize(40);
     ui->tableBsList->verticalHeader()->setDefaultSectionSize(40);
