@@ -762,6 +762,33 @@
     </message>
 </context>
 <context>
+    <name>QGeneralSettingsSection</name>
+    <message>
+        <source>数据目录</source>
+        <translation>Data folder</translation>
+    </message>
+    <message>
+        <source>接收缓冲区</source>
+        <translation>Receive buffer</translation>
+    </message>
+    <message>
+        <source>启动时恢复终端呼叫控制状态</source>
+        <translation>Restore terminal call-control states at start</translation>
+    </message>
+    <message>
+        <source>常规</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>链路未启动</source>
+        <translation>Link not started</translation>
+    </message>
+    <message>
+        <source>%1（需要 %2）</source>
+        <translation>%1 (needs %2)</translation>
+    </message>
+</context>
+<context>
     <name>QIfCfgDlg</name>
     <message>
         <source>Dialog</source>
@@ -1248,6 +1275,33 @@
     </message>
 </context>
 <context>
+    <name>QSystemSettingsDlg</name>
+    <message>
+        <source>系统设置</source>
+        <translation>System settings</translation>
+    </message>
+    <message>
+        <source> 系统设置</source>
+        <translation> System settings</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>设置文件 %1 无法写入，设置未保存</source>
+        <translation>The settings file %1 cannot be written; the settings were not saved</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>QTermianlEditDlg</name>
     <message>
         <source>Dialog</source>
@@ -1572,6 +1626,14 @@
     <message>
         <source>QPushButton#btnClose {background-image: url(:/images/images/btnClose.png);border: none; }QPushButton#btnClose:hover {background-image: url(:/images/images/btnCloseHover.png);}</source>
         <translation>QPushButton#btnClose {background-image: url(:/images/images/btnClose.png);border: none; }QPushButton#btnClose:hover {background-image: url(:/images/images/btnCloseHover.png);}</translation>
+    </message>
+    <message>
+        <source>系统设置</source>
+        <translation>System settings</translation>
+    </message>
+    <message>
+        <source>QPushButton#btnSettings {background-image: url(:/images/images/btnSettings.png);border: none; }QPushButton#btnSettings:hover {background-image: url(:/images/images/btnSettingsHover.png);}</source>
+        <translation>QPushButton#btnSettings {background-image: url(:/images/images/btnSettings.png);border: none; }QPushButton#btnSettings:hover {background-image: url(:/images/images/btnSettingsHover.png);}</translation>
     </message>
 </context>
 <context>
