@@ -1600,6 +1600,14 @@
         <source>没有留下导出的文件。</source>
         <translation>No exported file was left behind.</translation>
     </message>
+    <message>
+        <source>已导出 %1 个文件：%2</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>导出已取消，没有留下导出的文件。</source>
+        <translation type="unfinished" />
+    </message>
 </context>
 <context>
     <name>QWTitle</name>
