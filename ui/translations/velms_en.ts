@@ -1602,11 +1602,11 @@
     </message>
     <message>
         <source>已导出 %1 个文件：%2</source>
-        <translation type="unfinished" />
+        <translation>Exported %1 files: %2</translation>
     </message>
     <message>
         <source>导出已取消，没有留下导出的文件。</source>
-        <translation type="unfinished" />
+        <translation>Export cancelled; no exported file was left behind.</translation>
     </message>
 </context>
 <context>
