@@ -130,6 +130,7 @@ private slots:
     void defaultAddressesComeFromUpInterfaces();
     void withoutAddressesNothingIsSent();
     void discoveryRequestOnTheWire();
+    void sequenceWrapsThroughRealSends();
     void sendOnlySocketStillSendsBothCopies();
     void configurationSetOnTheWire();
     void configurationSetOfTypesWithoutTextSendsNothing();
@@ -220,6 +221,26 @@ void tst_QWxBs::discoveryRequestOnTheWire()
     QCOMPARE(got.size(), 2);
     QCOMPARE(got[0].sequence(), 2);
     QCOMPARE(got[1].sequence(), 2);
+}
+
+void tst_QWxBs::sequenceWrapsThroughRealSends()
+{
+    QWxBs bs;
+    bs.setAddressSource([] { return QList<QHostAddress> { QHostAddress("127.0.0.2") }; });
+    QVERIFY(bs.initSockets());
+    // Sequences 0 … 65532 go out unheard; the wire is listened to from the next one on.
+    for (int i = 0; i < 65533; ++i)
+        QCOMPARE(bs.sendAutoDiscovery(), 0);
+    Capture wire(QHostAddress::AnyIPv4, groupConfig);
+    QVERIFY(wire.ok);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(bs.sendAutoDiscovery(), 0);
+    const QList<Datagram> got = wire.take(3);
+    QList<int> sequences;
+    for (const Datagram &d : got)
+        sequences << d.sequence();
+    // One datagram per send to the group; 65535 is never sent.
+    QCOMPARE(sequences, QList<int>({ 65533, 65534, 0 }));
 }
 
 void tst_QWxBs::sendOnlySocketStillSendsBothCopies()
