@@ -1,4 +1,5 @@
 #include "support/NetNsTestMain.h"
+#include "support/TestFrames.h"
 #include "WireText.h"
 #include "link/QWxBs.h"
 #include "link/WxConfigCodec.h"
@@ -102,23 +103,15 @@ struct Received
 
 QByteArray frame(quint8 command, const QByteArray &payload, quint16 zone = 0, int lengthField = -1)
 {
-    QByteArray f(WxLink::HeaderSize, '\0');
-    WxLink::writeHeader(f.data(), command, payload.size(), 0, zone);
-    f += payload;
-    if (lengthField >= 0)
-        qToLittleEndian<quint16>(quint16(lengthField), f.data() + 6);
-    return f;
+    return TestFrames::frame(command, payload, zone, 0, lengthField);
 }
 
 QByteArray voicePayload(quint8 devType, quint32 devId, quint8 groupId, int size = WxLink::MinVoicePayload)
 {
-    QByteArray p(size, '\0');
-    p[2] = char(groupId);
-    p[12] = char(devType);
-    qToLittleEndian<quint32>(devId, p.data() + 13); // the fourth byte lands in the block, rewritten below
-    for (int i = WxLink::RelayHeaderSize; i < p.size(); ++i)
-        p[i] = char(i * 7);
-    return p;
+    QByteArray p = TestFrames::relayHeader(devType, devId, groupId);
+    for (int i = p.size(); i < size; ++i)
+        p.append(char(i * 7));
+    return p.left(size);
 }
 
 } // namespace
