@@ -9,9 +9,8 @@
 #include "registry/QTerminalDB.h"
 #include "settings/SettingsStore.h"
 
-#include <QLoggingCategory>
+#include "HalLog.h"
 
-Q_LOGGING_CATEGORY(lcFacade, "velms.facade")
 
 namespace {
 // Descriptors kept free of recording files for SQLite, the sockets, the log and Qt itself.
@@ -126,7 +125,7 @@ void VelHalApi::applyBoundSettings()
     const long limit = ProcessLimits::openFileLimit();
     if (limit > 0 && total > (limit - ReservedDescriptors) / 2) {
         const int capped = int(qMax(1L, (limit - ReservedDescriptors) / 2));
-        qCWarning(lcFacade) << "open-file limit" << limit << "allows" << capped << "talk paths, not" << total;
+        qCWarning(lcLog) << "open-file limit" << limit << "allows" << capped << "talk paths, not" << total;
         total = capped;
     }
     m_bsList.recordingBounds().setMaxPaths(perStation, total);

@@ -1,3 +1,4 @@
+#include "support/LinkPort.h"
 #include "support/NetNsTestMain.h"
 #include "QAppDir.h"
 #include "registry/QBsInfo.h"
@@ -61,7 +62,7 @@ class Device
 public:
     bool open()
     {
-        return m_socket.bind(QHostAddress::AnyIPv4, kPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)
+        return bindBesideLink(m_socket, QHostAddress(QHostAddress::AnyIPv4), kPort)
             && m_socket.joinMulticastGroup(QHostAddress(QString::fromLatin1(kGroup)));
     }
     void send(const QByteArray &datagram)
