@@ -895,6 +895,7 @@ void QApiServer::getSystem(const httplib::Request &, httplib::Response &res)
                 { QStringLiteral("startedAt"), ApiJson::isoTime(m_startedAt) },
                 { QStringLiteral("uptimeSeconds"), m_uptime.elapsed() / 1000 },
                 { QStringLiteral("linkUp"), m_hal->isLinkUp() },
+                { QStringLiteral("receiveBufferBytes"), m_hal->receiveBufferGranted() },
                 { QStringLiteral("datagramsDropped"), qint64(m_hal->framesDroppedByBounds()) },
                 { QStringLiteral("diskFreeBytes"), m_hal->diskFreeBytes() },
                 { QStringLiteral("openStreams"), m_hal->openRecordingFiles().size() },

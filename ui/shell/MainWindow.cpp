@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "apictl/QApiSettingsSection.h"
 #include "devcfg/QBsListDlg.h"
 #include "netmonitor/QNetManagerDlg.h"
 #include "terminal/QTerminalManagerDlg.h"
@@ -10,6 +11,7 @@
 #include "voice/QRetentionSettingsSection.h"
 
 #include "HalApiGlobal.h"
+#include "QApiService.h"
 #include "QAppDir.h"
 #include "settings/SettingsStore.h"
 #include "VelHalApi.h"
@@ -50,6 +52,12 @@ MainWindow::MainWindow(QWidget *parent)
     ui->tabMain->addTab(voiceManagerPage, QString());
     terminalManagerPage = new QTerminalManagerDlg(this);
     ui->tabMain->addTab(terminalManagerPage, QString());
+
+    // Off unless switched on in 系统设置; the server's threads never touch the pages or the library.
+    if (g_halApi) {
+        apiService = new QApiService(g_halApi, this);
+        apiService->applySettings(SettingsStore::shared());
+    }
 }
 
 MainWindow::~MainWindow()
@@ -66,6 +74,11 @@ QSystemSettingsDlg *MainWindow::openSystemSettings()
     // One line per section; each feature's section class lives in its own folder.
     dlg->addSection(new QGeneralSettingsSection(QAppDir::path(), granted, wanted));
     dlg->addSection(new QRetentionSettingsSection);
+    dlg->addSection(new QApiSettingsSection(apiService ? apiService->alarms() : nullptr));
+    connect(dlg, &QDialog::accepted, this, [this] {
+        if (apiService)
+            apiService->applySettings(SettingsStore::shared());
+    });
     dlg->setWindowModality(Qt::ApplicationModal);
     dlg->open();
     return dlg;
