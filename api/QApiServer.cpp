@@ -366,6 +366,7 @@ void QApiServer::installRoutes()
     s.Get("/api/v1/system", bind(&QApiServer::getSystem, Access::Read));
     s.Get("/api/v1/events", bind(&QApiServer::getEvents, Access::Read));
     s.Get("/metrics", bind(&QApiServer::getMetrics, Access::Read));
+    s.Get("/favicon.ico", [](const httplib::Request &, httplib::Response &res) { res.status = 204; });
     // The floor page itself needs no token: it asks for one and sends it with every API request.
     s.Get(R"(/|/app\.css|/js/[a-z0-9]+\.js)", [this](const httplib::Request &req, httplib::Response &res) {
         if (!m_webPage.serve(req.path, res))
@@ -886,8 +887,14 @@ void QApiServer::getMapImage(const httplib::Request &, httplib::Response &res)
     res.set_content(bytes.constData(), std::size_t(bytes.size()), type);
 }
 
-void QApiServer::getSystem(const httplib::Request &, httplib::Response &res)
+void QApiServer::getSystem(const httplib::Request &req, httplib::Response &res)
 {
+    // What the caller's token allows, so that a client (the floor page) can offer only what it may do.
+    bool readWrite = false;
+    {
+        std::lock_guard<std::mutex> lock(m_tokenMutex);
+        readWrite = ApiTokens::equals(ApiTokens::bearerOf(req.get_header_value("Authorization")), m_readWriteToken);
+    }
     QJsonObject o;
     if (!onGui([&] {
             o = QJsonObject {
@@ -903,6 +910,7 @@ void QApiServer::getSystem(const httplib::Request &, httplib::Response &res)
             };
         }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    o.insert(QStringLiteral("access"), readWrite ? QStringLiteral("read-write") : QStringLiteral("read-only"));
     send(res, { 200, compact(o) });
 }
 

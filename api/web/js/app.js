@@ -1,364 +1,447 @@
 // The studio-floor page: sign-in, the map with live station states and the alarm, the device list, the
 // terminals (switchable with a read-write token) and the recordings. Every text from the LAN (station
 // names, serials) is set with textContent, never parsed as HTML.
-import { request, blobUrl, followEvents, hasToken, setToken, ApiError } from './api.js'
-import { t, setLanguage, language } from './i18n.js'
+import {
+  request,
+  blobUrl,
+  followEvents,
+  hasToken,
+  setToken,
+  ApiError,
+} from "./api.js";
+import { t, setLanguage, language } from "./i18n.js";
 
 // The map's scene is fixed at this size in map pixels; placements are given in it.
-const SceneWidth = 1800
-const SceneHeight = 950
+const SceneWidth = 1800;
+const SceneHeight = 950;
 
-const $ = (id) => document.getElementById(id)
+const $ = (id) => document.getElementById(id);
 const state = {
-	stations: new Map(),
-	placements: [],
-	terminals: new Map(),
-	canWrite: false,
-	offlineSince: new Map(),
-	stopEvents: null,
-	view: 'map',
-}
+  stations: new Map(),
+  placements: [],
+  terminals: new Map(),
+  canWrite: false,
+  offlineSince: new Map(),
+  stopEvents: null,
+  view: "map",
+  conn: "",
+};
 
 function el(tag, props = {}, children = []) {
-	const e = document.createElement(tag)
-	for (const [k, v] of Object.entries(props)) {
-		if (k === 'text') e.textContent = v
-		else if (k === 'class') e.className = v
-		else if (k.startsWith('data-')) e.setAttribute(k, v)
-		else e[k] = v
-	}
-	for (const c of children) e.append(c)
-	return e
+  const e = document.createElement(tag);
+  for (const [k, v] of Object.entries(props)) {
+    if (k === "text") e.textContent = v;
+    else if (k === "class") e.className = v;
+    else if (k.startsWith("data-")) e.setAttribute(k, v);
+    else e[k] = v;
+  }
+  for (const c of children) e.append(c);
+  return e;
 }
 
 function showError(target, e) {
-	target.textContent = e instanceof ApiError && e.code === 'unreachable' ? t('unreachable') : t('loadFailed', { m: e.message })
+  target.textContent =
+    e instanceof ApiError && e.code === "unreachable"
+      ? t("unreachable")
+      : t("loadFailed", { m: e.message });
 }
 
 function localTime(iso) {
-	if (!iso) return ''
-	const d = new Date(iso)
-	return Number.isNaN(d.getTime()) ? iso : d.toLocaleString(language() === 'zh' ? 'zh-CN' : 'en-GB')
+  if (!iso) return "";
+  const d = new Date(iso);
+  return Number.isNaN(d.getTime())
+    ? iso
+    : d.toLocaleString(language() === "zh" ? "zh-CN" : "en-GB");
 }
 
 function stationState(serial) {
-	const p = state.placements.find((x) => x.serial === serial)
-	if (p && p.maintenance) return 'maintenance'
-	const s = state.stations.get(serial)
-	if (s) return s.online ? 'online' : 'offline'
-	return p && p.online ? 'online' : 'offline'
+  const p = state.placements.find((x) => x.serial === serial);
+  if (p && p.maintenance) return "maintenance";
+  const s = state.stations.get(serial);
+  if (s) return s.online ? "online" : "offline";
+  return p && p.online ? "online" : "offline";
 }
 
 function alarming() {
-	return state.placements.filter((p) => stationState(p.serial) === 'offline')
+  return state.placements.filter((p) => stationState(p.serial) === "offline");
 }
 
 // --- map ---------------------------------------------------------------------------------------------
 function renderMap() {
-	const map = $('map')
-	for (const m of [...map.querySelectorAll('.station')]) m.remove()
-	for (const p of state.placements) {
-		const s = stationState(p.serial)
-		const name = p.name || state.stations.get(p.serial)?.name || p.serial
-		const marker = el('div', { class: `station ${s}`, 'data-serial': p.serial, title: `${name}\n${p.serial}\n${t(s)}` }, [
-			el('span', { class: 'dot' }),
-			el('span', { class: 'label', text: name }),
-		])
-		marker.style.left = `${(100 * p.x) / SceneWidth}%`
-		marker.style.top = `${(100 * p.y) / SceneHeight}%`
-		map.append(marker)
-	}
-	renderAlarm()
+  const map = $("map");
+  for (const m of [...map.querySelectorAll(".station")]) m.remove();
+  for (const p of state.placements) {
+    const s = stationState(p.serial);
+    const name = p.name || state.stations.get(p.serial)?.name || p.serial;
+    const marker = el(
+      "div",
+      {
+        class: `station ${s}`,
+        "data-serial": p.serial,
+        title: `${name}\n${p.serial}\n${t(s)}`,
+      },
+      [
+        el("span", { class: "dot" }),
+        el("span", { class: "label", text: name }),
+      ],
+    );
+    marker.style.left = `${(100 * p.x) / SceneWidth}%`;
+    marker.style.top = `${(100 * p.y) / SceneHeight}%`;
+    map.append(marker);
+  }
+  renderAlarm();
 }
 
-let beepTimer = null
-let audioCtx = null
+let beepTimer = null;
+let audioCtx = null;
 function renderAlarm() {
-	const n = alarming().length
-	$('alarm').hidden = false
-	$('alarm-count').textContent = String(n)
-	$('alarm').classList.toggle('active', n > 0)
-	const soundOn = $('sound').checked && n > 0
-	if (soundOn && !beepTimer) beepTimer = setInterval(beep, 1000)
-	if (!soundOn && beepTimer) {
-		clearInterval(beepTimer)
-		beepTimer = null
-	}
+  const n = alarming().length;
+  $("alarm").hidden = false;
+  $("alarm-count").textContent = String(n);
+  $("alarm").classList.toggle("active", n > 0);
+  const soundOn = $("sound").checked && n > 0;
+  if (soundOn && !beepTimer) beepTimer = setInterval(beep, 1000);
+  if (!soundOn && beepTimer) {
+    clearInterval(beepTimer);
+    beepTimer = null;
+  }
 }
 
 // A short tone made here, so the page needs no sound file from anywhere.
 function beep() {
-	audioCtx = audioCtx || new AudioContext()
-	const osc = audioCtx.createOscillator()
-	const gain = audioCtx.createGain()
-	osc.frequency.value = 880
-	gain.gain.value = 0.2
-	osc.connect(gain).connect(audioCtx.destination)
-	osc.start()
-	osc.stop(audioCtx.currentTime + 0.25)
+  audioCtx = audioCtx || new AudioContext();
+  const osc = audioCtx.createOscillator();
+  const gain = audioCtx.createGain();
+  osc.frequency.value = 880;
+  gain.gain.value = 0.2;
+  osc.connect(gain).connect(audioCtx.destination);
+  osc.start();
+  osc.stop(audioCtx.currentTime + 0.25);
 }
 
 // --- devices -----------------------------------------------------------------------------------------
 function renderDevices() {
-	const body = $('devices')
-	body.replaceChildren()
-	for (const s of state.stations.values()) {
-		const st = stationState(s.serial)
-		const types = t('types')
-		body.append(
-			el('tr', { class: st }, [
-				el('td', { text: s.name || '' }),
-				el('td', { text: s.serial, class: 'mono' }),
-				el('td', { text: types[s.type] ?? String(s.type) }),
-				el('td', { text: t(st) }),
-				el('td', { text: localTime(s.lastSeen) }),
-			]),
-		)
-	}
-	if (!state.stations.size) body.append(el('tr', {}, [el('td', { colSpan: 5, text: t('noRows') })]))
+  const body = $("devices");
+  body.replaceChildren();
+  for (const s of state.stations.values()) {
+    const st = stationState(s.serial);
+    const types = t("types");
+    body.append(
+      el("tr", { class: st }, [
+        el("td", { text: s.name || "" }),
+        el("td", { text: s.serial, class: "mono" }),
+        el("td", { text: types[s.type] ?? String(s.type) }),
+        el("td", { text: t(st) }),
+        el("td", { text: localTime(s.lastSeen) }),
+      ]),
+    );
+  }
+  if (!state.stations.size)
+    body.append(el("tr", {}, [el("td", { colSpan: 5, text: t("noRows") })]));
 }
 
 // --- terminals ---------------------------------------------------------------------------------------
 function renderTerminals() {
-	const box = $('terminals')
-	box.replaceChildren()
-	$('readonly-note').hidden = state.canWrite
-	for (const term of state.terminals.values()) {
-		const toggle = (which) => {
-			const b = el('button', { type: 'button', class: `toggle ${term[which] ? 'on' : 'off'}`, text: t(which), disabled: !state.canWrite })
-			b.setAttribute('aria-pressed', String(!!term[which]))
-			b.dataset.which = which
-			b.addEventListener('click', () => switchTerminal(term.id, which, !term[which]))
-			return b
-		}
-		box.append(
-			el('div', { class: 'tile', 'data-id': String(term.id) }, [
-				el('div', { class: 'tile-name', text: term.name || String(term.id), title: term.name }),
-				el('div', { class: 'tile-id', text: `ID ${term.id}` }),
-				el('div', { class: 'tile-buttons' }, [toggle('talk'), toggle('listen')]),
-			]),
-		)
-	}
-	if (!state.terminals.size) box.append(el('p', { class: 'hint', text: t('noRows') }))
+  const box = $("terminals");
+  box.replaceChildren();
+  $("readonly-note").hidden = state.canWrite;
+  for (const term of state.terminals.values()) {
+    const toggle = (which) => {
+      const b = el("button", {
+        type: "button",
+        class: `toggle ${term[which] ? "on" : "off"}`,
+        text: t(which),
+        disabled: !state.canWrite,
+      });
+      b.setAttribute("aria-pressed", String(!!term[which]));
+      b.dataset.which = which;
+      b.addEventListener("click", () =>
+        switchTerminal(term.id, which, !term[which]),
+      );
+      return b;
+    };
+    box.append(
+      el("div", { class: "tile", "data-id": String(term.id) }, [
+        el("div", {
+          class: "tile-name",
+          text: term.name || String(term.id),
+          title: term.name,
+        }),
+        el("div", { class: "tile-id", text: `ID ${term.id}` }),
+        el("div", { class: "tile-buttons" }, [
+          toggle("talk"),
+          toggle("listen"),
+        ]),
+      ]),
+    );
+  }
+  if (!state.terminals.size)
+    box.append(el("p", { class: "hint", text: t("noRows") }));
 }
 
 async function switchTerminal(id, which, value) {
-	try {
-		const term = await request('PATCH', `/api/v1/terminals/${id}`, { [which]: value })
-		state.terminals.set(term.id, term)
-		renderTerminals()
-	} catch (e) {
-		if (e.status === 403) {
-			state.canWrite = false
-			renderTerminals()
-		}
-		showError($('conn'), e)
-	}
+  try {
+    const term = await request("PATCH", `/api/v1/terminals/${id}`, {
+      [which]: value,
+    });
+    state.terminals.set(term.id, term);
+    renderTerminals();
+  } catch (e) {
+    if (e.status === 403) {
+      state.canWrite = false;
+      renderTerminals();
+    }
+    showError($("conn"), e);
+  }
 }
 
 // --- recordings --------------------------------------------------------------------------------------
 function toLocalInput(d) {
-	const pad = (n) => String(n).padStart(2, '0')
-	return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T${pad(d.getHours())}:${pad(d.getMinutes())}`
+  const pad = (n) => String(n).padStart(2, "0");
+  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T${pad(d.getHours())}:${pad(d.getMinutes())}`;
 }
 
 function duration(seconds) {
-	const ms = Math.round(seconds * 1000)
-	const m = Math.floor(ms / 60000)
-	const s = Math.floor((ms % 60000) / 1000)
-	return `${String(m).padStart(2, '0')}:${String(s).padStart(2, '0')}.${String(ms % 1000).padStart(3, '0')}`
+  const ms = Math.round(seconds * 1000);
+  const m = Math.floor(ms / 60000);
+  const s = Math.floor((ms % 60000) / 1000);
+  return `${String(m).padStart(2, "0")}:${String(s).padStart(2, "0")}.${String(ms % 1000).padStart(3, "0")}`;
 }
 
 async function searchRecordings(ev) {
-	if (ev) ev.preventDefault()
-	const q = new URLSearchParams({ from: `${$('rec-from').value}:00`, to: `${$('rec-to').value}:00` })
-	for (const [id, key] of [['rec-dev', 'devId'], ['rec-type', 'type'], ['rec-zone', 'zoneMagic'], ['rec-group', 'groupId']])
-		if ($(id).value !== '') q.set(key, $(id).value)
-	$('rec-error').textContent = ''
-	const body = $('recordings')
-	body.replaceChildren()
-	try {
-		const res = await request('GET', `/api/v1/recordings?${q}`)
-		for (const r of res.recordings) {
-			const play = el('button', { type: 'button', text: t('play') })
-			play.addEventListener('click', () => playRecording(r))
-			const dl = el('button', { type: 'button', text: t('download') })
-			dl.addEventListener('click', () => downloadRecording(r))
-			body.append(
-				el('tr', { 'data-id': r.id }, [
-					el('td', { text: localTime(r.start) }),
-					el('td', { text: String(r.devId) }),
-					el('td', { text: r.type === 1 ? t('proxied') : t('relayed') }),
-					el('td', { text: String(r.zoneMagic) }),
-					el('td', { text: String(r.groupId) }),
-					el('td', { text: duration(r.seconds), class: 'mono' }),
-					el('td', { class: 'actions' }, [play, dl]),
-				]),
-			)
-		}
-		if (!res.recordings.length) body.append(el('tr', {}, [el('td', { colSpan: 7, text: t('noRows') })]))
-		if (res.truncated) $('rec-error').textContent = t('truncated', { n: res.recordings.length })
-	} catch (e) {
-		showError($('rec-error'), e)
-	}
+  if (ev) ev.preventDefault();
+  const q = new URLSearchParams({
+    from: `${$("rec-from").value}:00`,
+    to: `${$("rec-to").value}:00`,
+  });
+  for (const [id, key] of [
+    ["rec-dev", "devId"],
+    ["rec-type", "type"],
+    ["rec-zone", "zoneMagic"],
+    ["rec-group", "groupId"],
+  ])
+    if ($(id).value !== "") q.set(key, $(id).value);
+  $("rec-error").textContent = "";
+  const body = $("recordings");
+  body.replaceChildren();
+  try {
+    const res = await request("GET", `/api/v1/recordings?${q}`);
+    for (const r of res.recordings) {
+      const play = el("button", { type: "button", text: t("play") });
+      play.addEventListener("click", () => playRecording(r));
+      const dl = el("button", { type: "button", text: t("download") });
+      dl.addEventListener("click", () => downloadRecording(r));
+      body.append(
+        el("tr", { "data-id": r.id }, [
+          el("td", { text: localTime(r.start) }),
+          el("td", { text: String(r.devId) }),
+          el("td", { text: r.type === 1 ? t("proxied") : t("relayed") }),
+          el("td", { text: String(r.zoneMagic) }),
+          el("td", { text: String(r.groupId) }),
+          el("td", { text: duration(r.seconds), class: "num" }),
+          el("td", { class: "actions" }, [play, dl]),
+        ]),
+      );
+    }
+    if (!res.recordings.length)
+      body.append(el("tr", {}, [el("td", { colSpan: 7, text: t("noRows") })]));
+    if (res.truncated)
+      $("rec-error").textContent = t("truncated", { n: res.recordings.length });
+  } catch (e) {
+    showError($("rec-error"), e);
+  }
 }
 
 function recordingName(r) {
-	return `${r.devId} ${r.start.replace(/[:T]/g, '-').slice(0, 19)}.wav`
+  return `${r.devId} ${r.start.replace(/[:T]/g, "-").slice(0, 19)}.wav`;
 }
 
 async function playRecording(r) {
-	try {
-		const player = $('player')
-		if (player.src) URL.revokeObjectURL(player.src)
-		player.src = await blobUrl(`/api/v1/recordings/${encodeURIComponent(r.id)}/audio`)
-		player.onloadedmetadata = () => {
-			$('player-info').textContent = t('playing', { name: recordingName(r), d: duration(player.duration) })
-			player.dataset.duration = String(player.duration)
-		}
-		await player.play().catch(() => {})
-	} catch (e) {
-		showError($('rec-error'), e)
-	}
+  try {
+    const player = $("player");
+    if (player.src) URL.revokeObjectURL(player.src);
+    player.src = await blobUrl(
+      `/api/v1/recordings/${encodeURIComponent(r.id)}/audio`,
+    );
+    player.onloadedmetadata = () => {
+      $("player-info").textContent = t("playing", {
+        name: recordingName(r),
+        d: duration(player.duration),
+      });
+      player.dataset.duration = String(player.duration);
+    };
+    await player.play().catch(() => {});
+  } catch (e) {
+    showError($("rec-error"), e);
+  }
 }
 
 async function downloadRecording(r) {
-	try {
-		const url = await blobUrl(`/api/v1/recordings/${encodeURIComponent(r.id)}/audio`)
-		const a = el('a', { href: url, download: recordingName(r) })
-		document.body.append(a)
-		a.click()
-		a.remove()
-		setTimeout(() => URL.revokeObjectURL(url), 10000)
-	} catch (e) {
-		showError($('rec-error'), e)
-	}
+  try {
+    const url = await blobUrl(
+      `/api/v1/recordings/${encodeURIComponent(r.id)}/audio`,
+    );
+    const a = el("a", { href: url, download: recordingName(r) });
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  } catch (e) {
+    showError($("rec-error"), e);
+  }
 }
 
 // --- live state --------------------------------------------------------------------------------------
 async function loadAll() {
-	const [stations, map, terminals] = await Promise.all([
-		request('GET', '/api/v1/stations'),
-		request('GET', '/api/v1/map'),
-		request('GET', '/api/v1/terminals'),
-	])
-	state.stations = new Map(stations.stations.map((s) => [s.serial, s]))
-	state.placements = map.placements
-	state.terminals = new Map(terminals.terminals.map((x) => [x.id, x]))
-	renderAll()
+  const [stations, map, terminals] = await Promise.all([
+    request("GET", "/api/v1/stations"),
+    request("GET", "/api/v1/map"),
+    request("GET", "/api/v1/terminals"),
+  ]);
+  state.stations = new Map(stations.stations.map((s) => [s.serial, s]));
+  state.placements = map.placements;
+  state.terminals = new Map(terminals.terminals.map((x) => [x.id, x]));
+  renderAll();
 }
 
 function renderAll() {
-	renderMap()
-	renderDevices()
-	renderTerminals()
+  renderMap();
+  renderDevices();
+  renderTerminals();
 }
 
 function onEvent(type, data) {
-	if (type === 'station.online' || type === 'station.offline') {
-		const s = state.stations.get(data.serial)
-		if (s) s.online = type === 'station.online'
-		else state.stations.set(data.serial, { serial: data.serial, name: data.name || '', type: -1, online: type === 'station.online', lastSeen: data.time })
-		if (s) s.lastSeen = data.time
-		const p = state.placements.find((x) => x.serial === data.serial)
-		if (p) p.online = type === 'station.online'
-		renderMap()
-		renderDevices()
-	} else if (type === 'terminal.status') {
-		const term = state.terminals.get(data.id)
-		if (term) Object.assign(term, { status: data.status, talk: data.talk, listen: data.listen })
-		else loadAll().catch(() => {})
-		renderTerminals()
-	} else if (type === 'station.config' || type === 'replay.gap') {
-		loadAll().catch(() => {})
-	}
+  if (type === "station.online" || type === "station.offline") {
+    const s = state.stations.get(data.serial);
+    if (s) s.online = type === "station.online";
+    else
+      state.stations.set(data.serial, {
+        serial: data.serial,
+        name: data.name || "",
+        type: -1,
+        online: type === "station.online",
+        lastSeen: data.time,
+      });
+    if (s) s.lastSeen = data.time;
+    const p = state.placements.find((x) => x.serial === data.serial);
+    if (p) p.online = type === "station.online";
+    renderMap();
+    renderDevices();
+  } else if (type === "terminal.status") {
+    const term = state.terminals.get(data.id);
+    if (term)
+      Object.assign(term, {
+        status: data.status,
+        talk: data.talk,
+        listen: data.listen,
+      });
+    else loadAll().catch(() => {});
+    renderTerminals();
+  } else if (type === "station.config" || type === "replay.gap") {
+    loadAll().catch(() => {});
+  }
+}
+
+function renderConn() {
+  const s = state.conn;
+  $("conn").textContent = !s
+    ? ""
+    : s === "open"
+      ? t("connected")
+      : s === "refused"
+        ? t("tokenRefused")
+        : t("reconnecting");
+  $("conn").className = `conn ${s || ""}`;
 }
 
 function onStreamState(s) {
-	$('conn').textContent = s === 'open' ? t('connected') : s === 'refused' ? t('tokenRefused') : t('reconnecting')
-	$('conn').className = `conn ${s}`
-	if (s === 'open') loadAll().catch((e) => showError($('conn'), e))
-	if (s === 'refused') signOut(t('tokenRefused'))
-}
-
-// Whether the token may write: a write that can change nothing (an empty change, refused as malformed)
-// is answered 403 for the read-only token before its body is looked at.
-async function probeWrite() {
-	try {
-		await request('PATCH', '/api/v1/terminals/1', {})
-		return true
-	} catch (e) {
-		return e.status !== 403 && e.status !== 401
-	}
+  state.conn = s;
+  renderConn();
+  if (s === "open") loadAll().catch((e) => showError($("conn"), e));
+  if (s === "refused") signOut(t("tokenRefused"));
 }
 
 async function signIn(ev) {
-	if (ev) ev.preventDefault()
-	const value = $('token').value.trim()
-	if (value) setToken(value)
-	$('signin-error').textContent = ''
-	try {
-		await request('GET', '/api/v1/system')
-	} catch (e) {
-		setToken('')
-		$('signin-error').textContent = e.status === 401 ? t('tokenRefused') : e.code === 'version' ? t('versionUnsupported') : t('unreachable')
-		return
-	}
-	$('token').value = ''
-	state.canWrite = await probeWrite()
-	$('signin').hidden = true
-	$('tabs').hidden = false
-	$('signout').hidden = false
-	$('sound-box').hidden = false
-	loadMapImage()
-	show(state.view)
-	state.stopEvents = followEvents(onEvent, onStreamState)
+  if (ev) ev.preventDefault();
+  const value = $("token").value.trim();
+  if (value) setToken(value);
+  $("signin-error").textContent = "";
+  let system;
+  try {
+    system = await request("GET", "/api/v1/system");
+  } catch (e) {
+    setToken("");
+    $("signin-error").textContent =
+      e.status === 401
+        ? t("tokenRefused")
+        : e.code === "version"
+          ? t("versionUnsupported")
+          : t("unreachable");
+    return;
+  }
+  $("token").value = "";
+  state.canWrite = system.access === "read-write";
+  $("signin").hidden = true;
+  $("tabs").hidden = false;
+  $("signout").hidden = false;
+  $("sound-box").hidden = false;
+  loadMapImage();
+  show(state.view);
+  state.stopEvents = followEvents(onEvent, onStreamState);
 }
 
 async function loadMapImage() {
-	try {
-		$('map-image').src = await blobUrl('/api/v1/map/image')
-	} catch {
-		$('map-image').removeAttribute('src')
-	}
+  try {
+    $("map-image").src = await blobUrl("/api/v1/map/image");
+  } catch {
+    $("map-image").removeAttribute("src");
+  }
 }
 
-function signOut(message = '') {
-	if (state.stopEvents) state.stopEvents()
-	state.stopEvents = null
-	setToken('')
-	for (const v of document.querySelectorAll('.view')) v.hidden = true
-	$('signin').hidden = false
-	$('tabs').hidden = true
-	$('signout').hidden = true
-	$('sound-box').hidden = true
-	$('alarm').hidden = true
-	$('signin-error').textContent = message
+function signOut(message = "") {
+  if (state.stopEvents) state.stopEvents();
+  state.stopEvents = null;
+  state.conn = "";
+  renderConn();
+  setToken("");
+  for (const v of document.querySelectorAll(".view")) v.hidden = true;
+  $("signin").hidden = false;
+  $("tabs").hidden = true;
+  $("signout").hidden = true;
+  $("sound-box").hidden = true;
+  $("alarm").hidden = true;
+  $("signin-error").textContent = message;
 }
 
 function show(view) {
-	state.view = view
-	for (const v of document.querySelectorAll('.view')) v.hidden = v.id !== `view-${view}`
-	for (const b of document.querySelectorAll('#tabs button')) b.classList.toggle('current', b.dataset.view === view)
+  state.view = view;
+  for (const v of document.querySelectorAll(".view"))
+    v.hidden = v.id !== `view-${view}`;
+  for (const b of document.querySelectorAll("#tabs button"))
+    b.classList.toggle("current", b.dataset.view === view);
 }
 
 function init() {
-	setLanguage(language())
-	$('lang').textContent = language() === 'zh' ? 'EN' : '中文'
-	$('lang').addEventListener('click', () => {
-		setLanguage(language() === 'zh' ? 'en' : 'zh')
-		$('lang').textContent = language() === 'zh' ? 'EN' : '中文'
-		renderAll()
-	})
-	$('signin-form').addEventListener('submit', signIn)
-	$('signout').addEventListener('click', () => signOut())
-	$('sound').addEventListener('change', renderAlarm)
-	$('rec-form').addEventListener('submit', searchRecordings)
-	for (const b of document.querySelectorAll('#tabs button')) b.addEventListener('click', () => show(b.dataset.view))
-	const now = new Date()
-	$('rec-from').value = toLocalInput(new Date(now.getTime() - 24 * 3600 * 1000))
-	$('rec-to').value = toLocalInput(new Date(now.getTime() + 60 * 1000))
-	if (hasToken()) signIn()
+  setLanguage(language());
+  $("lang").textContent = language() === "zh" ? "EN" : "中文";
+  $("lang").addEventListener("click", () => {
+    setLanguage(language() === "zh" ? "en" : "zh");
+    $("lang").textContent = language() === "zh" ? "EN" : "中文";
+    renderAll();
+    renderConn();
+  });
+  $("signin-form").addEventListener("submit", signIn);
+  $("signout").addEventListener("click", () => signOut());
+  $("sound").addEventListener("change", renderAlarm);
+  $("rec-form").addEventListener("submit", searchRecordings);
+  for (const b of document.querySelectorAll("#tabs button"))
+    b.addEventListener("click", () => show(b.dataset.view));
+  const now = new Date();
+  $("rec-from").value = toLocalInput(
+    new Date(now.getTime() - 24 * 3600 * 1000),
+  );
+  $("rec-to").value = toLocalInput(new Date(now.getTime() + 60 * 1000));
+  if (hasToken()) signIn();
 }
 
-init()
+init();
