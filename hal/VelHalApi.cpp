@@ -4,17 +4,42 @@
 #include "QLog.h"
 #include "QPanoramaInfo.h"
 #include "QTerminalDB.h"
+#include "CatalogueFile.h"
+#include "ConfigFields.h"
+#include "QBsInfo.h"
+#include "QSiteBackupSchedule.h"
+#include "QSiteHistory.h"
+#include "SettingsStore.h"
+#include "SiteFile.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+QString statusText(int status)
+{
+    return QString::number(status);
+}
+} // namespace
 
 VelHalApi::VelHalApi()
     : m_terminalDb(new QTerminalDB(QStringLiteral("terminal")))
     , m_log(new QLog)
     , m_storageWatchdog(new QAutoCheckStorageSpace)
     , m_panorama(new QPanoramaInfo)
+    , m_history(new QSiteHistory)
+    , m_backups(new QSiteBackupSchedule([this]() { return siteFile(); }))
 {
 }
 
 VelHalApi::~VelHalApi()
 {
+    SettingsStore::shared().setChangeObserver({});
+    delete m_backups;
+    delete m_history;
     delete m_log;
     delete m_storageWatchdog;
     delete m_panorama;
@@ -45,6 +70,17 @@ int VelHalApi::VelHalInitial()
     connect(&m_terminalManager, &QTerminalManager::sendTlvData, &m_dataProcess, &QDataProcess::on_sendTlvData,
             Qt::DirectConnection);
 
+    // Every report, not only the first after an arming, so that changes made on a device are seen.
+    connect(&m_wxBs, &QWxBs::BsDiscovery, this, &VelHalApi::onReportForHistory, Qt::DirectConnection);
+    m_history->open();
+    SettingsStore::shared().setChangeObserver(
+        [this](const QString &key, const QVariant &before, const QVariant &after, bool secret) {
+            const QString hidden = QStringLiteral("***");
+            m_history->record(QString::fromLatin1(QSiteHistory::KindSettingsChange), key,
+                              { { key, secret ? hidden : before.toString(), secret ? hidden : after.toString() } });
+        });
+    m_backups->start();
+
     m_initialResult = m_terminalDb->OpenDb();
     return m_initialResult;
 }
@@ -66,7 +102,21 @@ PBS_CONFIG VelHalApi::getBsConfig(char *serial)
 
 int VelHalApi::setBsConfig(char *serial, BS_CONFIG *cfg)
 {
-    return m_bsList.setBsConfig(serial, cfg);
+    const PBS_CONFIG cached = serial && cfg ? m_bsList.getBsConfig(serial) : nullptr;
+    if (!cached)
+        return m_bsList.setBsConfig(serial, cfg);
+    BS_CONFIG before;
+    std::memcpy(&before, cached, sizeof before);
+    const int rc = m_bsList.setBsConfig(serial, cfg);
+    if (rc == 0)
+        m_history->noteConfigSet(QString::fromLatin1(serial), before, *cfg);
+    return rc;
+}
+
+void VelHalApi::onReportForHistory(char *serial, PBS_CONFIG cfg)
+{
+    if (serial && cfg)
+        m_history->noteReport(QString::fromLatin1(serial), *cfg);
 }
 
 int VelHalApi::getBsStatus(char *serial)
@@ -91,22 +141,39 @@ int VelHalApi::getReocrdStatus()
 
 void VelHalApi::openRecord()
 {
+    const int before = m_bsList.getReocrdStatus();
     m_bsList.openRecord();
+    if (!before)
+        m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingSwitch), QStringLiteral("recording"),
+                          { { QStringLiteral("recording"), QStringLiteral("0"), QStringLiteral("1") } });
 }
 
 void VelHalApi::closeRecord()
 {
+    const int before = m_bsList.getReocrdStatus();
     m_bsList.closeRecord();
+    if (before)
+        m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingSwitch), QStringLiteral("recording"),
+                          { { QStringLiteral("recording"), QStringLiteral("1"), QStringLiteral("0") } });
 }
 
 void VelHalApi::saveTerminalInfoToDB(unsigned int id, QString name)
 {
+    const QString before = m_terminalDb->findNameByID(static_cast<int>(id));
     m_terminalDb->insert(static_cast<int>(id), name);
+    if (before != name)
+        m_history->record(QString::fromLatin1(QSiteHistory::KindTerminalAdd), QString::number(id),
+                          { { QStringLiteral("name"), before, name } });
 }
 
 int VelHalApi::deleteTerminalInfoFromDB(unsigned int id)
 {
-    return m_terminalDb->remove(static_cast<int>(id));
+    const QString before = m_terminalDb->findNameByID(static_cast<int>(id));
+    const int rc = m_terminalDb->remove(static_cast<int>(id));
+    if (rc == 0)
+        m_history->record(QString::fromLatin1(QSiteHistory::KindTerminalRemove), QString::number(id),
+                          { { QStringLiteral("name"), before, QString() } });
+    return rc;
 }
 
 QString VelHalApi::findNameById(unsigned int id)
@@ -136,7 +203,12 @@ int VelHalApi::getTerminalStatusByID(unsigned int id)
 
 void VelHalApi::setTerminalStatusByID(unsigned int id, TERMINAL_CALL_STATUS status)
 {
+    const int before = m_terminalManager.getTerminalStatus(static_cast<int>(id));
     m_terminalManager.setTerminalStatus(static_cast<int>(id), status);
+    const int after = m_terminalManager.getTerminalStatus(static_cast<int>(id));
+    if (before != after)
+        m_history->record(QString::fromLatin1(QSiteHistory::KindTerminalStatus), QString::number(id),
+                          { { QStringLiteral("status"), statusText(before), statusText(after) } });
 }
 
 void VelHalApi::sendAllTerminalCallCtrlStatus()
@@ -207,15 +279,141 @@ int VelHalApi::getPanoUseStatus(QString serial)
 int VelHalApi::AddPanoBs(QString serial, int x, int y, int width, int height, QString onlineImage, QString offlineImage,
                          QString maintenanceImage, PANO_DEV_DB_USE_STATUS_TYPE useStatus, QString name)
 {
-    return m_panorama->AddBs(serial, x, y, width, height, onlineImage, offlineImage, maintenanceImage, useStatus, name);
+    const int rc
+        = m_panorama->AddBs(serial, x, y, width, height, onlineImage, offlineImage, maintenanceImage, useStatus, name);
+    if (rc != 0)
+        return rc;
+    const QList<QPair<QString, QString>> after = placementFields(serial);
+    QList<QPair<QString, QString>> before;
+    const bool replaced = !m_deletedPlacement.isEmpty() && m_deletedPlacement == serial;
+    if (replaced) {
+        before = m_deletedPlacementFields;
+        m_deletedPlacement.clear();
+    } else {
+        flushPlacementDelete();
+    }
+    QList<FieldChange> changes;
+    for (int i = 0; i < after.size(); ++i) {
+        const QString was = i < before.size() ? before.at(i).second : QString();
+        if (!replaced || was != after.at(i).second)
+            changes.append({ after.at(i).first, was, after.at(i).second });
+    }
+    if (!replaced || !changes.isEmpty())
+        m_history->record(QString::fromLatin1(replaced ? QSiteHistory::KindPlacementChange
+                                                       : QSiteHistory::KindPlacementAdd),
+                          serial, changes);
+    return rc;
 }
 
 int VelHalApi::DeletePanoBs(QString serial)
 {
-    return m_panorama->DeleteBs(serial);
+    const bool existed = m_panorama->getAllBsSrial().contains(serial);
+    const QList<QPair<QString, QString>> before = existed ? placementFields(serial) : QList<QPair<QString, QString>>();
+    const int rc = m_panorama->DeleteBs(serial);
+    if (rc == 0 && existed) {
+        flushPlacementDelete();
+        m_deletedPlacement = serial;
+        m_deletedPlacementFields = before;
+        // Recorded as a deletion unless the same serial is added again before the event loop runs on.
+        QTimer::singleShot(0, this, &VelHalApi::flushPlacementDelete);
+    }
+    return rc;
+}
+
+void VelHalApi::flushPlacementDelete()
+{
+    if (m_deletedPlacement.isEmpty())
+        return;
+    QList<FieldChange> changes;
+    for (const auto &f : qAsConst(m_deletedPlacementFields))
+        changes.append({ f.first, f.second, QString() });
+    const QString serial = m_deletedPlacement;
+    m_deletedPlacement.clear();
+    m_history->record(QString::fromLatin1(QSiteHistory::KindPlacementDelete), serial, changes);
 }
 
 int VelHalApi::ChangePanoUseStatus(QString serial, PANO_DEV_DB_USE_STATUS_TYPE useStatus)
 {
-    return m_panorama->ChangeUseStatus(serial, useStatus);
+    const int before = m_panorama->getUseStatus(serial);
+    const int rc = m_panorama->ChangeUseStatus(serial, useStatus);
+    if (rc == 0 && before != int(useStatus))
+        m_history->record(QString::fromLatin1(QSiteHistory::KindPlacementChange), serial,
+                          { { QStringLiteral("useStatus"), QString::number(before), QString::number(useStatus) } });
+    return rc;
+}
+
+QList<QPair<QString, QString>> VelHalApi::placementFields(const QString &serial)
+{
+    return { { QStringLiteral("x"), QString::number(m_panorama->getBsRx(serial)) },
+             { QStringLiteral("y"), QString::number(m_panorama->getBsRy(serial)) },
+             { QStringLiteral("width"), QString::number(m_panorama->getBsWidth(serial)) },
+             { QStringLiteral("height"), QString::number(m_panorama->getBsHeight(serial)) },
+             { QStringLiteral("onlineImage"), QFileInfo(m_panorama->getBsOnlineImagePath(serial)).fileName() },
+             { QStringLiteral("offlineImage"), QFileInfo(m_panorama->getBsOfflineImagePath(serial)).fileName() },
+             { QStringLiteral("maintenanceImage"),
+               QFileInfo(m_panorama->getBsMaintenanceImagePath(serial)).fileName() },
+             { QStringLiteral("useStatus"), QString::number(m_panorama->getUseStatus(serial)) },
+             { QStringLiteral("name"), m_panorama->getBsName(serial) } };
+}
+
+SiteSnapshot VelHalApi::siteSnapshot()
+{
+    SiteSnapshot s;
+    s.exportedAt = QDateTime::currentDateTime().toString(Qt::ISODate);
+    QList<QPair<QString, QString>> names;
+    CatalogueFile::readFields("\\config\\NameTable.txt", 512, [&names](const QStringList &f) {
+        if (f.size() >= 2)
+            names.append({ f.at(0), f.at(1) });
+    });
+    s.nameTable = names;
+    for (int i = 0; i < m_bsList.count(); ++i) {
+        QBsInfo *bs = m_bsList.at(i);
+        SiteDevice d;
+        d.serial = QString::fromLatin1(bs->getSerial());
+        d.type = bs->getConfig()->DevType;
+        for (const auto &n : qAsConst(names)) {
+            if (n.first == d.serial) {
+                d.name = n.second;
+                break;
+            }
+        }
+        for (const QString &key : ConfigFields::settableKeys(d.type))
+            d.fields.insert(key, ConfigFields::valueText(*bs->getConfig(), key));
+        if (!ConfigFields::settableKeys(d.type).isEmpty())
+            s.devices.append(d);
+    }
+    for (const QSqlRecord &r : m_terminalDb->findAllRecord()) {
+        SiteTerminal t;
+        t.id = r.value(QStringLiteral("ID")).toInt();
+        t.name = r.value(QStringLiteral("Name")).toString();
+        const int status = m_terminalManager.getTerminalStatus(t.id);
+        t.status = status == TERMINAL_CALL_UNREGISTERED ? TERMINAL_CALL_NONE : status;
+        if (t.id >= 0 && t.id <= 255)
+            s.terminals.append(t);
+    }
+    for (const QString &serial : m_panorama->getAllBsSrial()) {
+        SitePlacement p;
+        p.serial = serial;
+        p.x = m_panorama->getBsRx(serial);
+        p.y = m_panorama->getBsRy(serial);
+        p.width = m_panorama->getBsWidth(serial);
+        p.height = m_panorama->getBsHeight(serial);
+        p.onlineImage = QFileInfo(m_panorama->getBsOnlineImagePath(serial)).fileName();
+        p.offlineImage = QFileInfo(m_panorama->getBsOfflineImagePath(serial)).fileName();
+        p.maintenanceImage = QFileInfo(m_panorama->getBsMaintenanceImagePath(serial)).fileName();
+        p.useStatus = m_panorama->getUseStatus(serial);
+        p.name = m_panorama->getBsName(serial);
+        s.placements.append(p);
+    }
+    SettingsStore &store = SettingsStore::shared();
+    for (const QString &key : store.allKeys()) {
+        if (!SiteFile::isSecretKey(key))
+            s.settings.insert(key, store.stringValue(key, QString(), SiteFile::MaxSettingLength));
+    }
+    return s;
+}
+
+QByteArray VelHalApi::siteFile()
+{
+    return SiteFile::toJson(siteSnapshot());
 }

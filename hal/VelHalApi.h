@@ -8,6 +8,7 @@
 #include "VelHalDef.h"
 
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QSqlRecord>
 #include <QString>
@@ -16,7 +17,10 @@
 class QAutoCheckStorageSpace;
 class QLog;
 class QPanoramaInfo;
+class QSiteBackupSchedule;
+class QSiteHistory;
 class QTerminalDB;
+struct SiteSnapshot;
 
 // The one object through which the program reaches the device link and most of the library. It owns every
 // long-lived library object, wires them together once in VelHalInitial() and forwards each operation to the
@@ -83,6 +87,18 @@ public:
     int DeletePanoBs(QString serial);
     int ChangePanoUseStatus(QString serial, PANO_DEV_DB_USE_STATUS_TYPE useStatus);
 
+    // The site's history. Every change made through this facade is recorded there, with the source set by a
+    // QSiteHistory::SourceScope around the call (the page or dialog, the API client); every configuration
+    // report is compared there for changes made on the device. Opened by VelHalInitial().
+    QSiteHistory *history() const { return m_history; }
+    // Daily backups of the site file (started by VelHalInitial()).
+    QSiteBackupSchedule *backupSchedule() const { return m_backups; }
+    // Everything known of the site now: every registered device's cached configuration, the terminals with
+    // their call-control statuses, the map placements, the name table, the settings (secrets left out).
+    SiteSnapshot siteSnapshot();
+    // siteSnapshot() as the bytes of a site file.
+    QByteArray siteFile();
+
 signals:
     // A station's configuration, once after it registered and once after each re-arming. Both pointers are
     // valid only during the emission: copy what you keep.
@@ -100,6 +116,15 @@ private:
     QLog *m_log;
     QAutoCheckStorageSpace *m_storageWatchdog;
     QPanoramaInfo *m_panorama;
+    QSiteHistory *m_history;
+    QSiteBackupSchedule *m_backups;
+
+    void onReportForHistory(char *serial, PBS_CONFIG cfg);
+    QList<QPair<QString, QString>> placementFields(const QString &serial);
+    void flushPlacementDelete();
+    // A placement deleted and added again in one pass (the editor replaces rows) is one change.
+    QString m_deletedPlacement;
+    QList<QPair<QString, QString>> m_deletedPlacementFields;
 
     bool m_initialised = false;
     int m_initialResult = -1;
