@@ -314,6 +314,7 @@ int VelHalApi::DeletePanoBs(QString serial)
         flushPlacementDelete();
         m_deletedPlacement = serial;
         m_deletedPlacementFields = before;
+        m_deletedPlacementSource = m_history->currentSource();
         // Recorded as a deletion unless the same serial is added again before the event loop runs on.
         QTimer::singleShot(0, this, &VelHalApi::flushPlacementDelete);
     }
@@ -329,7 +330,8 @@ void VelHalApi::flushPlacementDelete()
         changes.append({ f.first, f.second, QString() });
     const QString serial = m_deletedPlacement;
     m_deletedPlacement.clear();
-    m_history->record(QString::fromLatin1(QSiteHistory::KindPlacementDelete), serial, changes);
+    m_history->record(QString::fromLatin1(QSiteHistory::KindPlacementDelete), serial, changes,
+                      m_deletedPlacementSource);
 }
 
 int VelHalApi::ChangePanoUseStatus(QString serial, PANO_DEV_DB_USE_STATUS_TYPE useStatus)
@@ -416,4 +418,23 @@ SiteSnapshot VelHalApi::siteSnapshot()
 QByteArray VelHalApi::siteFile()
 {
     return SiteFile::toJson(siteSnapshot());
+}
+
+QList<QPair<QString, QString>> VelHalApi::siteImages()
+{
+    QList<QPair<QString, QString>> out;
+    QStringList seen;
+    auto add = [&](const QString &archiveName, const QString &path) {
+        if (path.isEmpty() || seen.contains(archiveName) || !QFileInfo(path).isFile())
+            return;
+        seen << archiveName;
+        out.append({ archiveName, path });
+    };
+    add(QStringLiteral("panorama/Map.png"), m_panorama->getBsMapBackgroundPath());
+    for (const QString &serial : m_panorama->getAllBsSrial()) {
+        for (const QString &path : { m_panorama->getBsOnlineImagePath(serial), m_panorama->getBsOfflineImagePath(serial),
+                                     m_panorama->getBsMaintenanceImagePath(serial) })
+            add(QStringLiteral("panorama/images/") + QFileInfo(path).fileName(), path);
+    }
+    return out;
 }

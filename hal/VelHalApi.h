@@ -98,6 +98,8 @@ public:
     SiteSnapshot siteSnapshot();
     // siteSnapshot() as the bytes of a site file.
     QByteArray siteFile();
+    // The map and the placements' station images that exist: (name inside a site archive, path on disk).
+    QList<QPair<QString, QString>> siteImages();
 
 signals:
     // A station's configuration, once after it registered and once after each re-arming. Both pointers are
@@ -125,6 +127,7 @@ private:
     // A placement deleted and added again in one pass (the editor replaces rows) is one change.
     QString m_deletedPlacement;
     QList<QPair<QString, QString>> m_deletedPlacementFields;
+    QString m_deletedPlacementSource;
 
     bool m_initialised = false;
     int m_initialResult = -1;

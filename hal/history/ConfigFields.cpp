@@ -50,10 +50,12 @@ void range(const QString &key, qint64 *min, qint64 *max)
         const char *key;
         qint64 min, max;
     };
-    // The dialogs' validators; every other integer field is a list index or a flag.
+    // What devices hold, which is wider than the dialogs' validators (zone passwords of four digits are
+    // common); every other integer field is a list index or a flag.
     static const Bound bounds[] = {
-        { "Channel", 0, 100 },   { "CallMagic", 0, 999999999 }, { "ZoneMagic", 0, 100 }, { "JBDepth", 0, 1000 },
-        { "LocalId", 0, 99 },    { "GroupId", 0, 32 },          { "AtemPort", 0, 65535 },
+        { "Channel", 0, 255 },     { "CallMagic", 0, 999999999 }, { "ZoneMagic", 0, 999999999 },
+        { "JBDepth", 0, 65535 },   { "LocalId", 0, 255 },         { "GroupId", 0, 255 },
+        { "AtemPort", 0, 65535 },
     };
     *min = 0;
     *max = 255;

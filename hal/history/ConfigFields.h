@@ -31,7 +31,7 @@ VELHALAPI_EXPORT QList<FieldChange> diff(int devType, const BS_CONFIG &before, c
 // Parses `text` as a value of `key` and checks its range; false with a reason (in Chinese, shown to the
 // operator) when it does not fit. Addresses are dotted quads, integers decimal.
 VELHALAPI_EXPORT bool parseValue(const QString &key, const QString &text, quint32 *bits, QString *why);
-// The range an integer field accepts (the configuration dialogs' bounds where they have one).
+// The range an integer field accepts from outside (what the devices' own values span).
 VELHALAPI_EXPORT void range(const QString &key, qint64 *min, qint64 *max);
 
 } // namespace ConfigFields

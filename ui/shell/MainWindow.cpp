@@ -1,7 +1,12 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "HalApiGlobal.h"
 #include "QBsListDlg.h"
+#include "QSiteExportDlg.h"
+#include "QSiteHistoryDlg.h"
+#include "QSiteImportDlg.h"
+#include "VelHalApi.h"
 #include "QNetManagerDlg.h"
 #include "QTerminalManagerDlg.h"
 #include "QVoiceManagerDlg.h"
@@ -24,6 +29,24 @@ MainWindow::MainWindow(QWidget *parent)
 
     ui->widgetTitle->setMainWindow(this);
     ui->widgetTitle->setTitleText(QStringLiteral(" VelMs管理软件 v1.0.1.0"));
+    connect(ui->widgetTitle, &QWTitle::historyRequested, this, [this]() {
+        if (!g_halApi)
+            return;
+        QSiteHistoryDlg dlg(g_halApi->history(), this);
+        dlg.exec();
+    });
+    connect(ui->widgetTitle, &QWTitle::exportRequested, this, [this]() {
+        if (!g_halApi)
+            return;
+        QSiteExportDlg dlg(g_halApi, this);
+        dlg.exec();
+    });
+    connect(ui->widgetTitle, &QWTitle::importRequested, this, [this]() {
+        if (!g_halApi)
+            return;
+        QSiteImportDlg dlg(g_halApi, QSiteRestore::DefaultConfirmTimeoutMs, this);
+        dlg.exec();
+    });
 
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setOffset(0, 0);

@@ -17,6 +17,9 @@
 #include <QSqlRecord>
 #include <QUrl>
 #include <QVariant>
+#include "HalApiGlobal.h"
+#include "QSiteHistory.h"
+#include "VelHalApi.h"
 
 Q_LOGGING_CATEGORY(lcRecordUi, "velms.ui.recording")
 
@@ -183,6 +186,9 @@ void QWRecordManagerDlg::deleteRecording(int row)
     const QString path = recordingPath(row);
     if (!path.isEmpty())
         QFile::remove(path);
+    if (g_halApi)
+        g_halApi->history()->record(QSiteHistory::KindRecordingsDelete, QString::number(devID),
+                                    { { QStringLiteral("recording"), cell(ColTime), QString() } }, tr("录音管理"));
 }
 
 void QWRecordManagerDlg::on_actDelte_triggered()

@@ -40,7 +40,7 @@ void tst_FacadeHistory::init()
 {
     m_dir.reset(new TestAppDir);
     QVERIFY(m_dir->isValid());
-    m_settings.reset(new SettingsStore(m_dir->filePath("VelMs.ini")));
+    m_settings.reset(new SettingsStore(m_dir->filePath("\\VelMs.ini")));
     SettingsStore::setShared(m_settings.get());
     // No scheduled backup while the test runs.
     m_settings->setValue("backup/enabled", false);

@@ -32,7 +32,7 @@ void tst_QSiteBackupSchedule::init()
 {
     m_dir.reset(new TestAppDir(TestAppDir::WithoutDatabase));
     QVERIFY(m_dir->isValid());
-    m_settings.reset(new SettingsStore(m_dir->filePath("VelMs.ini")));
+    m_settings.reset(new SettingsStore(m_dir->filePath("\\VelMs.ini")));
     SettingsStore::setShared(m_settings.get());
 }
 

@@ -51,7 +51,7 @@ void tst_QSiteHistory::init()
 {
     m_dir.reset(new TestAppDir);
     QVERIFY(m_dir->isValid());
-    m_settings.reset(new SettingsStore(m_dir->filePath("VelMs.ini")));
+    m_settings.reset(new SettingsStore(m_dir->filePath("\\VelMs.ini")));
     SettingsStore::setShared(m_settings.get());
     m_clock.set(0);
 }

@@ -151,7 +151,7 @@ void tst_SiteFile::brokenFileIsRejectedWithItsProblem_data()
                                             << "序列号";
     QTest::newRow("unknown device key") << editDevice([](QJsonObject &d) { d["firmware"] = "x"; }) << "firmware";
     QTest::newRow("field of another type") << editFields("LocalId", 3) << "LocalId 不是该类型设备的字段";
-    QTest::newRow("channel out of range") << editFields("Channel", 101) << "超出范围 0 到 100";
+    QTest::newRow("channel out of range") << editFields("Channel", 256) << "超出范围 0 到 255";
     QTest::newRow("negative depth") << editFields("JBDepth", -1) << "JBDepth";
     QTest::newRow("fractional channel") << editFields("Channel", 2.5) << "Channel 应为整数";
     QTest::newRow("bad address") << editFields("IPAddress", "10.77.0.256") << "地址";
