@@ -1,6 +1,9 @@
 # cmake -DSRC=<data dir> -DDST=<application dir> -DSQLITE3=<sqlite3> -P PrepareAppDir.cmake
 file(MAKE_DIRECTORY ${DST})
 if(NOT EXISTS ${DST}/VelMs.db)
+    if(NOT SQLITE3)
+        message(FATAL_ERROR "the sqlite3 shell is needed to create ${DST}/VelMs.db (apt-get install sqlite3)")
+    endif()
     execute_process(COMMAND ${SQLITE3} ${DST}/VelMs.db ".read ${SRC}/VelMs.sql"
         RESULT_VARIABLE rc OUTPUT_QUIET)
     if(NOT rc EQUAL 0)

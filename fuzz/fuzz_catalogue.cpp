@@ -1,7 +1,7 @@
 // The switcher catalogue file: read it, then walk every brand and model as the configuration dialogs do.
 
 #include "FuzzAppDir.h"
-#include "QSwitcherInfo.h"
+#include "catalogue/QSwitcherInfo.h"
 
 #include <cstdint>
 

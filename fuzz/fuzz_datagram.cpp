@@ -1,7 +1,7 @@
 // A whole datagram, any command, handed to the link engine's receive handling; every signal's data is read
 // in full, so a pointer or length that strays outside the frame shows under the sanitizers.
 
-#include "QWxBs.h"
+#include "link/QWxBs.h"
 
 #include <cstdint>
 #include <cstdlib>

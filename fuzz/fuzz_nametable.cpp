@@ -1,7 +1,7 @@
 // The name table file, as an operator might have edited it: read it, then look names up.
 
 #include "FuzzAppDir.h"
-#include "QNameTable.h"
+#include "catalogue/QNameTable.h"
 
 #include "VelHalDef.h"
 

@@ -1,7 +1,7 @@
 // The configuration report decoder on arbitrary text; a decoded record must always encode within its bound.
 
-#include "WxConfigCodec.h"
-#include "WxLink.h"
+#include "link/WxConfigCodec.h"
+#include "link/WxLink.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The site file reader on arbitrary bytes. An accepted file must hold only values a restore can send, and
 // written out again it must read back as the same site.
 
-#include "ConfigFields.h"
-#include "SiteFile.h"
+#include "history/ConfigFields.h"
+#include "history/SiteFile.h"
 
 #include <QCoreApplication>
 

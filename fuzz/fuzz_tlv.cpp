@@ -1,7 +1,7 @@
 // The TLV walk of received data frames, directly and through the data routing's receive slots: every
 // record handed on must lie inside the data.
 
-#include "QDataProcess.h"
+#include "registry/QDataProcess.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -14,12 +14,12 @@ namespace {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh-mm-ss");
 }
 
-QLog::QLog(Clock clock)
-    : m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
+QLog::QLog(const Clock *clock)
+    : m_clock(clock)
 {
     const QString dir = QAppDir::filePath(QStringLiteral("\\log"));
     QDir().mkdir(dir);
-    const QString name = QStringLiteral("\\log-%1.txt").arg(m_clock().toString(kTimeFormat));
+    const QString name = QStringLiteral("\\log-%1.txt").arg(m_clock->localNow().toString(kTimeFormat));
     m_file = new QFile(dir + QAppDir::toNative(name));
     // Appending keeps an earlier run's entries when two runs start within the same second: the earlier
     // run's last entries are often the record of a crash.
@@ -58,7 +58,7 @@ int QLog::log(int level, QString message)
 {
     if (!m_file)
         return -1;
-    const QString entry = entryText(level, m_clock(), message);
+    const QString entry = entryText(level, m_clock->localNow(), message);
     if (entry.isEmpty())
         return 0;
     // Flushed at once so that every entry is on disk when the call returns, even if the program dies next.

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Clock.h"
 #include "VelHalApiGlobal.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 
-#include <functional>
 
 class QFile;
 
@@ -15,11 +15,9 @@ class VELHALAPI_EXPORT QLog : public QObject
 {
     Q_OBJECT
 public:
-    // The local wall clock that names the file and stamps each entry.
-    using Clock = std::function<QDateTime()>;
-
-    // Creates the log directory and opens "log-<start time>.txt" in it. The default clock is the local time.
-    explicit QLog(Clock clock = Clock());
+    // Creates the log directory and opens "log-<start time>.txt" in it. The clock's local time (not owned,
+    // never null) names the file and stamps each entry.
+    explicit QLog(const Clock *clock = Clock::system());
     ~QLog() override;
 
     // Writes one entry and flushes it: 0 after writing, 0 for a level that writes nothing, -1 without a file.
@@ -32,6 +30,6 @@ public:
     static QString entryText(int level, const QDateTime &time, const QString &message);
 
 private:
-    Clock m_clock;
+    const Clock *m_clock;
     QFile *m_file = nullptr;
 };

@@ -1,16 +1,16 @@
 #include "VelHalApi.h"
 
-#include "QAutoCheckStorageSpace.h"
+#include "recording/QAutoCheckStorageSpace.h"
+#include "registry/QBsInfo.h"
 #include "QLog.h"
-#include "QPanoramaInfo.h"
-#include "QTerminalDB.h"
-#include "CatalogueFile.h"
-#include "ConfigFields.h"
-#include "QBsInfo.h"
-#include "QSiteBackupSchedule.h"
-#include "QSiteHistory.h"
-#include "SettingsStore.h"
-#include "SiteFile.h"
+#include "panorama/QPanoramaInfo.h"
+#include "registry/QTerminalDB.h"
+#include "catalogue/CatalogueFile.h"
+#include "history/ConfigFields.h"
+#include "history/QSiteBackupSchedule.h"
+#include "history/QSiteHistory.h"
+#include "settings/SettingsStore.h"
+#include "history/SiteFile.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -37,6 +37,10 @@ VelHalApi::VelHalApi()
 
 VelHalApi::~VelHalApi()
 {
+    m_supervision.stop();
+    // The members shut down after this body: the files they close must not reach this half-destroyed object.
+    m_bsList.disconnect(this);
+    m_terminalManager.disconnect(this);
     SettingsStore::shared().setChangeObserver({});
     delete m_backups;
     delete m_history;
@@ -81,6 +85,31 @@ int VelHalApi::VelHalInitial()
         });
     m_backups->start();
 
+    connect(&m_bsList, &QBsList::recordingFileOpened, this, &VelHalApi::recordingFileOpened, Qt::DirectConnection);
+    connect(&m_bsList, &QBsList::recordingFileClosed, this, &VelHalApi::recordingFileClosed, Qt::DirectConnection);
+    connect(&m_terminalManager, &QTerminalManager::terminalStatusChanged, this, &VelHalApi::terminalCallStatusChanged,
+            Qt::DirectConnection);
+    // After the registry's own connection: the station is registered and marked seen when this runs.
+    connect(
+        &m_wxBs, &QWxBs::BsDiscovery, this,
+        [this](char *serial, PBS_CONFIG) {
+            if (QBsInfo *bs = m_bsList.findBySerial(serial))
+                superviseStation(QString::fromLatin1(bs->getSerial()), bs->getStatus() == 1);
+        },
+        Qt::DirectConnection);
+    auto voiceSeen = [this](uint devID, uint, uint, void *, uint) {
+        // Voice arrives fifty times a second per talk path; only a station announced offline needs a look.
+        if (m_announcedOfflineCount == 0)
+            return;
+        if (QBsInfo *bs = m_bsList.findByDevID(devID))
+            superviseStation(QString::fromLatin1(bs->getSerial()), bs->getStatus() == 1);
+    };
+    connect(&m_wxBs, &QWxBs::RelayVoice, this, voiceSeen, Qt::DirectConnection);
+    connect(&m_wxBs, &QWxBs::ProxyVoice, this, voiceSeen, Qt::DirectConnection);
+    m_supervision.setInterval(SupervisionIntervalMs);
+    connect(&m_supervision, &QTimer::timeout, this, &VelHalApi::superviseStations);
+    m_supervision.start();
+
     m_initialResult = m_terminalDb->OpenDb();
     return m_initialResult;
 }
@@ -88,6 +117,51 @@ int VelHalApi::VelHalInitial()
 void VelHalApi::on_reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg)
 {
     emit reportBsConfigToUi(pSerial, pCfg);
+    if (pSerial)
+        emit stationConfigReported(QString::fromLatin1(pSerial));
+}
+
+void VelHalApi::superviseStation(const QString &serial, bool online)
+{
+    auto it = m_announcedOnline.find(serial);
+    if (it != m_announcedOnline.end()) {
+        if (it.value() == online)
+            return;
+        m_announcedOfflineCount += online ? -1 : 1;
+        it.value() = online;
+    } else {
+        m_announcedOnline.insert(serial, online);
+        if (!online)
+            ++m_announcedOfflineCount;
+    }
+    if (online)
+        emit stationOnline(serial);
+    else
+        emit stationOffline(serial);
+}
+
+void VelHalApi::superviseStations()
+{
+    QHash<QString, bool> present;
+    present.reserve(m_bsList.count());
+    for (int i = 0; i < m_bsList.count(); ++i) {
+        QBsInfo *bs = m_bsList.at(i);
+        const QString serial = QString::fromLatin1(bs->getSerial());
+        present.insert(serial, true);
+        superviseStation(serial, bs->getStatus() == 1);
+    }
+    // A station the bounded registry dropped for a new one was offline already: it is forgotten quietly.
+    if (m_announcedOnline.size() != present.size()) {
+        for (auto it = m_announcedOnline.begin(); it != m_announcedOnline.end();) {
+            if (present.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            if (!it.value())
+                --m_announcedOfflineCount;
+            it = m_announcedOnline.erase(it);
+        }
+    }
 }
 
 int VelHalApi::sendAutoDiscovery()
@@ -129,6 +203,17 @@ int VelHalApi::getBsStatus(unsigned int devID)
     return m_bsList.getBsStatus(static_cast<int>(devID));
 }
 
+qint64 VelHalApi::getBsSilentMs(char *serial)
+{
+    const QBsInfo *bs = m_bsList.findBySerial(serial);
+    return bs ? bs->silentMs() : -1;
+}
+
+QVector<int> VelHalApi::getBsStatusList(const QVector<QByteArray> &serials)
+{
+    return m_bsList.getBsStatusList(serials);
+}
+
 void VelHalApi::disableAllBsStatus()
 {
     m_bsList.disableAllBsStatus();
@@ -141,18 +226,22 @@ int VelHalApi::getReocrdStatus()
 
 void VelHalApi::openRecord()
 {
-    const int before = m_bsList.getReocrdStatus();
+    const bool was = m_bsList.getReocrdStatus() == 1;
     m_bsList.openRecord();
-    if (!before)
+    if (!was)
+        emit recordingSwitched(true);
+    if (!was)
         m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingSwitch), QStringLiteral("recording"),
                           { { QStringLiteral("recording"), QStringLiteral("0"), QStringLiteral("1") } });
 }
 
 void VelHalApi::closeRecord()
 {
-    const int before = m_bsList.getReocrdStatus();
+    const bool was = m_bsList.getReocrdStatus() == 1;
     m_bsList.closeRecord();
-    if (before)
+    if (was)
+        emit recordingSwitched(false);
+    if (was)
         m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingSwitch), QStringLiteral("recording"),
                           { { QStringLiteral("recording"), QStringLiteral("1"), QStringLiteral("0") } });
 }
@@ -229,6 +318,11 @@ QString VelHalApi::getPanoBsMapBackgroundPath()
 QStringList VelHalApi::getPanoAllBsSrial()
 {
     return m_panorama->getAllBsSrial();
+}
+
+quint64 VelHalApi::getPanoRevision()
+{
+    return m_panorama->revision();
 }
 
 int VelHalApi::getPanoBsRx(QString serial)

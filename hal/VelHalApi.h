@@ -1,18 +1,20 @@
 #pragma once
 
-#include "QBsList.h"
-#include "QDataProcess.h"
-#include "QTerminalManager.h"
-#include "QWxBs.h"
+#include "registry/QBsList.h"
+#include "registry/QDataProcess.h"
+#include "registry/QTerminalManager.h"
+#include "link/QWxBs.h"
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QObject>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class QAutoCheckStorageSpace;
 class QLog;
@@ -47,6 +49,10 @@ public:
     // 1 online, 0 offline or unknown.
     int getBsStatus(char *serial);
     int getBsStatus(unsigned int devID);
+    // Milliseconds since the station was last heard; -1 when no station has the serial.
+    qint64 getBsSilentMs(char *serial);
+    // getBsStatus(serial) for many serials (local 8-bit text) at once, in the order asked.
+    QVector<int> getBsStatusList(const QVector<QByteArray> &serials);
     // Re-arms every station so that its next report reaches reportBsConfigToUi again.
     void disableAllBsStatus();
     int getReocrdStatus();
@@ -69,6 +75,8 @@ public:
 
     QString getPanoBsMapBackgroundPath();
     QStringList getPanoAllBsSrial();
+    // Changes whenever the placements change; equal values: nothing on the map changed in between.
+    quint64 getPanoRevision();
     // -1 for a serial that is not on the map.
     int getPanoBsRx(QString serial);
     int getPanoBsRy(QString serial);
@@ -86,6 +94,10 @@ public:
                   QString maintenanceImage, PANO_DEV_DB_USE_STATUS_TYPE useStatus, QString name);
     int DeletePanoBs(QString serial);
     int ChangePanoUseStatus(QString serial, PANO_DEV_DB_USE_STATUS_TYPE useStatus);
+
+    // How often station supervision looks for stations that crossed the heartbeat limit: an offline
+    // station is announced at most this long after its 10 s of silence ran out.
+    static constexpr int SupervisionIntervalMs = 1000;
 
     // The site's history. Every change made through this facade is recorded there, with the source set by a
     // QSiteHistory::SourceScope around the call (the page or dialog, the API client); every configuration
@@ -106,10 +118,30 @@ signals:
     // valid only during the emission: copy what you keep.
     void reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
 
+    // State changes for observers outside the pages (the control API, alarm sinks) and the pages themselves.
+    // A station registered or heard again after it had gone offline: at once, with the report or voice frame.
+    void stationOnline(const QString &serial);
+    // A station silent for more than the heartbeat limit, seen by the one-second supervision.
+    void stationOffline(const QString &serial);
+    // A station's report reached the program (same moments as reportBsConfigToUi); getBsConfig has it.
+    void stationConfigReported(const QString &serial);
+    // Full path of a recording file, when it was opened and when it was closed.
+    void recordingFileOpened(const QString &path);
+    void recordingFileClosed(const QString &path);
+    // A terminal's call-control status is a different one now, whoever changed it: a TERMINAL_CALL_STATUS
+    // value (TERMINAL_CALL_SEND_RECV when added, TERMINAL_CALL_UNREGISTERED when removed).
+    void terminalCallStatusChanged(int terminalId, int status);
+    // The recording switch changed (openRecord / closeRecord that changed it).
+    void recordingSwitched(bool on);
+
 public slots:
     void on_reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
 
 private:
+    // Compares every station's status with the one last announced and announces the differences.
+    void superviseStations();
+    void superviseStation(const QString &serial, bool online);
+
     QWxBs m_wxBs;
     QBsList m_bsList;
     QTerminalManager m_terminalManager;
@@ -128,6 +160,11 @@ private:
     QString m_deletedPlacement;
     QList<QPair<QString, QString>> m_deletedPlacementFields;
     QString m_deletedPlacementSource;
+
+    QTimer m_supervision;
+    // Online state last announced per serial.
+    QHash<QString, bool> m_announcedOnline;
+    int m_announcedOfflineCount = 0;
 
     bool m_initialised = false;
     int m_initialResult = -1;

@@ -1,17 +1,8 @@
 #include "VelHalDef.h"
 
-namespace {
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+#include "WireText.h"
 
+namespace {
 // The three little-endian words of the 12 bytes the first 24 characters encode; a bad pair counts as 0xFF.
 void serialWords(const char *serial, uint32_t w[3])
 {
@@ -36,10 +27,10 @@ uint32_t mask(uint32_t value, int bits)
 
 int hexByte(const char *p)
 {
-    const int hi = hexDigit(p[0]);
+    const int hi = WireText::hexDigit(p[0]);
     if (hi < 0)
         return -1;
-    const int lo = hexDigit(p[1]);
+    const int lo = WireText::hexDigit(p[1]);
     if (lo < 0)
         return -1;
     return hi * 16 + lo;

@@ -1,9 +1,9 @@
 // Voice the library receives and records from the device simulator over a veth pair: frames sent by the
 // simulator against voice frames found in the recordings, at several numbers of concurrent talk paths.
 
-#include "NetNs.h"
-#include "SimProcess.h"
-#include "TestAppDir.h"
+#include "support/NetNs.h"
+#include "support/SimProcess.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QCoreApplication>

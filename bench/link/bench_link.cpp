@@ -2,9 +2,10 @@
 // per second received and dispatched by QWxBs over loopback, next to a minimal plain-socket receive loop in
 // the same run. Runs inside a private network namespace; a child process of the same binary sends.
 
-#include "NetNs.h"
-#include "QWxBs.h"
-#include "WxConfigCodec.h"
+#include "support/NetNs.h"
+#include "WireText.h"
+#include "link/QWxBs.h"
+#include "link/WxConfigCodec.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,7 +21,7 @@
 
 namespace {
 const QHostAddress groupConfig(QStringLiteral("224.0.0.100"));
-constexpr int ReceiveBuffer = 8 * 1024 * 1024; // what QWxBs asks for, so both receivers hold the same
+constexpr int ReceiveBuffer = 32 * 1024 * 1024; // what QWxBs asks for, so both receivers hold the same
 
 QByteArray voiceFrame(quint32 seq)
 {
@@ -169,6 +170,89 @@ Run engine(int count, int rate, int perPass, int senders, int stallMs = 0, int *
     return measure(count, rate, received, stallMs, senders);
 }
 
+// Dispatch rate from a full queue: `count` datagrams are queued while the receiver's event loop does not run,
+// then the loop drains them. The sender's speed does not enter: the figure is the receiver's own rate.
+struct Drain
+{
+    int queued = 0;
+    int received = 0;
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double rate() const { return seconds > 0 ? received / seconds : 0; }
+};
+
+Drain drainQueued(int count, int &received, QElapsedTimer &lastAt, qint64 &lastNs)
+{
+    Drain d;
+    received = 0;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QCoreApplication::applicationFilePath(), { "--send", QString::number(count), "0" });
+    // Blocks without running the event loop: everything stays queued in the receive buffer.
+    p.waitForFinished(60000);
+    d.queued = count;
+    QEventLoop loop;
+    QTimer watch;
+    watch.setInterval(50);
+    int seen = -1;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (received >= count || received == seen)
+            loop.quit();
+        seen = received;
+    });
+    const double cpu0 = cpuTime();
+    lastAt.start();
+    lastNs = 0;
+    watch.start();
+    loop.exec();
+    d.cpuSeconds = cpuTime() - cpu0;
+    d.received = received;
+    d.seconds = lastNs / 1e9;
+    return d;
+}
+
+Drain plainDrain(int count)
+{
+    QUdpSocket rx;
+    rx.bind(QHostAddress::AnyIPv4, WxLink::Port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+    rx.joinMulticastGroup(groupConfig);
+    int size = ReceiveBuffer;
+    if (setsockopt(int(rx.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+        setsockopt(int(rx.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    int received = 0;
+    QElapsedTimer lastAt;
+    qint64 lastNs = 0;
+    char buffer[WxLink::MaxFrame + 1];
+    volatile char sink = 0;
+    QObject::connect(&rx, &QUdpSocket::readyRead, [&] {
+        while (rx.hasPendingDatagrams()) {
+            if (rx.readDatagram(buffer, sizeof buffer) > 0) {
+                sink = sink + buffer[WxLink::HeaderSize + 20];
+                ++received;
+            }
+        }
+        lastNs = lastAt.nsecsElapsed();
+    });
+    return drainQueued(count, received, lastAt, lastNs);
+}
+
+Drain engineDrain(int count, int perPass)
+{
+    QWxBs bs;
+    bs.setDatagramsPerPass(perPass);
+    bs.initSockets();
+    int received = 0;
+    QElapsedTimer lastAt;
+    qint64 lastNs = 0;
+    volatile char sink = 0;
+    QObject::connect(&bs, &QWxBs::RelayVoice, [&](uint, uint, uint, void *p, uint) {
+        sink = sink + *static_cast<char *>(p);
+        ++received;
+        lastNs = lastAt.nsecsElapsed();
+    });
+    return drainQueued(count, received, lastAt, lastNs);
+}
+
 QByteArray fullBaseStationReport()
 {
     BS_CONFIG c;
@@ -177,13 +261,13 @@ QByteArray fullBaseStationReport()
     c.CallMagic = 123456;
     c.ZoneMagic = 4321;
     c.JBDepth = 80;
-    c.IPAddress = WxConfigCodec::parseDottedAddress("192.168.100.200", 15);
-    c.Netmask = WxConfigCodec::parseDottedAddress("255.255.255.0", 13);
-    c.Gateway = WxConfigCodec::parseDottedAddress("192.168.100.1", 13);
-    c.ManagerIp = WxConfigCodec::parseDottedAddress("192.168.100.10", 14);
-    c.AtemIp = WxConfigCodec::parseDottedAddress("192.168.100.240", 15);
+    c.IPAddress = WireText::parseDottedAddress("192.168.100.200");
+    c.Netmask = WireText::parseDottedAddress("255.255.255.0");
+    c.Gateway = WireText::parseDottedAddress("192.168.100.1");
+    c.ManagerIp = WireText::parseDottedAddress("192.168.100.10");
+    c.AtemIp = WireText::parseDottedAddress("192.168.100.240");
     c.AtemPort = 9910;
-    c.Proxy = WxConfigCodec::parseDottedAddress("10.10.10.1", 10);
+    c.Proxy = WireText::parseDottedAddress("10.10.10.1");
     char text[WxLink::MaxConfigText];
     const int n = WxConfigCodec::encodeConfig(DEV_TYPE_BS, "0123456789ABCDEF01234567", c, text, sizeof text);
     // A device reports every key its decoder reads, its type and version included.
@@ -252,6 +336,19 @@ int main(int argc, char *argv[])
     line("plain-socket loop (reference)", plain);
     line("QWxBs received and dispatched, 1 per socket per pass", one);
     line("QWxBs received and dispatched, 32 per socket per pass", many);
+
+    // The receiver alone: the same queue of datagrams drained by the plain loop and by the engine.
+    const int queued = 20000;
+    const Drain plainQ = plainDrain(queued);
+    const Drain engineQ = engineDrain(queued, 32);
+    auto drainLine = [&](const char *what, const Drain &d) {
+        std::printf("%s: %.0f datagrams/s dispatched from a queue of %d (%d read), %.2f us CPU per datagram; "
+                    "ratio to the plain loop %.2f\n",
+                    what, d.rate(), d.queued, d.received, d.received ? d.cpuSeconds * 1e6 / d.received : 0.0,
+                    plainQ.rate() > 0 ? d.rate() / plainQ.rate() : 0);
+    };
+    drainLine("queued, plain-socket loop one datagram per call (reference)", plainQ);
+    drainLine("queued, QWxBs received and dispatched, 32 per socket per pass", engineQ);
 
     // Voice at its real worst case: 25 000 datagrams per second for 4 s, with the screen busy for 40 ms
     // every 250 ms.

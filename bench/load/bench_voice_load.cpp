@@ -6,10 +6,10 @@
 //
 // Exit code 0 only when no frame is lost and every file boundary, index row and file agrees.
 
-#include "NetNs.h"
+#include "support/NetNs.h"
 #include "QAppDir.h"
-#include "QRecordPath.h"
-#include "TestAppDir.h"
+#include "recording/QRecordPath.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QCoreApplication>

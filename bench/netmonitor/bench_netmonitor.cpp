@@ -2,9 +2,9 @@
 // blinking, on the offscreen platform (the scene is painted as on a screen). Reference: what decoding every
 // station image again at every status tick would cost on top.
 
-#include "HalApiGlobal.h"
-#include "QNetMonitorDlg.h"
-#include "TestAppDir.h"
+#include "shell/HalApiGlobal.h"
+#include "netmonitor/QNetMonitorDlg.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QApplication>
@@ -65,10 +65,14 @@ Figure measure(VelHalApi &api, int stations)
 
     QNetMonitorDlg monitor;
     int ticks = 0;
-    monitor.setStatusQuery([&](char *serial) {
-        ++ticks;
-        const int registry = api.getBsStatus(serial);
-        return online.contains(QByteArray(serial)) ? 1 : registry;
+    // The registry is asked as the monitor asks it; the stations it does not know are made online by hand.
+    monitor.setStatusListQuery([&](const QVector<QByteArray> &serials) {
+        ticks += serials.size();
+        QVector<int> status = api.getBsStatusList(serials);
+        for (int i = 0; i < serials.size(); ++i)
+            if (online.contains(serials.at(i)))
+                status[i] = 1;
+        return status;
     });
     monitor.resize(1200, 700);
     monitor.show();

@@ -1,11 +1,11 @@
 // Figures of the recording subsystem: voice throughput into files, the cost of opening files with their
 // index rows, the time search over a large index, and the player's CPU cost.
-#include "QPcmPlayer.h"
-#include "QRecordClock.h"
-#include "QRecordDb.h"
-#include "QRecordPath.h"
-#include "QVoiceRecordList.h"
-#include "TestAppDir.h"
+#include "audio/QPcmPlayer.h"
+#include "Clock.h"
+#include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
+#include "recording/QVoiceRecordList.h"
+#include "support/TestAppDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,7 +28,7 @@ namespace {
 constexpr int kFrameBytes = 640;
 constexpr int kPaths = 200;
 
-class BenchClock : public QRecordClock
+class BenchClock : public Clock
 {
 public:
     qint64 elapsedMs() const override { return ms; }

@@ -1,10 +1,10 @@
 // Registry figures: CPU the idle program spends per wall second with many registered stations, and the rate at
 // which voice frames are routed through the registry into the stations' recording lists (real files).
-#include "QBsInfo.h"
-#include "QBsList.h"
-#include "QVoiceRecordList.h"
-#include "QVoiceRecordStream.h"
-#include "TestAppDir.h"
+#include "registry/QBsInfo.h"
+#include "registry/QBsList.h"
+#include "recording/QVoiceRecordList.h"
+#include "recording/QVoiceRecordStream.h"
+#include "support/TestAppDir.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

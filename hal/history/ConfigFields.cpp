@@ -1,6 +1,7 @@
 #include "ConfigFields.h"
 
-#include "WxConfigCodec.h"
+#include "WireText.h"
+#include "link/WxConfigCodec.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -25,7 +26,7 @@ QString valueText(const BS_CONFIG &cfg, const QString &key)
         return QString();
     if (WxConfigCodec::isAddressKey(k.constData())) {
         char dotted[16];
-        const int n = WxConfigCodec::formatDottedAddress(bits, dotted);
+        const int n = WireText::formatDottedAddress(bits, dotted);
         return QString::fromLatin1(dotted, n);
     }
     return QString::number(qint32(bits));

@@ -2,8 +2,8 @@
 
 #include "HistoryLog.h"
 #include "QAppDir.h"
-#include "QRecordClock.h"
-#include "SettingsStore.h"
+#include "Clock.h"
+#include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +18,7 @@ const QRegularExpression &fileNamePattern()
 }
 } // namespace
 
-QSiteBackupSchedule::QSiteBackupSchedule(std::function<QByteArray()> snapshot, QRecordClock *clock, QObject *parent)
+QSiteBackupSchedule::QSiteBackupSchedule(std::function<QByteArray()> snapshot, const Clock *clock, QObject *parent)
     : QObject(parent)
     , m_snapshot(std::move(snapshot))
     , m_clock(clock)
@@ -35,7 +35,7 @@ void QSiteBackupSchedule::start()
 
 QDateTime QSiteBackupSchedule::now() const
 {
-    return m_clock ? m_clock->localNow() : QDateTime::currentDateTime();
+    return m_clock->localNow();
 }
 
 QString QSiteBackupSchedule::backupDir()

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class QRecordClock;
+#include "Clock.h"
 
 // Daily backups of the site file into "backup" in the data directory, and backups on demand. Settings:
 // "backup/enabled" (default on), "backup/dailyTime" ("HH:mm", default 03:00), "backup/keepDays" (default 90).
@@ -23,8 +23,8 @@ public:
     static constexpr int DefaultKeepDays = 90;
     static constexpr int CheckIntervalMs = 30000;
 
-    // snapshot: makes the file's bytes (the facade's site file). clock: null = the system clocks.
-    explicit QSiteBackupSchedule(std::function<QByteArray()> snapshot, QRecordClock *clock = nullptr,
+    // snapshot: makes the file's bytes (the facade's site file).
+    explicit QSiteBackupSchedule(std::function<QByteArray()> snapshot, const Clock *clock = Clock::system(),
                                  QObject *parent = nullptr);
 
     void start();
@@ -48,6 +48,6 @@ private:
     bool hasBackupOn(const QDate &day) const;
 
     std::function<QByteArray()> m_snapshot;
-    QRecordClock *m_clock;
+    const Clock *m_clock;
     QTimer m_timer;
 };

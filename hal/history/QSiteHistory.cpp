@@ -2,8 +2,8 @@
 
 #include "HistoryLog.h"
 #include "QAppDir.h"
-#include "QRecordClock.h"
-#include "SettingsStore.h"
+#include "Clock.h"
+#include "settings/SettingsStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,7 +62,7 @@ QStringList QSiteHistory::kinds()
              KindRecordingSwitch, KindRecordingsDelete, KindSettingsChange, KindRestore };
 }
 
-QSiteHistory::QSiteHistory(const QString &connectionName, QRecordClock *clock, QObject *parent)
+QSiteHistory::QSiteHistory(const QString &connectionName, const Clock *clock, QObject *parent)
     : QObject(parent)
     , m_connectionName(connectionName)
     , m_clock(clock)
@@ -144,7 +144,7 @@ QSiteHistory::SourceScope::~SourceScope()
 
 qint64 QSiteHistory::nowMs() const
 {
-    return m_clock ? m_clock->localNow().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+    return m_clock->localNow().toMSecsSinceEpoch();
 }
 
 bool QSiteHistory::record(const QString &kind, const QString &object, const QList<FieldChange> &changes,

@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 
-class QRecordClock;
+#include "Clock.h"
 
 // One step of the site's history: who changed what, from where, and the values before and after.
 struct HistoryEntry
@@ -60,9 +60,9 @@ public:
     // A set is taken to explain a later report for this long.
     static constexpr qint64 SetExplainsReportMs = 60000;
 
-    // connectionName: the database connection this object owns. clock: null = the system clocks.
+    // connectionName: the database connection this object owns.
     explicit QSiteHistory(const QString &connectionName = QStringLiteral("site_history"),
-                          QRecordClock *clock = nullptr, QObject *parent = nullptr);
+                          const Clock *clock = Clock::system(), QObject *parent = nullptr);
     ~QSiteHistory() override;
 
     // Opens VelMs.db in the application directory and makes sure the table exists: 0, or -1 (then every
@@ -139,7 +139,7 @@ private:
 
     QString m_connectionName;
     QSqlDatabase m_db;
-    QRecordClock *m_clock;
+    const Clock *m_clock;
     QString m_source;
     QList<HistoryEntry> m_pending;
     QTimer m_retry;

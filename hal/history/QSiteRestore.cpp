@@ -3,7 +3,7 @@
 #include "HistoryLog.h"
 #include "QSiteHistory.h"
 #include "VelHalApi.h"
-#include "WxConfigCodec.h"
+#include "link/WxConfigCodec.h"
 
 #include <QHash>
 

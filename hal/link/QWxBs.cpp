@@ -250,27 +250,10 @@ int QWxBs::encodeIf(const char *serial, PBS_CONFIG cfg)
 
 int QWxBs::on_downloadConfig(char *Serial, PBS_CONFIG pCfg)
 {
-    if (!pCfg)
-        return 0;
-    switch (pCfg->DevType) {
-    case DEV_TYPE_BS:
-        encodeBs(Serial, pCfg);
-        break;
-    case DEV_TYPE_RP:
-        encodeRp(Serial, pCfg);
-        break;
-    case DEV_TYPE_CT:
-        encodeCt(Serial, pCfg);
-        break;
-    case DEV_TYPE_DT:
-        encodeDt(Serial, pCfg);
-        break;
-    case DEV_TYPE_IF:
-        encodeIf(Serial, pCfg);
-        break;
-    default:
-        break;
-    }
+    // The codec picks the type's key set; a type without a configuration text sends nothing. The answer is 0
+    // either way: the caller has no use for a send failure it cannot repair.
+    if (pCfg)
+        encodeType(pCfg->DevType, Serial, pCfg);
     return 0;
 }
 
@@ -295,24 +278,47 @@ void QWxBs::on_readyRead()
     auto *signalled = qobject_cast<QUdpSocket *>(sender());
     bool signalledWasRead = false;
     for (QUdpSocket *s : qAsConst(m_receivers)) {
-        for (int n = 0; n < m_datagramsPerPass && s->hasPendingDatagrams(); ++n) {
-            // One byte more than the largest frame: a datagram that fills it was longer and is dropped.
-            const qint64 size = s->readDatagram(m_receiveBuffer, qint64(sizeof m_receiveBuffer));
-            if (s == signalled)
-                signalledWasRead = true;
-            if (size < 0)
-                break;
-            dispatch(int(size));
-        }
+        const int read = drainSocket(s, m_datagramsPerPass);
+        // A batch read goes past the socket class, which then never learns that it was read.
+        if (s == signalled && read > 0 && !WxPlatform::hasBatchReceive())
+            signalledWasRead = true;
     }
-    // Qt turns an unbuffered socket's read notifier off for good when a readyRead is not followed by a read on
-    // that socket. A pass started by another socket may already have taken this socket's datagram, leaving its
-    // readyRead with nothing to read: one more read attempt (usually finding nothing) re-arms the notifier.
+    // Qt turns an unbuffered socket's read notifier off for good when a readyRead is not followed by a read
+    // through the socket class on that socket: a batch read, or a pass started by another socket that already
+    // took this socket's datagram, leaves it off. One more read attempt (usually finding nothing) re-arms it.
     if (signalled && !signalledWasRead) {
         const qint64 size = signalled->readDatagram(m_receiveBuffer, qint64(sizeof m_receiveBuffer));
         if (size >= 0)
-            dispatch(int(size));
+            dispatch(m_receiveBuffer, int(size));
     }
+}
+
+int QWxBs::drainSocket(QUdpSocket *s, int budget)
+{
+    int read = 0;
+    if (WxPlatform::hasBatchReceive()) {
+        if (!m_batch)
+            m_batch = std::make_unique<WxPlatform::ReceiveBatch>(DefaultDatagramsPerPass, int(sizeof m_receiveBuffer));
+        while (read < budget) {
+            const int want = qMin(budget - read, m_batch->capacity());
+            const int n = WxPlatform::receiveBatch(s->socketDescriptor(), *m_batch, want);
+            for (int i = 0; i < n; ++i)
+                dispatch(m_batch->data(i), m_batch->size(i));
+            read += qMax(0, n);
+            // Fewer than asked: the queue is empty for now.
+            if (n < want)
+                break;
+        }
+        return read;
+    }
+    for (; read < budget && s->hasPendingDatagrams(); ++read) {
+        // One byte more than the largest frame: a datagram that fills it was longer and is dropped.
+        const qint64 size = s->readDatagram(m_receiveBuffer, qint64(sizeof m_receiveBuffer));
+        if (size < 0)
+            break;
+        dispatch(m_receiveBuffer, int(size));
+    }
+    return read;
 }
 
 void QWxBs::handleDatagram(const char *data, qint64 size)
@@ -320,12 +326,12 @@ void QWxBs::handleDatagram(const char *data, qint64 size)
     if (!data || size < 0 || size > WxLink::MaxFrame)
         return;
     std::memcpy(m_receiveBuffer, data, std::size_t(size));
-    dispatch(int(size));
+    dispatch(m_receiveBuffer, int(size));
 }
 
-void QWxBs::dispatch(int size)
+void QWxBs::dispatch(char *data, int size)
 {
-    const WxLink::ReceivedFrame f = WxLink::parseDatagram(m_receiveBuffer, size, m_zoneFilter);
+    const WxLink::ReceivedFrame f = WxLink::parseDatagram(data, size, m_zoneFilter);
     switch (f.kind) {
     case WxLink::ReceivedFrame::Drop:
         break;

@@ -8,8 +8,12 @@
 #include <QList>
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class QUdpSocket;
+namespace WxPlatform {
+class ReceiveBatch;
+}
 
 // The library's only endpoint on the network: one UDP socket per local IPv4 address sends the frames of the
 // link protocol; received frames become signals. It knows nothing about devices.
@@ -77,7 +81,9 @@ private slots:
 private:
     int sendConfigText(int textLength, quint32 deviceAddress);
     int encodeType(int devType, const char *serial, PBS_CONFIG cfg);
-    void dispatch(int size);
+    void dispatch(char *data, int size);
+    // Reads up to `budget` waiting datagrams of one socket and dispatches them; how many were read.
+    int drainSocket(QUdpSocket *socket, int budget);
     void closeSockets();
 
     char m_sendBuffer[WxLink::MaxFrame];
@@ -86,6 +92,8 @@ private:
     int m_sequence = 0;
     // One byte beyond the largest frame tells an oversized datagram from one that fits exactly.
     char m_receiveBuffer[WxLink::MaxFrame + 1];
+    // Slots of the same size for reading many datagrams in one call where the platform can.
+    std::unique_ptr<WxPlatform::ReceiveBatch> m_batch;
     QList<QUdpSocket *> m_sockets;
     int m_zoneFilter = 0;
 

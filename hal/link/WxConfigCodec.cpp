@@ -1,6 +1,7 @@
 #include "WxConfigCodec.h"
 
 #include "WxLink.h"
+#include "WireText.h"
 
 #include <charconv>
 #include <cstddef>
@@ -158,17 +159,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-int hexValue(char c)
-{
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 int32_t &intAt(BS_CONFIG *cfg, std::size_t offset)
 {
     return *reinterpret_cast<int32_t *>(reinterpret_cast<char *>(cfg) + offset);
@@ -239,105 +229,6 @@ struct Writer
 
 } // namespace
 
-quint32 parseDottedAddress(const char *text, int length)
-{
-    constexpr quint32 none = 0xFFFFFFFFu;
-    if (!text || length <= 0)
-        return none;
-    const char *p = text;
-    const char *end = text + length;
-    auto at = [&](const char *q) { return q < end ? *q : '\0'; };
-
-    quint64 parts[4];
-    int count = 0;
-    quint64 value = 0;
-    for (;;) {
-        char c = at(p);
-        if (!isDigit(c))
-            return none;
-        int base = 10;
-        if (c == '0') {
-            ++p;
-            c = at(p);
-            if (c == 'x' || c == 'X') {
-                base = 16;
-                ++p;
-            } else {
-                base = 8;
-            }
-        }
-        value = 0;
-        for (;;) {
-            c = at(p);
-            const int d = base == 16 ? hexValue(c) : (isDigit(c) ? c - '0' : -1);
-            if (d < 0 || d >= base)
-                break;
-            value = value * quint64(base) + quint64(d);
-            if (value > 0xFFFFFFFFu)
-                return none;
-            ++p;
-        }
-        // A digit 8 or 9 in an octal part makes the whole text invalid.
-        if (base == 8 && isDigit(at(p)))
-            return none;
-        if (at(p) != '.')
-            break;
-        if (count == 3 || value > 0xFF)
-            return none;
-        parts[count++] = value;
-        ++p;
-    }
-    const char c = at(p);
-    if (c != '\0' && !isBlank(c))
-        return none;
-
-    quint32 host;
-    switch (count) {
-    case 0:
-        host = quint32(value);
-        break;
-    case 1:
-        if (value > 0xFFFFFF)
-            return none;
-        host = quint32(parts[0] << 24 | value);
-        break;
-    case 2:
-        if (value > 0xFFFF)
-            return none;
-        host = quint32(parts[0] << 24 | parts[1] << 16 | value);
-        break;
-    default:
-        if (value > 0xFF)
-            return none;
-        host = quint32(parts[0] << 24 | parts[1] << 16 | parts[2] << 8 | value);
-        break;
-    }
-    // Network byte order: the first part is the first byte in memory.
-    const uchar bytes[4] = { uchar(host >> 24), uchar(host >> 16), uchar(host >> 8), uchar(host) };
-    quint32 address;
-    std::memcpy(&address, bytes, sizeof address);
-    return address;
-}
-
-int formatDottedAddress(quint32 address, char *out)
-{
-    uchar bytes[4];
-    std::memcpy(bytes, &address, sizeof bytes);
-    int n = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (i)
-            out[n++] = '.';
-        const int b = bytes[i];
-        if (b >= 100)
-            out[n++] = char('0' + b / 100);
-        if (b >= 10)
-            out[n++] = char('0' + b / 10 % 10);
-        out[n++] = char('0' + b % 10);
-    }
-    out[n] = '\0';
-    return n;
-}
-
 int parseDecimal(const char *text, int length)
 {
     const char *p = text;
@@ -404,9 +295,9 @@ bool decodeReport(const char *text, int length, char *serial, BS_CONFIG *cfg)
         cfg->LocalId = 1;
     }
     if (devType == DEV_TYPE_CT || devType == DEV_TYPE_DT)
-        cfg->ManagerIp = 0xFFFFFFFFu;
+        cfg->ManagerIp = WireText::AddressNone;
     if (devType == DEV_TYPE_IF)
-        cfg->AtemIp = 0xFFFFFFFFu;
+        cfg->AtemIp = WireText::AddressNone;
 
     const char *pos = text;
     const char *key;
@@ -432,11 +323,11 @@ bool decodeReport(const char *text, int length, char *serial, BS_CONFIG *cfg)
             intAt(cfg, f->offset) = parseDecimal(value, valueLength);
             break;
         case Kind::Address:
-            addressAt(cfg, f->offset) = parseDottedAddress(value, valueLength);
+            addressAt(cfg, f->offset) = WireText::parseDottedAddress(value, valueLength);
             break;
         case Kind::Proxy: {
-            const quint32 a = parseDottedAddress(value, valueLength);
-            addressAt(cfg, f->offset) = a == 0xFFFFFFFFu ? 0 : a;
+            const quint32 a = WireText::parseDottedAddress(value, valueLength);
+            addressAt(cfg, f->offset) = a == WireText::AddressNone ? 0 : a;
             break;
         }
         }
@@ -469,8 +360,8 @@ int encodeConfig(int devType, const char *serial, const BS_CONFIG &cfg, char *ou
             std::memcpy(&v, reinterpret_cast<const char *>(&cfg) + f->offset, sizeof v);
             w.appendInt(v);
         } else {
-            char dotted[16];
-            w.append(dotted, formatDottedAddress(addressAt(cfg, f->offset), dotted));
+            char dotted[WireText::DottedAddressCapacity];
+            w.append(dotted, WireText::formatDottedAddress(addressAt(cfg, f->offset), dotted));
         }
         w.append("\n");
     }

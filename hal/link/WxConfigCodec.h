@@ -10,13 +10,6 @@
 
 namespace WxConfigCodec {
 
-// Dotted IPv4 text to an address in network byte order, with the BSD inet_addr rules (one to four parts,
-// decimal, octal or hex, trailing blanks allowed); 255.255.255.255 for text that does not parse. Reads at
-// most `length` bytes and stops at a NUL.
-VELHALAPI_EXPORT quint32 parseDottedAddress(const char *text, int length);
-// Address in network byte order to "a.b.c.d" (inet_ntoa); writes at most 16 bytes including the NUL and
-// returns the text length.
-VELHALAPI_EXPORT int formatDottedAddress(quint32 address, char *out);
 // Decimal text to int the way atoi reads it: leading blanks, an optional sign, digits up to the first
 // non-digit, 0 without digits. Out-of-range values saturate.
 VELHALAPI_EXPORT int parseDecimal(const char *text, int length);

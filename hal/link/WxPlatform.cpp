@@ -5,6 +5,10 @@
 #else
 #include <sys/socket.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/uio.h>
+#include <vector>
+#endif
 
 namespace WxPlatform {
 
@@ -32,6 +36,64 @@ int setReceiveBuffer(qintptr socketDescriptor, int bytes)
     if (getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &len) != 0)
         return 0;
     return granted;
+#endif
+}
+
+#ifdef Q_OS_LINUX
+struct ReceiveBatch::Headers
+{
+    std::vector<mmsghdr> messages;
+    std::vector<iovec> vectors;
+};
+#else
+struct ReceiveBatch::Headers
+{
+};
+#endif
+
+ReceiveBatch::ReceiveBatch(int capacity, int slotBytes)
+    : m_slots(qMax(1, capacity))
+    , m_slotBytes(qMax(1, slotBytes))
+    , m_bytes(new char[std::size_t(m_slots) * std::size_t(m_slotBytes)]())
+    , m_sizes(new int[std::size_t(m_slots)]())
+    , m_headers(new Headers)
+{
+#ifdef Q_OS_LINUX
+    // The headers point into the slots for good; only the sizes change from call to call.
+    m_headers->messages.assign(std::size_t(m_slots), mmsghdr {});
+    m_headers->vectors.resize(std::size_t(m_slots));
+    for (int i = 0; i < m_slots; ++i) {
+        iovec &v = m_headers->vectors[std::size_t(i)];
+        v.iov_base = data(i);
+        v.iov_len = std::size_t(m_slotBytes);
+        msghdr &h = m_headers->messages[std::size_t(i)].msg_hdr;
+        h.msg_iov = &v;
+        h.msg_iovlen = 1;
+    }
+#endif
+}
+
+ReceiveBatch::~ReceiveBatch() = default;
+
+int receiveBatch(qintptr socketDescriptor, ReceiveBatch &batch, int max)
+{
+#ifdef Q_OS_LINUX
+    const int want = qBound(0, max, batch.m_slots);
+    if (want == 0)
+        return 0;
+    // MSG_DONTWAIT: only what is already queued, so a pass never waits for the network.
+    const int n
+        = recvmmsg(int(socketDescriptor), batch.m_headers->messages.data(), unsigned(want), MSG_DONTWAIT, nullptr);
+    if (n <= 0)
+        return 0;
+    for (int i = 0; i < n; ++i)
+        batch.m_sizes[std::size_t(i)] = int(batch.m_headers->messages[std::size_t(i)].msg_len);
+    return n;
+#else
+    Q_UNUSED(socketDescriptor)
+    Q_UNUSED(batch)
+    Q_UNUSED(max)
+    return -1;
 #endif
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
-// The few socket options Qt does not reach, behind one small platform layer.
+// The few socket calls Qt does not reach, behind one small platform layer.
+
+#include "VelHalApiGlobal.h"
 
 #include <QtGlobal>
+#include <memory>
 
 namespace WxPlatform {
 
@@ -20,5 +23,48 @@ constexpr bool groupsNeedWildcardSocket()
     return true;
 #endif
 }
+
+// Whether receiveBatch() reads several datagrams in one system call here (Linux); elsewhere the caller
+// reads one datagram per call through the socket class.
+constexpr bool hasBatchReceive()
+{
+#ifdef Q_OS_LINUX
+    return true;
+#else
+    return false;
+#endif
+}
+
+// Room for `capacity` datagrams of at most `slotBytes` each, and the sizes read into them. Allocated once per
+// socket set: at voice rates a fresh allocation per call would cost more than the call saves.
+class VELHALAPI_EXPORT ReceiveBatch
+{
+public:
+    ReceiveBatch(int capacity, int slotBytes);
+    ~ReceiveBatch();
+    ReceiveBatch(const ReceiveBatch &) = delete;
+    ReceiveBatch &operator=(const ReceiveBatch &) = delete;
+
+    int capacity() const { return m_slots; }
+    int slotBytes() const { return m_slotBytes; }
+    // Datagram i of the last read; a datagram longer than the slot is cut to slotBytes, so a size equal to
+    // slotBytes means "too long" when the slot is one byte larger than the largest valid datagram.
+    char *data(int i) { return m_bytes.get() + std::size_t(i) * std::size_t(m_slotBytes); }
+    int size(int i) const { return m_sizes[std::size_t(i)]; }
+
+private:
+    friend VELHALAPI_EXPORT int receiveBatch(qintptr, ReceiveBatch &, int);
+    struct Headers;
+    int m_slots;
+    int m_slotBytes;
+    std::unique_ptr<char[]> m_bytes;
+    std::unique_ptr<int[]> m_sizes;
+    std::unique_ptr<Headers> m_headers;
+};
+
+// Reads up to `max` (at most batch.capacity()) datagrams that are already waiting on the socket, without
+// blocking, in one call. Returns how many were read: 0 when none was waiting or the read failed, -1 where
+// the system has no batch receive (hasBatchReceive() is false).
+VELHALAPI_EXPORT int receiveBatch(qintptr socketDescriptor, ReceiveBatch &batch, int max);
 
 } // namespace WxPlatform

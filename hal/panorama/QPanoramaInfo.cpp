@@ -18,6 +18,7 @@ QPanoramaInfo::~QPanoramaInfo()
 
 void QPanoramaInfo::syncBsPanoInfoFromDB()
 {
+    ++m_revision;
     const QString imageDir = QAppDir::filePath(QStringLiteral("\\panorama\\images\\"));
     qDeleteAll(m_stations);
     m_stations.clear();
@@ -119,6 +120,7 @@ int QPanoramaInfo::DeleteBs(QString serial)
     for (int i = 0; i < m_stations.size(); ++i) {
         if (m_stations.at(i)->getSerial() == serial) {
             delete m_stations.takeAt(i);
+            ++m_revision;
             break;
         }
     }

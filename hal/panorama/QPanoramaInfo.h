@@ -24,6 +24,9 @@ public:
     void syncBsPanoInfoFromDB();
 
     QStringList getAllBsSrial() const;
+    // Grows with every change of the placements (added, removed, use status, re-read): who keeps values
+    // derived from them knows when to derive them again.
+    quint64 revision() const { return m_revision; }
     QString getBsMapBackgroundPath() const;
     // -1 when the serial is not on the map.
     int getBsRx(QString serial) const;
@@ -52,4 +55,5 @@ private:
     QList<QBsPanoramaInfo *> m_stations;
     QString m_mapBackgroundPath;
     QPanoramaDeviceDb *m_db;
+    quint64 m_revision = 0;
 };

@@ -21,7 +21,6 @@ QAutoCheckStorageSpace::QAutoCheckStorageSpace()
         const QStorageInfo volume(QAppDir::path());
         return volume.isValid() && volume.isReady() ? volume.bytesAvailable() : qint64(-1);
     })
-    , m_today([] { return QDate::currentDate(); })
 {
     m_index->OpenDb();
     m_periodTimer.setInterval(PeriodMs);
@@ -41,9 +40,9 @@ void QAutoCheckStorageSpace::setFreeBytesReader(FreeBytesReader reader)
     m_freeBytes = std::move(reader);
 }
 
-void QAutoCheckStorageSpace::setTodayReader(TodayReader reader)
+void QAutoCheckStorageSpace::setClock(const Clock *clock)
 {
-    m_today = std::move(reader);
+    m_clock = clock;
 }
 
 int QAutoCheckStorageSpace::getFreeSpaceGB() const
@@ -69,7 +68,7 @@ int QAutoCheckStorageSpace::deleteRecordBefore(int days)
 {
     // Formatted from the date alone: a midnight that a daylight-saving jump skips still bounds the window.
     const QByteArray upper
-        = (m_today().addDays(-days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")).toUtf8();
+        = (m_clock->localNow().date().addDays(-days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")).toUtf8();
     const QList<QSqlRecord> rows = m_index->FindRecord(kPurgeLowerBound, upper.constData());
 
     int found = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "VelHalApiGlobal.h"
 
 #include <QDate>
@@ -22,10 +23,9 @@ public:
 
     // Free bytes of the application directory's volume, -1 when unreadable (production: QStorageInfo).
     using FreeBytesReader = std::function<qint64()>;
-    // Today's local date (production: QDate::currentDate()).
-    using TodayReader = std::function<QDate()>;
     void setFreeBytesReader(FreeBytesReader reader);
-    void setTodayReader(TodayReader reader);
+    // The clock whose local date bounds the purge windows (not owned, never null; the system clock unless set).
+    void setClock(const Clock *clock);
 
     // Free space in whole GiB, truncating; 0 when it cannot be read.
     int getFreeSpaceGB() const;
@@ -51,5 +51,5 @@ private:
     std::unique_ptr<QRecordDb> m_index;
     QTimer m_periodTimer;
     FreeBytesReader m_freeBytes;
-    TodayReader m_today;
+    const Clock *m_clock = Clock::system();
 };

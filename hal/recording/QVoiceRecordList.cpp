@@ -1,6 +1,6 @@
 #include "QVoiceRecordList.h"
 
-#include "QRecordClock.h"
+#include "Clock.h"
 #include "QRecordDb.h"
 #include "QVoiceRecordStream.h"
 #include "RecordingLog.h"
@@ -16,14 +16,9 @@ constexpr int kRandomDraws = 64;
 constexpr int kVoiceThreshold = 30;
 }
 
-QVoiceRecordList::QVoiceRecordList(QRecordClock *clock)
+QVoiceRecordList::QVoiceRecordList(const Clock *clock)
+    : m_clock(clock)
 {
-    if (!clock) {
-        m_ownClock = std::make_unique<QSystemRecordClock>();
-        m_clock = m_ownClock.get();
-    } else {
-        m_clock = clock;
-    }
     // The tick matters only while a file is open: it is started by the first open file and stops itself
     // when none is left, so idle stations cost nothing.
     m_tickTimer.setInterval(TickMs);
@@ -34,8 +29,6 @@ QVoiceRecordList::~QVoiceRecordList()
 {
     m_tickTimer.disconnect();
     m_tickTimer.stop();
-    if (m_ownClock)
-        m_ownClock->invalidate();
     if (m_index)
         m_index->CloseDb();
     qDeleteAll(m_streams);
@@ -127,11 +120,19 @@ void QVoiceRecordList::writeVoiceData(int DevID, int Type, int ZoneMagic, int Gr
     if (!stream) {
         stream = new QVoiceRecordStream(DevID, Type, ZoneMagic, GroupID, m_index.get(), m_clock);
         stream->setIndexSource([this]() { return index(); });
+        stream->setFileObserver(m_fileObserver);
         m_streams.append(stream);
     }
     stream->writeData(now(), DevID, Type, ZoneMagic, GroupID, reinterpret_cast<const char *>(pData), unsigned(DataLen));
     if (stream->isRecording() && !m_tickTimer.isActive())
         m_tickTimer.start();
+}
+
+void QVoiceRecordList::setFileObserver(QVoiceRecordStream::FileObserver observer)
+{
+    m_fileObserver = std::move(observer);
+    for (QVoiceRecordStream *s : qAsConst(m_streams))
+        s->setFileObserver(m_fileObserver);
 }
 
 void QVoiceRecordList::closeAllStream()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Clock.h"
 #include "VelHalApiGlobal.h"
+
+#include "QVoiceRecordStream.h"
 
 #include <QList>
 #include <QObject>
@@ -8,9 +11,6 @@
 #include <memory>
 
 class QRecordDb;
-class QRecordClock;
-class QSystemRecordClock;
-class QVoiceRecordStream;
 
 // The recording streams of one station: routes each voice frame to the stream of its talk path.
 // Owns the station's index connection "Record<n>" (n from 0 to 999, unique among live connections). The
@@ -19,12 +19,14 @@ class QVoiceRecordStream;
 class VELHALAPI_EXPORT QVoiceRecordList : public QObject
 {
 public:
-    // clock: not owned, drives the streams (tests); null = the system's monotonic and local clocks.
-    explicit QVoiceRecordList(QRecordClock *clock = nullptr);
+    // clock: not owned, never null; drives the tick arithmetic and the streams' file times.
+    explicit QVoiceRecordList(const Clock *clock = Clock::system());
     ~QVoiceRecordList() override;
 
     // One voice frame of this list's station (Type 0 relayed, 1 proxied). Silent frames are dropped.
     void writeVoiceData(int DevID, int Type, int ZoneMagic, int GroupID, const short *pData, int DataLen);
+    // Handed to every stream, present and future: it hears each file this station opens and closes.
+    void setFileObserver(QVoiceRecordStream::FileObserver observer);
     // Closes the file of every stream; the streams stay.
     void closeAllStream();
     // True as soon as one sample's absolute value exceeds 30.
@@ -50,9 +52,9 @@ private:
     qint64 now() const;
 
     QList<QVoiceRecordStream *> m_streams;
-    std::unique_ptr<QSystemRecordClock> m_ownClock;
-    QRecordClock *m_clock;
+    const Clock *m_clock;
     QTimer m_tickTimer;
     std::unique_ptr<QRecordDb> m_index;
     bool m_warnedNoName = false;
+    QVoiceRecordStream::FileObserver m_fileObserver;
 };

@@ -1,12 +1,13 @@
 #include "QVoiceRecordStream.h"
 
-#include "QRecordClock.h"
+#include "Clock.h"
 #include "QRecordDb.h"
 #include "QRecordPath.h"
 #include "RecordingLog.h"
 
 #include <QDir>
 #include <QFile>
+#include <cstring>
 
 namespace {
 constexpr int kFrameBytes = 640;
@@ -26,7 +27,7 @@ const char kSilence[kFrameBytes] = {};
 }
 
 QVoiceRecordStream::QVoiceRecordStream(int DevID, int Type, int ZoneMagic, int GroupID, QRecordDb *index,
-                                       QRecordClock *clock)
+                                       const Clock *clock)
     : m_DevID(DevID)
     , m_ZoneMagic(ZoneMagic)
     , m_Type(Type)
@@ -104,8 +105,10 @@ int QVoiceRecordStream::checkTimeout(qint64 curMills)
         return 0;
     }
     const qint64 behind = (curMills - m_startMills) / kFrameMs - m_frameCount;
-    if (behind <= kMaxLagFrames)
+    if (behind <= kMaxLagFrames) {
+        flush();
         return 0;
+    }
     for (int i = 0; i < kFillFramesPerTick; ++i) {
         if (m_frameCount > kMaxFrames - 1) {
             closeFile();
@@ -116,13 +119,14 @@ int QVoiceRecordStream::checkTimeout(qint64 curMills)
             ++m_frameCount;
         }
     }
+    flush();
     return 0;
 }
 
 int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID)
 {
     // One instant names the file and dates its row.
-    const QDateTime opened = m_clock ? m_clock->localNow() : QDateTime::currentDateTime();
+    const QDateTime opened = m_clock->localNow();
     const QString time = QRecordPath::indexTime(opened);
 
     QDir().mkdir(QRecordPath::voiceDir());
@@ -132,7 +136,7 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
         return -1;
 
     // Append: a path reopened within the same second gets the same name, and must not wipe the first file.
-    // Unbuffered: every frame reaches the file at once, so a crash loses nothing already received.
+    // Unbuffered: the stream gathers frames itself and each of its writes reaches the file at once.
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         qCDebug(lcRecording) << "cannot open" << path << file->errorString();
@@ -140,12 +144,16 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
     }
     m_fileBytes = file->size();
     m_file = std::move(file);
+    m_pendingBytes = 0;
+    m_pendingFrames = 0;
     if (m_indexSource)
         m_index = m_indexSource();
     m_openTime = time;
     m_openFailed = false;
     m_rowTriedMills = m_startMills;
     insertRow();
+    if (m_fileObserver)
+        m_fileObserver(path, true);
     return 0;
 }
 
@@ -162,26 +170,62 @@ void QVoiceRecordStream::closeFile()
 {
     if (!m_file)
         return;
+    flush();
     if (m_rowPending && m_file->exists())
         insertRow();
     m_rowPending = false;
+    const QString path = m_file->fileName();
     m_file->close();
     m_file.reset();
+    if (m_fileObserver)
+        m_fileObserver(path, false);
 }
 
 bool QVoiceRecordStream::writeBytes(const char *data, qint64 len)
 {
-    if (!data || len <= 0)
+    if (!data || len <= 0 || !m_file)
         return false;
-    const qint64 written = m_file->write(data, len);
-    if (written == len) {
-        m_fileBytes += len;
-        return true;
+    if (len > GatherBytes - m_pendingBytes || m_pendingFrames == GatherFrames)
+        flush();
+    if (len > GatherBytes) {
+        // Larger than the gathering room: written on its own, as one frame.
+        const qint64 written = m_file->write(data, len);
+        if (written == len) {
+            m_fileBytes += len;
+            return true;
+        }
+        if (written > 0 || m_file->size() != m_fileBytes)
+            m_file->resize(m_fileBytes);
+        m_file->unsetError();
+        return false;
     }
-    // Disk full or an I/O error: a frame cut short would shift every later sample, so it is undone;
-    // recording goes on with the next frame once space returns.
-    if (written > 0 || m_file->size() != m_fileBytes)
-        m_file->resize(m_fileBytes);
-    m_file->unsetError();
-    return false;
+    std::memcpy(m_pending + m_pendingBytes, data, std::size_t(len));
+    m_pendingBytes += int(len);
+    m_pendingEnds[m_pendingFrames++] = m_pendingBytes;
+    if (m_pendingFrames == GatherFrames)
+        flush();
+    return true;
+}
+
+void QVoiceRecordStream::flush()
+{
+    if (!m_file || m_pendingBytes == 0)
+        return;
+    const qint64 written = m_file->write(m_pending, m_pendingBytes);
+    if (written == m_pendingBytes) {
+        m_fileBytes += written;
+    } else {
+        // Disk full or an I/O error: a frame cut short would shift every later sample, so the file keeps the
+        // whole frames that went in and the rest of the gathered frames is dropped; recording goes on with the
+        // next frame once space returns.
+        qint64 kept = 0;
+        for (int i = 0; i < m_pendingFrames && m_pendingEnds[i] <= written; ++i)
+            kept = m_pendingEnds[i];
+        if (written != kept || m_file->size() != m_fileBytes + kept)
+            m_file->resize(m_fileBytes + kept);
+        m_fileBytes += kept;
+        m_file->unsetError();
+    }
+    m_pendingBytes = 0;
+    m_pendingFrames = 0;
 }

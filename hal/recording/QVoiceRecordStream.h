@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "VelHalApiGlobal.h"
 
 #include <QObject>
@@ -8,16 +9,21 @@
 
 class QFile;
 class QRecordDb;
-class QRecordClock;
 
 // One talk path (DevID, Type, ZoneMagic, GroupID) of a station: writes its voice frames, back to back and
 // without header, into a .snd file kept in real time, and enters each file it opens into the index.
+// Frames are gathered into one write of at most GatherFrames frames (100 ms of voice), written when that
+// much is waiting, at every tick, at roll-over and at close: a crash loses at most the frames gathered
+// since, and the file only ever receives whole frames.
 class VELHALAPI_EXPORT QVoiceRecordStream : public QObject
 {
 public:
-    // index and clock are not owned; a null clock stands for the system's local time.
+    // Told the full path when a file was opened (true) and when it was closed (false).
+    using FileObserver = std::function<void(const QString &path, bool opened)>;
+
+    // index and clock are not owned; the clock (never null) names the file and stamps its index row.
     QVoiceRecordStream(int DevID, int Type, int ZoneMagic, int GroupID, QRecordDb *index,
-                       QRecordClock *clock = nullptr);
+                       const Clock *clock = Clock::system());
     ~QVoiceRecordStream() override;
 
     int getDevID() const { return m_DevID; }
@@ -39,14 +45,24 @@ public:
     // The source's answer replaces the index at every file opening (null: that file gets no row).
     void setIndexSource(std::function<QRecordDb *()> source) { m_indexSource = std::move(source); }
 
+    void setFileObserver(FileObserver observer) { m_fileObserver = std::move(observer); }
+
     bool isRecording() const;
     int getFrameCount() const { return m_frameCount; }
     // Path of the open file; empty while idle.
     QString currentFilePath() const;
+    // Writes the gathered frames to the file now (the tick and closeFile() do it on their own).
+    void flush();
+    // Bytes gathered and not yet written.
+    int pendingBytes() const { return m_pendingBytes; }
+
+    static constexpr int GatherFrames = 5;
+    static constexpr int GatherBytes = GatherFrames * 640;
 
 private:
     // A new file from frame 0 at curMills; a failure is remembered for the retry interval.
     bool startFile(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID);
+    // Gathers one frame for the next write.
     bool writeBytes(const char *data, qint64 len);
     void insertRow();
 
@@ -60,9 +76,15 @@ private:
     qint64 m_lastMills = 0;
     QRecordDb *m_index;
     std::function<QRecordDb *()> m_indexSource;
-    QRecordClock *m_clock;
-    // Bytes of whole frames in the file; a write cut short (disk full) is undone back to this length.
+    FileObserver m_fileObserver;
+    const Clock *m_clock;
+    // Bytes of whole frames in the file; a write cut short (disk full) is undone back to the last whole frame.
     qint64 m_fileBytes = 0;
+    // Frames gathered for the next write, and where each ends in it.
+    char m_pending[GatherBytes];
+    int m_pendingBytes = 0;
+    int m_pendingEnds[GatherFrames];
+    int m_pendingFrames = 0;
     // Index time of the open file, for its row.
     QString m_openTime;
     // A failed open is retried by later voice, at most once per second.

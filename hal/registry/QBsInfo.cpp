@@ -1,11 +1,11 @@
 #include "QBsInfo.h"
 
-#include "QRecordClock.h"
-#include "QVoiceRecordList.h"
+#include "Clock.h"
+#include "recording/QVoiceRecordList.h"
 
 #include <cstring>
 
-QBsInfo::QBsInfo(const char *serial, int devType, QRecordClock *clock)
+QBsInfo::QBsInfo(const char *serial, int devType, const Clock *clock)
     : m_DevType(devType)
     , m_clock(clock)
 {
@@ -17,7 +17,6 @@ QBsInfo::QBsInfo(const char *serial, int devType, QRecordClock *clock)
     m_DevIDSum = int(calcDevIDSum(m_serial, SERIAL_BUFFER_SIZE, DEV_ID_BITS));
     std::memset(&m_config, 0, sizeof m_config);
     m_recordList = std::make_unique<QVoiceRecordList>(clock);
-    m_ownClock.start();
     m_lastSeen = now();
 }
 
@@ -25,7 +24,7 @@ QBsInfo::~QBsInfo() = default;
 
 qint64 QBsInfo::now() const
 {
-    return m_clock ? m_clock->elapsedMs() : m_ownClock.elapsed();
+    return m_clock->elapsedMs();
 }
 
 void QBsInfo::markSeen()

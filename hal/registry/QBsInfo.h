@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
 
@@ -8,7 +9,6 @@
 
 #include <memory>
 
-class QRecordClock;
 class QVoiceRecordList;
 
 // One registered device (a station): its last configuration, when it was last heard, and its recording list.
@@ -19,8 +19,8 @@ public:
     // A station is offline once more than this much time has passed since it was last heard.
     static constexpr qint64 HeartbeatTimeoutMs = 10000;
 
-    // clock: not owned; null = a monotonic clock of the station's own, started now.
-    QBsInfo(const char *serial, int devType, QRecordClock *clock = nullptr);
+    // clock: not owned, never null; the station's silences and its recordings are timed by it.
+    QBsInfo(const char *serial, int devType, const Clock *clock = Clock::system());
     ~QBsInfo() override;
 
     const char *getSerial() const { return m_serial; }
@@ -66,8 +66,7 @@ private:
     int m_DevIDSum;
     int m_DevType;
     int m_status = 1;
-    QRecordClock *m_clock;
-    QElapsedTimer m_ownClock;
+    const Clock *m_clock;
     qint64 m_lastSeen = 0;
     bool m_reported = false;
     BS_CONFIG m_config;

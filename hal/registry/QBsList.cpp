@@ -1,24 +1,25 @@
 #include "QBsList.h"
 
 #include "QBsInfo.h"
-#include "QRecordClock.h"
+#include "Clock.h"
+#include "recording/QVoiceRecordList.h"
 
+#include <QHash>
 #include <QLoggingCategory>
 
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcRegistry, "velms.registry")
 
-QBsList::QBsList(QRecordClock *clock, int maxStations)
+QBsList::QBsList(const Clock *clock, int maxStations)
     : m_clock(clock)
     , m_maxStations(qMax(1, maxStations))
 {
-    m_ownClock.start();
 }
 
 qint64 QBsList::now() const
 {
-    return m_clock ? m_clock->elapsedMs() : m_ownClock.elapsed();
+    return m_clock->elapsedMs();
 }
 
 QBsList::~QBsList()
@@ -53,6 +54,26 @@ int QBsList::getBsStatus(const char *serial)
 {
     QBsInfo *bs = findBySerial(serial);
     return bs ? bs->getStatus() : 0;
+}
+
+QVector<int> QBsList::getBsStatusList(const QVector<QByteArray> &serials)
+{
+    // Keyed like findBySerial compares: the first SERIAL_BUFFER_SIZE - 1 characters, the first station wins.
+    constexpr int Compared = SERIAL_BUFFER_SIZE - 1;
+    QHash<QByteArray, int> status;
+    status.reserve(m_stations.size());
+    for (QBsInfo *bs : qAsConst(m_stations)) {
+        const QByteArray key = QByteArray(bs->getSerial()).left(Compared);
+        if (!status.contains(key))
+            status.insert(key, bs->getStatus());
+    }
+    QVector<int> out;
+    out.reserve(serials.size());
+    for (const QByteArray &serial : serials) {
+        const int nul = serial.indexOf('\0');
+        out << status.value(serial.left(qMin(Compared, nul < 0 ? serial.size() : nul)), 0);
+    }
+    return out;
 }
 
 int QBsList::getBsStatus(int devID)
@@ -122,6 +143,12 @@ void QBsList::on_BsDiscovery(char *pSerialNo, PBS_CONFIG pCfg)
     auto *bs = new QBsInfo(pSerialNo, pCfg->DevType, m_clock);
     connect(bs, &QBsInfo::downloadBsConfig, this, &QBsList::on_downloadBsConfig, Qt::DirectConnection);
     connect(bs, &QBsInfo::reportBsConfigToUi, this, &QBsList::on_reportBsConfigToUi, Qt::DirectConnection);
+    bs->recordList()->setFileObserver([this](const QString &path, bool opened) {
+        if (opened)
+            emit recordingFileOpened(path);
+        else
+            emit recordingFileClosed(path);
+    });
     // Registered and following the recording switch before its first report goes out, so that a receiver
     // of that report already finds the station (its configuration, its status).
     m_stations.append(bs);

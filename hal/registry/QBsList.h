@@ -1,14 +1,16 @@
 #pragma once
 
+#include "Clock.h"
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QVector>
 
 class QBsInfo;
-class QRecordClock;
 
 // The registry of the devices that have reported themselves, in registration order. Its size is bounded: a
 // report from a new serial at the bound replaces the station silent the longest among those that are offline
@@ -28,15 +30,18 @@ public:
     // Notes about a full registry (a warning while reports are ignored) come at most this often.
     static constexpr qint64 FullWarningIntervalMs = 10000;
 
-    // clock: not owned, shared by the stations and their recording lists; null = the system clocks.
+    // clock: not owned, never null; shared by the stations and their recording lists.
     // maxStations: the bound (at least 1).
-    explicit QBsList(QRecordClock *clock = nullptr, int maxStations = MaxStations);
+    explicit QBsList(const Clock *clock = Clock::system(), int maxStations = MaxStations);
     ~QBsList() override;
 
     // 1 online, 0 offline or no such station.
     int getBsStatus(const char *serial);
     // Status of the first station whose DevID or DevIDSum is devID; 0 when there is none.
     int getBsStatus(int devID);
+    // getBsStatus(serial) for many serials in one pass over the stations (the monitor asks for all of its
+    // stations five times a second); the answers in the order asked.
+    QVector<int> getBsStatusList(const QVector<QByteArray> &serials);
     // The station's cached configuration (valid while the registry lives); null when there is none.
     PBS_CONFIG getBsConfig(const char *serial);
     // Caches cfg, sends it to the device and re-arms the station's report: 0, or -1 without such a station.
@@ -56,6 +61,9 @@ public:
 signals:
     int downloadBsConfig(char *pSerial, PBS_CONFIG pCfg);
     int reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
+    // A station's recording file, by its full path.
+    void recordingFileOpened(const QString &path);
+    void recordingFileClosed(const QString &path);
 
 public slots:
     int on_downloadBsConfig(char *pSerial, PBS_CONFIG pCfg);
@@ -73,8 +81,7 @@ private:
 
     QList<QBsInfo *> m_stations;
     int m_recordSwitch = 0;
-    QRecordClock *m_clock;
-    QElapsedTimer m_ownClock;
+    const Clock *m_clock;
     int m_maxStations;
     // What happened at the bound since the last message about it.
     int m_droppedSinceNote = 0;

@@ -57,10 +57,20 @@ QTerminalInfo *QTerminalManager::find(int id) const
     return nullptr;
 }
 
+void QTerminalManager::changeStatus(QTerminalInfo *t, int status)
+{
+    if (t->getStatus() == status)
+        return;
+    t->setStatus(status);
+    emit terminalStatusChanged(t->getID(), status);
+}
+
 void QTerminalManager::addTerminal(int id)
 {
-    if (!find(id))
-        m_terminals.append(new QTerminalInfo(id, TERMINAL_CALL_SEND_RECV));
+    if (find(id))
+        return;
+    m_terminals.append(new QTerminalInfo(id, TERMINAL_CALL_SEND_RECV));
+    emit terminalStatusChanged(id, TERMINAL_CALL_SEND_RECV);
 }
 
 void QTerminalManager::removeTerminal(int id)
@@ -68,6 +78,7 @@ void QTerminalManager::removeTerminal(int id)
     if (QTerminalInfo *t = find(id)) {
         m_terminals.removeOne(t);
         delete t;
+        emit terminalStatusChanged(id, TERMINAL_CALL_UNREGISTERED);
     }
 }
 
@@ -80,7 +91,7 @@ int QTerminalManager::getTerminalStatus(int id)
 void QTerminalManager::setTerminalStatus(int id, int status)
 {
     if (QTerminalInfo *t = find(id))
-        t->setStatus(status);
+        changeStatus(t, status);
 }
 
 void QTerminalManager::on_reportTerminalCallCtrl(uchar, uint, void *)
@@ -96,7 +107,7 @@ void QTerminalManager::on_reportTerminalCallStatus(uchar, uint len, void *pData)
     const auto *value = static_cast<const unsigned char *>(pData);
     // The report holds the low 8 bits only; it is compared with the whole ID, so ID 258 is not ID 2.
     if (QTerminalInfo *t = find(int(value[0])))
-        t->setStatus(value[1]);
+        changeStatus(t, value[1]);
 }
 
 void QTerminalManager::on_reportTerminalCallGetStatus(uchar, uint, void *) { }

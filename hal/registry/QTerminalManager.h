@@ -41,6 +41,9 @@ public:
 
 signals:
     void sendTlvData(uchar type, uchar len, void *pData);
+    // A terminal's status is now a different one, whoever changed it (operator, device report, adding:
+    // TERMINAL_CALL_SEND_RECV, removing: TERMINAL_CALL_UNREGISTERED).
+    void terminalStatusChanged(int id, int status);
 
 public slots:
     void on_reportTerminalCallCtrl(uchar type, uint len, void *pData);
@@ -50,6 +53,7 @@ public slots:
 
 private:
     QTerminalInfo *find(int id) const;
+    void changeStatus(QTerminalInfo *t, int status);
 
     QList<QTerminalInfo *> m_terminals;
     unsigned char m_value[128] = {};

@@ -1,6 +1,7 @@
 #include "QAppDir.h"
 #include "QLog.h"
-#include "TestAppDir.h"
+#include "support/FakeClock.h"
+#include "support/TestAppDir.h"
 #include "VelHalDef.h"
 
 #include <QDir>
@@ -43,7 +44,8 @@ void tst_QLog::fileNamedByStartTimeInLogDir()
 {
     TestAppDir app(TestAppDir::WithoutDatabase);
     QVERIFY(app.isValid());
-    QLog log([] { return kStart; });
+    FakeClock clock(kStart);
+    QLog log(&clock);
     const QString expected = app.path() + QStringLiteral("/log/log-2024-05-01 10-00-05.txt");
     QCOMPARE(log.fileName(), expected);
     QVERIFY(QFile::exists(expected));
@@ -72,7 +74,8 @@ void tst_QLog::entries()
     QFETCH(QString, message);
     QFETCH(QByteArray, written);
     TestAppDir app(TestAppDir::WithoutDatabase);
-    QLog log([] { return kStart; });
+    FakeClock clock(kStart);
+    QLog log(&clock);
     QCOMPARE(log.log(level, message), 0);
     // Flushed at once: readable from another handle while the log is still open.
     QCOMPARE(readAll(log.fileName()), written);
@@ -81,7 +84,8 @@ void tst_QLog::entries()
 void tst_QLog::messageWithoutLineFeedRunsIntoNext()
 {
     TestAppDir app(TestAppDir::WithoutDatabase);
-    QLog log([] { return kStart; });
+    FakeClock clock(kStart);
+    QLog log(&clock);
     log.log(LOG_LEVEL_INFO, QStringLiteral("first"));
     log.log(LOG_LEVEL_INFO, QStringLiteral("second\n"));
     QCOMPARE(readAll(log.fileName()),
@@ -93,11 +97,13 @@ void tst_QLog::secondStartInSameSecondAppends()
     TestAppDir app(TestAppDir::WithoutDatabase);
     QString firstName;
     {
-        QLog first([] { return kStart; });
+        FakeClock clock(kStart);
+        QLog first(&clock);
         first.log(LOG_LEVEL_INFO, QStringLiteral("before crash\n"));
         firstName = first.fileName();
     }
-    QLog second([] { return kStart; });
+    FakeClock clock(kStart);
+    QLog second(&clock);
     QCOMPARE(second.fileName(), firstName);
     second.log(LOG_LEVEL_INFO, QStringLiteral("restarted\n"));
     QCOMPARE(readAll(firstName),
@@ -109,9 +115,9 @@ void tst_QLog::secondStartInSameSecondAppends()
 void tst_QLog::entryUsesTimeOfCall()
 {
     TestAppDir app(TestAppDir::WithoutDatabase);
-    QDateTime now = kStart;
-    QLog log([&now] { return now; });
-    now = now.addSecs(3723); // 1 h 2 min 3 s later
+    FakeClock clock(kStart);
+    QLog log(&clock);
+    clock.advance(3723 * 1000); // 1 h 2 min 3 s later
     log.log(LOG_LEVEL_INFO, QStringLiteral("later\n"));
     QVERIFY(log.fileName().endsWith(QStringLiteral("log-2024-05-01 10-00-05.txt")));
     QCOMPARE(readAll(log.fileName()), QByteArray("LOG INFO: 2024-05-01 11-02-08 later") + kEol);
@@ -124,7 +130,8 @@ void tst_QLog::unwritableLogDirFailsSilently()
     QFile blocker(app.path() + QStringLiteral("/log"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QLog log([] { return kStart; });
+    FakeClock clock(kStart);
+    QLog log(&clock);
     QCOMPARE(log.log(LOG_LEVEL_INFO, QStringLiteral("lost\n")), 0);
     QCOMPARE(QFileInfo(blocker.fileName()).size(), 0);
 }

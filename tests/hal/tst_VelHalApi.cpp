@@ -1,10 +1,14 @@
-#include "NetNsTestMain.h"
+#include "support/NetNsTestMain.h"
 #include "QAppDir.h"
-#include "TestAppDir.h"
+#include "registry/QBsInfo.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QUdpSocket>
 #include <cstring>
 
@@ -21,6 +25,10 @@ private slots:
     void relayedVoiceOfReportedDeviceIsRecorded();
     void callControlBroadcastLeavesAsRelayedData();
     void forwardsToStoreManagerLogAndMap();
+    void stationEventsFollowReportsSilenceAndVoice();
+    void recordingEventsNameTheFileAndFollowTheSwitch();
+    void terminalStatusChangesAreAnnouncedWhateverTheSource_data();
+    void terminalStatusChangesAreAnnouncedWhateverTheSource();
 };
 
 namespace {
@@ -373,6 +381,142 @@ void tst_VelHalApi::forwardsToStoreManagerLogAndMap()
     QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString entry = QString::fromUtf8(log.readAll());
     QVERIFY2(entry.startsWith("LOG INFO: ") && entry.endsWith(QStringLiteral(" S1 离线\n")), qPrintable(entry));
+}
+
+namespace {
+QByteArray voiceFrame(int groupId, char sampleSeed)
+{
+    // Relay header: byte 2 GroupID, byte 12 device type, bytes 13-15 DevID; then 640 bytes of PCM.
+    QByteArray payload(20, 0);
+    payload[2] = char(groupId);
+    payload[12] = char(DEV_TYPE_BS);
+    payload[13] = char(kDevId & 0xFF);
+    payload[14] = char((kDevId >> 8) & 0xFF);
+    payload[15] = char((kDevId >> 16) & 0xFF);
+    QByteArray pcm(640, 0);
+    for (int i = 0; i < pcm.size(); ++i)
+        pcm[i] = char(i * sampleSeed);
+    return frame(0xA4, payload + pcm, /*zoneTag=*/3);
+}
+}
+
+void tst_VelHalApi::stationEventsFollowReportsSilenceAndVoice()
+{
+    TestAppDir dir;
+    Device device;
+    QVERIFY(device.open());
+    VelHalApi api;
+    QSignalSpy online(&api, &VelHalApi::stationOnline);
+    QSignalSpy offline(&api, &VelHalApi::stationOffline);
+    QSignalSpy configured(&api, &VelHalApi::stationConfigReported);
+    QCOMPARE(api.VelHalInitial(), 0);
+
+    device.send(report(7));
+    QTRY_COMPARE(online.size(), 1);
+    QCOMPARE(online.at(0).at(0).toString(), QString::fromLatin1(kSerial));
+    QCOMPARE(configured.size(), 1);
+    QCOMPARE(configured.at(0).at(0).toString(), QString::fromLatin1(kSerial));
+    QElapsedTimer sinceHeard;
+    sinceHeard.start();
+
+    // Heard again while online: no second announcement; an unarmed report is no new configuration either.
+    device.send(report(8));
+    char serial[SERIAL_BUFFER_SIZE] = {};
+    std::strcpy(serial, kSerial);
+    QTRY_COMPARE(api.getBsConfig(serial)->Channel, 8);
+    sinceHeard.restart();
+    QCOMPARE(online.size(), 1);
+    QCOMPARE(configured.size(), 1);
+
+    // Offline after the heartbeat limit, seen by the supervision within its interval.
+    QVERIFY(offline.wait(QBsInfo::HeartbeatTimeoutMs + 5000));
+    const qint64 silentFor = sinceHeard.elapsed();
+    QCOMPARE(offline.size(), 1);
+    QCOMPARE(offline.at(0).at(0).toString(), QString::fromLatin1(kSerial));
+    QVERIFY2(silentFor >= QBsInfo::HeartbeatTimeoutMs, qPrintable(QString::number(silentFor)));
+    QVERIFY2(silentFor <= QBsInfo::HeartbeatTimeoutMs + VelHalApi::SupervisionIntervalMs + 500,
+             qPrintable(QString::number(silentFor)));
+    QCOMPARE(api.getBsStatus(serial), 0);
+
+    // A voice frame brings it back at once, without waiting for the supervision.
+    device.send(voiceFrame(5, 7));
+    QVERIFY(online.wait(VelHalApi::SupervisionIntervalMs / 2));
+    QCOMPARE(online.size(), 2);
+    QCOMPARE(offline.size(), 1);
+}
+
+void tst_VelHalApi::recordingEventsNameTheFileAndFollowTheSwitch()
+{
+    TestAppDir dir;
+    Device device;
+    QVERIFY(device.open());
+    VelHalApi api;
+    QSignalSpy switched(&api, &VelHalApi::recordingSwitched);
+    QSignalSpy opened(&api, &VelHalApi::recordingFileOpened);
+    QSignalSpy closed(&api, &VelHalApi::recordingFileClosed);
+    QCOMPARE(api.VelHalInitial(), 0);
+    device.send(report(7));
+    char serial[SERIAL_BUFFER_SIZE] = {};
+    std::strcpy(serial, kSerial);
+    QTRY_COMPARE(api.getBsStatus(serial), 1);
+
+    api.closeRecord();
+    QCOMPARE(switched.size(), 0);
+    api.openRecord();
+    api.openRecord();
+    QCOMPARE(switched.size(), 1);
+    QCOMPARE(switched.at(0).at(0).toBool(), true);
+
+    device.send(voiceFrame(5, 7));
+    QTRY_COMPARE(opened.size(), 1);
+    const QString path = opened.at(0).at(0).toString();
+    QVERIFY2(QFileInfo(path).isAbsolute() && QFile::exists(path), qPrintable(path));
+    QVERIFY2(path.endsWith(QStringLiteral(" %1 0 3 5.snd").arg(kDevId)), qPrintable(path));
+    QCOMPARE(closed.size(), 0);
+
+    api.closeRecord();
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(closed.at(0).at(0).toString(), path);
+    QCOMPARE(switched.size(), 2);
+    QCOMPARE(switched.at(1).at(0).toBool(), false);
+}
+
+void tst_VelHalApi::terminalStatusChangesAreAnnouncedWhateverTheSource_data()
+{
+    // Steps: "+id" add, "-id" remove, "id=s" set; announcements as "id:status".
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("announced");
+    QTest::newRow("added") << QStringList { "+5" } << QStringList { "5:4" };
+    QTest::newRow("added twice") << QStringList { "+5", "+5" } << QStringList { "5:4" };
+    QTest::newRow("set") << QStringList { "+5", "5=2", "5=1" } << QStringList { "5:4", "5:2", "5:1" };
+    QTest::newRow("set to what it is") << QStringList { "+5", "5=4" } << QStringList { "5:4" };
+    QTest::newRow("unknown terminal") << QStringList { "9=2", "-9" } << QStringList {};
+    QTest::newRow("removed") << QStringList { "+5", "-5" } << QStringList { "5:4", "5:0" };
+    QTest::newRow("status outside 1-4 is stored, so announced")
+        << QStringList { "+5", "5=9" } << QStringList { "5:4", "5:9" };
+}
+
+void tst_VelHalApi::terminalStatusChangesAreAnnouncedWhateverTheSource()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, announced);
+    TestAppDir dir;
+    VelHalApi api;
+    QCOMPARE(api.VelHalInitial(), 0);
+    QStringList seen;
+    connect(&api, &VelHalApi::terminalCallStatusChanged, this,
+            [&](int id, int status) { seen << QStringLiteral("%1:%2").arg(id).arg(status); });
+    for (const QString &step : steps) {
+        if (step.startsWith('+')) {
+            api.addTerminalToManager(step.mid(1).toUInt());
+        } else if (step.startsWith('-')) {
+            api.removeTerminalFromManager(step.mid(1).toUInt());
+        } else {
+            const QStringList parts = step.split('=');
+            api.setTerminalStatusByID(parts.at(0).toUInt(), TERMINAL_CALL_STATUS(parts.at(1).toInt()));
+        }
+    }
+    QCOMPARE(seen, announced);
 }
 
 VELMS_NETNS_TEST_MAIN(tst_VelHalApi)

@@ -1,15 +1,15 @@
-#include "FakeRecordClock.h"
-#include "MountNs.h"
-#include "NetNs.h"
+#include "support/FakeClock.h"
+#include "support/MountNs.h"
+#include "support/NetNs.h"
 #include "QAppDir.h"
-#include "QAutoCheckStorageSpace.h"
-#include "QBsInfo.h"
-#include "QBsList.h"
-#include "QRecordDb.h"
-#include "QRecordPath.h"
-#include "QTerminalDB.h"
-#include "QVoiceRecordList.h"
-#include "TestAppDir.h"
+#include "recording/QAutoCheckStorageSpace.h"
+#include "registry/QBsInfo.h"
+#include "registry/QBsList.h"
+#include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
+#include "registry/QTerminalDB.h"
+#include "recording/QVoiceRecordList.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QDir>
@@ -178,14 +178,14 @@ struct Rig
 {
     // LowSpace: every check looks for old recordings to purge; RealVolume: the production reading.
     enum FreeSpace { LowSpace, RealVolume };
-    explicit Rig(FakeRecordClock *clock, StallMeter &meter, FreeSpace space = LowSpace)
+    explicit Rig(FakeClock *clock, StallMeter &meter, FreeSpace space = LowSpace)
         : clock(clock)
     {
         meter("registry construction", [&] { registry = std::make_unique<QBsList>(clock); });
         meter("watchdog construction", [&] { watchdog = std::make_unique<QAutoCheckStorageSpace>(); });
         if (space == LowSpace)
             watchdog->setFreeBytesReader([] { return qint64(1) << 30; });
-        watchdog->setTodayReader([clock] { return clock->localNow().date(); });
+        watchdog->setClock(clock);
         meter("terminal store open", [&] {
             terminals = std::make_unique<QTerminalDB>(QStringLiteral("terminal"));
             terminals->OpenDb();
@@ -221,7 +221,7 @@ struct Rig
         meter("watchdog check", [&] { watchdog->on_periodTimeout(); });
     }
 
-    FakeRecordClock *clock;
+    FakeClock *clock;
     std::unique_ptr<QBsList> registry;
     std::unique_ptr<QAutoCheckStorageSpace> watchdog;
     std::unique_ptr<QTerminalDB> terminals;
@@ -392,7 +392,7 @@ void tst_StorageFaults::databaseFaults()
     if (QTest::currentTestFailed())
         return;
 
-    FakeRecordClock clock(kClockStart);
+    FakeClock clock(kClockStart);
     StallMeter meter;
     QByteArray talkA, talkB;
     {
@@ -453,7 +453,7 @@ void tst_StorageFaults::manyTalksStartWhileLocked()
     constexpr int kStations = 100;
     m_app = std::make_unique<TestAppDir>();
     QVERIFY(m_app->isValid());
-    FakeRecordClock clock(kClockStart);
+    FakeClock clock(kClockStart);
     StallMeter meter;
     QBsList registry(&clock);
     BS_CONFIG cfg;
@@ -499,7 +499,7 @@ void tst_StorageFaults::voiceDirectoryRemovedWhileRecording()
 {
     m_app = std::make_unique<TestAppDir>();
     QVERIFY(m_app->isValid());
-    FakeRecordClock clock(kClockStart);
+    FakeClock clock(kClockStart);
     StallMeter meter;
     Rig rig(&clock, meter);
     const QByteArray before = rig.talk(meter, 5, 2000);
@@ -532,7 +532,7 @@ void tst_StorageFaults::diskFullDuringTalk()
     QVERIFY2(mountTmpfs(m_app->path(), "size=2m"), qPrintable(errnoText()));
     QVERIFY(TestAppDir::createDatabase(QAppDir::filePath("\\VelMs.db")));
 
-    FakeRecordClock clock(kClockStart);
+    FakeClock clock(kClockStart);
     StallMeter meter;
     Rig rig(&clock, meter);
     const int DevID = rig.devID();
@@ -592,7 +592,7 @@ void tst_StorageFaults::watchdogFreesFullDisk()
     QVERIFY2(mountTmpfs(m_app->path(), "size=2m"), qPrintable(errnoText()));
     QVERIFY(TestAppDir::createDatabase(QAppDir::filePath("\\VelMs.db")));
 
-    FakeRecordClock clock(kClockStart);
+    FakeClock clock(kClockStart);
     StallMeter meter;
     Rig rig(&clock, meter, Rig::RealVolume);
     const int DevID = rig.devID();

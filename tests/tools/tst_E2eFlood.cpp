@@ -1,9 +1,9 @@
-#include "NetNsTestMain.h"
-#include "QBsInfo.h"
-#include "QRecordDb.h"
-#include "SimProcess.h"
-#include "SimWire.h"
-#include "TestAppDir.h"
+#include "support/NetNsTestMain.h"
+#include "registry/QBsInfo.h"
+#include "recording/QRecordDb.h"
+#include "support/SimProcess.h"
+#include "velsim/SimWire.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "NetNsTestMain.h"
-#include "SimConfigText.h"
-#include "SimProcess.h"
-#include "SimWire.h"
-#include "TestAppDir.h"
+#include "support/NetNsTestMain.h"
+#include "velsim/SimConfigText.h"
+#include "support/SimProcess.h"
+#include "velsim/SimWire.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
-#include "WxConfigCodec.h"
+#include "link/WxConfigCodec.h"
 
 #include <QDir>
 #include <QElapsedTimer>

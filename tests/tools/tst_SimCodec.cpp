@@ -1,6 +1,6 @@
-#include "SimConfigText.h"
-#include "SimWire.h"
-#include "WxConfigCodec.h"
+#include "velsim/SimConfigText.h"
+#include "velsim/SimWire.h"
+#include "link/WxConfigCodec.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "QBsCfgDlg.h"
 #include "ui_QBsCfgDlg.h"
 
-#include "QSwitcherInfo.h"
+#include "catalogue/QSwitcherInfo.h"
 #include "QSwitcherLists.h"
 
 using namespace DevCfg;

@@ -1,7 +1,7 @@
 #include "QBsListDlg.h"
 #include "ui_QBsListDlg.h"
 
-#include "HalApiGlobal.h"
+#include "shell/HalApiGlobal.h"
 #include "QBsCfgDlg.h"
 #include "QCodeConvert.h"
 #include "QCtCfgDlg.h"
@@ -9,53 +9,82 @@
 #include "QDevCfgLink.h"
 #include "QDtCfgDlg.h"
 #include "QIfCfgDlg.h"
-#include "QNameTable.h"
+#include "catalogue/QNameTable.h"
 #include "QRpCfgDlg.h"
 #include "VelHalApi.h"
 
 #include <QHeaderView>
+#include <QMessageBox>
 
 #include <cstring>
 
 namespace {
 
-// Orders rows by the type name's characters; the default item order is locale-aware collation.
-class TypeNameItem : public QTableWidgetItem
+// Hands everything on to the page's link and keeps the configuration a dialog sent, so that the row can
+// wait for the device to report it back.
+class NotingLink : public QDevCfgLink
 {
 public:
-    using QTableWidgetItem::QTableWidgetItem;
-    bool operator<(const QTableWidgetItem &other) const override
+    explicit NotingLink(QDevCfgLink *inner)
+        : m_inner(inner)
     {
-        return QString::compare(text(), other.text(), Qt::CaseSensitive) < 0;
     }
-};
+    PBS_CONFIG getBsConfig(char *serial) override { return m_inner->getBsConfig(serial); }
+    int setBsConfig(char *serial, PBS_CONFIG cfg) override
+    {
+        result = m_inner->setBsConfig(serial, cfg);
+        sentCfg = *cfg;
+        sent = true;
+        return result;
+    }
+    int getBsStatus(char *serial) override { return m_inner->getBsStatus(serial); }
+    qint64 silentMs(char *serial) override { return m_inner->silentMs(serial); }
+    void disableAllBsStatus() override { m_inner->disableAllBsStatus(); }
+    int sendAutoDiscovery() override { return m_inner->sendAutoDiscovery(); }
 
-QTableWidgetItem *rowItem(QTableWidgetItem *item, const QString &serial)
-{
-    item->setData(Qt::UserRole, serial);
-    item->setTextAlignment(Qt::AlignCenter);
-    return item;
-}
+    bool sent = false;
+    int result = 0;
+    BS_CONFIG sentCfg;
+
+private:
+    QDevCfgLink *m_inner;
+};
 
 } // namespace
 
-QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link)
+QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing timing, std::function<qint64()> clock)
     : QWidget(parent)
     , ui(new Ui::QBsListDlg)
     , link(link ? link : QDevCfgLink::facade())
 {
     ui->setupUi(this);
+    nameTable = new QNameTable;
+    m_model = new QBsListModel(
+        this->link, [this](const QString &serial) { return nameTable->getNameBySerial(serial); }, timing,
+        std::move(clock), this);
+    m_proxy = new QBsListProxy(this);
+    m_proxy->setSourceModel(m_model);
+    m_proxy->setDynamicSortFilter(true);
+    ui->tableBsList->setModel(m_proxy);
+    ui->tableBsList->sortByColumn(QBsListModel::ColType, Qt::AscendingOrder);
+
     QHeaderView *header = ui->tableBsList->horizontalHeader();
     header->setFixedHeight(40);
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setStretchLastSection(true);
-    header->setMinimumSectionSize(100);
+    header->setMinimumSectionSize(90);
+    header->setSectionResizeMode(QBsListModel::ColSerial, QHeaderView::ResizeToContents);
     ui->tableBsList->verticalHeader()->setVisible(false);
     ui->tableBsList->verticalHeader()->setMinimumSectionSize(40);
     ui->tableBsList->verticalHeader()->setDefaultSectionSize(40);
+    ui->tableBsList->setTextElideMode(Qt::ElideMiddle);
 
-    nameTable = new QNameTable;
-    deviceTypeNames = DevCfg::deviceTypeNames();
+    connect(ui->editSearch, &QLineEdit::textChanged, m_proxy, &QBsListProxy::setSearchText);
+    ui->btnRefresh->setToolTip(tr("清空列表并重新搜索网络中的设备"));
+    ui->labelLinkNotes->hide();
+    setTabOrder(ui->tableBsList, ui->editSearch);
+    setTabOrder(ui->editSearch, ui->btnRefresh);
+
     if (g_halApi)
         connect(g_halApi, &VelHalApi::reportBsConfigToUi, this, &QBsListDlg::on_reportBsConfig, Qt::DirectConnection);
 }
@@ -70,69 +99,90 @@ void QBsListDlg::on_reportBsConfig(char *pSerial, PBS_CONFIG pCfg)
 {
     if (!pSerial || !pCfg)
         return;
-    const QString serial = QString::fromUtf8(pSerial);
-    const QString name = nameTable->getNameBySerial(serial);
-    const QString address = DevCfg::addressText(pCfg->IPAddress);
-    // The list has seven names; a type outside it must not index past its end.
-    const QString typeName = (pCfg->DevType >= 0 && pCfg->DevType < deviceTypeNames.size())
-        ? deviceTypeNames.at(pCfg->DevType)
-        : QStringLiteral("未知设备");
+    m_model->report(QString::fromUtf8(pSerial), *pCfg);
+}
 
-    QTableWidget *table = ui->tableBsList;
-    const int row = table->rowCount();
-    table->insertRow(row);
-    table->setItem(row, 0, rowItem(new TypeNameItem(typeName), serial));
-    table->setItem(row, 1, rowItem(new QTableWidgetItem(QString::number(pCfg->ZoneMagic)), serial));
-    table->setItem(row, 2, rowItem(new QTableWidgetItem(address), serial));
-    table->setItem(row, 3, rowItem(new QTableWidgetItem(name), serial));
-    // A stable sort: rows of one type keep their order of arrival.
-    table->sortItems(0, Qt::AscendingOrder);
+void QBsListDlg::showLinkNotes(quint64 reportsIgnored, quint64 voiceForUnknownDevId, quint64 stationAddressChanges)
+{
+    QStringList notes;
+    if (reportsIgnored > 0)
+        notes << tr("设备数已达上限，已忽略 %1 个上报").arg(reportsIgnored);
+    if (voiceForUnknownDevId > 0)
+        notes << tr("未知设备的语音 %1 次").arg(voiceForUnknownDevId);
+    if (stationAddressChanges > 0)
+        notes << tr("设备地址变化 %1 次").arg(stationAddressChanges);
+    ui->labelLinkNotes->setText(notes.join(QLatin1Char('\n')));
+    ui->labelLinkNotes->setToolTip(
+        notes.isEmpty() ? QString() : tr("未知设备的语音或设备地址变化可能表示网络中有冒充的设备：请检查网络中的设备"));
+    ui->labelLinkNotes->setVisible(!notes.isEmpty());
 }
 
 void QBsListDlg::on_btnRefresh_clicked()
 {
-    ui->tableBsList->setRowCount(0);
+    m_model->clear();
     link->disableAllBsStatus();
-    link->sendAutoDiscovery();
+    if (link->sendAutoDiscovery() < 0)
+        QMessageBox::warning(this, tr("警告"), tr("无法发送设备搜索：网络未连接。请检查网络连接后再刷新。"));
+}
+
+void QBsListDlg::selectSerial(const QString &serial)
+{
+    const int row = m_model->rowOfSerial(serial);
+    if (row < 0)
+        return;
+    const QModelIndex at = m_proxy->mapFromSource(m_model->index(row, 0));
+    if (at.isValid())
+        ui->tableBsList->selectRow(at.row());
 }
 
 void QBsListDlg::on_tableBsList_doubleClicked(QModelIndex index)
 {
-    Q_UNUSED(index)
-    const QTableWidgetItem *current = ui->tableBsList->currentItem();
-    if (!current)
+    if (!index.isValid())
         return;
-    const QString serial = current->data(Qt::UserRole).toString();
+    const QString serial = index.data(QBsListModel::SerialRole).toString();
 
     char local[128];
     std::memset(local, 0, sizeof local);
     QCodeConvert().utf8ToLocal(serial, local, sizeof local);
     const PBS_CONFIG cfg = link->getBsConfig(local);
-    if (!cfg)
+    if (!cfg) {
+        QMessageBox::warning(this, tr("警告"),
+                             tr("设备 %1 已不在设备列表中（可能已离线被移除）。请刷新后重试。").arg(serial));
         return;
+    }
 
-    QDevCfgDlgBase *dlg = createDialog(cfg->DevType, serial);
+    NotingLink noting(link);
+    QDevCfgDlgBase *dlg = createDialog(cfg->DevType, serial, &noting);
     if (!dlg)
         return;
     dlg->exec();
-    if (dlg->isApplied())
-        ui->tableBsList->removeRow(ui->tableBsList->currentRow());
+    const bool applied = dlg->isApplied();
     delete dlg;
+    if (!applied || !noting.sent)
+        return;
+    if (noting.result < 0) {
+        QMessageBox::warning(this, tr("警告"), tr("设置未发送：设备 %1 已不在设备列表中。请刷新后重试。").arg(serial));
+        return;
+    }
+    // Pending reports first, so the waiting mark sits on the row as it is now.
+    m_model->flush();
+    m_model->noteSent(serial, noting.sentCfg);
+    selectSerial(serial);
 }
 
-QDevCfgDlgBase *QBsListDlg::createDialog(int devType, const QString &serial)
+QDevCfgDlgBase *QBsListDlg::createDialog(int devType, const QString &serial, QDevCfgLink *dialogLink)
 {
     switch (devType) {
     case DEV_TYPE_BS:
-        return new QBsCfgDlg(serial, nullptr, link);
+        return new QBsCfgDlg(serial, nullptr, dialogLink);
     case DEV_TYPE_RP:
-        return new QRpCfgDlg(serial, nullptr, link);
+        return new QRpCfgDlg(serial, nullptr, dialogLink);
     case DEV_TYPE_CT:
-        return new QCtCfgDlg(serial, nullptr, link);
+        return new QCtCfgDlg(serial, nullptr, dialogLink);
     case DEV_TYPE_DT:
-        return new QDtCfgDlg(serial, nullptr, link);
+        return new QDtCfgDlg(serial, nullptr, dialogLink);
     case DEV_TYPE_IF:
-        return new QIfCfgDlg(serial, nullptr, link);
+        return new QIfCfgDlg(serial, nullptr, dialogLink);
     default:
         // Matrix hosts, control panels and unknown types have no configuration dialog.
         return nullptr;

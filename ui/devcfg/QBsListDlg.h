@@ -1,9 +1,9 @@
 #pragma once
 
+#include "QBsListModel.h"
 #include "VelHalDef.h"
 
 #include <QModelIndex>
-#include <QStringList>
 #include <QWidget>
 
 namespace Ui {
@@ -13,18 +13,25 @@ class QNameTable;
 class QDevCfgLink;
 class QDevCfgDlgBase;
 
-// The device-management page: one row per configuration report, refresh to rediscover, double click to
-// configure the device of the row.
+// The device-management page: one row per device (updated in place by its reports), sortable by any column,
+// filtered by the search field; refresh to rediscover, double click to configure the device of the row.
 class QBsListDlg : public QWidget
 {
     Q_OBJECT
 public:
     // link: where configurations come from and go to; the facade (g_halApi) when none is given.
-    explicit QBsListDlg(QWidget *parent = nullptr, QDevCfgLink *link = nullptr);
+    explicit QBsListDlg(QWidget *parent = nullptr, QDevCfgLink *link = nullptr,
+                        QBsListModel::Timing timing = QBsListModel::Timing(), std::function<qint64()> clock = {});
     ~QBsListDlg() override;
+
+    QBsListModel *model() const { return m_model; }
+    QBsListProxy *proxy() const { return m_proxy; }
 
 public slots:
     void on_reportBsConfig(char *pSerial, PBS_CONFIG pCfg);
+    // Shows what the link reports about input it ignores: full registry, voice of unknown devices,
+    // stations whose address changed (spoofing signs).
+    void showLinkNotes(quint64 reportsIgnored, quint64 voiceForUnknownDevId, quint64 stationAddressChanges);
 
 private slots:
     void on_tableBsList_doubleClicked(QModelIndex index);
@@ -32,10 +39,12 @@ private slots:
 
 private:
     // The dialog of the device type, or none for the types without one.
-    QDevCfgDlgBase *createDialog(int devType, const QString &serial);
+    QDevCfgDlgBase *createDialog(int devType, const QString &serial, QDevCfgLink *link);
+    void selectSerial(const QString &serial);
 
     Ui::QBsListDlg *ui;
-    QStringList deviceTypeNames;
     QNameTable *nameTable = nullptr;
     QDevCfgLink *link;
+    QBsListModel *m_model;
+    QBsListProxy *m_proxy;
 };

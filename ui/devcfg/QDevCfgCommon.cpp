@@ -3,7 +3,7 @@
 #include "MyIntValidator.h"
 #include "QCodeConvert.h"
 #include "QDevCfgLink.h"
-#include "WxConfigCodec.h"
+#include "WireText.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -13,7 +13,6 @@
 #include <QScreen>
 #include <QtEndian>
 
-#include <cctype>
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcDevCfg, "velms.devcfg")
@@ -21,8 +20,6 @@ Q_LOGGING_CATEGORY(lcDevCfg, "velms.devcfg")
 namespace {
 // The buffers that carry serials and addresses to the library.
 constexpr int LocalTextSize = 128;
-// What the dotted-address parser gives for text it cannot parse.
-constexpr uint32_t AddressNone = 0xFFFFFFFFu;
 } // namespace
 
 namespace DevCfg {
@@ -126,79 +123,22 @@ uint32_t parseCheckedAddress(const char *text)
 {
     const QList<QByteArray> parts = QByteArray(text).split('.');
     if (parts.size() != 4)
-        return AddressNone;
+        return WireText::AddressNone;
     uint32_t host = 0;
     for (const QByteArray &part : parts) {
         bool ok = false;
         const uint value = part.toUInt(&ok, 10);
         if (!ok || value > 255)
-            return AddressNone;
+            return WireText::AddressNone;
         host = (host << 8) | value;
     }
     return qToBigEndian(host);
 }
 
-// Hand-written because the platform's inet_addr is a POSIX/Winsock call; this keeps its semantics exactly
-// and portably (strtoul with base 0 per part, then the a / a.b / a.b.c / a.b.c.d forms).
-uint32_t inetAddr(const char *text)
-{
-    if (!text)
-        return AddressNone;
-    uint32_t parts[3] = { 0, 0, 0 };
-    int count = 0;
-    const char *p = text;
-    uint64_t value = 0;
-    for (;;) {
-        if (*p < '0' || *p > '9')
-            return AddressNone;
-        int base = 10;
-        if (*p == '0') {
-            base = 8;
-            if ((p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) {
-                base = 16;
-                p += 2;
-            }
-        }
-        value = 0;
-        for (;; ++p) {
-            int digit;
-            const char c = *p;
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (base == 16 && c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (base == 16 && c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            else
-                break;
-            if (digit >= base)
-                break;
-            value = value * base + digit;
-            if (value > 0xFFFFFFFFull)
-                return AddressNone;
-        }
-        if (*p != '.')
-            break;
-        if (count >= 3 || value > 0xFF)
-            return AddressNone;
-        parts[count++] = static_cast<uint32_t>(value);
-        ++p;
-    }
-    if (*p != '\0' && !std::isspace(static_cast<unsigned char>(*p)))
-        return AddressNone;
-    static const uint64_t lastMax[4] = { 0xFFFFFFFFull, 0xFFFFFFull, 0xFFFFull, 0xFFull };
-    if (value > lastMax[count])
-        return AddressNone;
-    uint32_t host = static_cast<uint32_t>(value);
-    for (int i = 0; i < count; ++i)
-        host |= parts[i] << (24 - 8 * i);
-    return qToBigEndian(host);
-}
-
 QString addressText(uint32_t netOrder)
 {
-    char text[16];
-    const int length = WxConfigCodec::formatDottedAddress(netOrder, text);
+    char text[WireText::DottedAddressCapacity];
+    const int length = WireText::formatDottedAddress(netOrder, text);
     return QString::fromLatin1(text, length);
 }
 
@@ -242,7 +182,7 @@ uint32_t inetAddressOf(const QLineEdit *edit)
     char buf[LocalTextSize];
     std::memset(buf, 0, sizeof buf);
     QCodeConvert().utf8ToLocal(edit->text(), buf, sizeof buf);
-    return inetAddr(buf);
+    return WireText::parseDottedAddress(buf);
 }
 
 void fillList(QComboBox *comb, const QStringList &entries)

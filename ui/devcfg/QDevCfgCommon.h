@@ -39,9 +39,6 @@ QString deviceTypeName(int devType);
 bool isValidIpText(const QString &text);
 // Decimal conversion of a text that passed isValidIpText (leading zeros never mean octal); network order.
 uint32_t parseCheckedAddress(const char *text);
-// The standard dotted-address parser's semantics (inet_addr): one to four parts in C notation (decimal,
-// 0x hex, leading-0 octal), the last part filling the remaining bytes; 255.255.255.255 for anything else.
-uint32_t inetAddr(const char *text);
 // Dotted decimal of an address in network order, as inet_ntoa prints it.
 QString addressText(uint32_t netOrder);
 

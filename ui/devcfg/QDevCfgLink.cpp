@@ -1,8 +1,8 @@
 #include "QDevCfgLink.h"
 
-#include "HalApiGlobal.h"
+#include "shell/HalApiGlobal.h"
 #include "VelHalApi.h"
-#include "QSiteHistory.h"
+#include "history/QSiteHistory.h"
 #include <QCoreApplication>
 
 
@@ -17,6 +17,16 @@ int QDevCfgLink::setBsConfig(char *serial, PBS_CONFIG cfg)
         return -1;
     const QSiteHistory::SourceScope source(g_halApi->history(), QCoreApplication::translate("QDevCfgLink", "设备配置"));
     return g_halApi->setBsConfig(serial, cfg);
+}
+
+int QDevCfgLink::getBsStatus(char *serial)
+{
+    return g_halApi ? g_halApi->getBsStatus(serial) : 0;
+}
+
+qint64 QDevCfgLink::silentMs(char *serial)
+{
+    return g_halApi ? g_halApi->getBsSilentMs(serial) : -1;
 }
 
 void QDevCfgLink::disableAllBsStatus()

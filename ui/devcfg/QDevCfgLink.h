@@ -11,6 +11,10 @@ public:
 
     virtual PBS_CONFIG getBsConfig(char *serial);
     virtual int setBsConfig(char *serial, PBS_CONFIG cfg);
+    // 1 online, 0 offline or unknown.
+    virtual int getBsStatus(char *serial);
+    // Milliseconds since the station was last heard; -1 when the registry holds no such station.
+    virtual qint64 silentMs(char *serial);
     virtual void disableAllBsStatus();
     virtual int sendAutoDiscovery();
 

@@ -1,7 +1,7 @@
 #include "QIfCfgDlg.h"
 #include "ui_QIfCfgDlg.h"
 
-#include "QSwitcherInfo.h"
+#include "catalogue/QSwitcherInfo.h"
 #include "QSwitcherLists.h"
 
 using namespace DevCfg;

@@ -1,6 +1,6 @@
 #include "QSwitcherLists.h"
 
-#include "QSwitcherInfo.h"
+#include "catalogue/QSwitcherInfo.h"
 
 #include <QComboBox>
 

@@ -1,7 +1,7 @@
 #include "HistoryTexts.h"
 
-#include "QSiteHistory.h"
-#include "QSiteRestore.h"
+#include "history/QSiteHistory.h"
+#include "history/QSiteRestore.h"
 
 #include <QCoreApplication>
 

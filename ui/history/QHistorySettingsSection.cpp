@@ -1,8 +1,8 @@
 #include "QHistorySettingsSection.h"
 
-#include "QSiteBackupSchedule.h"
-#include "QSiteHistory.h"
-#include "SettingsStore.h"
+#include "history/QSiteBackupSchedule.h"
+#include "history/QSiteHistory.h"
+#include "settings/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QSettingsSection.h"
+#include "common/QSettingsSection.h"
 
 class QCheckBox;
 class QSpinBox;

@@ -1,7 +1,7 @@
 #include "QSiteExportDlg.h"
 
-#include "QSiteBackupSchedule.h"
-#include "SiteArchive.h"
+#include "history/QSiteBackupSchedule.h"
+#include "history/SiteArchive.h"
 #include "VelHalApi.h"
 
 #include <QCheckBox>

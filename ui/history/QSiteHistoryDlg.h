@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HistoryFrame.h"
-#include "QSiteHistory.h"
+#include "history/QSiteHistory.h"
 
 class QComboBox;
 class QDateTimeEdit;

@@ -1,8 +1,8 @@
 #include "QSiteImportDlg.h"
 
 #include "HistoryTexts.h"
-#include "SiteArchive.h"
-#include "SiteFile.h"
+#include "history/SiteArchive.h"
+#include "history/SiteFile.h"
 #include "VelHalApi.h"
 
 #include <QFile>

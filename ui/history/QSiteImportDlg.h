@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HistoryFrame.h"
-#include "QSiteRestore.h"
+#include "history/QSiteRestore.h"
 
 class QLabel;
 class QPushButton;

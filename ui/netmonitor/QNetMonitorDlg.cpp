@@ -1,19 +1,21 @@
 #include "QNetMonitorDlg.h"
 #include "ui_QNetMonitorDlg.h"
 
-#include "HalApiGlobal.h"
+#include "shell/HalApiGlobal.h"
 #include "QAppDir.h"
-#include "QCodeConvert.h"
+#include "devcfg/QCodeConvert.h"
 #include "QNetMonitorExtendDlg.h"
 #include "QPanoBsEditDbDlg.h"
 #include "QPanoImageCache.h"
-#include "QPcmPlayer.h"
+#include "audio/QPcmPlayer.h"
 #include "QWGraphicsPixmapItem.h"
 #include "VelHalApi.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QResizeEvent>
+
+#include <algorithm>
 
 namespace {
 const char *const kAlarmOnStyle
@@ -29,7 +31,7 @@ QNetMonitorDlg::QNetMonitorDlg(QWidget *parent)
     , ui(new Ui::QNetMonitorDlg)
     , m_scene(nullptr)
     , m_images(new QPanoImageCache(this))
-    , m_statusQuery([](char *serial) { return g_halApi->getBsStatus(serial); })
+    , m_statusQuery([](const QVector<QByteArray> &serials) { return g_halApi->getBsStatusList(serials); })
 {
     ui->setupUi(this);
     m_scene = new QGraphicsScene(0, 0, PANO_SCENE_WIDTH, PANO_SCENE_HEIGHT, this);
@@ -59,6 +61,19 @@ QNetMonitorDlg::~QNetMonitorDlg()
 
 void QNetMonitorDlg::setStatusQuery(StatusQuery query)
 {
+    m_statusQuery = [query](const QVector<QByteArray> &serials) {
+        QVector<int> out;
+        out.reserve(serials.size());
+        for (const QByteArray &serial : serials) {
+            QByteArray text = serial;
+            out << query(text.data());
+        }
+        return out;
+    };
+}
+
+void QNetMonitorDlg::setStatusListQuery(StatusListQuery query)
+{
     m_statusQuery = std::move(query);
 }
 
@@ -77,21 +92,41 @@ void QNetMonitorDlg::initPanoScene()
 {
     m_images->nextRound();
     m_scene->clear();
+    m_stations.clear();
+    m_placementRevision = g_halApi->getPanoRevision();
     m_shownSerials = g_halApi->getPanoAllBsSrial();
 
     auto *map = new QGraphicsPixmapItem(loadImage(g_halApi->getPanoBsMapBackgroundPath()));
     map->setPos(0, 0);
     m_scene->addItem(map);
 
+    QCodeConvert convert;
+    m_stations.reserve(m_shownSerials.size());
     for (const QString &serial : qAsConst(m_shownSerials)) {
-        addBsItem(serial, g_halApi->getPanoBsRx(serial), g_halApi->getPanoBsRy(serial),
-                  g_halApi->getPanoBsWidth(serial), g_halApi->getPanoBsHeight(serial),
-                  g_halApi->getPanoBsOfflineImagePath(serial), g_halApi->getPanoBsName(serial));
+        ShownStation s;
+        s.item = addBsItem(serial, g_halApi->getPanoBsRx(serial), g_halApi->getPanoBsRy(serial),
+                           g_halApi->getPanoBsWidth(serial), g_halApi->getPanoBsHeight(serial),
+                           g_halApi->getPanoBsOfflineImagePath(serial), g_halApi->getPanoBsName(serial));
+        s.serial = serial;
+        // GB2312 takes at most two bytes per character; sized from the text so a long serial cannot overrun.
+        QByteArray local(serial.size() * 2 + 16, '\0');
+        convert.utf8ToLocal(serial, local.data(), local.size());
+        s.local = QByteArray(local.constData());
+        // The look-ups go by the converted text; the log and the status memory by the item's own serial,
+        // which stays distinct and readable where the conversion loses characters.
+        s.key = QString::fromLocal8Bit(s.local);
+        s.imagePaths[int(PanoImage::Online)] = QAppDir::toNative(g_halApi->getPanoBsOnlineImagePath(s.key));
+        s.imagePaths[int(PanoImage::Offline)] = QAppDir::toNative(g_halApi->getPanoBsOfflineImagePath(s.key));
+        s.imagePaths[int(PanoImage::Maintenance)] = QAppDir::toNative(g_halApi->getPanoBsMaintenanceImagePath(s.key));
+        s.useStatus = g_halApi->getPanoUseStatus(s.key);
+        m_stations.append(s);
     }
+    // Topmost first: the stations in reverse model order.
+    std::reverse(m_stations.begin(), m_stations.end());
 }
 
-void QNetMonitorDlg::addBsItem(const QString &serial, int x, int y, int width, int height, const QString &imagePath,
-                               const QString &name)
+QWGraphicsPixmapItem *QNetMonitorDlg::addBsItem(const QString &serial, int x, int y, int width, int height,
+                                                const QString &imagePath, const QString &name)
 {
     // The image is shown at its own pixel size; the stored width and height do not scale it.
     Q_UNUSED(width)
@@ -101,54 +136,39 @@ void QNetMonitorDlg::addBsItem(const QString &serial, int x, int y, int width, i
     item->setLabel(name, 0, 0);
     item->setData(PANO_ITEM_SERIAL_KEY, serial);
     m_scene->addItem(item);
+    return item;
+}
+
+void QNetMonitorDlg::rebuildIfPlacementsChanged()
+{
+    if (g_halApi->getPanoRevision() != m_placementRevision)
+        initPanoScene();
 }
 
 void QNetMonitorDlg::on_checkStatusTimer()
 {
     m_images->nextRound();
-    if (g_halApi->getPanoAllBsSrial() != m_shownSerials)
-        initPanoScene();
+    rebuildIfPlacementsChanged();
 
     m_alarmActive = false;
-    // Topmost first: the stations in reverse model order, the map last.
-    const QList<QGraphicsItem *> items = m_scene->items(Qt::DescendingOrder);
-    QCodeConvert convert;
-    for (QGraphicsItem *item : items) {
-        const QString serial = item->data(PANO_ITEM_SERIAL_KEY).toString();
-        if (serial.isEmpty())
-            continue;
-        auto *station = static_cast<QWGraphicsPixmapItem *>(item);
-
-        // GB2312 takes at most two bytes per character; sized from the text so a long serial cannot overrun.
-        QByteArray local(serial.size() * 2 + 16, '\0');
-        convert.utf8ToLocal(serial, local.data(), local.size());
-        const int status = m_statusQuery(local.data());
-        const QString key = QString::fromLocal8Bit(local.constData());
-
-        const int useStatus = status == 1 ? 0 : g_halApi->getPanoUseStatus(key);
-        const PanoImageChoice choice = choosePanoImage(status, useStatus, m_blinkPhase);
+    QVector<QByteArray> serials;
+    serials.reserve(m_stations.size());
+    for (const ShownStation &s : qAsConst(m_stations))
+        serials << s.local;
+    const QVector<int> status = m_statusQuery(serials);
+    for (int i = 0; i < m_stations.size(); ++i) {
+        const ShownStation &s = m_stations.at(i);
+        const int st = i < status.size() ? status.at(i) : 0;
+        const int useStatus = st == 1 ? 0 : s.useStatus;
+        const PanoImageChoice choice = choosePanoImage(st, useStatus, m_blinkPhase);
         if (choice.alarm)
             m_alarmActive = true;
-        QString path;
-        switch (choice.image) {
-        case PanoImage::Online:
-            path = g_halApi->getPanoBsOnlineImagePath(key);
-            break;
-        case PanoImage::Offline:
-            path = g_halApi->getPanoBsOfflineImagePath(key);
-            break;
-        case PanoImage::Maintenance:
-            path = g_halApi->getPanoBsMaintenanceImagePath(key);
-            break;
-        }
-        const QPixmap pixmap = loadImage(path);
-        // Setting the same image again would only repaint the item; with many stations that adds up.
-        if (pixmap.cacheKey() != station->pixmap().cacheKey() || pixmap.isNull() != station->pixmap().isNull())
-            station->setPixmap(pixmap);
-
-        // The look-ups above go by the converted text; the log and the status memory by the item's own serial,
-        // which stays distinct and readable where the conversion loses characters.
-        logBsStatusChange(serial, status);
+        // The decoded image is shared through the cache; only an item whose picture changed is repainted.
+        const QPixmap pixmap = m_images->pixmap(s.imagePaths[int(choice.image)]);
+        const QPixmap &shown = s.item->pixmap();
+        if (pixmap.cacheKey() != shown.cacheKey() || pixmap.isNull() != shown.isNull())
+            s.item->setPixmap(pixmap);
+        logBsStatusChange(s.serial, st);
     }
     m_blinkPhase = !m_blinkPhase;
 }

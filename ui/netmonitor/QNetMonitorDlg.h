@@ -2,8 +2,10 @@
 
 #include "NetMonitorLogic.h"
 
+#include <QByteArray>
 #include <QStringList>
 #include <QTimer>
+#include <QVector>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -11,6 +13,7 @@
 class QGraphicsScene;
 class QPcmPlayer;
 class QPanoImageCache;
+class QWGraphicsPixmapItem;
 
 namespace Ui {
 class QNetMonitorDlg;
@@ -25,12 +28,16 @@ class QNetMonitorDlg : public QWidget
 public:
     // The online state of one station, asked with its serial as NUL-terminated local 8-bit text.
     using StatusQuery = std::function<int(char *serial)>;
+    // The online states of all shown stations at once (serials as local 8-bit text), in the order asked.
+    using StatusListQuery = std::function<QVector<int>(const QVector<QByteArray> &serials)>;
 
     explicit QNetMonitorDlg(QWidget *parent = nullptr);
     ~QNetMonitorDlg() override;
 
-    // Where the online state comes from; the registry through the facade unless replaced.
+    // Where the online state comes from; the registry through the facade, once per tick for all stations,
+    // unless replaced. A per-station query is asked once per station and tick.
     void setStatusQuery(StatusQuery query);
+    void setStatusListQuery(StatusListQuery query);
     // Replaces the bell player (owned from now on); the default plays the panorama bell sound.
     void setBellPlayer(QPcmPlayer *player);
 
@@ -55,10 +62,24 @@ protected:
 
 private:
     void initPanoScene();
-    void addBsItem(const QString &serial, int x, int y, int width, int height, const QString &imagePath,
-                   const QString &name);
+    QWGraphicsPixmapItem *addBsItem(const QString &serial, int x, int y, int width, int height,
+                                    const QString &imagePath, const QString &name);
     void logBsStatusChange(const QString &serial, int status);
     QPixmap loadImage(const QString &path);
+    // Rebuilds the scene when the placements changed since it was built.
+    void rebuildIfPlacementsChanged();
+
+    // What a station item shows, derived once per scene rebuild: the look-ups by serial are linear, and
+    // five ticks a second for hundreds of stations add up.
+    struct ShownStation
+    {
+        QWGraphicsPixmapItem *item = nullptr;
+        QString serial;
+        QByteArray local;
+        QString key;
+        QString imagePaths[3];
+        int useStatus = 0;
+    };
 
     Ui::QNetMonitorDlg *ui;
     QTimer m_statusTimer;
@@ -71,5 +92,8 @@ private:
     bool m_alarmEnabled = false;
     BsStatusMemory m_statusMemory;
     QPanoImageCache *m_images;
-    StatusQuery m_statusQuery;
+    StatusListQuery m_statusQuery;
+    // Topmost first, as the scene lists them.
+    QVector<ShownStation> m_stations;
+    quint64 m_placementRevision = 0;
 };

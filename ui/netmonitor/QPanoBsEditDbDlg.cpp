@@ -1,7 +1,7 @@
 #include "QPanoBsEditDbDlg.h"
 #include "ui_QPanoBsEditDbDlg.h"
 
-#include "HalApiGlobal.h"
+#include "shell/HalApiGlobal.h"
 #include "NetMonitorLogic.h"
 #include "QFramelessPanel.h"
 #include "QPanoDeviceCfgDlg.h"
@@ -10,7 +10,7 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QMenu>
-#include "QSiteHistory.h"
+#include "history/QSiteHistory.h"
 
 QPanoBsEditDbDlg::QPanoBsEditDbDlg(QWidget *parent)
     : QDialog(parent)

@@ -1,13 +1,13 @@
 #include "QPanoDeviceCfgDlg.h"
 #include "ui_QPanoDeviceCfgDlg.h"
 
-#include "HalApiGlobal.h"
+#include "shell/HalApiGlobal.h"
 #include "NetMonitorLogic.h"
 #include "QFramelessPanel.h"
 #include "VelHalApi.h"
 
 #include <QMessageBox>
-#include "QSiteHistory.h"
+#include "history/QSiteHistory.h"
 
 QPanoDeviceCfgDlg::QPanoDeviceCfgDlg(QString serial, QWidget *parent)
     : QDialog(parent)

@@ -1,15 +1,15 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "devcfg/QBsListDlg.h"
+#include "netmonitor/QNetManagerDlg.h"
+#include "terminal/QTerminalManagerDlg.h"
+#include "voice/QVoiceManagerDlg.h"
 #include "HalApiGlobal.h"
-#include "QBsListDlg.h"
-#include "QSiteExportDlg.h"
-#include "QSiteHistoryDlg.h"
-#include "QSiteImportDlg.h"
+#include "history/QSiteExportDlg.h"
+#include "history/QSiteHistoryDlg.h"
+#include "history/QSiteImportDlg.h"
 #include "VelHalApi.h"
-#include "QNetManagerDlg.h"
-#include "QTerminalManagerDlg.h"
-#include "QVoiceManagerDlg.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QTabBar>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QFramelessPanel.h"
+#include "netmonitor/QFramelessPanel.h"
 
 #include <QDialog>
 

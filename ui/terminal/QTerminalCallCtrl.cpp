@@ -1,10 +1,10 @@
 #include "QTerminalCallCtrl.h"
 #include "ui_QTerminalCallCtrl.h"
 
-#include "HalApiGlobal.h"
+#include "shell/HalApiGlobal.h"
 #include "QTermianlEditDlg.h"
 #include "QTerminalCallItem.h"
-#include "QTerminalDB.h"
+#include "registry/QTerminalDB.h"
 #include "TerminalCallState.h"
 #include "VelHalApi.h"
 
@@ -12,7 +12,7 @@
 #include <QSpacerItem>
 #include <QSqlRecord>
 #include <QVariant>
-#include "QSiteHistory.h"
+#include "history/QSiteHistory.h"
 
 namespace {
 constexpr int kBroadcastMs = 1000;
@@ -38,6 +38,11 @@ QTerminalCallCtrl::QTerminalCallCtrl(QWidget *parent)
         appendTile(id, rec.value(QStringLiteral("Name")).toString());
     }
     layoutTiles();
+
+    // A status changed elsewhere (the control API, another tile's window) shows on its tile at once.
+    if (g_halApi)
+        connect(g_halApi, &VelHalApi::terminalCallStatusChanged, this,
+                &QTerminalCallCtrl::on_terminalCallStatusChanged);
 
     timer.setInterval(kBroadcastMs);
     connect(&timer, &QTimer::timeout, this, &QTerminalCallCtrl::on_terminalTimerout);
@@ -118,6 +123,14 @@ void QTerminalCallCtrl::on_terminalDelete(int devID)
     if (g_halApi)
         g_halApi->removeTerminalFromManager(unsigned(devID));
     layoutTiles();
+}
+
+void QTerminalCallCtrl::on_terminalCallStatusChanged(int terminalId, int status)
+{
+    for (QTerminalCallItem *tile : qAsConst(tileList)) {
+        if (tile->getID() == terminalId)
+            tile->applyStatus(status);
+    }
 }
 
 void QTerminalCallCtrl::on_terminalTimerout()

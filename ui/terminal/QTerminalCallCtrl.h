@@ -27,6 +27,7 @@ public slots:
     void on_btnAddTerminal_clicked();
     void on_terminalDelete(int devID);
     void on_terminalTimerout();
+    void on_terminalCallStatusChanged(int terminalId, int status);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -1,14 +1,14 @@
 #include "QTerminalCallItem.h"
 #include "ui_QTerminalCallItem.h"
 
-#include "HalApiGlobal.h"
+#include "shell/HalApiGlobal.h"
 #include "TerminalCallState.h"
 #include "VelHalApi.h"
 
 #include <QLinearGradient>
 #include <QMessageBox>
 #include <QPainter>
-#include "QSiteHistory.h"
+#include "history/QSiteHistory.h"
 
 QTerminalCallItem::QTerminalCallItem(int ID, QString name, QWidget *parent)
     : QWidget(parent)

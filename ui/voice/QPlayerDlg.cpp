@@ -1,7 +1,7 @@
 #include "QPlayerDlg.h"
 #include "ui_QPlayerDlg.h"
 
-#include "QPcmPlayer.h"
+#include "audio/QPcmPlayer.h"
 #include "RecordTimeText.h"
 
 #include <QDir>

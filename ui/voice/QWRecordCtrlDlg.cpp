@@ -1,10 +1,10 @@
 #include "QWRecordCtrlDlg.h"
 #include "ui_QWRecordCtrlDlg.h"
 
-#include "HalApiGlobal.h"
+#include "shell/HalApiGlobal.h"
 #include "RecordTimeText.h"
 #include "VelHalApi.h"
-#include "QSiteHistory.h"
+#include "history/QSiteHistory.h"
 
 namespace {
 constexpr int kRecordTimerMs = 500;
@@ -17,7 +17,6 @@ const char kRecordOnStyle[]
 QWRecordCtrlDlg::QWRecordCtrlDlg(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::QWRecordCtrlDlg)
-    , m_clock([] { return QDateTime::currentDateTime(); })
 {
     ui->setupUi(this);
     showRecording(false);
@@ -30,9 +29,9 @@ QWRecordCtrlDlg::~QWRecordCtrlDlg()
     delete ui;
 }
 
-void QWRecordCtrlDlg::setClock(Clock clock)
+void QWRecordCtrlDlg::setClock(const Clock *clock)
 {
-    m_clock = std::move(clock);
+    m_clock = clock;
 }
 
 void QWRecordCtrlDlg::showRecording(bool on)
@@ -53,7 +52,7 @@ void QWRecordCtrlDlg::on_btnVoiceRecordCtrl_clicked()
     } else {
         showRecording(true);
         g_halApi->openRecord();
-        startTime = m_clock();
+        startTime = m_clock->localNow();
         recordTimer.start();
     }
 }
@@ -62,5 +61,5 @@ void QWRecordCtrlDlg::on_recordTimerout()
 {
     if (startTime.isNull())
         return;
-    ui->labRecordTime->setText(RecordTimeText::elapsedText(startTime.secsTo(m_clock())));
+    ui->labRecordTime->setText(RecordTimeText::elapsedText(startTime.secsTo(m_clock->localNow())));
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Clock.h"
+
 #include <QDateTime>
 #include <QTimer>
 #include <QWidget>
-
-#include <functional>
 
 namespace Ui {
 class QWRecordCtrlDlg;
@@ -16,13 +16,11 @@ class QWRecordCtrlDlg : public QWidget
 {
     Q_OBJECT
 public:
-    using Clock = std::function<QDateTime()>;
-
     explicit QWRecordCtrlDlg(QWidget *parent = nullptr);
     ~QWRecordCtrlDlg() override;
 
-    // The local time source of the elapsed display; current local time unless replaced.
-    void setClock(Clock clock);
+    // The local time source of the elapsed display (not owned, never null); the system clock unless replaced.
+    void setClock(const Clock *clock);
 
 public slots:
     void on_btnVoiceRecordCtrl_clicked();
@@ -34,5 +32,5 @@ private:
     Ui::QWRecordCtrlDlg *ui;
     QDateTime startTime;
     QTimer recordTimer;
-    Clock m_clock;
+    const Clock *m_clock = Clock::system();
 };

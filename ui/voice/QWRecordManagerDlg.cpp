@@ -1,10 +1,10 @@
 #include "QWRecordManagerDlg.h"
 #include "ui_QWRecordManagerDlg.h"
 
-#include "QNameTable.h"
+#include "catalogue/QNameTable.h"
 #include "QPlayerDlg.h"
-#include "QRecordDb.h"
-#include "QRecordPath.h"
+#include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
 
 #include <QCursor>
 #include <QDateTime>
@@ -17,8 +17,8 @@
 #include <QSqlRecord>
 #include <QUrl>
 #include <QVariant>
-#include "HalApiGlobal.h"
-#include "QSiteHistory.h"
+#include "shell/HalApiGlobal.h"
+#include "history/QSiteHistory.h"
 #include "VelHalApi.h"
 
 Q_LOGGING_CATEGORY(lcRecordUi, "velms.ui.recording")

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QPcmPlayer.h"
+#include "audio/QPcmPlayer.h"
 
 #include <QBuffer>
 

@@ -1,5 +1,5 @@
 #include "FakePcmOutput.h"
-#include "QPcmPlayer.h"
+#include "audio/QPcmPlayer.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

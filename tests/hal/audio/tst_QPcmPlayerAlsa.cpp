@@ -1,4 +1,4 @@
-#include "QPcmPlayer.h"
+#include "audio/QPcmPlayer.h"
 
 #include <QDir>
 #include <QLibraryInfo>

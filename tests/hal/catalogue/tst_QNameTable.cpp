@@ -1,5 +1,5 @@
-#include "QNameTable.h"
-#include "TestAppDir.h"
+#include "catalogue/QNameTable.h"
+#include "support/TestAppDir.h"
 
 #include <QDir>
 #include <QFile>

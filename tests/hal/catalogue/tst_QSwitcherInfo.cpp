@@ -1,5 +1,5 @@
-#include "QSwitcherInfo.h"
-#include "TestAppDir.h"
+#include "catalogue/QSwitcherInfo.h"
+#include "support/TestAppDir.h"
 
 #include <QDir>
 #include <QFile>

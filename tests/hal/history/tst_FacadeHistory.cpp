@@ -1,8 +1,8 @@
-#include "NetNsTestMain.h"
-#include "QSiteHistory.h"
-#include "SettingsStore.h"
-#include "SiteFile.h"
-#include "TestAppDir.h"
+#include "support/NetNsTestMain.h"
+#include "history/QSiteHistory.h"
+#include "settings/SettingsStore.h"
+#include "history/SiteFile.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
-#include "FakeRecordClock.h"
-#include "QSiteBackupSchedule.h"
-#include "SettingsStore.h"
-#include "TestAppDir.h"
+#include "support/FakeClock.h"
+#include "history/QSiteBackupSchedule.h"
+#include "settings/SettingsStore.h"
+#include "support/TestAppDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,7 +76,7 @@ void tst_QSiteBackupSchedule::dailyBackupIsWrittenOnceAfterItsTime()
         m_settings->setValue("backup/dailyTime", dailyTime);
     if (!enabled.isEmpty())
         m_settings->setValue("backup/enabled", enabled);
-    FakeRecordClock clock(QDateTime(QDate(2025, 3, 4), start));
+    FakeClock clock(QDateTime(QDate(2025, 3, 4), start));
     QSiteBackupSchedule schedule([]() { return QByteArray("{}"); }, &clock);
     schedule.check();
     clock.advance(60 * 1000);
@@ -98,7 +98,7 @@ void tst_QSiteBackupSchedule::backupsOlderThanTheKeptDaysAreDeleted()
         QFile f(QDir(QSiteBackupSchedule::backupDir()).filePath(n));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
-    FakeRecordClock clock(QDateTime(QDate(2025, 3, 4), QTime(12, 0)));
+    FakeClock clock(QDateTime(QDate(2025, 3, 4), QTime(12, 0)));
     QSiteBackupSchedule schedule([]() { return QByteArray("{}"); }, &clock);
     QCOMPARE(schedule.prune(), 2);
     QCOMPARE(QDir(QSiteBackupSchedule::backupDir()).entryList(QDir::Files, QDir::Name),
@@ -107,7 +107,7 @@ void tst_QSiteBackupSchedule::backupsOlderThanTheKeptDaysAreDeleted()
 
 void tst_QSiteBackupSchedule::backupOnDemandWritesTheSnapshot()
 {
-    FakeRecordClock clock(QDateTime(QDate(2025, 3, 4), QTime(1, 0)));
+    FakeClock clock(QDateTime(QDate(2025, 3, 4), QTime(1, 0)));
     QSiteBackupSchedule schedule([]() { return QByteArray("{\"format\":\"velms-site\"}"); }, &clock);
     QString error;
     const QString path = schedule.backupNow(&error);

@@ -1,9 +1,10 @@
-#include "FakeRecordClock.h"
+#include "support/FakeClock.h"
 #include "QAppDir.h"
-#include "QSiteHistory.h"
-#include "SettingsStore.h"
-#include "TestAppDir.h"
-#include "WxConfigCodec.h"
+#include "history/QSiteHistory.h"
+#include "settings/SettingsStore.h"
+#include "support/TestAppDir.h"
+#include "WireText.h"
+#include "link/WxConfigCodec.h"
 
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -44,7 +45,7 @@ private:
     static BS_CONFIG config(int channel, int zone, const char *ip = "10.0.0.9");
     std::unique_ptr<TestAppDir> m_dir;
     std::unique_ptr<SettingsStore> m_settings;
-    FakeRecordClock m_clock;
+    FakeClock m_clock;
 };
 
 void tst_QSiteHistory::init()
@@ -70,7 +71,7 @@ BS_CONFIG tst_QSiteHistory::config(int channel, int zone, const char *ip)
     c.Channel = channel;
     c.ZoneMagic = zone;
     c.JBDepth = 60;
-    c.IPAddress = WxConfigCodec::parseDottedAddress(ip, int(strlen(ip)));
+    c.IPAddress = WireText::parseDottedAddress(ip, int(strlen(ip)));
     return c;
 }
 

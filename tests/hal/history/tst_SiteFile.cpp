@@ -1,5 +1,5 @@
-#include "QSiteRestore.h"
-#include "SiteFile.h"
+#include "history/QSiteRestore.h"
+#include "history/SiteFile.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

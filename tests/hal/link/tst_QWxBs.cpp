@@ -1,6 +1,7 @@
-#include "NetNsTestMain.h"
-#include "QWxBs.h"
-#include "WxConfigCodec.h"
+#include "support/NetNsTestMain.h"
+#include "WireText.h"
+#include "link/QWxBs.h"
+#include "link/WxConfigCodec.h"
 
 #include <QNetworkInterface>
 #include <QUdpSocket>
@@ -15,7 +16,7 @@ constexpr QAbstractSocket::BindMode share = QUdpSocket::ShareAddress | QUdpSocke
 
 quint32 ip(const char *dotted)
 {
-    return WxConfigCodec::parseDottedAddress(dotted, int(std::strlen(dotted)));
+    return WireText::parseDottedAddress(dotted);
 }
 
 struct Datagram

@@ -1,6 +1,7 @@
 #include "VelHalDef.h"
-#include "WxConfigCodec.h"
-#include "WxLink.h"
+#include "WireText.h"
+#include "link/WxConfigCodec.h"
+#include "link/WxLink.h"
 
 #include <QtTest>
 #include <cstring>
@@ -10,13 +11,13 @@ Q_DECLARE_METATYPE(BS_CONFIG)
 namespace {
 quint32 ip(const char *dotted)
 {
-    return WxConfigCodec::parseDottedAddress(dotted, int(std::strlen(dotted)));
+    return WireText::parseDottedAddress(dotted);
 }
 
 QString dotted(quint32 address)
 {
     char text[16];
-    WxConfigCodec::formatDottedAddress(address, text);
+    WireText::formatDottedAddress(address, text);
     return QString::fromLatin1(text);
 }
 
@@ -127,8 +128,6 @@ private slots:
     void fullSizePayloadLosesItsLastByte();
     void derivedIdentifiersComeFromTheSerial();
 
-    void dottedAddress_data();
-    void dottedAddress();
     void decimal_data();
     void decimal();
 };
@@ -445,39 +444,6 @@ void tst_WxConfigCodec::derivedIdentifiersComeFromTheSerial()
     char buffer[SERIAL_BUFFER_SIZE] = "01";
     QCOMPARE(s.cfg.DevID, calcDevID(buffer, SERIAL_BUFFER_SIZE, DEV_ID_BITS));
     QCOMPARE(s.cfg.DevID, 0xFFFF01u ^ 0xFFFFFFu ^ 0xFFFFFFu);
-}
-
-void tst_WxConfigCodec::dottedAddress_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QString>("address");
-    QTest::newRow("plain") << QByteArray("192.168.1.50") << "192.168.1.50";
-    QTest::newRow("zero") << QByteArray("0.0.0.0") << "0.0.0.0";
-    QTest::newRow("trailing blank") << QByteArray("10.1.2.3 \t") << "10.1.2.3";
-    QTest::newRow("trailing junk") << QByteArray("10.1.2.3x") << "255.255.255.255";
-    QTest::newRow("leading blank") << QByteArray(" 10.1.2.3") << "255.255.255.255";
-    QTest::newRow("part above 255") << QByteArray("256.1.1.1") << "255.255.255.255";
-    QTest::newRow("five parts") << QByteArray("1.2.3.4.5") << "255.255.255.255";
-    QTest::newRow("empty") << QByteArray("") << "255.255.255.255";
-    QTest::newRow("trailing dot") << QByteArray("1.2.3.") << "255.255.255.255";
-    QTest::newRow("octal part") << QByteArray("010.0.0.1") << "8.0.0.1";
-    QTest::newRow("bad octal digit") << QByteArray("08.0.0.1") << "255.255.255.255";
-    QTest::newRow("hex part") << QByteArray("0x7f.0.0.1") << "127.0.0.1";
-    QTest::newRow("three parts") << QByteArray("10.1.258") << "10.1.1.2";
-    QTest::newRow("two parts") << QByteArray("127.1") << "127.0.0.1";
-    QTest::newRow("one number") << QByteArray("3232235826") << "192.168.1.50";
-    QTest::newRow("one number too large") << QByteArray("4294967296") << "255.255.255.255";
-    QTest::newRow("last part too large") << QByteArray("1.2.65536") << "255.255.255.255";
-}
-
-void tst_WxConfigCodec::dottedAddress()
-{
-    QFETCH(QByteArray, text);
-    QFETCH(QString, address);
-    QCOMPARE(dotted(WxConfigCodec::parseDottedAddress(text.constData(), text.size())), address);
-    // The first byte in memory is the first part.
-    const quint32 a = ip("192.168.1.50");
-    QCOMPARE(reinterpret_cast<const uchar *>(&a)[0], uchar(192));
 }
 
 void tst_WxConfigCodec::decimal_data()

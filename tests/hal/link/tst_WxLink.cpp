@@ -1,4 +1,4 @@
-#include "WxLink.h"
+#include "link/WxLink.h"
 
 #include <QtTest>
 

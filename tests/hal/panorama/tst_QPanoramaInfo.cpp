@@ -1,8 +1,8 @@
 #include "PanoramaFixture.h"
 #include "QAppDir.h"
-#include "QPanoramaDeviceDb.h"
-#include "QPanoramaInfo.h"
-#include "TestAppDir.h"
+#include "panorama/QPanoramaDeviceDb.h"
+#include "panorama/QPanoramaInfo.h"
+#include "support/TestAppDir.h"
 
 #include <QtTest>
 

@@ -1,7 +1,8 @@
-#include "QAutoCheckStorageSpace.h"
-#include "QRecordDb.h"
-#include "QRecordPath.h"
-#include "TestAppDir.h"
+#include "recording/QAutoCheckStorageSpace.h"
+#include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
+#include "support/FakeClock.h"
+#include "support/TestAppDir.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -51,6 +52,8 @@ private:
 
     std::unique_ptr<TestAppDir> m_app;
     std::unique_ptr<QRecordDb> m_seed;
+    // Noon of the test's today: the windows depend on the date alone.
+    const FakeClock m_clock { QDateTime(kToday, QTime(12, 0)) };
 };
 
 void tst_QAutoCheckStorageSpace::init()
@@ -93,7 +96,7 @@ std::unique_ptr<QAutoCheckStorageSpace> tst_QAutoCheckStorageSpace::watchdog(qin
 {
     auto w = std::make_unique<QAutoCheckStorageSpace>();
     w->setFreeBytesReader([freeBytes] { return freeBytes; });
-    w->setTodayReader([] { return kToday; });
+    w->setClock(&m_clock);
     return w;
 }
 

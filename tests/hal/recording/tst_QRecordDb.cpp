@@ -1,5 +1,5 @@
-#include "QRecordDb.h"
-#include "TestAppDir.h"
+#include "recording/QRecordDb.h"
+#include "support/TestAppDir.h"
 
 #include <QDir>
 #include <QSqlQuery>

@@ -1,5 +1,5 @@
-#include "QRecordPath.h"
-#include "TestAppDir.h"
+#include "recording/QRecordPath.h"
+#include "support/TestAppDir.h"
 
 #include <QSqlField>
 #include <QtTest>

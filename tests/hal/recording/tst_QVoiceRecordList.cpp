@@ -1,8 +1,8 @@
-#include "FakeRecordClock.h"
-#include "QRecordDb.h"
-#include "QVoiceRecordList.h"
-#include "QVoiceRecordStream.h"
-#include "TestAppDir.h"
+#include "support/FakeClock.h"
+#include "recording/QRecordDb.h"
+#include "recording/QVoiceRecordList.h"
+#include "recording/QVoiceRecordStream.h"
+#include "support/TestAppDir.h"
 
 #include <QDir>
 #include <QProcess>
@@ -43,6 +43,8 @@ private slots:
     void pauseIsFilledWithSilenceToStayInRealTime();
     void fileClosesAfterTenSecondsWithoutVoice();
     void rollOverAtExactly60000Frames();
+    void framesAreGatheredIntoFewerWrites_data();
+    void framesAreGatheredIntoFewerWrites();
     void closeAllStreamClosesEveryFile();
     void reopenWithinTheSameSecondAppends();
     void tickRunsOnlyWhileAFileIsOpen();
@@ -58,14 +60,14 @@ private:
               QByteArray *written = nullptr);
 
     std::unique_ptr<TestAppDir> m_app;
-    std::unique_ptr<FakeRecordClock> m_clock;
+    std::unique_ptr<FakeClock> m_clock;
 };
 
 void tst_QVoiceRecordList::init()
 {
     m_app = std::make_unique<TestAppDir>();
     QVERIFY(m_app->isValid());
-    m_clock = std::make_unique<FakeRecordClock>();
+    m_clock = std::make_unique<FakeClock>();
 }
 
 void tst_QVoiceRecordList::cleanup()
@@ -295,8 +297,57 @@ void tst_QVoiceRecordList::rollOverAtExactly60000Frames()
     QCOMPARE(recordings(17),
              QStringList({ "2025-03-04 09-15-02 17 0 1234 5.snd", "2025-03-04 09-35-02 17 0 1234 5.snd" }));
     QCOMPARE(QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd")).size(), 38400000);
+    // The old file got every frame at the roll-over; the new one gets its first at the next tick.
+    QCOMPARE(QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-35-02 17 0 1234 5.snd")).size(), 0);
+    list.on_checkTimerTimeout();
     QCOMPARE(QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-35-02 17 0 1234 5.snd")).size(), kFrameBytes);
     QCOMPARE(indexRows(), QStringList({ "2025-03-04 09:15:02 17 0 1234 5", "2025-03-04 09:35:02 17 0 1234 5" }));
+}
+
+void tst_QVoiceRecordList::framesAreGatheredIntoFewerWrites_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<QString>("then");
+    const int g = QVoiceRecordStream::GatherFrames;
+    for (const QString &then : { QStringLiteral("tick"), QStringLiteral("close") }) {
+        QTest::addRow("one frame, %s", qPrintable(then)) << 1 << then;
+        QTest::addRow("one short of a write, %s", qPrintable(then)) << g - 1 << then;
+        QTest::addRow("exactly one write, %s", qPrintable(then)) << g << then;
+        QTest::addRow("one write and a frame, %s", qPrintable(then)) << g + 1 << then;
+        QTest::addRow("several writes, %s", qPrintable(then)) << 3 * g + 2 << then;
+    }
+}
+
+// Between ticks the file holds every whole gathering of frames and at most GatherFrames - 1 frames wait in
+// memory (what a crash could lose); the tick or the close writes them, in order.
+void tst_QVoiceRecordList::framesAreGatheredIntoFewerWrites()
+{
+    QFETCH(int, frames);
+    QFETCH(QString, then);
+    const int g = QVoiceRecordStream::GatherFrames;
+    QVoiceRecordList list(m_clock.get());
+    QByteArray sent;
+    for (int i = 0; i < frames; ++i) {
+        const QByteArray f = voiceFrame(1000, i + 1);
+        list.writeVoiceData(17, 0, 1234, 5, reinterpret_cast<const short *>(f.constData()), f.size());
+        sent += f;
+        // Faster than real time: no tick falls between the frames.
+        m_clock->advance(1);
+    }
+    const QString file = m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd");
+    QCOMPARE(list.streams().size(), 1);
+    const QVoiceRecordStream *stream = list.streams().first();
+    const int onDisk = frames / g * g;
+    QCOMPARE(readAll(file), sent.left(onDisk * kFrameBytes));
+    QCOMPARE(stream->pendingBytes(), (frames - onDisk) * kFrameBytes);
+    QVERIFY(stream->pendingBytes() < g * kFrameBytes);
+
+    if (then == QLatin1String("tick"))
+        list.on_checkTimerTimeout();
+    else
+        list.closeAllStream();
+    QCOMPARE(stream->pendingBytes(), 0);
+    QCOMPARE(readAll(file), sent);
 }
 
 void tst_QVoiceRecordList::closeAllStreamClosesEveryFile()

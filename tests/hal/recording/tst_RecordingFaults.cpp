@@ -1,11 +1,11 @@
-#include "FakeRecordClock.h"
-#include "MountNs.h"
-#include "QAutoCheckStorageSpace.h"
-#include "QRecordDb.h"
-#include "QRecordPath.h"
-#include "QVoiceRecordList.h"
-#include "QVoiceRecordStream.h"
-#include "TestAppDir.h"
+#include "support/FakeClock.h"
+#include "support/MountNs.h"
+#include "recording/QAutoCheckStorageSpace.h"
+#include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
+#include "recording/QVoiceRecordList.h"
+#include "recording/QVoiceRecordStream.h"
+#include "support/TestAppDir.h"
 
 #include <QDir>
 #include <QtTest>
@@ -60,7 +60,7 @@ private:
     QStringList rowsWithoutFile();
 
     std::unique_ptr<TestAppDir> m_app;
-    FakeRecordClock m_clock;
+    FakeClock m_clock;
     bool m_mountNs = false;
     QString m_mounted;
 };
@@ -289,7 +289,8 @@ void tst_RecordingFaults::databaseWritableAgainAfterReadOnly()
 
     QAutoCheckStorageSpace watchdog;
     watchdog.setFreeBytesReader([] { return qint64(0); });
-    watchdog.setTodayReader([] { return QDate(2025, 5, 1); });
+    const FakeClock today(QDateTime(QDate(2025, 5, 1), QTime(12, 0)));
+    watchdog.setClock(&today);
     QRecordDb db("Record1");
     QCOMPARE(db.OpenDb(), 0); // SQLite falls back to reading only
     QCOMPARE(db.insertItem(17, 0, 1234, 5, "2025-03-04 09:15:02"), 0);

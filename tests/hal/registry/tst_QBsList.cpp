@@ -1,9 +1,9 @@
-#include "QBsInfo.h"
-#include "QBsList.h"
-#include "QRecordClock.h"
-#include "QVoiceRecordList.h"
-#include "QVoiceRecordStream.h"
-#include "TestAppDir.h"
+#include "registry/QBsInfo.h"
+#include "registry/QBsList.h"
+#include "Clock.h"
+#include "recording/QVoiceRecordList.h"
+#include "recording/QVoiceRecordStream.h"
+#include "support/TestAppDir.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +14,7 @@
 
 namespace {
 // A clock the test drives: monotonic milliseconds and a local time that moves with them.
-class DrivenClock : public QRecordClock
+class DrivenClock : public Clock
 {
 public:
     qint64 ms = 1000;
@@ -84,6 +84,7 @@ private slots:
     void heartbeat_data();
     void heartbeat();
     void voiceOrReportBringsStationBack();
+    void statusListAnswersAsSingleLookups();
     void voiceRouting_data();
     void voiceRouting();
     void voiceOfUnknownDeviceIsDropped();
@@ -251,6 +252,40 @@ void tst_QBsList::voiceOrReportBringsStationBack()
     QCOMPARE(list.getBsStatus(kSerialC), 0);
     list.on_ProxyVoice(0x0C0B0A, 1, 1, pcm.data(), 640);
     QCOMPARE(list.getBsStatus(kSerialC), 1);
+}
+
+// The monitor's one query per tick answers, serial for serial, what getBsStatus answers alone: unknown
+// serials, the empty serial, over-long serials compared on their stored length, a station gone silent.
+void tst_QBsList::statusListAnswersAsSingleLookups()
+{
+    TestAppDir app;
+    DrivenClock clock;
+    QBsList list(&clock);
+    const QByteArray longSerial("0e0000000000000000000000ABCDEFGH"); // kept as its first 27 characters
+    report(list, kSerialA, config(DEV_TYPE_BS));
+    report(list, "", config(DEV_TYPE_RP));
+    report(list, longSerial.constData(), config(DEV_TYPE_BS));
+    clock.ms += 10001;
+    report(list, kSerialC, config(DEV_TYPE_BS)); // only C stays online
+    report(list, "", config(DEV_TYPE_RP));
+
+    const QVector<QByteArray> asked = { kSerialA,
+                                        kSerialD,
+                                        kSerialC,
+                                        QByteArray(),
+                                        longSerial,
+                                        longSerial.left(27),
+                                        longSerial.left(26),
+                                        QByteArray(kSerialC) + "X",
+                                        kSerialC };
+    QVector<int> single;
+    for (QByteArray serial : asked)
+        single << list.getBsStatus(serial.data());
+    QCOMPARE(single, QVector<int>({ 0, 0, 1, 1, 0, 0, 0, 0, 1 }));
+    QCOMPARE(list.getBsStatusList(asked), single);
+    report(list, longSerial.constData(), config(DEV_TYPE_BS));
+    QCOMPARE(list.getBsStatusList({ longSerial, longSerial.left(27), kSerialA }), QVector<int>({ 1, 1, 0 }));
+    QCOMPARE(list.count(), 4);
 }
 
 void tst_QBsList::voiceRouting_data()

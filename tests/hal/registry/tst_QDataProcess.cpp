@@ -1,4 +1,4 @@
-#include "QDataProcess.h"
+#include "registry/QDataProcess.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "QTerminalDB.h"
-#include "TestAppDir.h"
+#include "registry/QTerminalDB.h"
+#include "support/TestAppDir.h"
 
 #include <QDir>
 #include <QSqlDatabase>

@@ -1,5 +1,5 @@
-#include "QDataProcess.h"
-#include "QTerminalManager.h"
+#include "registry/QDataProcess.h"
+#include "registry/QTerminalManager.h"
 #include "VelHalDef.h"
 
 #include <QtTest>
@@ -113,12 +113,16 @@ void tst_QTerminalManager::statusReport_data()
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<int>("statusOf2");
     QTest::addColumn<int>("statusOf258");
+    // Announced as "id:status": a report that changes a status is announced like the operator's change.
+    QTest::addColumn<QStringList>("announced");
 
-    QTest::newRow("ID 2 updates 2, not 258") << QByteArray("\x02\x01", 2) << 1 << 4;
-    QTest::newRow("longer value uses the first two bytes") << QByteArray("\x02\x03\x09", 3) << 3 << 4;
-    QTest::newRow("one byte carries no status") << QByteArray("\x02", 1) << 4 << 4;
-    QTest::newRow("empty value") << QByteArray() << 4 << 4;
-    QTest::newRow("unregistered ID") << QByteArray("\x07\x01", 2) << 4 << 4;
+    QTest::newRow("ID 2 updates 2, not 258") << QByteArray("\x02\x01", 2) << 1 << 4 << QStringList { "2:1" };
+    QTest::newRow("longer value uses the first two bytes")
+        << QByteArray("\x02\x03\x09", 3) << 3 << 4 << QStringList { "2:3" };
+    QTest::newRow("same status is no change") << QByteArray("\x02\x04", 2) << 4 << 4 << QStringList {};
+    QTest::newRow("one byte carries no status") << QByteArray("\x02", 1) << 4 << 4 << QStringList {};
+    QTest::newRow("empty value") << QByteArray() << 4 << 4 << QStringList {};
+    QTest::newRow("unregistered ID") << QByteArray("\x07\x01", 2) << 4 << 4 << QStringList {};
 }
 
 void tst_QTerminalManager::statusReport()
@@ -126,15 +130,20 @@ void tst_QTerminalManager::statusReport()
     QFETCH(QByteArray, value);
     QFETCH(int, statusOf2);
     QFETCH(int, statusOf258);
+    QFETCH(QStringList, announced);
     QTerminalManager manager;
     manager.addTerminal(258);
     manager.addTerminal(2);
+    QStringList seen;
+    connect(&manager, &QTerminalManager::terminalStatusChanged, this,
+            [&](int id, int status) { seen << QStringLiteral("%1:%2").arg(id).arg(status); });
     // The value is handed over with its exact length: a short one must not be read beyond.
     QByteArray exact = value;
     manager.on_reportTerminalCallStatus(QDataProcess::TlvTerminalCallStatus, uint(exact.size()),
                                         exact.isEmpty() ? nullptr : exact.data());
     QCOMPARE(manager.getTerminalStatus(2), statusOf2);
     QCOMPARE(manager.getTerminalStatus(258), statusOf258);
+    QCOMPARE(seen, announced);
 }
 
 QTEST_GUILESS_MAIN(tst_QTerminalManager)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QDevCfgLink.h"
+#include "devcfg/QDevCfgLink.h"
 #include "VelHalDef.h"
 
 #include <QApplication>
@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTextCodec>
@@ -31,6 +32,13 @@ public:
         sent.append(qMakePair(QByteArray(serial), *cfg));
         return 0;
     }
+    // Stations are known and online unless a test says otherwise.
+    int getBsStatus(char *serial) override { return offline.contains(QByteArray(serial)) ? 0 : 1; }
+    qint64 silentMs(char *serial) override
+    {
+        const QByteArray s(serial);
+        return dropped.contains(s) ? -1 : silent.value(s, 0);
+    }
     void disableAllBsStatus() override { calls << QStringLiteral("disableAllBsStatus"); }
     int sendAutoDiscovery() override
     {
@@ -41,6 +49,9 @@ public:
     QMap<QByteArray, BS_CONFIG> store;
     QList<QPair<QByteArray, BS_CONFIG>> sent;
     QStringList calls;
+    QSet<QByteArray> offline;
+    QSet<QByteArray> dropped;
+    QMap<QByteArray, qint64> silent;
 };
 
 // Closes the next message box that appears (modal boxes would block the test) and remembers its texts.

@@ -1,13 +1,13 @@
-#include "HalApiGlobal.h"
-#include "NetNsTestMain.h"
-#include "QBsListDlg.h"
-#include "TestAppDir.h"
+#include "shell/HalApiGlobal.h"
+#include "support/NetNsTestMain.h"
+#include "devcfg/QBsListDlg.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <memory>
 
@@ -30,13 +30,14 @@ private slots:
 
 private:
     int rowOf(const QString &serial) const;
+    QString cell(int row, int column) const;
     bool simulatorSaid(const QString &text);
 
     std::unique_ptr<TestAppDir> m_appDir;
     QProcess m_sim;
     QString m_simOutput;
     std::unique_ptr<QBsListDlg> m_list;
-    QTableWidget *m_table = nullptr;
+    QTableView *m_table = nullptr;
 };
 
 void tst_DeviceConfigRoad::initTestCase()
@@ -56,7 +57,7 @@ void tst_DeviceConfigRoad::initTestCase()
 
     m_list.reset(new QBsListDlg);
     m_list->show();
-    m_table = m_list->findChild<QTableWidget *>("tableBsList");
+    m_table = m_list->findChild<QTableView *>("tableBsList");
 }
 
 void tst_DeviceConfigRoad::cleanupTestCase()
@@ -66,10 +67,16 @@ void tst_DeviceConfigRoad::cleanupTestCase()
     m_sim.waitForFinished();
 }
 
+QString tst_DeviceConfigRoad::cell(int row, int column) const
+{
+    return m_table->model()->index(row, column).data().toString();
+}
+
 int tst_DeviceConfigRoad::rowOf(const QString &serial) const
 {
-    for (int r = 0; r < m_table->rowCount(); ++r) {
-        if (m_table->item(r, 0)->data(Qt::UserRole).toString() == serial)
+    const QAbstractItemModel *m = m_table->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        if (m->index(r, 0).data(Qt::UserRole).toString() == serial)
             return r;
     }
     return -1;
@@ -84,13 +91,15 @@ bool tst_DeviceConfigRoad::simulatorSaid(const QString &text)
 void tst_DeviceConfigRoad::refreshShowsTheDevices()
 {
     QTest::qWait(300);
-    QCOMPARE(m_table->rowCount(), 0);
+    QCOMPARE(m_table->model()->rowCount(), 0);
     m_list->findChild<QPushButton *>("btnRefresh")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_table->rowCount(), 3, 10000);
-    QCOMPARE(m_table->item(0, 0)->text(), QStringLiteral("中继台"));
-    QCOMPARE(m_table->item(1, 0)->text(), QStringLiteral("无线主机"));
-    QCOMPARE(m_table->item(2, 0)->text(), QStringLiteral("有线主机"));
-    QCOMPARE(m_table->item(1, 2)->text(), QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_table->model()->rowCount(), 3, 10000);
+    QCOMPARE(cell(0, QBsListModel::ColType), QStringLiteral("中继台"));
+    QCOMPARE(cell(1, QBsListModel::ColType), QStringLiteral("无线主机"));
+    QCOMPARE(cell(2, QBsListModel::ColType), QStringLiteral("有线主机"));
+    QCOMPARE(cell(1, QBsListModel::ColAddress), QStringLiteral("127.0.0.1"));
+    QCOMPARE(cell(1, QBsListModel::ColSerial), BaseStation);
+    QCOMPARE(cell(1, QBsListModel::ColState), QStringLiteral("在线"));
 }
 
 void tst_DeviceConfigRoad::setReachesTheDevice()
@@ -112,20 +121,23 @@ void tst_DeviceConfigRoad::setReachesTheDevice()
     });
     driver.start(10);
 
-    const QRect cell = m_table->visualItemRect(m_table->item(row, 1));
-    QTest::mouseClick(m_table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-    QTest::mouseDClick(m_table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    const QRect rect = m_table->visualRect(m_table->model()->index(row, 1));
+    QTest::mouseClick(m_table->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::mouseDClick(m_table->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     driver.stop();
     QVERIFY(edited);
-    QCOMPARE(rowOf(Repeater), -1);
-    QCOMPARE(m_table->rowCount(), 2);
+    // The row stays, selected, and waits for the device to report what was sent.
+    QCOMPARE(rowOf(Repeater), row);
+    QCOMPARE(m_table->model()->rowCount(), 3);
+    QCOMPARE(m_table->selectionModel()->selectedRows().value(0).row(), row);
+    QCOMPARE(cell(row, QBsListModel::ColState), QStringLiteral("在线（等待确认）"));
 
     QTRY_VERIFY_WITH_TIMEOUT(simulatorSaid("applied serial=" + Repeater + " changed=Channel=9"), 10000);
 
-    // The device answers the set with a report of its own, which brings its row back with the new value.
-    QTRY_VERIFY_WITH_TIMEOUT(rowOf(Repeater) >= 0, 10000);
+    // The device answers the set with a report of its own, carrying the new value: the row confirms it.
+    QTRY_COMPARE_WITH_TIMEOUT(cell(row, QBsListModel::ColState), QStringLiteral("在线（已确认）"), 10000);
     QVERIFY(simulatorSaid("tx report serial=" + Repeater + " type=1 reason=set"));
-    QCOMPARE(m_table->rowCount(), 3);
+    QCOMPARE(m_table->model()->rowCount(), 3);
     QByteArray serial = Repeater.toLatin1();
     const PBS_CONFIG cfg = g_halApi->getBsConfig(serial.data());
     QVERIFY(cfg);

@@ -1,4 +1,4 @@
-#include "MyIntValidator.h"
+#include "devcfg/MyIntValidator.h"
 
 #include <QLineEdit>
 #include <QtTest>

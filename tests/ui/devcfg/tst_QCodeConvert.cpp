@@ -1,4 +1,4 @@
-#include "QCodeConvert.h"
+#include "devcfg/QCodeConvert.h"
 
 #include <QtTest>
 

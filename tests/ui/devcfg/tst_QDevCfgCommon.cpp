@@ -1,4 +1,4 @@
-#include "QDevCfgCommon.h"
+#include "devcfg/QDevCfgCommon.h"
 
 #include <QtEndian>
 #include <QtTest>
@@ -14,8 +14,6 @@ private slots:
     void addressCheck();
     void checkedAddressesAreDecimal_data();
     void checkedAddressesAreDecimal();
-    void standardParserMatchesTheSystemOne_data();
-    void standardParserMatchesTheSystemOne();
     void dottedText();
     void typeNames();
 };
@@ -66,24 +64,6 @@ void tst_QDevCfgCommon::checkedAddressesAreDecimal()
     const uint32_t addr = DevCfg::parseCheckedAddress(text.constData());
     QCOMPARE(addr, inet_addr(dotted.toLatin1().constData()));
     QCOMPARE(DevCfg::addressText(addr), dotted);
-}
-
-void tst_QDevCfgCommon::standardParserMatchesTheSystemOne_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    for (const char *t :
-         { "192.168.1.10", "0.0.0.0",    "255.255.255.255", "010.1.1.1",  "0x0A.1.1.1",       "10.1",
-           "10.1.2",       "167772161",  "a.b.c.d",         "",           "1.2.3.4.5",        "256.1.1.1",
-           "1.2.3.256",    "1.2.65535",  "1.2.65536",       "08.1.1.1",   "1.2.3.4 trailing", "1.2.3.4x",
-           " 1.2.3.4",     "0x",         "0xffffffff",      "4294967296", "1..2.3",           "1.2.3.",
-           "-1.2.3.4",     "0X1f.0.0.1", "07.0.0.01" })
-        QTest::newRow(t) << QByteArray(t);
-}
-
-void tst_QDevCfgCommon::standardParserMatchesTheSystemOne()
-{
-    QFETCH(QByteArray, text);
-    QCOMPARE(DevCfg::inetAddr(text.constData()), uint32_t(inet_addr(text.constData())));
 }
 
 void tst_QDevCfgCommon::dottedText()

@@ -1,11 +1,11 @@
 #include "DevCfgTestSupport.h"
 
-#include "QBsCfgDlg.h"
-#include "QCtCfgDlg.h"
-#include "QDtCfgDlg.h"
-#include "QIfCfgDlg.h"
-#include "QRpCfgDlg.h"
-#include "TestAppDir.h"
+#include "devcfg/QBsCfgDlg.h"
+#include "devcfg/QCtCfgDlg.h"
+#include "devcfg/QDtCfgDlg.h"
+#include "devcfg/QIfCfgDlg.h"
+#include "devcfg/QRpCfgDlg.h"
+#include "support/TestAppDir.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "NetMonitorLogic.h"
+#include "netmonitor/NetMonitorLogic.h"
 #include "VelHalDef.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "QFramelessPanel.h"
+#include "netmonitor/QFramelessPanel.h"
 
 #include <QImage>
 #include <QWidget>

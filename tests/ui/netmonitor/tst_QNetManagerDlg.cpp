@@ -1,7 +1,7 @@
-#include "HalApiGlobal.h"
-#include "QNetManagerDlg.h"
-#include "QNetMonitorDlg.h"
-#include "TestAppDir.h"
+#include "shell/HalApiGlobal.h"
+#include "netmonitor/QNetManagerDlg.h"
+#include "netmonitor/QNetMonitorDlg.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QTabBar>

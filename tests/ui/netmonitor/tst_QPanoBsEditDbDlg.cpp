@@ -1,7 +1,7 @@
-#include "HalApiGlobal.h"
-#include "QPanoBsEditDbDlg.h"
-#include "QPanoDeviceCfgDlg.h"
-#include "TestAppDir.h"
+#include "shell/HalApiGlobal.h"
+#include "netmonitor/QPanoBsEditDbDlg.h"
+#include "netmonitor/QPanoDeviceCfgDlg.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "QPanoImageCache.h"
+#include "netmonitor/QPanoImageCache.h"
 
 #include <QFile>
 #include <QImage>

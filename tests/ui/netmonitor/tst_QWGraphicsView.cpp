@@ -1,5 +1,5 @@
-#include "QWGraphicsPixmapItem.h"
-#include "QWGraphicsView.h"
+#include "netmonitor/QWGraphicsPixmapItem.h"
+#include "netmonitor/QWGraphicsView.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>

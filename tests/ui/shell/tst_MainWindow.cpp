@@ -1,8 +1,8 @@
-#include "HalApiGlobal.h"
-#include "MainWindow.h"
-#include "NetNsTestMain.h"
-#include "QWTitle.h"
-#include "TestAppDir.h"
+#include "shell/HalApiGlobal.h"
+#include "shell/MainWindow.h"
+#include "support/NetNsTestMain.h"
+#include "shell/QWTitle.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QLabel>

@@ -1,16 +1,18 @@
-#include "HalApiGlobal.h"
-#include "MainWindow.h"
-#include "NetNsTestMain.h"
-#include "QCodeConvert.h"
-#include "QPlatformRights.h"
-#include "QStartup.h"
-#include "TestAppDir.h"
+#include "shell/HalApiGlobal.h"
+#include "shell/MainWindow.h"
+#include "support/NetNsTestMain.h"
+#include "devcfg/QCodeConvert.h"
+#include "shell/QPlatformRights.h"
+#include "shell/QStartup.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QMessageBox>
-#include <QTableWidget>
+#include <QTableView>
+
+#include "devcfg/QBsListDlg.h"
 #include <QTextCodec>
 
 #include <cstring>
@@ -133,7 +135,9 @@ void tst_QStartup::elevatedBuildsTheFacadeBeforeTheWindow()
             std::memset(&cfg, 0, sizeof cfg);
             char serial[] = "0102030405060708090A0B0C";
             emit g_halApi->reportBsConfigToUi(serial, &cfg);
-            rowsFromFacade = window->findChild<QTableWidget *>("tableBsList")->rowCount();
+            auto *list = window->findChild<QBsListDlg *>();
+            list->model()->flush();
+            rowsFromFacade = list->model()->rowCount();
             window->close();
         }
     });

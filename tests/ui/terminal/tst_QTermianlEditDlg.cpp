@@ -1,5 +1,5 @@
-#include "ModalDriver.h"
-#include "QTermianlEditDlg.h"
+#include "support/ModalDriver.h"
+#include "terminal/QTermianlEditDlg.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>

@@ -1,11 +1,11 @@
-#include "HalApiGlobal.h"
-#include "ModalDriver.h"
-#include "NetNsTestMain.h"
-#include "QTerminalCallCtrl.h"
-#include "QTerminalCallItem.h"
-#include "QTerminalDB.h"
-#include "QTerminalManagerDlg.h"
-#include "TestAppDir.h"
+#include "shell/HalApiGlobal.h"
+#include "support/ModalDriver.h"
+#include "support/NetNsTestMain.h"
+#include "terminal/QTerminalCallCtrl.h"
+#include "terminal/QTerminalCallItem.h"
+#include "registry/QTerminalDB.h"
+#include "terminal/QTerminalManagerDlg.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QElapsedTimer>
@@ -57,6 +57,8 @@ private slots:
     void storedTerminalsAppearRegisteredWithSendAndRecv();
     void sendAndRecvSwitchTheLibrarysStatus_data();
     void sendAndRecvSwitchTheLibrarysStatus();
+    void statusSetOutsideThePageShowsOnItsTileAtOnce_data();
+    void statusSetOutsideThePageShowsOnItsTileAtOnce();
     void addWithoutAUsableNumberAddsNothing_data();
     void addWithoutAUsableNumberAddsNothing();
     void addStoresRegistersAndShowsATile();
@@ -216,6 +218,43 @@ void tst_QTerminalCallCtrl::sendAndRecvSwitchTheLibrarysStatus()
     QCOMPARE(g_halApi->getTerminalStatusByID(5), after);
     QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnSend"))), sendImage);
     QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnRecv"))), recvImage);
+}
+
+void tst_QTerminalCallCtrl::statusSetOutsideThePageShowsOnItsTileAtOnce_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("sendImage");
+    QTest::addColumn<QString>("recvImage");
+    QTest::newRow("none") << 1 << "TerminalSendDis"
+                          << "TerminalRecvDis";
+    QTest::newRow("send") << 2 << "TerminalSendEn"
+                          << "TerminalRecvDis";
+    QTest::newRow("recv") << 3 << "TerminalSendDis"
+                          << "TerminalRecvEn";
+    QTest::newRow("removed from the manager") << 0 << "TerminalSendDis"
+                                              << "TerminalRecvDis";
+}
+
+// The control API and other callers change a terminal through the facade only; the tile must follow without
+// a click, and the neighbouring tile must stay as it was.
+void tst_QTerminalCallCtrl::statusSetOutsideThePageShowsOnItsTileAtOnce()
+{
+    QFETCH(int, status);
+    QFETCH(QString, sendImage);
+    QFETCH(QString, recvImage);
+    storeTerminal(5, QStringLiteral("导播"));
+    storeTerminal(7, QStringLiteral("摄像一"));
+    buildPage();
+    if (status == 0)
+        g_halApi->removeTerminalFromManager(5);
+    else
+        g_halApi->setTerminalStatusByID(5, TERMINAL_CALL_STATUS(status));
+    QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnSend"))), sendImage);
+    QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnRecv"))), recvImage);
+    QCOMPARE(normalImage(tile(7)->findChild<QPushButton *>(QStringLiteral("btnSend"))),
+             QStringLiteral("TerminalSendEn"));
+    QCOMPARE(normalImage(tile(7)->findChild<QPushButton *>(QStringLiteral("btnRecv"))),
+             QStringLiteral("TerminalRecvEn"));
 }
 
 void tst_QTerminalCallCtrl::addWithoutAUsableNumberAddsNothing_data()

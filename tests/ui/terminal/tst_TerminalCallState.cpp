@@ -1,4 +1,4 @@
-#include "TerminalCallState.h"
+#include "terminal/TerminalCallState.h"
 #include "VelHalDef.h"
 
 #include <QtTest>

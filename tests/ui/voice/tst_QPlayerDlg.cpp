@@ -1,5 +1,5 @@
-#include "QPcmPlayer.h"
-#include "QPlayerDlg.h"
+#include "audio/QPcmPlayer.h"
+#include "voice/QPlayerDlg.h"
 
 #include <QBuffer>
 #include <QLabel>

@@ -1,10 +1,11 @@
-#include "HalApiGlobal.h"
-#include "NetNsTestMain.h"
-#include "QRecordDb.h"
-#include "QRecordPath.h"
-#include "QVoiceManagerDlg.h"
-#include "QWRecordCtrlDlg.h"
-#include "TestAppDir.h"
+#include "shell/HalApiGlobal.h"
+#include "support/FakeClock.h"
+#include "support/NetNsTestMain.h"
+#include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
+#include "voice/QVoiceManagerDlg.h"
+#include "voice/QWRecordCtrlDlg.h"
+#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 #include "VelHalDef.h"
 
@@ -93,7 +94,7 @@ private:
 
     std::unique_ptr<TestAppDir> m_app;
     std::unique_ptr<QWRecordCtrlDlg> m_page;
-    QDateTime m_now;
+    FakeClock m_clock { QDateTime(QDate(2025, 3, 4), QTime(9, 15, 2)) };
     QUdpSocket m_station;
 };
 
@@ -117,9 +118,9 @@ void tst_QWRecordCtrlDlg::init()
 {
     if (g_halApi->getReocrdStatus() != 0)
         g_halApi->closeRecord();
-    m_now = QDateTime(QDate(2025, 3, 4), QTime(9, 15, 2));
+    m_clock.set(0);
     m_page = std::make_unique<QWRecordCtrlDlg>();
-    m_page->setClock([this] { return m_now; });
+    m_page->setClock(&m_clock);
 }
 
 void tst_QWRecordCtrlDlg::cleanup()
@@ -155,7 +156,7 @@ void tst_QWRecordCtrlDlg::elapsedTimeIsShownInFixedUnits()
     QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(g_halApi->getReocrdStatus(), 1);
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOnImage)));
-    m_now = m_now.addSecs(seconds);
+    m_clock.advance(qint64(seconds) * 1000);
     m_page->on_recordTimerout();
     QCOMPARE(label()->text(), text);
 }
@@ -163,20 +164,20 @@ void tst_QWRecordCtrlDlg::elapsedTimeIsShownInFixedUnits()
 void tst_QWRecordCtrlDlg::switchingOffFreezesAndOnRestartsAfterOneTick()
 {
     QTest::mouseClick(button(), Qt::LeftButton);
-    m_now = m_now.addSecs(3725);
+    m_clock.advance(qint64(3725) * 1000);
     // The 500 ms timer shows the elapsed time by itself.
     QTRY_COMPARE(label()->text(), QStringLiteral("0-0-0 1:2:5"));
 
     QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(g_halApi->getReocrdStatus(), 0);
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
-    m_now = m_now.addSecs(100);
+    m_clock.advance(qint64(100) * 1000);
     QTest::qWait(700);
     QCOMPARE(label()->text(), QStringLiteral("0-0-0 1:2:5"));
 
     QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(label()->text(), QStringLiteral("0-0-0 1:2:5"));
-    m_now = m_now.addSecs(7);
+    m_clock.advance(qint64(7) * 1000);
     QTRY_COMPARE(label()->text(), QStringLiteral("0-0-0 0:0:7"));
 }
 
@@ -188,7 +189,7 @@ void tst_QWRecordCtrlDlg::buttonFollowsTheLibrarysStatus()
     QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(g_halApi->getReocrdStatus(), 0);
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
-    m_now = m_now.addSecs(5);
+    m_clock.advance(qint64(5) * 1000);
     QTest::qWait(700);
     QCOMPARE(label()->text(), QStringLiteral("0-0-0 0:0:0")); // no timer runs
 

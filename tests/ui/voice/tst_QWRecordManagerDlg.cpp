@@ -1,9 +1,9 @@
-#include "ModalDriver.h"
-#include "QPlayerDlg.h"
-#include "QRecordDb.h"
-#include "QRecordPath.h"
-#include "QWRecordManagerDlg.h"
-#include "TestAppDir.h"
+#include "support/ModalDriver.h"
+#include "voice/QPlayerDlg.h"
+#include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
+#include "voice/QWRecordManagerDlg.h"
+#include "support/TestAppDir.h"
 #include "VelHalDef.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "RecordTimeText.h"
+#include "voice/RecordTimeText.h"
 
 #include <QtTest>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "QRecordClock.h"
+#include "Clock.h"
 
 // A clock the test moves by hand; the local time runs along with the monotonic one from a fixed start.
-class FakeRecordClock : public QRecordClock
+class FakeClock : public Clock
 {
 public:
-    explicit FakeRecordClock(const QDateTime &start = QDateTime(QDate(2025, 3, 4), QTime(9, 15, 2)))
+    explicit FakeClock(const QDateTime &start = QDateTime(QDate(2025, 3, 4), QTime(9, 15, 2)))
         : m_start(start)
     {
     }

@@ -1,0 +1,112 @@
+#include "support/NetNsTestMain.h"
+#include "link/WxLink.h"
+#include "link/WxPlatform.h"
+
+#include <QUdpSocket>
+#include <QtTest>
+
+// The batch receive reads what is queued on a real socket, in order, never more than asked, and tells an
+// oversized datagram by its size.
+class tst_WxPlatform : public QObject
+{
+    Q_OBJECT
+private slots:
+    void batchReadsWhatIsQueued_data();
+    void batchReadsWhatIsQueued();
+    void oversizedDatagramFillsItsSlot();
+};
+
+namespace {
+constexpr int SlotBytes = WxLink::MaxFrame + 1;
+
+QByteArray datagram(int n, int size = 100)
+{
+    QByteArray d(size, char('a' + n % 26));
+    d[0] = char(n);
+    return d;
+}
+
+// Queues `count` datagrams on rx and waits until the kernel holds them all.
+bool queue(QUdpSocket &tx, QUdpSocket &rx, int count, int size = 100)
+{
+    for (int i = 0; i < count; ++i) {
+        if (tx.writeDatagram(datagram(i, size), QHostAddress::LocalHost, rx.localPort()) != size)
+            return false;
+    }
+    return count == 0 || rx.waitForReadyRead(2000);
+}
+}
+
+void tst_WxPlatform::batchReadsWhatIsQueued_data()
+{
+    QTest::addColumn<int>("queued");
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("nothing waiting") << 0 << 8 << 8 << 0;
+    QTest::newRow("fewer than the slots") << 3 << 8 << 8 << 3;
+    QTest::newRow("exactly the slots") << 8 << 8 << 8 << 8;
+    QTest::newRow("more than the slots") << 20 << 8 << 8 << 8;
+    QTest::newRow("asked for fewer than the slots") << 20 << 8 << 5 << 5;
+    QTest::newRow("asked for more than the slots") << 20 << 8 << 50 << 8;
+    QTest::newRow("asked for none") << 5 << 8 << 0 << 0;
+}
+
+void tst_WxPlatform::batchReadsWhatIsQueued()
+{
+    if (!WxPlatform::hasBatchReceive())
+        QSKIP("no batch receive on this platform: the socket class reads one at a time");
+    QFETCH(int, queued);
+    QFETCH(int, capacity);
+    QFETCH(int, max);
+    QFETCH(int, expected);
+    QUdpSocket rx;
+    QVERIFY(rx.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QUdpSocket tx;
+    QVERIFY(queue(tx, rx, queued));
+
+    WxPlatform::ReceiveBatch batch(capacity, SlotBytes);
+    const int n = WxPlatform::receiveBatch(rx.socketDescriptor(), batch, max);
+    QCOMPARE(n, expected);
+    for (int i = 0; i < n; ++i)
+        QCOMPARE(QByteArray(batch.data(i), batch.size(i)), datagram(i));
+    // What was left stays queued, in order, for the next read.
+    int next = n;
+    while (next < queued) {
+        const int more = WxPlatform::receiveBatch(rx.socketDescriptor(), batch, capacity);
+        QVERIFY2(more > 0, qPrintable(QString("stopped at %1 of %2").arg(next).arg(queued)));
+        for (int i = 0; i < more; ++i)
+            QCOMPARE(QByteArray(batch.data(i), batch.size(i)), datagram(next + i));
+        next += more;
+    }
+    QCOMPARE(next, queued);
+    // Nothing left: the call returns at once instead of waiting.
+    QCOMPARE(WxPlatform::receiveBatch(rx.socketDescriptor(), batch, capacity), 0);
+}
+
+void tst_WxPlatform::oversizedDatagramFillsItsSlot()
+{
+    if (!WxPlatform::hasBatchReceive())
+        QSKIP("no batch receive on this platform");
+    QUdpSocket rx;
+    QVERIFY(rx.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QUdpSocket tx;
+    QVERIFY(tx.writeDatagram(datagram(0, WxLink::MaxFrame), QHostAddress::LocalHost, rx.localPort()) > 0);
+    QVERIFY(tx.writeDatagram(datagram(1, WxLink::MaxFrame + 200), QHostAddress::LocalHost, rx.localPort()) > 0);
+    QVERIFY(tx.writeDatagram(datagram(2), QHostAddress::LocalHost, rx.localPort()) > 0);
+    QVERIFY(rx.waitForReadyRead(2000));
+    WxPlatform::ReceiveBatch batch(4, SlotBytes);
+    int n = 0;
+    QList<int> sizes;
+    for (int tries = 0; tries < 100 && sizes.size() < 3; ++tries) {
+        n = WxPlatform::receiveBatch(rx.socketDescriptor(), batch, 4);
+        for (int i = 0; i < n; ++i)
+            sizes << batch.size(i);
+    }
+    // The largest frame fits; a longer one is cut to the slot, one byte more than any frame, and so is dropped
+    // by the parser; the next one is whole.
+    QCOMPARE(sizes, QList<int>({ WxLink::MaxFrame, SlotBytes, 100 }));
+}
+
+VELMS_NETNS_TEST_MAIN(tst_WxPlatform)
+#include "tst_WxPlatform.moc"

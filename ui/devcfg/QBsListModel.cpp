@@ -1,0 +1,361 @@
+#include "QBsListModel.h"
+
+#include "QDevCfgCommon.h"
+#include "QDevCfgLink.h"
+
+#include "QCodeConvert.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QtEndian>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The fields a device echoes back; the reserved tail carries nothing the dialogs set.
+QByteArray comparedPart(const BS_CONFIG &cfg)
+{
+    return QByteArray(reinterpret_cast<const char *>(&cfg), int(offsetof(BS_CONFIG, Reserved)));
+}
+
+QByteArray localSerial(const QString &serial)
+{
+    char local[128];
+    std::memset(local, 0, sizeof local);
+    QCodeConvert().utf8ToLocal(serial, local, sizeof local);
+    return QByteArray(local);
+}
+
+} // namespace
+
+QString DevCfg::lastSeenText(qint64 silentMs)
+{
+    if (silentMs < 0)
+        return QString();
+    const qint64 s = silentMs / 1000;
+    if (s < 1)
+        return QBsListModel::tr("刚刚");
+    if (s < 60)
+        return QBsListModel::tr("%1秒前").arg(s);
+    if (s < 3600)
+        return QBsListModel::tr("%1分钟前").arg(s / 60);
+    if (s < 86400)
+        return QBsListModel::tr("%1小时前").arg(s / 3600);
+    return QBsListModel::tr("%1天前").arg(s / 86400);
+}
+
+QBsListModel::QBsListModel(QDevCfgLink *link, std::function<QString(const QString &)> nameOf, Timing timing,
+                           std::function<qint64()> clock, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_link(link)
+    , m_nameOf(std::move(nameOf))
+    , m_timing(timing)
+    , m_clock(std::move(clock))
+{
+    if (!m_clock) {
+        auto started = std::make_shared<QElapsedTimer>();
+        started->start();
+        m_clock = [started] { return started->elapsed(); };
+    }
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(m_timing.flushMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, &QBsListModel::flush);
+    m_tickTimer.setInterval(m_timing.tickMs);
+    connect(&m_tickTimer, &QTimer::timeout, this, &QBsListModel::tick);
+    m_tickTimer.start();
+}
+
+int QBsListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+int QBsListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString QBsListModel::stateText(const Row &row) const
+{
+    const QString online = row.online ? tr("在线") : tr("离线");
+    switch (row.confirm) {
+    case Confirm::Waiting:
+        return tr("%1（等待确认）").arg(online);
+    case Confirm::Confirmed:
+        return tr("%1（已确认）").arg(online);
+    case Confirm::Unconfirmed:
+        return tr("%1（未确认）").arg(online);
+    case Confirm::None:
+        break;
+    }
+    return online;
+}
+
+QVariant QBsListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return QVariant();
+    const Row &row = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case ColType:
+            return DevCfg::deviceTypeName(row.devType);
+        case ColZone:
+            return QString::number(row.zone);
+        case ColAddress:
+            return DevCfg::addressText(row.address);
+        case ColName:
+            return row.name;
+        case ColSerial:
+            return row.serial;
+        case ColState:
+            return stateText(row);
+        case ColLastSeen:
+            return DevCfg::lastSeenText(row.silentMs);
+        }
+        break;
+    case SortRole:
+        switch (index.column()) {
+        case ColType:
+            return DevCfg::deviceTypeName(row.devType);
+        case ColZone:
+            return row.zone;
+        case ColAddress:
+            return quint32(qFromBigEndian(row.address));
+        case ColState:
+            return row.online ? 0 : 1;
+        case ColLastSeen:
+            return row.silentMs;
+        default:
+            return data(index, Qt::DisplayRole);
+        }
+    case SerialRole:
+        return row.serial;
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    case Qt::ForegroundRole:
+        if (row.confirm == Confirm::Unconfirmed && index.column() == ColState)
+            return QColor(0xc0, 0x30, 0x30);
+        return row.online ? QVariant() : QVariant(QColor(0x89, 0x89, 0x89));
+    case Qt::ToolTipRole:
+        if (index.column() == ColState && row.confirm == Confirm::Unconfirmed)
+            return tr("设备在规定时间内没有上报所设置的参数：请检查设备后重新设置");
+        if (index.column() == ColName || index.column() == ColSerial)
+            return data(index, Qt::DisplayRole);
+        break;
+    }
+    return QVariant();
+}
+
+QVariant QBsListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QVariant();
+    if (role == Qt::DisplayRole) {
+        switch (section) {
+        case ColType:
+            return tr("机器类型");
+        case ColZone:
+            return tr("区域密码");
+        case ColAddress:
+            return tr("IP地址");
+        case ColName:
+            return tr("命名");
+        case ColSerial:
+            return tr("序列号");
+        case ColState:
+            return tr("状态");
+        case ColLastSeen:
+            return tr("最后上报");
+        }
+    }
+    if (role == Qt::FontRole) {
+        QFont font;
+        font.setPointSize(9);
+        font.setBold(true);
+        return font;
+    }
+    if (role == Qt::ForegroundRole)
+        return QColor(Qt::black);
+    return QVariant();
+}
+
+void QBsListModel::report(const QString &serial, const BS_CONFIG &cfg)
+{
+    auto it = m_pending.find(serial);
+    if (it == m_pending.end()) {
+        m_pending.insert(serial, cfg);
+        m_pendingOrder.append(serial);
+    } else {
+        *it = cfg;
+    }
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
+}
+
+void QBsListModel::flush()
+{
+    m_flushTimer.stop();
+    if (m_pendingOrder.isEmpty())
+        return;
+    QVector<Row> added;
+    int minChanged = m_rows.size();
+    int maxChanged = -1;
+    for (const QString &serial : qAsConst(m_pendingOrder)) {
+        const BS_CONFIG cfg = m_pending.value(serial);
+        const int at = m_index.value(serial, -1);
+        Row fresh;
+        Row &row = at >= 0 ? m_rows[at] : fresh;
+        row.serial = serial;
+        row.devType = cfg.DevType;
+        row.zone = cfg.ZoneMagic;
+        row.address = cfg.IPAddress;
+        row.name = m_nameOf ? m_nameOf(serial) : QString();
+        // A report means the device was just heard.
+        row.online = true;
+        row.silentMs = 0;
+        if ((row.confirm == Confirm::Waiting || row.confirm == Confirm::Unconfirmed) && comparedPart(cfg) == row.sent) {
+            row.confirm = Confirm::Confirmed;
+            row.confirmSince = now();
+        }
+        if (at >= 0) {
+            minChanged = qMin(minChanged, at);
+            maxChanged = qMax(maxChanged, at);
+        } else {
+            m_index.insert(serial, m_rows.size() + added.size());
+            added.append(row);
+        }
+    }
+    m_pending.clear();
+    m_pendingOrder.clear();
+    if (maxChanged >= 0)
+        emit dataChanged(index(minChanged, 0), index(maxChanged, ColumnCount - 1));
+    if (!added.isEmpty()) {
+        beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size() + added.size() - 1);
+        m_rows += added;
+        endInsertRows();
+    }
+}
+
+void QBsListModel::tick()
+{
+    const qint64 t = now();
+    for (int r = m_rows.size() - 1; r >= 0; --r) {
+        Row &row = m_rows[r];
+        QByteArray local = localSerial(row.serial);
+        const qint64 silent = m_link->silentMs(local.data());
+        if (silent < 0) {
+            // The registry dropped the station (a report still waiting brings the row back).
+            beginRemoveRows(QModelIndex(), r, r);
+            m_rows.remove(r);
+            endRemoveRows();
+            reindex(r);
+            continue;
+        }
+        row.silentMs = silent;
+        row.online = m_link->getBsStatus(local.data()) == 1;
+        if (row.confirm == Confirm::Waiting && t - row.confirmSince > m_timing.confirmTimeoutMs)
+            row.confirm = Confirm::Unconfirmed;
+        else if (row.confirm == Confirm::Confirmed && t - row.confirmSince > m_timing.confirmedShowMs)
+            row.confirm = Confirm::None;
+    }
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, ColState), index(m_rows.size() - 1, ColLastSeen));
+}
+
+void QBsListModel::noteSent(const QString &serial, const BS_CONFIG &cfg)
+{
+    const int at = m_index.value(serial, -1);
+    if (at < 0)
+        return;
+    Row &row = m_rows[at];
+    row.confirm = Confirm::Waiting;
+    row.confirmSince = now();
+    row.sent = comparedPart(cfg);
+    emit dataChanged(index(at, ColState), index(at, ColState));
+}
+
+void QBsListModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_index.clear();
+    m_pending.clear();
+    m_pendingOrder.clear();
+    m_flushTimer.stop();
+    endResetModel();
+}
+
+int QBsListModel::rowOfSerial(const QString &serial) const
+{
+    return m_index.value(serial, -1);
+}
+
+QString QBsListModel::serialAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).serial : QString();
+}
+
+QBsListModel::Confirm QBsListModel::confirmOf(const QString &serial) const
+{
+    const int at = m_index.value(serial, -1);
+    return at < 0 ? Confirm::None : m_rows.at(at).confirm;
+}
+
+void QBsListModel::reindex(int from)
+{
+    for (auto it = m_index.begin(); it != m_index.end();) {
+        if (it.value() >= from && (it.value() >= m_rows.size() || m_rows.at(it.value()).serial != it.key()))
+            it = m_index.erase(it);
+        else
+            ++it;
+    }
+    for (int r = from; r < m_rows.size(); ++r)
+        m_index.insert(m_rows.at(r).serial, r);
+}
+
+qint64 QBsListModel::now() const
+{
+    return m_clock();
+}
+
+void QBsListProxy::setSearchText(const QString &text)
+{
+    m_search = text.trimmed();
+    invalidateFilter();
+}
+
+bool QBsListProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    const QVariant l = left.data(QBsListModel::SortRole);
+    const QVariant r = right.data(QBsListModel::SortRole);
+    int order = 0;
+    if (l.type() == QVariant::String) {
+        // By the characters' codes, as the page always ordered the type names (not by locale collation).
+        order = QString::compare(l.toString(), r.toString(), Qt::CaseSensitive);
+    } else if (l.toLongLong() != r.toLongLong()) {
+        order = l.toLongLong() < r.toLongLong() ? -1 : 1;
+    }
+    if (order != 0)
+        return order < 0;
+    // Equal keys stay in arrival order whichever way the column is sorted.
+    const bool earlier = left.row() < right.row();
+    return sortOrder() == Qt::AscendingOrder ? earlier : !earlier;
+}
+
+bool QBsListProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    if (m_search.isEmpty())
+        return true;
+    for (int c : { QBsListModel::ColName, QBsListModel::ColSerial, QBsListModel::ColAddress }) {
+        const QString text = sourceModel()->index(sourceRow, c, sourceParent).data().toString();
+        if (text.contains(m_search, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "VelHalDef.h"
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QHash>
+#include <QSortFilterProxyModel>
+#include <QTimer>
+#include <QVector>
+
+#include <functional>
+
+class QDevCfgLink;
+
+namespace DevCfg {
+// "刚刚", "5秒前", "3分钟前", "2小时前", "1天前"; empty for a negative age (never heard).
+QString lastSeenText(qint64 silentMs);
+} // namespace DevCfg
+
+// The devices of the device-management page: one row per serial, updated in place. Reports are coalesced
+// (a flood of them costs a few model updates per second, not one per datagram); online state and last-seen
+// age come from the registry once per tick, and a row goes when the registry no longer holds its station.
+class QBsListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { ColType, ColZone, ColAddress, ColName, ColSerial, ColState, ColLastSeen, ColumnCount };
+    // Raw values for sorting (numbers, not their texts).
+    static constexpr int SortRole = Qt::UserRole + 1;
+    static constexpr int SerialRole = Qt::UserRole;
+
+    enum class Confirm { None, Waiting, Confirmed, Unconfirmed };
+
+    struct Timing
+    {
+        // Reports seen within this window reach the view together.
+        int flushMs = 250;
+        // Online state, age, dropped stations and confirmation timeouts are looked at this often.
+        int tickMs = 1000;
+        // A configuration not seen in a report within this time is shown unconfirmed. Two heartbeat periods:
+        // the device answers a configuration with its next report.
+        qint64 confirmTimeoutMs = 20000;
+        // How long 已确认 stays before the row shows its plain state again.
+        qint64 confirmedShowMs = 3000;
+    };
+
+    // link: not owned, never null. clock: milliseconds of a monotonic clock; empty = the system's.
+    QBsListModel(QDevCfgLink *link, std::function<QString(const QString &)> nameOf, Timing timing,
+                 std::function<qint64()> clock = {}, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // A device's report (copied): shown at the next flush.
+    void report(const QString &serial, const BS_CONFIG &cfg);
+    // The configuration the program just sent to the device: the row waits for a report that carries it.
+    void noteSent(const QString &serial, const BS_CONFIG &cfg);
+    void clear();
+
+    int rowOfSerial(const QString &serial) const;
+    QString serialAt(int row) const;
+    Confirm confirmOf(const QString &serial) const;
+    // How many reports are waiting for the next flush.
+    int pendingCount() const { return m_pending.size(); }
+
+public slots:
+    // Applies the waiting reports now.
+    void flush();
+    // Reads online state and age from the registry, removes dropped stations, runs confirmation timers.
+    void tick();
+
+private:
+    struct Row
+    {
+        QString serial;
+        int devType = 0;
+        int zone = 0;
+        quint32 address = 0;
+        QString name;
+        bool online = true;
+        qint64 silentMs = 0;
+        Confirm confirm = Confirm::None;
+        qint64 confirmSince = 0;
+        QByteArray sent;
+    };
+
+    QString stateText(const Row &row) const;
+    void reindex(int from);
+    qint64 now() const;
+
+    QDevCfgLink *m_link;
+    std::function<QString(const QString &)> m_nameOf;
+    Timing m_timing;
+    std::function<qint64()> m_clock;
+    QVector<Row> m_rows;
+    QHash<QString, int> m_index;
+    // Latest report per serial since the last flush, in arrival order of the serials.
+    QHash<QString, BS_CONFIG> m_pending;
+    QVector<QString> m_pendingOrder;
+    QTimer m_flushTimer;
+    QTimer m_tickTimer;
+};
+
+// Sorts by the raw values (the type column by the type name's characters, ties in arrival order) and keeps
+// the rows whose name, serial or address contain the filter text.
+class QBsListProxy : public QSortFilterProxyModel
+{
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void setSearchText(const QString &text);
+
+protected:
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    QString m_search;
+};
