@@ -3,13 +3,15 @@
 #include "recording/QAutoCheckStorageSpace.h"
 #include "registry/QBsInfo.h"
 #include "QLog.h"
+#include "catalogue/QNameTable.h"
 #include "panorama/QPanoramaInfo.h"
+#include "ProcessLimits.h"
 #include "registry/QTerminalDB.h"
+#include "settings/SettingsStore.h"
 #include "catalogue/CatalogueFile.h"
 #include "history/ConfigFields.h"
 #include "history/QSiteBackupSchedule.h"
 #include "history/QSiteHistory.h"
-#include "settings/SettingsStore.h"
 #include "history/SiteFile.h"
 
 #include <QDateTime>
@@ -17,6 +19,15 @@
 #include <QTimer>
 
 #include <cstring>
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcFacade, "velms.facade")
+
+namespace {
+// Descriptors kept free of recording files for SQLite, the sockets, the log and Qt itself.
+constexpr long ReservedDescriptors = 256;
+}
 
 namespace {
 QString statusText(int status)
@@ -48,6 +59,7 @@ VelHalApi::~VelHalApi()
     delete m_storageWatchdog;
     delete m_panorama;
     delete m_terminalDb;
+    delete m_nameTable;
 }
 
 int VelHalApi::VelHalInitial()
@@ -57,6 +69,20 @@ int VelHalApi::VelHalInitial()
     if (m_initialised)
         return m_initialResult;
     m_initialised = true;
+
+    applyBoundSettings();
+    m_nameTable = new QNameTable;
+    m_bsList.setKnownSerials([this](const char *serial) {
+        const QString s = QString::fromLatin1(serial);
+        return m_panorama->getUseStatus(s) != 0 || !m_nameTable->getNameBySerial(s).isEmpty();
+    });
+    m_storageWatchdog->setRecordingBounds(&m_bsList.recordingBounds());
+    m_storageWatchdog->checkFloor();
+    connect(m_storageWatchdog, &QAutoCheckStorageSpace::storageFloorChanged, this, [this](bool below) {
+        m_log->log(LOG_LEVEL_INFO, below ? tr("磁盘剩余空间低于下限，录音已暂停") : tr("磁盘剩余空间已恢复，录音继续"));
+        emit storageFloorChanged(below);
+    });
+    connect(&m_bsList, &QBsList::notice, this, [this](const QString &text) { m_log->log(LOG_LEVEL_INFO, text); });
 
     // A host without addresses still initialises; the link then never sends or receives.
     m_wxBs.initSockets();
@@ -112,6 +138,53 @@ int VelHalApi::VelHalInitial()
 
     m_initialResult = m_terminalDb->OpenDb();
     return m_initialResult;
+}
+
+void VelHalApi::applyBoundSettings()
+{
+    SettingsStore &settings = SettingsStore::shared();
+    m_bsList.setMaxStations(
+        settings.intValue(QStringLiteral("registry/maxStations"), QBsList::MaxStations, 1, MaxStationsSetting));
+    int perStation = settings.intValue(QStringLiteral("recording/maxPathsPerStation"),
+                                       RecordingBounds::DefaultMaxPathsPerStation, 1, MaxPathsSetting);
+    int total = settings.intValue(QStringLiteral("recording/maxPathsTotal"), RecordingBounds::DefaultMaxPathsTotal,
+                                  1, MaxPathsSetting);
+    // Each talking path holds one file: the recorder stays well below the descriptor limit.
+    const long limit = ProcessLimits::openFileLimit();
+    if (limit > 0 && total > (limit - ReservedDescriptors) / 2) {
+        const int capped = int(qMax(1L, (limit - ReservedDescriptors) / 2));
+        qCWarning(lcFacade) << "open-file limit" << limit << "allows" << capped << "talk paths, not" << total;
+        total = capped;
+    }
+    m_bsList.recordingBounds().setMaxPaths(perStation, total);
+    const int floorMiB
+        = settings.intValue(QStringLiteral("recording/freeSpaceFloorMiB"), 0, 0, MaxFloorMiBSetting);
+    m_storageWatchdog->setFloorBytes(qint64(floorMiB) * 1024 * 1024);
+}
+
+quint64 VelHalApi::reportsIgnored() const
+{
+    return m_bsList.reportsIgnored();
+}
+
+quint64 VelHalApi::voiceForUnknownDevId() const
+{
+    return m_bsList.voiceForUnknownDevId();
+}
+
+quint64 VelHalApi::stationAddressChanges() const
+{
+    return m_bsList.stationAddressChanges();
+}
+
+quint64 VelHalApi::framesDroppedByBounds() const
+{
+    return m_bsList.recordingBounds().framesDropped();
+}
+
+bool VelHalApi::isBelowStorageFloor() const
+{
+    return m_storageWatchdog->isBelowFloor();
 }
 
 void VelHalApi::on_reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg)

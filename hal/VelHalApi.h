@@ -18,6 +18,7 @@
 
 class QAutoCheckStorageSpace;
 class QLog;
+class QNameTable;
 class QPanoramaInfo;
 class QSiteBackupSchedule;
 class QSiteHistory;
@@ -95,6 +96,17 @@ public:
     int DeletePanoBs(QString serial);
     int ChangePanoUseStatus(QString serial, PANO_DEV_DB_USE_STATUS_TYPE useStatus);
 
+    // What the bounds against a hostile LAN host have refused or noticed since start.
+    // Reports of new serials ignored because the registry was full.
+    quint64 reportsIgnored() const;
+    // Voice frames for a DevID that no registered station has.
+    quint64 voiceForUnknownDevId() const;
+    // Reports of a station that carried a new address (accepted; a station may move).
+    quint64 stationAddressChanges() const;
+    // Voice frames dropped by the talk-path bounds or the free-space floor.
+    quint64 framesDroppedByBounds() const;
+    // Whether free space is below the floor now (no recording file opens).
+    bool isBelowStorageFloor() const;
     // How often station supervision looks for stations that crossed the heartbeat limit: an offline
     // station is announced at most this long after its 10 s of silence ran out.
     static constexpr int SupervisionIntervalMs = 1000;
@@ -114,6 +126,8 @@ public:
     QList<QPair<QString, QString>> siteImages();
 
 signals:
+    // Free space crossed the floor: below it no recording file opens; recording resumes above it.
+    void storageFloorChanged(bool belowFloor);
     // A station's configuration, once after it registered and once after each re-arming. Both pointers are
     // valid only during the emission: copy what you keep.
     void reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
@@ -137,7 +151,16 @@ signals:
 public slots:
     void on_reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
 
+public:
+    // Upper ends of the settings' ranges ("registry/maxStations", "recording/maxPaths...",
+    // "recording/freeSpaceFloorMiB"; a floor of 0 means the default).
+    static constexpr int MaxStationsSetting = 20000;
+    static constexpr int MaxPathsSetting = 4096;
+    static constexpr int MaxFloorMiBSetting = 1024 * 1024;
+
 private:
+    // Reads the bounds from the settings store.
+    void applyBoundSettings();
     // Compares every station's status with the one last announced and announces the differences.
     void superviseStations();
     void superviseStation(const QString &serial, bool online);
@@ -150,6 +173,7 @@ private:
     QLog *m_log;
     QAutoCheckStorageSpace *m_storageWatchdog;
     QPanoramaInfo *m_panorama;
+    QNameTable *m_nameTable = nullptr;
     QSiteHistory *m_history;
     QSiteBackupSchedule *m_backups;
 

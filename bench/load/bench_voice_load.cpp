@@ -49,9 +49,6 @@ constexpr int FrameMs = 20;
 constexpr int FramesPerSecond = 1000 / FrameMs;
 constexpr int MaxFramesPerFile = 60000;
 constexpr int IdleCloseMs = 10000;
-constexpr int RecordTickMs = 200;
-// Lag the recording tolerates before it fills silence, in frames.
-constexpr int MaxLagFrames = 25;
 constexpr int LagProbeMs = 100;
 
 struct Options
@@ -815,10 +812,9 @@ void LoadRun::verifyAndPrint()
     }
     const int strayKeys = files.size();
 
-    // Bounds of the silence that ends an idle-closed file: the pause is filled up to the lag tolerance, and the
-    // file closes at the first tick after 10 s.
-    const qint64 fillLow = IdleCloseMs / FrameMs - MaxLagFrames - 1;
-    const qint64 fillHigh = (IdleCloseMs + RecordTickMs) / FrameMs + 1;
+    // Silence stands only for pauses inside a talk: an idle-closed file ends with its last voice frame.
+    const qint64 fillLow = 0;
+    const qint64 fillHigh = 0;
     const bool idleFillOk = idleFillMin < 0 || (idleFillMin >= fillLow && idleFillMax <= fillHigh);
     // File names have a resolution of one second.
     const bool gapsOk = gapMin < 0 || (gapMin >= std::floor(cycleS) - 1 && gapMax <= std::ceil(cycleS) + 1);

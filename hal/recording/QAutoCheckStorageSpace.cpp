@@ -3,6 +3,7 @@
 #include "QAppDir.h"
 #include "QRecordDb.h"
 #include "QRecordPath.h"
+#include "RecordingBounds.h"
 #include "RecordingLog.h"
 
 #include <QFile>
@@ -21,11 +22,64 @@ QAutoCheckStorageSpace::QAutoCheckStorageSpace()
         const QStorageInfo volume(QAppDir::path());
         return volume.isValid() && volume.isReady() ? volume.bytesAvailable() : qint64(-1);
     })
+    , m_volumeBytes([] {
+        const QStorageInfo volume(QAppDir::path());
+        return volume.isValid() && volume.isReady() ? volume.bytesTotal() : qint64(-1);
+    })
 {
     m_index->OpenDb();
     m_periodTimer.setInterval(PeriodMs);
     connect(&m_periodTimer, &QTimer::timeout, this, &QAutoCheckStorageSpace::on_periodTimeout);
     m_periodTimer.start();
+    // A flood of voice fills a volume within seconds; the purge period is far too slow for the floor.
+    m_floorTimer.setInterval(FloorPeriodMs);
+    connect(&m_floorTimer, &QTimer::timeout, this, &QAutoCheckStorageSpace::checkFloor);
+    m_floorTimer.start();
+}
+
+void QAutoCheckStorageSpace::setVolumeBytesReader(FreeBytesReader reader)
+{
+    m_volumeBytes = std::move(reader);
+}
+
+void QAutoCheckStorageSpace::setFloorBytes(qint64 bytes)
+{
+    m_floorSetting = qMax<qint64>(0, bytes);
+}
+
+qint64 QAutoCheckStorageSpace::floorBytes() const
+{
+    if (m_floorSetting > 0)
+        return m_floorSetting;
+    const qint64 volume = m_volumeBytes ? m_volumeBytes() : -1;
+    return qMax(MinimumFloorBytes, volume > 0 ? volume / 100 : 0);
+}
+
+void QAutoCheckStorageSpace::setRecordingBounds(RecordingBounds *bounds)
+{
+    m_bounds = bounds;
+    if (m_bounds)
+        m_bounds->setBelowFloor(m_belowFloor);
+}
+
+void QAutoCheckStorageSpace::checkFloor()
+{
+    const qint64 free = m_freeBytes ? m_freeBytes() : -1;
+    // An unreadable volume keeps the last state: guessing either way would be wrong half the time.
+    if (free < 0)
+        return;
+    const bool below = free < floorBytes();
+    if (m_bounds)
+        m_bounds->setBelowFloor(below);
+    if (below == m_belowFloor)
+        return;
+    m_belowFloor = below;
+    if (below)
+        qCWarning(lcRecording) << "free space" << free << "bytes is below the floor of" << floorBytes()
+                               << "bytes: no recording file opens";
+    else
+        qCInfo(lcRecording) << "free space" << free << "bytes is above the floor again: recording resumes";
+    emit storageFloorChanged(below);
 }
 
 QAutoCheckStorageSpace::~QAutoCheckStorageSpace()
@@ -33,6 +87,7 @@ QAutoCheckStorageSpace::~QAutoCheckStorageSpace()
     m_index->CloseDb();
     m_index.reset();
     m_periodTimer.stop();
+    m_floorTimer.stop();
 }
 
 void QAutoCheckStorageSpace::setFreeBytesReader(FreeBytesReader reader)

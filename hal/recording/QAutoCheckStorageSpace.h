@@ -11,9 +11,13 @@
 #include <memory>
 
 class QRecordDb;
+class RecordingBounds;
 
 // Keeps the recordings from filling the disk: every 10 s, when 20 GiB or less are free on the application
 // directory's volume, deletes the oldest recordings older than a month, one calendar day per check.
+// Every second it also holds a hard floor of free space: below it no recording file opens (the recorder's
+// bounds say so), because when nothing is old enough to purge the database, the log and the system still
+// need room. Recording resumes by itself once the volume is above the floor again.
 class VELHALAPI_EXPORT QAutoCheckStorageSpace : public QObject
 {
     Q_OBJECT
@@ -26,6 +30,18 @@ public:
     void setFreeBytesReader(FreeBytesReader reader);
     // The clock whose local date bounds the purge windows (not owned, never null; the system clock unless set).
     void setClock(const Clock *clock);
+    // Size of the volume in bytes, -1 when unreadable (production: QStorageInfo).
+    void setVolumeBytesReader(FreeBytesReader reader);
+
+    // The floor in bytes; 0 = the default, the larger of 2 GiB and 1 % of the volume.
+    void setFloorBytes(qint64 bytes);
+    // The floor in force now.
+    qint64 floorBytes() const;
+    bool isBelowFloor() const { return m_belowFloor; }
+    // Where the floor is applied (not owned; null = only the signal).
+    void setRecordingBounds(RecordingBounds *bounds);
+    // Reads the free space and updates the floor state (the 1 s timer calls it).
+    void checkFloor();
 
     // Free space in whole GiB, truncating; 0 when it cannot be read.
     int getFreeSpaceGB() const;
@@ -43,6 +59,11 @@ public:
     // Recordings handled per check at most, so that a long backlog never stalls the event loop; the rest
     // of the window follows at the next checks.
     static constexpr int MaxFilesPerCheck = 2000;
+    static constexpr int FloorPeriodMs = 1000;
+    static constexpr qint64 MinimumFloorBytes = 2LL * 1024 * 1024 * 1024;
+
+signals:
+    void storageFloorChanged(bool belowFloor);
 
 public slots:
     void on_periodTimeout();
@@ -52,4 +73,9 @@ private:
     QTimer m_periodTimer;
     FreeBytesReader m_freeBytes;
     const Clock *m_clock = Clock::system();
+    FreeBytesReader m_volumeBytes;
+    QTimer m_floorTimer;
+    qint64 m_floorSetting = 0;
+    bool m_belowFloor = false;
+    RecordingBounds *m_bounds = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "QRecordDb.h"
 #include "QVoiceRecordStream.h"
+#include "RecordingBounds.h"
 #include "RecordingLog.h"
 
 #include <QRandomGenerator>
@@ -14,11 +15,18 @@ constexpr int kNameCount = 1000;
 // Random draws before the remaining names are walked in order, which bounds the search.
 constexpr int kRandomDraws = 64;
 constexpr int kVoiceThreshold = 30;
+constexpr qint64 kDropWarningIntervalMs = 60000;
 }
 
-QVoiceRecordList::QVoiceRecordList(const Clock *clock)
+QVoiceRecordList::QVoiceRecordList(const Clock *clock, RecordingBounds *bounds)
     : m_clock(clock)
 {
+    if (!bounds) {
+        m_ownBounds = std::make_unique<RecordingBounds>();
+        m_bounds = m_ownBounds.get();
+    } else {
+        m_bounds = bounds;
+    }
     // The tick matters only while a file is open: it is started by the first open file and stops itself
     // when none is left, so idle stations cost nothing.
     m_tickTimer.setInterval(TickMs);
@@ -31,6 +39,8 @@ QVoiceRecordList::~QVoiceRecordList()
     m_tickTimer.stop();
     if (m_index)
         m_index->CloseDb();
+    for (QVoiceRecordStream *s : qAsConst(m_streams))
+        m_bounds->pathRemoved();
     qDeleteAll(m_streams);
     m_streams.clear();
     m_index.reset();
@@ -117,11 +127,26 @@ void QVoiceRecordList::writeVoiceData(int DevID, int Type, int ZoneMagic, int Gr
             break;
         }
     }
+    if (m_bounds->belowFloor()) {
+        // The floor keeps the database, the log and the system alive: even a talk in progress stops here.
+        if (stream && stream->isRecording())
+            stream->closeFile();
+        dropFrame(DevID, "free space is below the floor");
+        return;
+    }
     if (!stream) {
+        if (!m_bounds->mayAddPath(m_streams.size())) {
+            removeIdleStreams();
+            if (!m_bounds->mayAddPath(m_streams.size())) {
+                dropFrame(DevID, "too many talk paths");
+                return;
+            }
+        }
         stream = new QVoiceRecordStream(DevID, Type, ZoneMagic, GroupID, m_index.get(), m_clock);
         stream->setIndexSource([this]() { return index(); });
         stream->setFileObserver(m_fileObserver);
         m_streams.append(stream);
+        m_bounds->pathAdded();
     }
     stream->writeData(now(), DevID, Type, ZoneMagic, GroupID, reinterpret_cast<const char *>(pData), unsigned(DataLen));
     if (stream->isRecording() && !m_tickTimer.isActive())
@@ -149,6 +174,34 @@ void QVoiceRecordList::on_checkTimerTimeout()
         s->checkTimeout(now());
         anyOpen = anyOpen || s->isRecording();
     }
+    removeIdleStreams();
     if (!anyOpen)
         m_tickTimer.stop();
+}
+
+void QVoiceRecordList::removeIdleStreams()
+{
+    const qint64 t = now();
+    for (int i = m_streams.size() - 1; i >= 0; --i) {
+        QVoiceRecordStream *s = m_streams.at(i);
+        if (s->isIdle(t)) {
+            m_streams.removeAt(i);
+            delete s;
+            m_bounds->pathRemoved();
+        }
+    }
+}
+
+void QVoiceRecordList::dropFrame(int DevID, const char *why)
+{
+    m_bounds->countDropped();
+    ++m_droppedSinceWarning;
+    const qint64 t = now();
+    if (m_dropWarned && t - m_lastDropWarningMs < kDropWarningIntervalMs)
+        return;
+    qCWarning(lcRecording).nospace() << "voice of DevID " << DevID << " dropped (" << why << "): "
+                                     << m_droppedSinceWarning << " frames of this station since the last warning";
+    m_dropWarned = true;
+    m_lastDropWarningMs = t;
+    m_droppedSinceWarning = 0;
 }

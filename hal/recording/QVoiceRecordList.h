@@ -11,6 +11,7 @@
 #include <memory>
 
 class QRecordDb;
+class RecordingBounds;
 
 // The recording streams of one station: routes each voice frame to the stream of its talk path.
 // Owns the station's index connection "Record<n>" (n from 0 to 999, unique among live connections). The
@@ -20,10 +21,12 @@ class VELHALAPI_EXPORT QVoiceRecordList : public QObject
 {
 public:
     // clock: not owned, never null; drives the tick arithmetic and the streams' file times.
-    explicit QVoiceRecordList(const Clock *clock = Clock::system());
+    // bounds: not owned, shared by the lists of all stations; null = bounds of the list's own, with defaults.
+    explicit QVoiceRecordList(const Clock *clock = Clock::system(), RecordingBounds *bounds = nullptr);
     ~QVoiceRecordList() override;
 
-    // One voice frame of this list's station (Type 0 relayed, 1 proxied). Silent frames are dropped.
+    // One voice frame of this list's station (Type 0 relayed, 1 proxied). Silent frames are dropped; so is a
+    // frame of a new path beyond the bounds, and every frame while free space is below the floor (counted).
     void writeVoiceData(int DevID, int Type, int ZoneMagic, int GroupID, const short *pData, int DataLen);
     // Handed to every stream, present and future: it hears each file this station opens and closes.
     void setFileObserver(QVoiceRecordStream::FileObserver observer);
@@ -31,7 +34,7 @@ public:
     void closeAllStream();
     // True as soon as one sample's absolute value exceeds 30.
     bool isVoiceData(const short *pData, int DataLen) const;
-    // The 200 ms tick.
+    // The 200 ms tick; also frees the streams idle past their close.
     void on_checkTimerTimeout();
 
     // "Record<n>"; empty before the list opened its first file, and when all 1000 names were taken then
@@ -47,6 +50,8 @@ public:
 
 private:
     QString drawConnectionName() const;
+    void removeIdleStreams();
+    void dropFrame(int DevID, const char *why);
     // The index connection, drawn and opened on first use; null while all names are taken.
     QRecordDb *index();
     qint64 now() const;
@@ -56,5 +61,11 @@ private:
     QTimer m_tickTimer;
     std::unique_ptr<QRecordDb> m_index;
     bool m_warnedNoName = false;
+    std::unique_ptr<RecordingBounds> m_ownBounds;
+    RecordingBounds *m_bounds;
+    // One warning per station per minute about dropped frames, with the count since the last one.
+    qint64 m_lastDropWarningMs = 0;
+    bool m_dropWarned = false;
+    quint64 m_droppedSinceWarning = 0;
     QVoiceRecordStream::FileObserver m_fileObserver;
 };

@@ -4,9 +4,11 @@
 #include "QRecordDb.h"
 #include "QRecordPath.h"
 #include "RecordingLog.h"
+#include "SafeFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstring>
 
 namespace {
@@ -15,9 +17,8 @@ constexpr int kFrameMs = 20;
 // One file holds at most 60000 frames: 20 minutes, 38 400 000 bytes.
 constexpr int kMaxFrames = 60000;
 constexpr qint64 kIdleCloseMs = 10000;
-// Lag tolerated before silence is filled in, and silence frames added per tick at most.
+// Lag tolerated before a pause is filled with silence: network jitter alone never adds silence.
 constexpr qint64 kMaxLagFrames = 25;
-constexpr int kFillFramesPerTick = 25;
 // A file that would not open is tried again by later voice at most this often.
 constexpr qint64 kOpenRetryMs = 1000;
 // A row that could not be written is tried again at most this often.
@@ -49,7 +50,7 @@ bool QVoiceRecordStream::isRecording() const
 
 QString QVoiceRecordStream::currentFilePath() const
 {
-    return m_file ? m_file->fileName() : QString();
+    return m_file ? m_path : QString();
 }
 
 int QVoiceRecordStream::writeData(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID, const char *pData,
@@ -61,10 +62,13 @@ int QVoiceRecordStream::writeData(qint64 curMills, int DevID, int Type, int Zone
             return 0;
         if (!startFile(curMills, DevID, Type, ZoneMagic, GroupID))
             return 0;
-    } else if (m_frameCount > kMaxFrames - 1) {
-        closeFile();
-        if (!startFile(curMills, DevID, Type, ZoneMagic, GroupID))
-            return 0;
+    } else {
+        fillPause(curMills);
+        if (m_frameCount > kMaxFrames - 1) {
+            closeFile();
+            if (!startFile(curMills, DevID, Type, ZoneMagic, GroupID))
+                return 0;
+        }
     }
     writeBytes(pData, DataLen);
     m_lastMills = curMills;
@@ -83,14 +87,31 @@ bool QVoiceRecordStream::startFile(qint64 curMills, int DevID, int Type, int Zon
     return false;
 }
 
+void QVoiceRecordStream::fillPause(qint64 curMills)
+{
+    // Silence only stands for a pause inside a talk, so it is written when the voice after the pause has
+    // arrived, never after the last frame: a lone frame costs one frame on disk, and a talk plays back as long
+    // as it lasted. The lag is measured from the file's start, so jitter never accumulates into silence.
+    const qint64 behind = (curMills - m_startMills) / kFrameMs - m_frameCount;
+    if (behind <= kMaxLagFrames)
+        return;
+    const qint64 pause = (curMills - m_lastMills) / kFrameMs;
+    const qint64 fill = qMin(qMin(behind, pause), qint64(kMaxFrames - m_frameCount));
+    for (qint64 i = 0; i < fill; ++i) {
+        if (!writeBytes(kSilence, kFrameBytes))
+            break;
+        ++m_frameCount;
+    }
+}
+
 int QVoiceRecordStream::checkTimeout(qint64 curMills)
 {
     if (!m_file)
         return -1;
     // Removed by hand while open: writing on would fill a file nobody can reach. Its row goes with it, and
     // the next voice frame opens a new file.
-    if (!m_file->exists()) {
-        qCWarning(lcRecording) << "recording file vanished while open:" << m_file->fileName();
+    if (!QFileInfo::exists(m_path)) {
+        qCWarning(lcRecording) << "recording file vanished while open:" << m_path;
         closeFile();
         if (m_index)
             m_index->removeItem(m_DevID, m_Type, m_ZoneMagic, m_GroupID, m_openTime.toUtf8().constData());
@@ -100,27 +121,16 @@ int QVoiceRecordStream::checkTimeout(qint64 curMills)
         m_rowTriedMills = curMills;
         insertRow();
     }
-    if (curMills - m_lastMills > kIdleCloseMs) {
+    if (curMills - m_lastMills > kIdleCloseMs)
         closeFile();
-        return 0;
-    }
-    const qint64 behind = (curMills - m_startMills) / kFrameMs - m_frameCount;
-    if (behind <= kMaxLagFrames) {
+    else
         flush();
-        return 0;
-    }
-    for (int i = 0; i < kFillFramesPerTick; ++i) {
-        if (m_frameCount > kMaxFrames - 1) {
-            closeFile();
-            return 0;
-        }
-        if (m_lastMills < curMills) {
-            writeBytes(kSilence, kFrameBytes);
-            ++m_frameCount;
-        }
-    }
-    flush();
     return 0;
+}
+
+bool QVoiceRecordStream::isIdle(qint64 curMills) const
+{
+    return !m_file && curMills - m_lastMills > kIdleCloseMs;
 }
 
 int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID)
@@ -129,21 +139,23 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
     const QDateTime opened = m_clock->localNow();
     const QString time = QRecordPath::indexTime(opened);
 
-    QDir().mkdir(QRecordPath::voiceDir());
-    QDir().mkdir(QRecordPath::stationDir(DevID));
+    SafeFile::makeDir(QRecordPath::voiceDir());
+    SafeFile::makeDir(QRecordPath::stationDir(DevID));
     const QString path = QRecordPath::filePath(DevID, Type, ZoneMagic, GroupID, time);
     if (path.isEmpty())
         return -1;
 
     // Append: a path reopened within the same second gets the same name, and must not wipe the first file.
     // Unbuffered: the stream gathers frames itself and each of its writes reaches the file at once.
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        qCDebug(lcRecording) << "cannot open" << path << file->errorString();
+    auto file = std::make_unique<QFile>();
+    QString why;
+    if (!SafeFile::openAppend(*file, path, QIODevice::Unbuffered, &why)) {
+        qCWarning(lcRecording) << "cannot open" << path << why;
         return -1;
     }
     m_fileBytes = file->size();
     m_file = std::move(file);
+    m_path = path;
     m_pendingBytes = 0;
     m_pendingFrames = 0;
     if (m_indexSource)
@@ -171,10 +183,10 @@ void QVoiceRecordStream::closeFile()
     if (!m_file)
         return;
     flush();
-    if (m_rowPending && m_file->exists())
+    if (m_rowPending && QFileInfo::exists(m_path))
         insertRow();
     m_rowPending = false;
-    const QString path = m_file->fileName();
+    const QString path = m_path;
     m_file->close();
     m_file.reset();
     if (m_fileObserver)

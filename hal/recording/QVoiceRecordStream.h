@@ -34,8 +34,7 @@ public:
     // One frame at list clock reading curMills. Returns 0.
     int writeData(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID, const char *pData,
                   unsigned DataLen);
-    // The tick: closes the file after 10 s without voice, fills silence to keep the file in real time.
-    // -1 when no file is open, else 0.
+    // The tick: closes the file after 10 s without voice. -1 when no file is open, else 0.
     int checkTimeout(qint64 curMills);
     // 0 when the file was opened (and its row inserted), -1 when opening failed.
     int openFile(int DevID, int Type, int ZoneMagic, int GroupID);
@@ -48,6 +47,8 @@ public:
     void setFileObserver(FileObserver observer) { m_fileObserver = std::move(observer); }
 
     bool isRecording() const;
+    // No file open and no voice for longer than the close interval: the object may be freed.
+    bool isIdle(qint64 curMills) const;
     int getFrameCount() const { return m_frameCount; }
     // Path of the open file; empty while idle.
     QString currentFilePath() const;
@@ -64,6 +65,8 @@ private:
     bool startFile(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID);
     // Gathers one frame for the next write.
     bool writeBytes(const char *data, qint64 len);
+    // Before a frame that follows a pause: the silence the pause lasted, so the file stays in real time.
+    void fillPause(qint64 curMills);
     void insertRow();
 
     int m_DevID;
@@ -71,6 +74,8 @@ private:
     int m_Type;
     int m_GroupID;
     std::unique_ptr<QFile> m_file;
+    // Opened through its descriptor, the file object has no name of its own.
+    QString m_path;
     int m_frameCount = 0;
     qint64 m_startMills = 0;
     qint64 m_lastMills = 0;

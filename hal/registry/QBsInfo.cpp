@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-QBsInfo::QBsInfo(const char *serial, int devType, const Clock *clock)
+QBsInfo::QBsInfo(const char *serial, int devType, const Clock *clock, RecordingBounds *bounds)
     : m_DevType(devType)
     , m_clock(clock)
 {
@@ -16,7 +16,7 @@ QBsInfo::QBsInfo(const char *serial, int devType, const Clock *clock)
     m_DevID = int(calcDevID(m_serial, SERIAL_BUFFER_SIZE, DEV_ID_BITS));
     m_DevIDSum = int(calcDevIDSum(m_serial, SERIAL_BUFFER_SIZE, DEV_ID_BITS));
     std::memset(&m_config, 0, sizeof m_config);
-    m_recordList = std::make_unique<QVoiceRecordList>(clock);
+    m_recordList = std::make_unique<QVoiceRecordList>(clock, bounds);
     m_lastSeen = now();
 }
 
@@ -53,6 +53,8 @@ int QBsInfo::getStatus()
 int QBsInfo::setConfig(PBS_CONFIG cfg)
 {
     std::memcpy(&m_config, cfg, sizeof m_config);
+    // Configured from this PC: the operator knows it.
+    m_known = true;
     emit downloadBsConfig(m_serial, &m_config);
     // The device's next report carries the new values; the program must see it.
     m_reported = false;

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QVoiceRecordList;
+class RecordingBounds;
 
 // One registered device (a station): its last configuration, when it was last heard, and its recording list.
 class VELHALAPI_EXPORT QBsInfo : public QObject
@@ -20,7 +21,8 @@ public:
     static constexpr qint64 HeartbeatTimeoutMs = 10000;
 
     // clock: not owned, never null; the station's silences and its recordings are timed by it.
-    QBsInfo(const char *serial, int devType, const Clock *clock = Clock::system());
+    // bounds: not owned, the recorder's bounds shared by all stations; null = the list's own.
+    QBsInfo(const char *serial, int devType, const Clock *clock = Clock::system(), RecordingBounds *bounds = nullptr);
     ~QBsInfo() override;
 
     const char *getSerial() const { return m_serial; }
@@ -37,6 +39,10 @@ public:
     // Whether one of its recording files is open.
     bool hasOpenFile() const;
     QVoiceRecordList *recordList() const { return m_recordList.get(); }
+    // A station the operator knows (on the map, in the name table, configured from this PC) is never
+    // evicted to make room for a new serial.
+    bool isKnown() const { return m_known; }
+    void setKnown(bool known) { m_known = known; }
 
     // The program's record: cached, sent to the device, and the next report re-armed. Returns 0.
     int setConfig(PBS_CONFIG cfg);
@@ -72,4 +78,5 @@ private:
     BS_CONFIG m_config;
     std::unique_ptr<QVoiceRecordList> m_recordList;
     int m_recording = 0;
+    bool m_known = false;
 };

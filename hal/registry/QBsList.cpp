@@ -4,8 +4,10 @@
 #include "Clock.h"
 #include "recording/QVoiceRecordList.h"
 
+#include <QHostAddress>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -25,6 +27,39 @@ qint64 QBsList::now() const
 QBsList::~QBsList()
 {
     qDeleteAll(m_stations);
+}
+
+void QBsList::setMaxStations(int maxStations)
+{
+    m_maxStations = qMax(1, maxStations);
+}
+
+void QBsList::setKnownSerials(KnownSerials known)
+{
+    m_knownSerials = std::move(known);
+}
+
+bool QBsList::isKnown(const QBsInfo *bs) const
+{
+    return bs->isKnown() || (m_knownSerials && m_knownSerials(bs->getSerial()));
+}
+
+int QBsList::unknownCount() const
+{
+    int n = 0;
+    for (const QBsInfo *bs : m_stations)
+        n += bs->isKnown() ? 0 : 1;
+    return n;
+}
+
+bool QBsList::RateLimitedNote::due(qint64 nowMs, qint64 intervalMs)
+{
+    ++pending;
+    if (noted && nowMs - lastMs < intervalMs)
+        return false;
+    noted = true;
+    lastMs = nowMs;
+    return true;
 }
 
 QBsInfo *QBsList::findBySerial(const char *serial) const
@@ -133,14 +168,35 @@ void QBsList::on_BsDiscovery(char *pSerialNo, PBS_CONFIG pCfg)
     if (!pSerialNo || !pCfg)
         return;
     if (QBsInfo *bs = findBySerial(pSerialNo)) {
+        const quint32 before = bs->getConfig()->IPAddress;
+        const quint32 after = pCfg->IPAddress;
+        if (before != 0 && after != 0 && before != after) {
+            // A device may move (DHCP, a new port); the move is accepted, but another host answering for
+            // a known serial looks just like it, so the operator gets to see it.
+            ++m_addressChanges;
+            if (m_addressNote.due(now(), SpoofNoteIntervalMs)) {
+                const QString text = QStringLiteral("station %1 now reports address %2 (was %3); %4 address changes "
+                                                    "since the last note")
+                                         .arg(QString::fromLatin1(bs->getSerial()),
+                                              QHostAddress(qFromBigEndian<quint32>(after)).toString(),
+                                              QHostAddress(qFromBigEndian<quint32>(before)).toString())
+                                         .arg(m_addressNote.pending);
+                m_addressNote.pending = 0;
+                qCWarning(lcRegistry).noquote() << text;
+                emit notice(text);
+            }
+        }
         bs->updateConfig(pCfg);
         return;
     }
-    if (m_stations.size() >= m_maxStations && !dropOneStation()) {
+    // Known stations are outside the bound: a flood of strangers can never keep them out.
+    const bool known = m_knownSerials && m_knownSerials(pSerialNo);
+    if (!known && unknownCount() >= m_maxStations && !dropOneStation()) {
         noteFull(true);
         return;
     }
-    auto *bs = new QBsInfo(pSerialNo, pCfg->DevType, m_clock);
+    auto *bs = new QBsInfo(pSerialNo, pCfg->DevType, m_clock, &m_recordingBounds);
+    bs->setKnown(known);
     connect(bs, &QBsInfo::downloadBsConfig, this, &QBsList::on_downloadBsConfig, Qt::DirectConnection);
     connect(bs, &QBsInfo::reportBsConfigToUi, this, &QBsList::on_reportBsConfigToUi, Qt::DirectConnection);
     bs->recordList()->setFileObserver([this](const QString &path, bool opened) {
@@ -169,7 +225,7 @@ bool QBsList::dropOneStation()
     for (int i = 0; i < m_stations.size(); ++i) {
         const QBsInfo *bs = m_stations.at(i);
         const qint64 silent = bs->silentMs();
-        if (silent > longest && !bs->hasOpenFile()) {
+        if (silent > longest && !bs->hasOpenFile() && !isKnown(bs)) {
             longest = silent;
             victim = i;
         }
@@ -186,8 +242,10 @@ bool QBsList::dropOneStation()
 
 void QBsList::noteFull(bool ignored)
 {
-    if (ignored)
+    if (ignored) {
         ++m_ignoredSinceNote;
+        ++m_reportsIgnored;
+    }
     else
         ++m_droppedSinceNote;
     // A flood brings thousands of new serials a second: one line now and then says what is going on.
@@ -195,10 +253,13 @@ void QBsList::noteFull(bool ignored)
     if (m_noted && t - m_lastNoteMs < FullWarningIntervalMs)
         return;
     if (m_ignoredSinceNote > 0) {
-        qCWarning(lcRegistry).nospace() << "registry full (" << m_maxStations
-                                        << " stations, none offline without an open recording file): "
-                                        << m_ignoredSinceNote << " reports of new serials ignored, "
-                                        << m_droppedSinceNote << " offline stations dropped";
+        const QString text = QStringLiteral("registry full (%1 stations, none offline without an open recording "
+                                            "file): %2 reports of new serials ignored, %3 offline stations dropped")
+                                 .arg(m_maxStations)
+                                 .arg(m_ignoredSinceNote)
+                                 .arg(m_droppedSinceNote);
+        qCWarning(lcRegistry).noquote() << text;
+        emit notice(text);
     } else {
         qCInfo(lcRegistry).nospace() << "registry full (" << m_maxStations << " stations): " << m_droppedSinceNote
                                      << " offline stations dropped for new serials";
@@ -211,9 +272,22 @@ void QBsList::noteFull(bool ignored)
 
 void QBsList::routeVoice(int type, uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen)
 {
-    // Voice never registers a station: a frame of an unknown device is dropped.
-    if (QBsInfo *bs = findByDevID(DevID))
+    // Voice never registers a station: a frame of an unknown device is dropped, and counted, since a host
+    // sending voice for a device nobody has is probing or spoofing.
+    if (QBsInfo *bs = findByDevID(DevID)) {
         bs->onVoice(bs->getDevID(), type, int(ZoneMagic), int(GroupID), pData, DataLen);
+        return;
+    }
+    ++m_voiceForUnknownDevId;
+    if (m_unknownVoiceNote.due(now(), SpoofNoteIntervalMs)) {
+        const QString text = QStringLiteral("voice for DevID %1, which no station has; %2 such frames since the "
+                                            "last note")
+                                 .arg(DevID)
+                                 .arg(m_unknownVoiceNote.pending);
+        m_unknownVoiceNote.pending = 0;
+        qCWarning(lcRegistry).noquote() << text;
+        emit notice(text);
+    }
 }
 
 void QBsList::on_RelayVoice(uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen)

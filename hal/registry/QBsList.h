@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "recording/RecordingBounds.h"
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
 
@@ -8,13 +9,17 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <functional>
 #include <QVector>
 
 class QBsInfo;
 
-// The registry of the devices that have reported themselves, in registration order. Its size is bounded: a
-// report from a new serial at the bound replaces the station silent the longest among those that are offline
-// and have no recording file open, or is ignored when there is none.
+// The registry of the devices that have reported themselves, in registration order. The stations the operator
+// knows (see setKnownSerials) are always registered and never evicted. The others are bounded: a report from
+// a new unknown serial at the bound replaces the unknown station silent the longest among those that are
+// offline and have no recording file open, or is ignored (and counted) when there is none. Since the protocol
+// has no authentication, it also counts what looks like spoofing: voice for a DevID no station has, and a
+// station reporting a new address.
 class VELHALAPI_EXPORT QBsList : public QObject
 {
     Q_OBJECT
@@ -29,9 +34,13 @@ public:
     static constexpr int MaxStations = 1000;
     // Notes about a full registry (a warning while reports are ignored) come at most this often.
     static constexpr qint64 FullWarningIntervalMs = 10000;
+    // Log lines about suspected spoofing come at most this often per kind, each with the count since the last.
+    static constexpr qint64 SpoofNoteIntervalMs = 60000;
+
+    using KnownSerials = std::function<bool(const char *serial)>;
 
     // clock: not owned, never null; shared by the stations and their recording lists.
-    // maxStations: the bound (at least 1).
+    // maxStations: the bound on unknown stations (at least 1).
     explicit QBsList(const Clock *clock = Clock::system(), int maxStations = MaxStations);
     ~QBsList() override;
 
@@ -58,9 +67,26 @@ public:
     QBsInfo *findBySerial(const char *serial) const;
     QBsInfo *findByDevID(uint devID) const;
 
+    void setMaxStations(int maxStations);
+    // Which serials the operator knows (placed on the map, named in the name table); asked when a serial
+    // registers and when room is needed. Stations configured from this PC are known in any case.
+    void setKnownSerials(KnownSerials known);
+    // The recorder's bounds shared by every station's recording list.
+    RecordingBounds &recordingBounds() { return m_recordingBounds; }
+    const RecordingBounds &recordingBounds() const { return m_recordingBounds; }
+
+    // Reports of new serials ignored because the registry was full.
+    quint64 reportsIgnored() const { return m_reportsIgnored; }
+    // Voice frames for a DevID that no registered station has.
+    quint64 voiceForUnknownDevId() const { return m_voiceForUnknownDevId; }
+    // Reports of a registered station that carried an address other than its previous one.
+    quint64 stationAddressChanges() const { return m_addressChanges; }
+
 signals:
     int downloadBsConfig(char *pSerial, PBS_CONFIG pCfg);
     int reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
+    // A line for the system log (rate-limited): reports ignored, suspected spoofing.
+    void notice(const QString &text);
     // A station's recording file, by its full path.
     void recordingFileOpened(const QString &path);
     void recordingFileClosed(const QString &path);
@@ -77,7 +103,18 @@ private:
     // Frees room for one station at the bound; false when no station may go.
     bool dropOneStation();
     void noteFull(bool ignored);
+    bool isKnown(const QBsInfo *bs) const;
+    int unknownCount() const;
     qint64 now() const;
+
+    // One kind of event logged at most once per interval, with the count since the last line.
+    struct RateLimitedNote {
+        qint64 lastMs = 0;
+        bool noted = false;
+        quint64 pending = 0;
+        // True when a line is due now (pending then holds the count to print, reset by the caller).
+        bool due(qint64 nowMs, qint64 intervalMs);
+    };
 
     QList<QBsInfo *> m_stations;
     int m_recordSwitch = 0;
@@ -88,4 +125,11 @@ private:
     int m_ignoredSinceNote = 0;
     qint64 m_lastNoteMs = 0;
     bool m_noted = false;
+    KnownSerials m_knownSerials;
+    RecordingBounds m_recordingBounds;
+    quint64 m_reportsIgnored = 0;
+    quint64 m_voiceForUnknownDevId = 0;
+    quint64 m_addressChanges = 0;
+    RateLimitedNote m_unknownVoiceNote;
+    RateLimitedNote m_addressNote;
 };

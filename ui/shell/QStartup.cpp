@@ -2,6 +2,7 @@
 
 #include "HalApiGlobal.h"
 #include "MainWindow.h"
+#include "ProcessLimits.h"
 #include "QPlatformRights.h"
 #include "VelHalApi.h"
 
@@ -37,6 +38,8 @@ int startUp(QApplication &app, bool elevated, const Platform &platform)
         return refuseWithoutRights(platform);
 
     applyLocalCodec();
+    // Before the first file or socket: descriptors, SIGPIPE and the creation mask hold for everything after.
+    ProcessLimits::apply();
     // Every page finds the library ready: the facade exists and is initialised before any window.
     g_halApi = new VelHalApi;
     g_halApi->VelHalInitial();

@@ -3,6 +3,7 @@
 #include "recording/QRecordPath.h"
 #include "support/FakeClock.h"
 #include "support/TestAppDir.h"
+#include "recording/RecordingBounds.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -39,6 +40,8 @@ private slots:
     void malformedRowsDeleteNoFile();
     void longBacklogIsSpreadOverChecks();
     void failingIndexDeletesNothing();
+    void floorStopsAndResumesRecording_data();
+    void floorStopsAndResumesRecording();
 
 private:
     QString daysAgo(int days, const QTime &at = QTime(10, 30, 0)) const
@@ -280,6 +283,53 @@ void tst_QAutoCheckStorageSpace::failingIndexDeletesNothing()
     w->on_periodTimeout();
     QVERIFY(QFile::exists(path));
     m_seed = std::make_unique<QRecordDb>("tst-seed");
+}
+
+void tst_QAutoCheckStorageSpace::floorStopsAndResumesRecording_data()
+{
+    QTest::addColumn<qint64>("setting");
+    QTest::addColumn<qint64>("volume");
+    QTest::addColumn<qint64>("floor");
+    QTest::newRow("small volume: 2 GiB") << qint64(0) << 50 * GiB << 2 * GiB;
+    QTest::newRow("large volume: 1 %") << qint64(0) << 1000 * GiB << 10 * GiB;
+    QTest::newRow("unreadable volume: 2 GiB") << qint64(0) << qint64(-1) << 2 * GiB;
+    QTest::newRow("set") << 100 * 1024 * qint64(1024) << 1000 * GiB << 100 * 1024 * qint64(1024);
+}
+
+void tst_QAutoCheckStorageSpace::floorStopsAndResumesRecording()
+{
+    QFETCH(qint64, setting);
+    QFETCH(qint64, volume);
+    QFETCH(qint64, floor);
+    QAutoCheckStorageSpace w;
+    qint64 free = floor;
+    w.setFreeBytesReader([&free] { return free; });
+    w.setVolumeBytesReader([volume] { return volume; });
+    w.setFloorBytes(setting);
+    QCOMPARE(w.floorBytes(), floor);
+    RecordingBounds bounds;
+    w.setRecordingBounds(&bounds);
+    QSignalSpy changed(&w, &QAutoCheckStorageSpace::storageFloorChanged);
+    w.checkFloor();
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(!bounds.belowFloor());
+
+    free = floor - 1;
+    w.checkFloor();
+    w.checkFloor();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).toBool(), true);
+    QVERIFY(bounds.belowFloor() && w.isBelowFloor());
+    // An unreadable reading changes nothing.
+    free = -1;
+    w.checkFloor();
+    QVERIFY(bounds.belowFloor());
+
+    free = floor;
+    w.checkFloor();
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(changed.at(1).at(0).toBool(), false);
+    QVERIFY(!bounds.belowFloor() && !w.isBelowFloor());
 }
 
 QTEST_GUILESS_MAIN(tst_QAutoCheckStorageSpace)

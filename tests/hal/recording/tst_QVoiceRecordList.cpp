@@ -3,6 +3,7 @@
 #include "recording/QVoiceRecordList.h"
 #include "recording/QVoiceRecordStream.h"
 #include "support/TestAppDir.h"
+#include "recording/RecordingBounds.h"
 
 #include <QDir>
 #include <QProcess>
@@ -10,6 +11,11 @@
 #include <QStandardPaths>
 #include <QtTest>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <sys/types.h>
+#endif
 
 namespace {
 constexpr int kFrameBytes = 640;
@@ -40,7 +46,9 @@ private slots:
     void silentTalkLeavesNothing();
     void pathsThatDifferGoToSeparateFiles_data();
     void pathsThatDifferGoToSeparateFiles();
-    void pauseIsFilledWithSilenceToStayInRealTime();
+    void pauseIsFilledWhenVoiceResumes_data();
+    void pauseIsFilledWhenVoiceResumes();
+    void nothingFollowsTheLastVoiceFrame();
     void fileClosesAfterTenSecondsWithoutVoice();
     void rollOverAtExactly60000Frames();
     void framesAreGatheredIntoFewerWrites_data();
@@ -52,6 +60,11 @@ private slots:
     void connectionNamesAreUnique();
     void drawEndsWhenAllNamesAreTaken();
     void recordingReadsAsRawPcm();
+    void talkPathsAreBounded_data();
+    void talkPathsAreBounded();
+    void belowTheFloorNothingIsRecorded();
+    void specialFileAtTheNameIsRefused_data();
+    void specialFileAtTheNameIsRefused();
 
 private:
     QStringList recordings(int DevID) const;
@@ -210,48 +223,53 @@ void tst_QVoiceRecordList::pathsThatDifferGoToSeparateFiles()
     QCOMPARE(readAll(m_app->filePath("\\voice\\17\\" + b)), second);
 }
 
-void tst_QVoiceRecordList::pauseIsFilledWithSilenceToStayInRealTime()
+void tst_QVoiceRecordList::pauseIsFilledWhenVoiceResumes_data()
 {
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<int>("silentFrames");
+    // The pause runs from the end of the last frame to the next one; up to 25 frames of lag are jitter.
+    QTest::newRow("jitter is left alone") << 500 << 0;
+    QTest::newRow("just past the tolerance") << 540 << 27;
+    QTest::newRow("two seconds") << 2000 << 100;
+    QTest::newRow("just before the close") << 9980 << 499;
+}
+
+void tst_QVoiceRecordList::pauseIsFilledWhenVoiceResumes()
+{
+    QFETCH(int, pauseMs);
+    QFETCH(int, silentFrames);
     QVoiceRecordList list(m_clock.get());
     QByteArray before;
     talk(list, 50, 17, 0, 1234, 5, &before); // 1 s of voice, clock at 1000
     QVoiceRecordStream *s = list.streams().value(0);
     QVERIFY(s);
-    QCOMPARE(s->getFrameCount(), 50);
-
-    // 600 ms without frames: up to 25 frames (500 ms) of lag are left alone.
-    m_clock->advance(400);
-    list.on_checkTimerTimeout(); // 1400: 70 - 50 = 20 behind
-    QCOMPARE(s->getFrameCount(), 50);
-    m_clock->advance(200);
-    list.on_checkTimerTimeout(); // 1600: 30 behind, 25 silent frames
-    QCOMPARE(s->getFrameCount(), 75);
-    m_clock->advance(200);
-    list.on_checkTimerTimeout(); // 1800: 15 behind
-    QCOMPARE(s->getFrameCount(), 75);
-
-    QByteArray after;
-    talk(list, 50, 17, 0, 1234, 5, &after);
-    // Never ahead of real time, never more than 25 frames behind it.
-    const qint64 realFrames = m_clock->ms() / 20;
-    QVERIFY2(s->getFrameCount() <= realFrames && realFrames - s->getFrameCount() <= 25,
-             qPrintable(QStringLiteral("%1 frames at %2 ms").arg(s->getFrameCount()).arg(m_clock->ms())));
-    list.closeAllStream();
-
-    QByteArray expected = before;
-    for (int i = 0; i < 25; ++i)
-        expected += kSilence;
-    QByteArray rest = readAll(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd"));
-    QVERIFY(rest.startsWith(expected));
-    rest.remove(0, expected.size());
-    // Later ticks may add more silence in between voice frames; the voice itself arrives whole and in order.
-    QByteArray voiceOnly;
-    for (int i = 0; i + kFrameBytes <= rest.size(); i += kFrameBytes) {
-        if (rest.mid(i, kFrameBytes) != kSilence)
-            voiceOnly += rest.mid(i, kFrameBytes);
+    // Ticks during the pause add nothing: the talk may be over.
+    for (int t = 0; t + 200 <= pauseMs; t += 200) {
+        m_clock->advance(200);
+        list.on_checkTimerTimeout();
     }
-    QCOMPARE(voiceOnly, after);
-    QCOMPARE(rest.size() % kFrameBytes, 0);
+    QCOMPARE(s->getFrameCount(), 50);
+    m_clock->set(1000 + pauseMs);
+    QByteArray after;
+    talk(list, 10, 17, 0, 1234, 5, &after);
+    QCOMPARE(s->getFrameCount(), 60 + silentFrames);
+    list.closeAllStream();
+    const QByteArray expected = before + QByteArray(silentFrames * kFrameBytes, '\0') + after;
+    QCOMPARE(readAll(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd")), expected);
+}
+
+void tst_QVoiceRecordList::nothingFollowsTheLastVoiceFrame()
+{
+    // One stray frame, then nothing: the file holds that frame and closes after 10 s.
+    QVoiceRecordList list(m_clock.get());
+    talk(list, 1);
+    for (int i = 0; i < 60; ++i) {
+        m_clock->advance(200);
+        list.on_checkTimerTimeout();
+    }
+    QVERIFY(list.streams().isEmpty());
+    QCOMPARE(QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd")).size(),
+             qint64(kFrameBytes));
 }
 
 void tst_QVoiceRecordList::fileClosesAfterTenSecondsWithoutVoice()
@@ -267,7 +285,9 @@ void tst_QVoiceRecordList::fileClosesAfterTenSecondsWithoutVoice()
     QVERIFY(s->isRecording());
     m_clock->set(last + 10001);
     list.on_checkTimerTimeout();
-    QVERIFY(!s->isRecording());
+    // Closed, and its object freed: idle paths cost nothing.
+    QVERIFY(list.streams().isEmpty());
+    QVERIFY(!list.hasOpenFile());
     QVERIFY(!list.isTickActive());
 
     const qint64 closedSize = QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd")).size();
@@ -276,9 +296,9 @@ void tst_QVoiceRecordList::fileClosesAfterTenSecondsWithoutVoice()
     QCOMPARE(recordings(17),
              QStringList({ "2025-03-04 09-15-02 17 0 1234 5.snd", "2025-03-04 09-15-12 17 0 1234 5.snd" }));
     QCOMPARE(indexRows(), QStringList({ "2025-03-04 09:15:02 17 0 1234 5", "2025-03-04 09:15:12 17 0 1234 5" }));
-    // The first file holds its voice plus the silence that kept it in real time; nothing was added later.
+    // The first file holds exactly its voice; nothing was added later.
+    QCOMPARE(closedSize, qint64(10 * kFrameBytes));
     QCOMPARE(QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd")).size(), closedSize);
-    QCOMPARE(closedSize % kFrameBytes, 0);
 }
 
 void tst_QVoiceRecordList::rollOverAtExactly60000Frames()
@@ -397,8 +417,10 @@ void tst_QVoiceRecordList::tickRunsOnlyWhileAFileIsOpen()
     QVERIFY(list.isTickActive());
     QVoiceRecordStream *s = list.streams().value(0);
     QVERIFY(s && s->isRecording());
-    // The real tick fills the file with silence while nobody talks.
-    QTRY_VERIFY_WITH_TIMEOUT(s->getFrameCount() > 1, 3000);
+    // The real tick runs while the file is open, and adds no silence while nobody talks.
+    QTest::qWait(3 * QVoiceRecordList::TickMs);
+    QVERIFY(list.isTickActive());
+    QCOMPARE(s->getFrameCount(), 1);
     list.closeAllStream();
     QVERIFY(!list.isTickActive());
 }
@@ -509,3 +531,121 @@ void tst_QVoiceRecordList::recordingReadsAsRawPcm()
 
 QTEST_GUILESS_MAIN(tst_QVoiceRecordList)
 #include "tst_QVoiceRecordList.moc"
+
+void tst_QVoiceRecordList::talkPathsAreBounded_data()
+{
+    QTest::addColumn<int>("perStation");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("stations");
+    QTest::addColumn<int>("pathsEach");
+    QTest::addColumn<QList<int>>("streamsPerStation");
+    QTest::newRow("one station over its bound") << 4 << 100 << 1 << 10 << QList<int> { 4 };
+    QTest::newRow("total bound shared by stations") << 4 << 6 << 3 << 3 << QList<int> { 3, 3, 0 };
+    QTest::newRow("within both") << 4 << 8 << 2 << 4 << QList<int> { 4, 4 };
+}
+
+void tst_QVoiceRecordList::talkPathsAreBounded()
+{
+    QFETCH(int, perStation);
+    QFETCH(int, total);
+    QFETCH(int, stations);
+    QFETCH(int, pathsEach);
+    QFETCH(QList<int>, streamsPerStation);
+    RecordingBounds bounds(perStation, total);
+    std::vector<std::unique_ptr<QVoiceRecordList>> lists;
+    for (int i = 0; i < stations; ++i)
+        lists.push_back(std::make_unique<QVoiceRecordList>(m_clock.get(), &bounds));
+    const QByteArray f = voiceFrame();
+    const auto *p = reinterpret_cast<const short *>(f.constData());
+    // Two frames per path, so that a refused path is refused each time and counted each time.
+    for (int round = 0; round < 2; ++round) {
+        for (int st = 0; st < stations; ++st) {
+            for (int g = 0; g < pathsEach; ++g)
+                lists[st]->writeVoiceData(100 + st, 0, 1234, g, p, f.size());
+        }
+        m_clock->advance(20);
+    }
+    int kept = 0;
+    for (int st = 0; st < stations; ++st) {
+        QCOMPARE(lists[st]->streams().size(), streamsPerStation.at(st));
+        QCOMPARE(recordings(100 + st).size(), streamsPerStation.at(st));
+        kept += streamsPerStation.at(st);
+    }
+    QCOMPARE(bounds.paths(), kept);
+    QCOMPARE(bounds.framesDropped(), quint64(2 * (stations * pathsEach - kept)));
+
+    // Once the paths have been idle past the close, their objects are freed and new paths get room.
+    for (int i = 0; i < 55; ++i) {
+        m_clock->advance(200);
+        for (auto &l : lists)
+            l->on_checkTimerTimeout();
+    }
+    QCOMPARE(bounds.paths(), 0);
+    lists.back()->writeVoiceData(999, 0, 1, 77, p, f.size());
+    QCOMPARE(lists.back()->streams().size(), 1);
+    lists.clear();
+    QCOMPARE(bounds.paths(), 0);
+}
+
+void tst_QVoiceRecordList::belowTheFloorNothingIsRecorded()
+{
+    RecordingBounds bounds;
+    QVoiceRecordList list(m_clock.get(), &bounds);
+    talk(list, 5);
+    QVERIFY(list.hasOpenFile());
+    bounds.setBelowFloor(true);
+    // The talk in progress stops too: the floor protects the database and the system.
+    talk(list, 5);
+    talk(list, 5, 17, 0, 1234, 9);
+    QVERIFY(!list.hasOpenFile());
+    QCOMPARE(bounds.framesDropped(), quint64(10));
+    QCOMPARE(recordings(17).size(), 1);
+    QCOMPARE(QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd")).size(),
+             qint64(5 * kFrameBytes));
+
+    bounds.setBelowFloor(false);
+    m_clock->advance(1000);
+    talk(list, 5, 17, 0, 1234, 9);
+    QVERIFY(list.hasOpenFile());
+    QCOMPARE(recordings(17).size(), 2);
+}
+
+void tst_QVoiceRecordList::specialFileAtTheNameIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("symbolic link") << "link";
+    QTest::newRow("folder") << "dir";
+}
+
+void tst_QVoiceRecordList::specialFileAtTheNameIsRefused()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("POSIX file types");
+#else
+    QFETCH(QString, kind);
+    const QString dir = m_app->filePath("\\voice\\17");
+    QVERIFY(QDir().mkpath(dir));
+    const QString name = dir + "/2025-03-04 09-15-02 17 0 1234 5.snd";
+    const QString target = m_app->filePath("\\elsewhere.txt");
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    } else if (kind == "link") {
+        QVERIFY(QFile::link(target, name));
+    } else {
+        QVERIFY(QDir().mkdir(name));
+    }
+    QVoiceRecordList list(m_clock.get());
+    // Returns at once (a FIFO without a reader would otherwise block the open for ever).
+    talk(list, 3);
+    QVERIFY(!list.hasOpenFile());
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(indexRows(), QStringList());
+    // A second later the name differs and recording goes on.
+    m_clock->advance(1000);
+    talk(list, 3);
+    QVERIFY(list.hasOpenFile());
+    QCOMPARE(QFileInfo(list.streams().first()->currentFilePath()).permissions() & QFileDevice::ReadOther,
+             QFileDevice::Permissions());
+#endif
+}

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cstring>
@@ -95,6 +96,10 @@ private slots:
     void boundOfTheLibrary();
     void droppedStationIsGone();
     void ignoredReportsAreWarnedRateLimited();
+    void knownStationsStayAndAlwaysGetRoom_data();
+    void knownStationsStayAndAlwaysGetRoom();
+    void spoofingIsCountedAndNotedRateLimited();
+    void floodedStationLeavesRoomForAnotherTalk();
 
 private:
     QString stationFiles(const TestAppDir &app, int devId) const
@@ -620,6 +625,124 @@ void tst_QBsList::ignoredReportsAreWarnedRateLimited()
     // The ones in between are counted in the next line.
     QVERIFY2(warnings.lines().last().contains(QLatin1String("500 reports of new serials ignored")),
              qPrintable(warnings.lines().last()));
+    QCOMPARE(list.reportsIgnored(), quint64(501));
+}
+
+void tst_QBsList::knownStationsStayAndAlwaysGetRoom_data()
+{
+    QTest::addColumn<bool>("byConfiguration"); // else by the operator's lists (map, name table)
+    QTest::newRow("on the map or named") << false;
+    QTest::newRow("configured from this PC") << true;
+}
+
+void tst_QBsList::knownStationsStayAndAlwaysGetRoom()
+{
+    QFETCH(bool, byConfiguration);
+    TestAppDir app;
+    DrivenClock clock;
+    QBsList list(&clock, 2);
+    if (!byConfiguration)
+        list.setKnownSerials([](const char *serial) { return std::strcmp(serial, kSerialA) == 0; });
+    report(list, kSerialA, config(DEV_TYPE_BS));
+    if (byConfiguration) {
+        BS_CONFIG cfg = config(DEV_TYPE_BS, 3);
+        QCOMPARE(list.setBsConfig(kSerialA, &cfg), 0);
+    }
+    // Strangers fill the bound and keep reporting; the known station falls silent (offline).
+    clock.ms += 20000;
+    for (int k = 0; k < 2; ++k)
+        report(list, boundSerial(k).constData(), config(DEV_TYPE_BS));
+    QCOMPARE(list.count(), 3);
+    for (int k = 2; k < 50; ++k) {
+        report(list, boundSerial(0).constData(), config(DEV_TYPE_BS));
+        report(list, boundSerial(1).constData(), config(DEV_TYPE_BS));
+        report(list, boundSerial(k).constData(), config(DEV_TYPE_BS));
+        clock.ms += 1000;
+    }
+    // The offline known station was never taken for a stranger.
+    QVERIFY(list.findBySerial(kSerialA));
+    QCOMPARE(list.count(), 3);
+    QCOMPARE(list.reportsIgnored(), quint64(48));
+
+    // A known serial registers even though the strangers fill the bound.
+    if (byConfiguration) {
+        // Known once configured: a new one is configured after registering, so it first needs room; here the
+        // strangers are offline and one makes room.
+        clock.ms += 20000;
+    } else {
+        list.setKnownSerials([](const char *serial) {
+            return std::strcmp(serial, kSerialA) == 0 || std::strcmp(serial, kSerialC) == 0;
+        });
+    }
+    report(list, kSerialC, config(DEV_TYPE_BS));
+    QVERIFY(list.findBySerial(kSerialC));
+    QVERIFY(list.findBySerial(kSerialA));
+}
+
+void tst_QBsList::spoofingIsCountedAndNotedRateLimited()
+{
+    TestAppDir app;
+    DrivenClock clock;
+    QBsList list(&clock);
+    QSignalSpy notices(&list, &QBsList::notice);
+    RegistryWarnings warnings;
+    BS_CONFIG cfg = config(DEV_TYPE_BS);
+    cfg.IPAddress = qToBigEndian<quint32>(0x0a4d0005); // 10.77.0.5
+    report(list, kSerialC, cfg);
+    report(list, kSerialC, cfg);
+    QCOMPARE(list.stationAddressChanges(), quint64(0));
+
+    QByteArray pcm = voiceFrame();
+    for (int i = 0; i < 100; ++i) {
+        list.on_RelayVoice(0x123456, 1, 1, pcm.data(), 640);
+        clock.ms += 20;
+    }
+    QCOMPARE(list.voiceForUnknownDevId(), quint64(100));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.at(0).at(0).toString().contains(QLatin1String("1193046")), qPrintable(notices.at(0).at(0).toString()));
+
+    // The move is accepted (the next report comes from the new address) and noted once per interval.
+    cfg.IPAddress = qToBigEndian<quint32>(0x0a4d0006);
+    report(list, kSerialC, cfg);
+    cfg.IPAddress = qToBigEndian<quint32>(0x0a4d0005);
+    report(list, kSerialC, cfg);
+    QCOMPARE(list.stationAddressChanges(), quint64(2));
+    QCOMPARE(list.getBsConfig(kSerialC)->IPAddress, cfg.IPAddress);
+    QCOMPARE(notices.size(), 2);
+    QVERIFY2(notices.at(1).at(0).toString().contains(QLatin1String("10.77.0.6 (was 10.77.0.5)")),
+             qPrintable(notices.at(1).at(0).toString()));
+    QCOMPARE(warnings.lines().size(), 2);
+
+    clock.ms += QBsList::SpoofNoteIntervalMs;
+    list.on_RelayVoice(0x123456, 1, 1, pcm.data(), 640);
+    QCOMPARE(notices.size(), 3);
+    QVERIFY2(notices.at(2).at(0).toString().contains(QLatin1String("100 such frames")),
+             qPrintable(notices.at(2).at(0).toString()));
+}
+
+void tst_QBsList::floodedStationLeavesRoomForAnotherTalk()
+{
+    TestAppDir app;
+    DrivenClock clock;
+    QBsList list(&clock);
+    list.openRecord();
+    report(list, kSerialA, config(DEV_TYPE_BS)); // DevID 0: the flooded one
+    report(list, kSerialD, config(DEV_TYPE_BS));
+    const uint real = uint(list.findBySerial(kSerialD)->getDevID());
+    QByteArray pcm = voiceFrame();
+    // Every frame of the flood on a new path; a real talk runs through it.
+    for (int i = 0; i < 2000; ++i) {
+        list.on_RelayVoice(0, uint(i), uint(i), pcm.data(), 640);
+        if (i % 20 == 0)
+            list.on_RelayVoice(real, 1, 1, pcm.data(), 640);
+        clock.ms += 1;
+    }
+    QCOMPARE(list.findBySerial(kSerialA)->recordList()->streams().size(),
+             RecordingBounds::DefaultMaxPathsPerStation);
+    QCOMPARE(list.recordingBounds().framesDropped(), quint64(2000 - RecordingBounds::DefaultMaxPathsPerStation));
+    QVoiceRecordList *realList = list.findBySerial(kSerialD)->recordList();
+    QCOMPARE(realList->streams().size(), 1);
+    QCOMPARE(realList->streams().first()->getFrameCount(), 100);
 }
 
 QTEST_GUILESS_MAIN(tst_QBsList)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "VelHalApiGlobal.h"
+
+// Process-wide settings the program makes once at start, before any file or socket exists.
+namespace ProcessLimits {
+
+// The soft limit of open descriptors after raiseOpenFileLimit (0 where there is none to read).
+VELHALAPI_EXPORT long openFileLimit();
+// Raises the soft open-file limit to the hard limit and returns the new soft limit (logged).
+VELHALAPI_EXPORT long raiseOpenFileLimit();
+// A peer that goes away while the program writes to it must cost an error, not the process.
+VELHALAPI_EXPORT void ignoreSigpipe();
+// Files and folders the program creates are readable by owner and group only.
+VELHALAPI_EXPORT void restrictCreationMask();
+// All three, in that order.
+VELHALAPI_EXPORT void apply();
+
+} // namespace ProcessLimits

@@ -1,0 +1,91 @@
+#include "SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace SafeFile {
+
+bool openAppend(QFile &file, const QString &path, QIODevice::OpenMode extraFlags, QString *error)
+{
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Append | extraFlags;
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(path);
+    // O_NONBLOCK: opening a FIFO for writing would otherwise wait for a reader for ever.
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                          FileMode);
+    if (fd < 0) {
+        if (error)
+            *error = errno == ELOOP ? QStringLiteral("symbolic link refused") : QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error)
+            *error = QStringLiteral("not a regular file");
+        return false;
+    }
+    // Regular files never block; the flag was only for the open.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    file.setFileName(path);
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+#else
+    if (!isRegularOrAbsent(path)) {
+        if (error)
+            *error = QStringLiteral("not a regular file");
+        return false;
+    }
+    file.setFileName(path);
+    if (!file.open(mode)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+#endif
+}
+
+bool isRegularOrAbsent(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+#else
+    const QFileInfo info(path);
+    return !info.exists() || (info.isFile() && !info.isSymLink());
+#endif
+}
+
+bool makeDir(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), DirMode) != 0 && errno != EEXIST)
+        return false;
+    struct stat st;
+    return ::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+#else
+    return QDir().mkpath(path);
+#endif
+}
+
+} // namespace SafeFile

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "VelHalApiGlobal.h"
+
+#include <QIODevice>
+#include <QString>
+
+class QFile;
+
+// Opening the program's own files (recordings, log, database) so that nothing another local user placed
+// at their names can redirect or stall a write: a symbolic link at the last component is not followed, a
+// FIFO or device is refused instead of blocking the GUI thread, and what is created is readable by owner
+// and group only.
+namespace SafeFile {
+
+// Creation mode of data files and folders (umask 027 gives the same).
+constexpr int FileMode = 0640;
+constexpr int DirMode = 0750;
+
+// Opens `path` for appending (created when missing) into `file`; false with a reason in `error` when the
+// name is a link, not a regular file, or cannot be opened. extraFlags are added to WriteOnly | Append
+// (Unbuffered, Text).
+VELHALAPI_EXPORT bool openAppend(QFile &file, const QString &path, QIODevice::OpenMode extraFlags,
+                                 QString *error = nullptr);
+// True when nothing is at `path` or it is a regular file that is not a symbolic link.
+VELHALAPI_EXPORT bool isRegularOrAbsent(const QString &path);
+// Creates a folder with DirMode when missing; true when a real folder (not a link) is there afterwards.
+VELHALAPI_EXPORT bool makeDir(const QString &path);
+
+} // namespace SafeFile

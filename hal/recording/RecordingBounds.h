@@ -1,0 +1,43 @@
+#pragma once
+
+#include "VelHalApiGlobal.h"
+
+#include <QtGlobal>
+
+// What the recorder may hold at once, shared by the recording lists of all stations. Any LAN host can send
+// voice for ever new talk paths; each path costs a stream object and, while it talks, an open file. Without
+// these bounds one host could exhaust the descriptors SQLite and the sockets need, or fill the disk.
+class VELHALAPI_EXPORT RecordingBounds
+{
+public:
+    static constexpr int DefaultMaxPathsPerStation = 32;
+    static constexpr int DefaultMaxPathsTotal = 512;
+
+    RecordingBounds() = default;
+    RecordingBounds(int maxPathsPerStation, int maxPathsTotal);
+
+    int maxPathsPerStation() const { return m_maxPerStation; }
+    int maxPathsTotal() const { return m_maxTotal; }
+    void setMaxPaths(int perStation, int total);
+
+    // A list asks before it creates a stream object and tells when it frees one.
+    bool mayAddPath(int pathsOfStation) const;
+    void pathAdded() { ++m_paths; }
+    void pathRemoved() { --m_paths; }
+    int paths() const { return m_paths; }
+
+    // While free space is below the floor no recording file opens (set by the storage watchdog).
+    bool belowFloor() const { return m_belowFloor; }
+    void setBelowFloor(bool below) { m_belowFloor = below; }
+
+    // Voice frames dropped because a bound or the floor refused them.
+    quint64 framesDropped() const { return m_framesDropped; }
+    void countDropped() { ++m_framesDropped; }
+
+private:
+    int m_maxPerStation = DefaultMaxPathsPerStation;
+    int m_maxTotal = DefaultMaxPathsTotal;
+    int m_paths = 0;
+    bool m_belowFloor = false;
+    quint64 m_framesDropped = 0;
+};
