@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcLog, "velms.log")
+Q_LOGGING_CATEGORY(lcLog, "velms.hal")
 
 namespace {
 // Both the file name and the entries use this form; it holds no ":" so it is valid in file names.
@@ -57,12 +57,12 @@ QString QLog::entryText(int level, const QDateTime &time, const QString &message
 int QLog::log(int level, QString message)
 {
     if (!m_file)
-        return -1;
+        return ResultFailed;
     const QString entry = entryText(level, m_clock->localNow(), message);
     if (entry.isEmpty())
-        return 0;
+        return ResultOk;
     // Flushed at once so that every entry is on disk when the call returns, even if the program dies next.
     m_file->write(entry.toUtf8());
     m_file->flush();
-    return 0;
+    return ResultOk;
 }

@@ -12,6 +12,23 @@ constexpr int SERIAL_BUFFER_SIZE = 28;
 // Every caller derives identifiers from 24 serial characters and masks them to 24 bits.
 constexpr int DEV_ID_BITS = 24;
 
+// One voice frame as devices send it and recordings and the player store it: 20 ms of 16 kHz mono
+// 16-bit PCM.
+constexpr int VoiceSampleRate = 16000;
+constexpr int VoiceFrameMs = 20;
+constexpr int VoiceFrameBytes = VoiceSampleRate / 1000 * VoiceFrameMs * 2;
+static_assert(VoiceFrameBytes == 640, "a voice frame is 640 bytes");
+
+// Stations the registry keeps at most; also the number of recording index connection names ("Record0" to
+// "Record999"), one per station.
+constexpr int MaxStations = 1000;
+
+// The int results of the library's operations.
+constexpr int ResultOk = 0;
+constexpr int ResultFailed = -1;
+// A payload longer than the frame can carry.
+constexpr int ResultTooLong = -2;
+
 // The enumerations have a fixed int type: values read from devices, files and the database may lie outside
 // the named ones and must still be representable.
 enum DEV_TYPE : int {

@@ -13,7 +13,7 @@ namespace {
 QAudioFormat pcmFormat()
 {
     QAudioFormat format;
-    format.setSampleRate(16000);
+    format.setSampleRate(VoiceSampleRate);
     format.setSampleSize(16);
     format.setChannelCount(1);
     format.setByteOrder(QAudioFormat::LittleEndian);

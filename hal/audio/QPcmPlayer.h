@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelHalApiGlobal.h"
+#include "VelHalDef.h"
 
 #include <QObject>
 #include <QString>
@@ -51,8 +52,8 @@ public:
     static unsigned int transformTimetoFilePos(unsigned int time);
     static unsigned int transformFilePostoTime(unsigned int pos);
 
-    static constexpr int BlockBytes = 640;
-    static constexpr int BlockMs = 20;
+    static constexpr int BlockBytes = VoiceFrameBytes;
+    static constexpr int BlockMs = VoiceFrameMs;
     static constexpr int FeedMs = 10;
 
 signals:

@@ -1,5 +1,7 @@
 #include "QSwitcherBrand.h"
 
+#include "VelHalDef.h"
+
 QSwitcherBrand::QSwitcherBrand(int id, QString nameCN, QString nameEN)
     : m_id(id)
     , m_nameCN(std::move(nameCN))
@@ -33,7 +35,7 @@ int QSwitcherBrand::getModelInfoByID(int modelId, QString *nameCN, QString *name
             found = m;
     }
     if (!found)
-        return 0;
+        return ResultOk;
     if (nameCN)
         *nameCN = found->getNameCN();
     if (nameEN)
@@ -42,5 +44,5 @@ int QSwitcherBrand::getModelInfoByID(int modelId, QString *nameCN, QString *name
         *tallyType = found->getTallyType();
     if (gpioType)
         *gpioType = found->getGpioType();
-    return 0;
+    return ResultOk;
 }

@@ -1,5 +1,6 @@
 #include "QSwitcherInfo.h"
 
+#include "VelHalDef.h"
 #include "CatalogueFile.h"
 
 namespace {
@@ -50,7 +51,7 @@ int QSwitcherInfo::getBrandInfoByID(int brandId, QString *nameCN, QString *nameE
         if (nameEN)
             *nameEN = b->getNameEN();
     }
-    return 0;
+    return ResultOk;
 }
 
 QList<int> QSwitcherInfo::getModelIdListByBrandID(int brandId) const
@@ -64,7 +65,7 @@ int QSwitcherInfo::getModelInfoByID(int brandId, int modelId, QString *nameCN, Q
 {
     if (const QSwitcherBrand *b = findBrand(brandId))
         b->getModelInfoByID(modelId, nameCN, nameEN, tallyType, gpioType);
-    return 0;
+    return ResultOk;
 }
 
 QSwitcherBrand *QSwitcherInfo::findBrand(int brandId) const

@@ -161,13 +161,13 @@ int QWxBs::sendAutoDiscovery()
 int QWxBs::sendFrame(quint32 address, uchar command, short zoneTag, const char *payload, ushort length)
 {
     if (!m_pSend || m_busy)
-        return -1;
+        return ResultFailed;
     if (length > WxLink::MaxPayload)
-        return -2;
+        return ResultTooLong;
     char *frame = m_pSend;
     char *payloadArea = frame + WxLink::HeaderSize;
     if (length && !payload)
-        return -1;
+        return ResultFailed;
     m_busy = 1;
     if (length && payload != payloadArea)
         std::memmove(payloadArea, payload, length);
@@ -185,7 +185,7 @@ int QWxBs::sendFrame(quint32 address, uchar command, short zoneTag, const char *
         }
     }
     m_busy = 0;
-    return 0;
+    return ResultOk;
 }
 
 void QWxBs::setZoneFilter(int filter)
@@ -206,11 +206,11 @@ void QWxBs::parseReport(char *text, short length)
 int QWxBs::encodeType(int devType, const char *serial, PBS_CONFIG cfg)
 {
     if (!m_pSend || m_busy || !cfg)
-        return -1;
+        return ResultFailed;
     const int n
         = WxConfigCodec::encodeConfig(devType, serial, *cfg, m_pSend + WxLink::HeaderSize, WxLink::MaxConfigText);
     if (n < 0)
-        return -1;
+        return ResultFailed;
     return sendConfigText(n, cfg->IPAddress);
 }
 
@@ -220,7 +220,7 @@ int QWxBs::sendConfigText(int textLength, quint32 deviceAddress)
     const char *text = m_pSend + WxLink::HeaderSize;
     sendFrame(networkOrder(m_groupConfig), WxLink::CmdConfigSet, 0, text, ushort(textLength));
     sendFrame(deviceAddress, WxLink::CmdConfigSet, 0, text, ushort(textLength));
-    return 0;
+    return ResultOk;
 }
 
 int QWxBs::encodeBs(const char *serial, PBS_CONFIG cfg)
@@ -254,17 +254,17 @@ int QWxBs::on_downloadConfig(char *Serial, PBS_CONFIG pCfg)
     // either way: the caller has no use for a send failure it cannot repair.
     if (pCfg)
         encodeType(pCfg->DevType, Serial, pCfg);
-    return 0;
+    return ResultOk;
 }
 
 int QWxBs::on_sendDataRelay(void *pData, uint dataLen)
 {
     if (!m_pSend || m_busy)
-        return -1;
+        return ResultFailed;
     if (dataLen > uint(WxLink::MaxRelayData))
-        return -2;
+        return ResultTooLong;
     if (dataLen && !pData)
-        return -1;
+        return ResultFailed;
     char *payload = m_pSend + WxLink::HeaderSize;
     WxLink::writeRelayHeader(payload);
     if (dataLen)

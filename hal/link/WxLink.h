@@ -4,6 +4,7 @@
 // and the data routing build and read frames through these, and the tests and fuzzers hit them directly.
 
 #include "VelHalApiGlobal.h"
+#include "VelHalDef.h"
 
 #include <QtGlobal>
 
@@ -31,7 +32,7 @@ constexpr int HeaderSize = 12;
 constexpr int RelayHeaderSize = 20;
 constexpr int MaxPayload = 1460;
 constexpr int MaxFrame = HeaderSize + MaxPayload; // 1472: one Ethernet-sized UDP payload
-constexpr int VoiceBlockSize = 640; // 20 ms of 16 kHz mono 16-bit PCM
+constexpr int VoiceBlockSize = VoiceFrameBytes;
 constexpr int MinVoicePayload = RelayHeaderSize + VoiceBlockSize;
 constexpr int MaxRelayData = MaxPayload - RelayHeaderSize; // 1440
 constexpr int MaxConfigText = 1024; // configuration text including its NUL

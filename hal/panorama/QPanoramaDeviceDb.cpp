@@ -1,5 +1,6 @@
 #include "QPanoramaDeviceDb.h"
 
+#include "VelHalDef.h"
 #include "QAppDir.h"
 
 #include <QLoggingCategory>

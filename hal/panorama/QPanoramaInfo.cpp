@@ -1,5 +1,6 @@
 #include "QPanoramaInfo.h"
 
+#include "VelHalDef.h"
 #include "QAppDir.h"
 #include "QPanoramaDeviceDb.h"
 
@@ -108,15 +109,15 @@ int QPanoramaInfo::AddBs(QString serial, int x, int y, int width, int height, QS
                          QString maintenanceImage, PANO_DEV_DB_USE_STATUS_TYPE useStatus, QString name)
 {
     if (m_db->insertBs(serial, x, y, width, height, onlineImage, offlineImage, maintenanceImage, useStatus, name) < 0)
-        return -1;
+        return ResultFailed;
     syncBsPanoInfoFromDB();
-    return 0;
+    return ResultOk;
 }
 
 int QPanoramaInfo::DeleteBs(QString serial)
 {
     if (m_db->removeBs(serial) < 0)
-        return -1;
+        return ResultFailed;
     for (int i = 0; i < m_stations.size(); ++i) {
         if (m_stations.at(i)->getSerial() == serial) {
             delete m_stations.takeAt(i);
@@ -124,15 +125,15 @@ int QPanoramaInfo::DeleteBs(QString serial)
             break;
         }
     }
-    return 0;
+    return ResultOk;
 }
 
 int QPanoramaInfo::ChangeUseStatus(QString serial, PANO_DEV_DB_USE_STATUS_TYPE useStatus)
 {
     if (m_db->updateUseStatus(serial, useStatus) < 0)
-        return -1;
+        return ResultFailed;
     syncBsPanoInfoFromDB();
-    return 0;
+    return ResultOk;
 }
 
 const QBsPanoramaInfo *QPanoramaInfo::find(const QString &serial) const

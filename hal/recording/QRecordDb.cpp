@@ -1,5 +1,6 @@
 #include "QRecordDb.h"
 
+#include "VelHalDef.h"
 #include "QAppDir.h"
 #include "RecordingLog.h"
 
@@ -95,7 +96,7 @@ int QRecordDb::OpenDb()
         // Registering a name twice would silently replace the other owner's connection.
         if (QSqlDatabase::contains(name)) {
             qCWarning(lcRecording) << "connection name already in use:" << name;
-            return -1;
+            return ResultFailed;
         }
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         m_registered = true;
@@ -105,38 +106,38 @@ int QRecordDb::OpenDb()
     m_busyWaitMs = BusyTimeoutMs;
     if (!m_db.open()) {
         qCWarning(lcRecording) << "cannot open the recording index:" << m_db.lastError().text();
-        return -1;
+        return ResultFailed;
     }
     // The shipped file is in WAL mode; there a commit needs no disk sync unless it checkpoints, which keeps
     // an insert far below a millisecond (a crash of the program loses nothing, a power cut at most the last
     // commits).
     QSqlQuery pragma(m_db);
     pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-    return 0;
+    return ResultOk;
 }
 
 int QRecordDb::CloseDb()
 {
     if (!m_db.isOpen())
-        return -1;
+        return ResultFailed;
     m_db.close();
-    return 0;
+    return ResultOk;
 }
 
 int QRecordDb::insertItem(int DevID, int Type, int ZoneMagic, int GroupID, const char *Time)
 {
     if (!m_db.isOpen())
-        return -1;
+        return ResultFailed;
     m_lastFailed = !runKeyed(kInsert, DevID, Type, ZoneMagic, GroupID, Time);
-    return 0;
+    return ResultOk;
 }
 
 int QRecordDb::removeItem(int DevID, int Type, int ZoneMagic, int GroupID, const char *Time)
 {
     if (!m_db.isOpen())
-        return -1;
+        return ResultFailed;
     m_lastFailed = !runKeyed(kRemove, DevID, Type, ZoneMagic, GroupID, Time);
-    return 0;
+    return ResultOk;
 }
 
 void QRecordDb::applyBusyWait()

@@ -11,7 +11,7 @@
 #include <QTime>
 
 namespace {
-constexpr int kNameCount = 1000;
+constexpr int kNameCount = MaxStations;
 // Random draws before the remaining names are walked in order, which bounds the search.
 constexpr int kRandomDraws = 64;
 constexpr int kVoiceThreshold = 30;
@@ -67,7 +67,8 @@ QRecordDb *QVoiceRecordList::index()
     const QString name = drawConnectionName();
     if (name.isEmpty()) {
         if (!m_warnedNoName)
-            qCWarning(lcRecording) << "all 1000 index connection names are taken; this station records without index";
+            qCWarning(lcRecording) << "all" << kNameCount
+                                   << "index connection names are taken; this station records without index";
         m_warnedNoName = true;
         return nullptr;
     }

@@ -19,6 +19,7 @@ class RecordingBounds;
 // never record (a LAN host can register thousands), and each connection holds file handles and memory.
 class VELHALAPI_EXPORT QVoiceRecordList : public QObject
 {
+    Q_OBJECT
 public:
     // clock: not owned, never null; drives the tick arithmetic and the streams' file times.
     // bounds: not owned, shared by the lists of all stations; null = bounds of the list's own, with defaults.

@@ -1,5 +1,6 @@
 #include "QVoiceRecordStream.h"
 
+#include "VelHalDef.h"
 #include "Clock.h"
 #include "QRecordDb.h"
 #include "QRecordPath.h"
@@ -12,8 +13,8 @@
 #include <cstring>
 
 namespace {
-constexpr int kFrameBytes = 640;
-constexpr int kFrameMs = 20;
+constexpr int kFrameBytes = VoiceFrameBytes;
+constexpr int kFrameMs = VoiceFrameMs;
 // One file holds at most 60000 frames: 20 minutes, 38 400 000 bytes.
 constexpr int kMaxFrames = 60000;
 constexpr qint64 kIdleCloseMs = 10000;
@@ -59,21 +60,21 @@ int QVoiceRecordStream::writeData(qint64 curMills, int DevID, int Type, int Zone
     if (!m_file) {
         // Until the retry interval has passed the voice of a path whose file would not open is dropped.
         if (m_openFailed && curMills - m_openFailedMills < kOpenRetryMs)
-            return 0;
+            return ResultOk;
         if (!startFile(curMills, DevID, Type, ZoneMagic, GroupID))
-            return 0;
+            return ResultOk;
     } else {
         fillPause(curMills);
         if (m_frameCount > kMaxFrames - 1) {
             closeFile();
             if (!startFile(curMills, DevID, Type, ZoneMagic, GroupID))
-                return 0;
+                return ResultOk;
         }
     }
     writeBytes(pData, DataLen);
     m_lastMills = curMills;
     ++m_frameCount;
-    return 0;
+    return ResultOk;
 }
 
 bool QVoiceRecordStream::startFile(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID)
@@ -107,7 +108,7 @@ void QVoiceRecordStream::fillPause(qint64 curMills)
 int QVoiceRecordStream::checkTimeout(qint64 curMills)
 {
     if (!m_file)
-        return -1;
+        return ResultFailed;
     // Removed by hand while open: writing on would fill a file nobody can reach. Its row goes with it, and
     // the next voice frame opens a new file.
     if (!QFileInfo::exists(m_path)) {
@@ -115,7 +116,7 @@ int QVoiceRecordStream::checkTimeout(qint64 curMills)
         closeFile();
         if (m_index)
             m_index->removeItem(m_DevID, m_Type, m_ZoneMagic, m_GroupID, m_openTime.toUtf8().constData());
-        return 0;
+        return ResultOk;
     }
     if (m_rowPending && curMills - m_rowTriedMills >= kRowRetryMs) {
         m_rowTriedMills = curMills;
@@ -125,7 +126,7 @@ int QVoiceRecordStream::checkTimeout(qint64 curMills)
         closeFile();
     else
         flush();
-    return 0;
+    return ResultOk;
 }
 
 bool QVoiceRecordStream::isIdle(qint64 curMills) const
@@ -143,7 +144,7 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
     SafeFile::makeDir(QRecordPath::stationDir(DevID));
     const QString path = QRecordPath::filePath(DevID, Type, ZoneMagic, GroupID, time);
     if (path.isEmpty())
-        return -1;
+        return ResultFailed;
 
     // Append: a path reopened within the same second gets the same name, and must not wipe the first file.
     // Unbuffered: the stream gathers frames itself and each of its writes reaches the file at once.
@@ -151,7 +152,7 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
     QString why;
     if (!SafeFile::openAppend(*file, path, QIODevice::Unbuffered, &why)) {
         qCWarning(lcRecording) << "cannot open" << path << why;
-        return -1;
+        return ResultFailed;
     }
     m_fileBytes = file->size();
     m_file = std::move(file);
@@ -166,7 +167,7 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
     insertRow();
     if (m_fileObserver)
         m_fileObserver(path, true);
-    return 0;
+    return ResultOk;
 }
 
 void QVoiceRecordStream::insertRow()

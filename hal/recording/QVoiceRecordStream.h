@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "VelHalApiGlobal.h"
+#include "VelHalDef.h"
 
 #include <QObject>
 #include <functional>
@@ -17,6 +18,7 @@ class QRecordDb;
 // since, and the file only ever receives whole frames.
 class VELHALAPI_EXPORT QVoiceRecordStream : public QObject
 {
+    Q_OBJECT
 public:
     // Told the full path when a file was opened (true) and when it was closed (false).
     using FileObserver = std::function<void(const QString &path, bool opened)>;
@@ -58,7 +60,7 @@ public:
     int pendingBytes() const { return m_pendingBytes; }
 
     static constexpr int GatherFrames = 5;
-    static constexpr int GatherBytes = GatherFrames * 640;
+    static constexpr int GatherBytes = GatherFrames * VoiceFrameBytes;
 
 private:
     // A new file from frame 0 at curMills; a failure is remembered for the retry interval.

@@ -2,5 +2,5 @@
 
 #include <QLoggingCategory>
 
-// Maintainer diagnostics of the recording subsystem (streams, index, watchdog, player).
+// Maintainer diagnostics of the recording subsystem (streams, index, watchdog).
 Q_DECLARE_LOGGING_CATEGORY(lcRecording)

@@ -58,7 +58,7 @@ int QBsInfo::setConfig(PBS_CONFIG cfg)
     emit downloadBsConfig(m_serial, &m_config);
     // The device's next report carries the new values; the program must see it.
     m_reported = false;
-    return 0;
+    return ResultOk;
 }
 
 int QBsInfo::updateConfig(PBS_CONFIG cfg)
@@ -70,7 +70,7 @@ int QBsInfo::updateConfig(PBS_CONFIG cfg)
         // The decoder's record is handed on, not the cache: the receiver sees exactly what was reported.
         emit reportBsConfigToUi(m_serial, cfg);
     }
-    return 0;
+    return ResultOk;
 }
 
 void QBsInfo::startRecording()

@@ -1,6 +1,7 @@
 #include "QBsList.h"
 
 #include "QBsInfo.h"
+#include "RegistryLog.h"
 #include "Clock.h"
 #include "recording/QVoiceRecordList.h"
 
@@ -127,7 +128,7 @@ int QBsList::setBsConfig(const char *serial, PBS_CONFIG cfg)
 {
     QBsInfo *bs = findBySerial(serial);
     if (!bs || !cfg)
-        return -1;
+        return ResultFailed;
     return bs->setConfig(cfg);
 }
 
@@ -154,13 +155,13 @@ void QBsList::closeRecord()
 int QBsList::on_downloadBsConfig(char *pSerial, PBS_CONFIG pCfg)
 {
     emit downloadBsConfig(pSerial, pCfg);
-    return 0;
+    return ResultOk;
 }
 
 int QBsList::on_reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg)
 {
     emit reportBsConfigToUi(pSerial, pCfg);
-    return 0;
+    return ResultOk;
 }
 
 void QBsList::on_BsDiscovery(char *pSerialNo, PBS_CONFIG pCfg)

@@ -29,9 +29,9 @@ public:
     static constexpr int VoiceProxied = 1;
 
     // The bound on registered stations. Any LAN host can send reports with ever new serials; without a bound
-    // each one would cost memory for as long as the program runs. 1000: one recording index name per
-    // station ("Record0" to "Record999"), so that every registered station that records gets its rows.
-    static constexpr int MaxStations = 1000;
+    // each one would cost memory for as long as the program runs. One recording index name per station, so
+    // that every registered station that records gets its rows.
+    static constexpr int MaxStations = ::MaxStations;
     // Notes about a full registry (a warning while reports are ignored) come at most this often.
     static constexpr qint64 FullWarningIntervalMs = 10000;
     // Log lines about suspected spoofing come at most this often per kind, each with the count since the last.

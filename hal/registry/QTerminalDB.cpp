@@ -1,12 +1,13 @@
 #include "QTerminalDB.h"
 
+#include "VelHalDef.h"
 #include "QAppDir.h"
+#include "RegistryLog.h"
 
 #include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
 
-Q_LOGGING_CATEGORY(lcTerminalDb, "velms.registry.terminaldb")
 
 namespace {
 // How long a statement waits for another process's lock on the file. The driver's default of 5 s would
@@ -39,24 +40,24 @@ int QTerminalDB::OpenDb()
     m_db.setDatabaseName(QAppDir::filePath(QStringLiteral("\\VelMs.db")));
     m_db.setConnectOptions(QLatin1String(kConnectOptions));
     if (!m_db.open()) {
-        qCWarning(lcTerminalDb) << "cannot open" << m_db.databaseName() << m_db.lastError().text();
-        return -1;
+        qCWarning(lcRegistry) << "cannot open" << m_db.databaseName() << m_db.lastError().text();
+        return ResultFailed;
     }
-    return 0;
+    return ResultOk;
 }
 
 int QTerminalDB::CloseDb()
 {
     if (!m_db.isOpen())
-        return -1;
+        return ResultFailed;
     m_db.close();
-    return 0;
+    return ResultOk;
 }
 
 int QTerminalDB::insert(int id, QString name)
 {
     if (!m_db.isOpen())
-        return -1;
+        return ResultFailed;
     QSqlError error;
     auto run = [&] {
         QSqlQuery query(m_db);
@@ -75,22 +76,22 @@ int QTerminalDB::insert(int id, QString name)
         ok = m_db.open() && run();
     }
     if (!ok) {
-        qCDebug(lcTerminalDb) << "insert failed" << id << error.text();
-        return -1;
+        qCDebug(lcRegistry) << "insert failed" << id << error.text();
+        return ResultFailed;
     }
-    return 0;
+    return ResultOk;
 }
 
 int QTerminalDB::remove(int id)
 {
     if (!m_db.isOpen())
-        return -1;
+        return ResultFailed;
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("Delete from Terminal where ID = :ID"));
     query.bindValue(QStringLiteral(":ID"), id);
     if (!query.exec())
-        qCDebug(lcTerminalDb) << "remove failed" << id << query.lastError().text();
-    return 0;
+        qCDebug(lcRegistry) << "remove failed" << id << query.lastError().text();
+    return ResultOk;
 }
 
 QString QTerminalDB::findNameByID(int id)

@@ -2,7 +2,7 @@
 #include "ui_QBsCfgDlg.h"
 
 #include "catalogue/QSwitcherInfo.h"
-#include "QSwitcherLists.h"
+#include "SwitcherLists.h"
 
 using namespace DevCfg;
 

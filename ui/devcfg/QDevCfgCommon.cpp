@@ -15,7 +15,7 @@
 
 #include <cstring>
 
-Q_LOGGING_CATEGORY(lcDevCfg, "velms.devcfg")
+Q_LOGGING_CATEGORY(lcDevCfg, "velms.ui.devcfg")
 
 namespace {
 // The buffers that carry serials and addresses to the library.

@@ -1,4 +1,4 @@
-#include "QStartup.h"
+#include "Startup.h"
 
 int main(int argc, char *argv[])
 {

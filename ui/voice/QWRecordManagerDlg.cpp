@@ -21,7 +21,7 @@
 #include "history/QSiteHistory.h"
 #include "VelHalApi.h"
 
-Q_LOGGING_CATEGORY(lcRecordUi, "velms.ui.recording")
+Q_LOGGING_CATEGORY(lcRecordUi, "velms.ui.voice")
 
 namespace {
 const char kConnectionName[] = "reccordListUiConnect";

@@ -1,4 +1,4 @@
-#include "PanoramaFixture.h"
+#include "PanoramaTable.h"
 #include "QAppDir.h"
 #include "panorama/QPanoramaDeviceDb.h"
 #include "panorama/QPanoramaInfo.h"

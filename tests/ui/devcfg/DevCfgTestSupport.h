@@ -57,6 +57,7 @@ public:
 // Closes the next message box that appears (modal boxes would block the test) and remembers its texts.
 class MessageBoxCatcher : public QObject
 {
+    Q_OBJECT
 public:
     MessageBoxCatcher()
     {

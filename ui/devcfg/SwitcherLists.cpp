@@ -1,4 +1,4 @@
-#include "QSwitcherLists.h"
+#include "SwitcherLists.h"
 
 #include "catalogue/QSwitcherInfo.h"
 

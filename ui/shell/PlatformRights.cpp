@@ -1,4 +1,4 @@
-#include "QPlatformRights.h"
+#include "PlatformRights.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

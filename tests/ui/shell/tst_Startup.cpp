@@ -2,8 +2,8 @@
 #include "shell/MainWindow.h"
 #include "support/NetNsTestMain.h"
 #include "devcfg/QCodeConvert.h"
-#include "shell/QPlatformRights.h"
-#include "shell/QStartup.h"
+#include "shell/PlatformRights.h"
+#include "shell/Startup.h"
 #include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
@@ -60,7 +60,7 @@ bool anyMainWindow()
 
 } // namespace
 
-class tst_QStartup : public QObject
+class tst_Startup : public QObject
 {
     Q_OBJECT
 private slots:
@@ -74,7 +74,7 @@ private:
     QTemporaryDir m_home;
 };
 
-void tst_QStartup::withoutRightsAsksAndEnds_data()
+void tst_Startup::withoutRightsAsksAndEnds_data()
 {
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("restarts");
@@ -82,7 +82,7 @@ void tst_QStartup::withoutRightsAsksAndEnds_data()
     QTest::newRow("yes") << int(QMessageBox::Yes) << 1;
 }
 
-void tst_QStartup::withoutRightsAsksAndEnds()
+void tst_Startup::withoutRightsAsksAndEnds()
 {
     QFETCH(int, answer);
     QFETCH(int, restarts);
@@ -108,7 +108,7 @@ void tst_QStartup::withoutRightsAsksAndEnds()
     QVERIFY(!anyMainWindow());
 }
 
-void tst_QStartup::elevatedBuildsTheFacadeBeforeTheWindow()
+void tst_Startup::elevatedBuildsTheFacadeBeforeTheWindow()
 {
     // An application directory under folders with Chinese names: the log file the facade creates at start-up
     // must land there, which it cannot if file names are encoded as GB2312.
@@ -163,7 +163,7 @@ void tst_QStartup::elevatedBuildsTheFacadeBeforeTheWindow()
     QCOMPARE(QByteArray(out), QByteArray("\xD6\xD0"));
 }
 
-void tst_QStartup::elevatedLaunchCommand_data()
+void tst_Startup::elevatedLaunchCommand_data()
 {
     QFile cookie(m_home.path() + "/.Xauthority");
     QVERIFY(cookie.open(QIODevice::WriteOnly));
@@ -186,7 +186,7 @@ void tst_QStartup::elevatedLaunchCommand_data()
         << QStringList { "DISPLAY=:1", "HOME=/nonexistent" } << QStringList { "pkexec", "env", "DISPLAY=:1", exe };
 }
 
-void tst_QStartup::elevatedLaunchCommand()
+void tst_Startup::elevatedLaunchCommand()
 {
     QFETCH(QStringList, environment);
     QFETCH(QStringList, command);
@@ -197,5 +197,5 @@ void tst_QStartup::elevatedLaunchCommand()
     QCOMPARE(PlatformRights::elevatedLaunchCommand(QStringLiteral("/opt/演播室/VelMsUi"), env), command);
 }
 
-VELMS_NETNS_TEST_MAIN(tst_QStartup)
-#include "tst_QStartup.moc"
+VELMS_NETNS_TEST_MAIN(tst_Startup)
+#include "tst_Startup.moc"

@@ -1,9 +1,9 @@
-#include "QStartup.h"
+#include "Startup.h"
 
 #include "HalApiGlobal.h"
 #include "MainWindow.h"
+#include "PlatformRights.h"
 #include "ProcessLimits.h"
-#include "QPlatformRights.h"
 #include "VelHalApi.h"
 
 #include <QApplication>
