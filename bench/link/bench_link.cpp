@@ -6,6 +6,7 @@
 #include "WireText.h"
 #include "link/QWxBs.h"
 #include "link/WxConfigCodec.h"
+#include "link/WxLink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

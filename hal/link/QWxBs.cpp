@@ -1,6 +1,7 @@
 #include "QWxBs.h"
 
 #include "WxConfigCodec.h"
+#include "WxLink.h"
 #include "WxPlatform.h"
 
 #include <QLoggingCategory>
@@ -25,6 +26,9 @@ quint32 networkOrder(const QHostAddress &a)
     return qToBigEndian<quint32>(a.toIPv4Address());
 }
 
+// One byte beyond the largest frame tells an oversized datagram from one that fits exactly.
+constexpr int kReceiveCapacity = WxLink::MaxFrame + 1;
+
 constexpr QAbstractSocket::BindMode shareMode = QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint;
 }
 
@@ -34,8 +38,8 @@ QWxBs::QWxBs(QObject *parent)
     , m_groupConfig(QString::fromLatin1(WxLink::GroupConfig))
     , m_groupVoice(QString::fromLatin1(WxLink::GroupVoice))
 {
-    std::memset(m_sendBuffer, 0, sizeof m_sendBuffer);
-    std::memset(m_receiveBuffer, 0, sizeof m_receiveBuffer);
+    m_sendBuffer = std::make_unique<char[]>(WxLink::MaxFrame);
+    m_receiveBuffer = std::make_unique<char[]>(kReceiveCapacity);
 }
 
 QWxBs::~QWxBs()
@@ -132,7 +136,7 @@ bool QWxBs::initSockets()
     }
     qCDebug(lcLink) << "link up:" << m_sockets.size() << "sockets, receive buffer" << m_receiveBufferSize;
 
-    m_pSend = m_sendBuffer;
+    m_pSend = m_sendBuffer.get();
     m_busy = 0;
     m_sequence = 0;
     return true;
@@ -287,9 +291,9 @@ void QWxBs::on_readyRead()
     // through the socket class on that socket: a batch read, or a pass started by another socket that already
     // took this socket's datagram, leaves it off. One more read attempt (usually finding nothing) re-arms it.
     if (signalled && !signalledWasRead) {
-        const qint64 size = signalled->readDatagram(m_receiveBuffer, qint64(sizeof m_receiveBuffer));
+        const qint64 size = signalled->readDatagram(m_receiveBuffer.get(), qint64(kReceiveCapacity));
         if (size >= 0)
-            dispatch(m_receiveBuffer, int(size));
+            dispatch(m_receiveBuffer.get(), int(size));
     }
 }
 
@@ -298,7 +302,7 @@ int QWxBs::drainSocket(QUdpSocket *s, int budget)
     int read = 0;
     if (WxPlatform::hasBatchReceive()) {
         if (!m_batch)
-            m_batch = std::make_unique<WxPlatform::ReceiveBatch>(DefaultDatagramsPerPass, int(sizeof m_receiveBuffer));
+            m_batch = std::make_unique<WxPlatform::ReceiveBatch>(DefaultDatagramsPerPass, kReceiveCapacity);
         while (read < budget) {
             const int want = qMin(budget - read, m_batch->capacity());
             const int n = WxPlatform::receiveBatch(s->socketDescriptor(), *m_batch, want);
@@ -313,10 +317,10 @@ int QWxBs::drainSocket(QUdpSocket *s, int budget)
     }
     for (; read < budget && s->hasPendingDatagrams(); ++read) {
         // One byte more than the largest frame: a datagram that fills it was longer and is dropped.
-        const qint64 size = s->readDatagram(m_receiveBuffer, qint64(sizeof m_receiveBuffer));
+        const qint64 size = s->readDatagram(m_receiveBuffer.get(), qint64(kReceiveCapacity));
         if (size < 0)
             break;
-        dispatch(m_receiveBuffer, int(size));
+        dispatch(m_receiveBuffer.get(), int(size));
     }
     return read;
 }
@@ -325,8 +329,8 @@ void QWxBs::handleDatagram(const char *data, qint64 size)
 {
     if (!data || size < 0 || size > WxLink::MaxFrame)
         return;
-    std::memcpy(m_receiveBuffer, data, std::size_t(size));
-    dispatch(m_receiveBuffer, int(size));
+    std::memcpy(m_receiveBuffer.get(), data, std::size_t(size));
+    dispatch(m_receiveBuffer.get(), int(size));
 }
 
 void QWxBs::dispatch(char *data, int size)

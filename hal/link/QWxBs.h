@@ -2,7 +2,6 @@
 
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
-#include "WxLink.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -86,12 +85,13 @@ private:
     int drainSocket(QUdpSocket *socket, int budget);
     void closeSockets();
 
-    char m_sendBuffer[WxLink::MaxFrame];
+    // Sized in the source: the frame layout stays private to the library.
+    std::unique_ptr<char[]> m_sendBuffer;
     char *m_pSend = nullptr;
     int m_busy = 0;
     int m_sequence = 0;
     // One byte beyond the largest frame tells an oversized datagram from one that fits exactly.
-    char m_receiveBuffer[WxLink::MaxFrame + 1];
+    std::unique_ptr<char[]> m_receiveBuffer;
     // Slots of the same size for reading many datagrams in one call where the platform can.
     std::unique_ptr<WxPlatform::ReceiveBatch> m_batch;
     QList<QUdpSocket *> m_sockets;

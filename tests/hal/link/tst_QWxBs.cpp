@@ -2,6 +2,7 @@
 #include "WireText.h"
 #include "link/QWxBs.h"
 #include "link/WxConfigCodec.h"
+#include "link/WxLink.h"
 
 #include <QNetworkInterface>
 #include <QUdpSocket>
