@@ -292,6 +292,25 @@ void VelHalApi::disableAllBsStatus()
     m_bsList.disableAllBsStatus();
 }
 
+void VelHalApi::setVoiceTap(QVoiceTap *tap)
+{
+    m_bsList.setVoiceTap(tap);
+}
+
+QString VelHalApi::serialOfDevID(unsigned int devID) const
+{
+    const QBsInfo *bs = m_bsList.findByDevID(devID);
+    return bs ? QString::fromLatin1(bs->getSerial()) : QString();
+}
+
+QList<unsigned int> VelHalApi::stationDevIDs() const
+{
+    QList<unsigned int> ids;
+    for (int i = 0; i < m_bsList.count(); ++i)
+        ids << unsigned(m_bsList.at(i)->getDevID());
+    return ids;
+}
+
 int VelHalApi::getReocrdStatus()
 {
     return m_bsList.getReocrdStatus();

@@ -23,6 +23,7 @@ class QPanoramaInfo;
 class QSiteBackupSchedule;
 class QSiteHistory;
 class QTerminalDB;
+class QVoiceTap;
 struct SiteSnapshot;
 
 // The one object through which the program reaches the device link and most of the library. It owns every
@@ -57,6 +58,13 @@ public:
     // Re-arms every station so that its next report reaches reportBsConfigToUi again.
     void disableAllBsStatus();
     int getReocrdStatus();
+    // Every voice frame of a registered station also goes to the tap, recording on or off (not owned; null
+    // removes it). The registry is reached on this thread only.
+    void setVoiceTap(QVoiceTap *tap);
+    // The registry's name for a DevID's station (its serial); empty when no station has it.
+    QString serialOfDevID(unsigned int devID) const;
+    // DevIDs of the registered stations, in registration order.
+    QList<unsigned int> stationDevIDs() const;
     void openRecord();
     void closeRecord();
 

@@ -48,6 +48,11 @@ private:
 
 QPcmOutput::~QPcmOutput() = default;
 
+QPcmOutput *QPcmOutput::createDefault()
+{
+    return new QAudioPcmOutput;
+}
+
 QPcmPlayer::QPcmPlayer(const char *path)
 {
     init(QString::fromUtf8(path ? path : ""), nullptr);

@@ -21,6 +21,8 @@ public:
     virtual QIODevice *device() = 0;
     // Bytes the output can take now.
     virtual int bytesFree() const = 0;
+    // The system's default audio output in push mode (its device is null when it did not start).
+    static QPcmOutput *createDefault();
 };
 
 // Plays one headerless PCM file (16 kHz, 16-bit signed little-endian, mono) in 20 ms blocks of 640 bytes

@@ -32,6 +32,19 @@ QString QNameTable::getNameBySerial(QString serial) const
     return QString();
 }
 
+QList<QPair<unsigned int, QString>> QNameTable::devIdNames() const
+{
+    QList<QPair<unsigned int, QString>> out;
+    QList<unsigned int> seen;
+    for (const QNameInfo *e : m_entries) {
+        if (seen.contains(e->getDevId()))
+            continue;
+        seen << e->getDevId();
+        out.append({ e->getDevId(), e->getName() });
+    }
+    return out;
+}
+
 QString QNameTable::getNameByDevID(unsigned int devId) const
 {
     for (const QNameInfo *e : m_entries) {

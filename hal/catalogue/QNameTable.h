@@ -3,6 +3,7 @@
 #include "VelHalApiGlobal.h"
 
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QString>
 
@@ -21,6 +22,8 @@ public:
     // Exact, case-sensitive comparison of the whole serial (spaces included); empty when none matches.
     QString getNameBySerial(QString serial) const;
     QString getNameByDevID(unsigned int devId) const;
+    // Every (DevID, name) in file order, the first of each DevID only.
+    QList<QPair<unsigned int, QString>> devIdNames() const;
 
 private:
     QList<QNameInfo *> m_entries;

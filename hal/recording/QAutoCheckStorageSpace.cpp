@@ -5,6 +5,7 @@
 #include "QRecordPath.h"
 #include "RecordingBounds.h"
 #include "RecordingLog.h"
+#include "settings/SettingsStore.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,7 @@ QAutoCheckStorageSpace::QAutoCheckStorageSpace()
         const QStorageInfo volume(QAppDir::path());
         return volume.isValid() && volume.isReady() ? volume.bytesTotal() : qint64(-1);
     })
+    , m_retention(&QAutoCheckStorageSpace::retentionFromSettings)
 {
     m_index->OpenDb();
     m_periodTimer.setInterval(PeriodMs);
@@ -106,10 +108,109 @@ int QAutoCheckStorageSpace::getFreeSpaceGB() const
     return bytes > 0 ? int(bytes / kBytesPerGiB) : 0;
 }
 
+void QAutoCheckStorageSpace::setRetentionReader(RetentionReader reader)
+{
+    m_retention = std::move(reader);
+}
+
+void QAutoCheckStorageSpace::setDeletedNote(DeletedNote note)
+{
+    m_deletedNote = std::move(note);
+}
+
+QAutoCheckStorageSpace::Retention QAutoCheckStorageSpace::retentionFromSettings()
+{
+    SettingsStore &store = SettingsStore::shared();
+    Retention r;
+    r.days = store.intValue(QStringLiteral("recording/retentionDays"), 0, 0, MaxRetentionDays);
+    r.bytes = qint64(store.intValue(QStringLiteral("recording/retentionGiB"), 0, 0, MaxRetentionGiB)) * kBytesPerGiB;
+    return r;
+}
+
 void QAutoCheckStorageSpace::on_periodTimeout()
 {
-    if (getFreeSpaceGB() > LowSpaceGB)
-        return;
+    ++m_checks;
+    // The low-space purge comes first; the operator's retention can only delete more.
+    if (getFreeSpaceGB() <= LowSpaceGB)
+        purgeLowSpace();
+    const Retention r = m_retention ? m_retention() : Retention();
+    if (r.days > 0)
+        purgeOlderThanDays(r.days);
+    if (r.bytes > 0 && (m_checks - 1) % SizeCheckEvery == 0)
+        purgeAboveBytes(r.bytes);
+}
+
+bool QAutoCheckStorageSpace::purgeOne(int DevID, int Type, int ZoneMagic, int GroupID, const QString &time,
+                                      const char *why)
+{
+    const QByteArray t = time.toUtf8();
+    const QString path = QRecordPath::filePath(DevID, Type, ZoneMagic, GroupID, time);
+    if (m_index->removeItem(DevID, Type, ZoneMagic, GroupID, t.constData()) != 0 || m_index->lastStatementFailed())
+        return false;
+    if (!deleteRecordFile(DevID, Type, ZoneMagic, GroupID, time) && QFileInfo::exists(path)) {
+        m_index->insertItem(DevID, Type, ZoneMagic, GroupID, t.constData());
+        return true;
+    }
+    if (m_deletedNote)
+        m_deletedNote(time, path, QString::fromLatin1(why));
+    return true;
+}
+
+int QAutoCheckStorageSpace::purgeOlderThanDays(int days)
+{
+    const QByteArray before
+        = (m_clock->localNow().date().addDays(-days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")).toUtf8();
+    const QList<QSqlRecord> rows = m_index->findOrdered(before.constData(), false, MaxFilesPerCheck);
+    int deleted = 0;
+    for (const QSqlRecord &row : rows) {
+        int DevID = 0, Type = 0, ZoneMagic = 0, GroupID = 0;
+        QString time;
+        if (!QRecordPath::parseRow(row, &DevID, &Type, &ZoneMagic, &GroupID, &time))
+            continue;
+        if (!purgeOne(DevID, Type, ZoneMagic, GroupID, time, "retention-days"))
+            break;
+        ++deleted;
+    }
+    if (deleted > 0)
+        qCInfo(lcRecording) << "retention of" << days << "days:" << deleted << "recordings deleted";
+    return deleted;
+}
+
+int QAutoCheckStorageSpace::purgeAboveBytes(qint64 bytes)
+{
+    // Newest first: the recordings that fit the budget are kept, everything older than the first one that
+    // does not fit goes (oldest first, so an interrupted pass has removed the oldest).
+    const QList<QSqlRecord> rows = m_index->findOrdered(nullptr, true, 0);
+    qint64 sum = 0;
+    int firstOver = -1;
+    for (int i = 0; i < rows.size(); ++i) {
+        sum += QFileInfo(QRecordPath::filePathFromRow(rows.at(i))).size();
+        if (sum > bytes) {
+            firstOver = i;
+            break;
+        }
+    }
+    // The newest recording always stays: it may be the file a talk is writing right now.
+    if (firstOver < 0 || rows.size() < 2)
+        return 0;
+    firstOver = qMax(firstOver, 1);
+    int deleted = 0;
+    for (int i = rows.size() - 1; i >= firstOver && deleted < MaxFilesPerCheck; --i) {
+        int DevID = 0, Type = 0, ZoneMagic = 0, GroupID = 0;
+        QString time;
+        if (!QRecordPath::parseRow(rows.at(i), &DevID, &Type, &ZoneMagic, &GroupID, &time))
+            continue;
+        if (!purgeOne(DevID, Type, ZoneMagic, GroupID, time, "retention-size"))
+            break;
+        ++deleted;
+    }
+    if (deleted > 0)
+        qCInfo(lcRecording) << "retention of" << bytes << "bytes:" << deleted << "recordings deleted";
+    return deleted;
+}
+
+void QAutoCheckStorageSpace::purgeLowSpace()
+{
     for (int days = OldestWindowDays; days >= NewestWindowDays; --days) {
         if (deleteRecordBefore(days) > 0)
             break;

@@ -18,6 +18,9 @@ class RecordingBounds;
 // Every second it also holds a hard floor of free space: below it no recording file opens (the recorder's
 // bounds say so), because when nothing is old enough to purge the database, the log and the system still
 // need room. Recording resumes by itself once the volume is above the floor again.
+// Beside the low-space purge, an operator's retention (settings "recording/retentionDays" and
+// "recording/retentionGiB", both off by default) keeps recordings at most so many days and at most so many
+// GiB in all, oldest first, applied by the same check.
 class VELHALAPI_EXPORT QAutoCheckStorageSpace : public QObject
 {
     Q_OBJECT
@@ -43,6 +46,28 @@ public:
     // Reads the free space and updates the floor state (the 1 s timer calls it).
     void checkFloor();
 
+    struct Retention
+    {
+        int days = 0;      // 0: no age limit
+        qint64 bytes = 0;  // 0: no size limit
+    };
+    // The operator's retention (production: read from the settings store at every check, so a change in
+    // the settings dialog holds from the next check on).
+    using RetentionReader = std::function<Retention()>;
+    void setRetentionReader(RetentionReader reader);
+    // Reads the two settings from the store, each checked against its range.
+    static Retention retentionFromSettings();
+    // Called for every recording a purge deleted (its index time and file path), for the audit trail.
+    using DeletedNote = std::function<void(const QString &time, const QString &path, const QString &why)>;
+    void setDeletedNote(DeletedNote note);
+
+    // Deletes recordings dated before the start of the day `days` days before today, oldest first, at most
+    // MaxFilesPerCheck. Returns how many went.
+    int purgeOlderThanDays(int days);
+    // Deletes the oldest recordings until the files the index names take at most `bytes`, at most
+    // MaxFilesPerCheck. Returns how many went.
+    int purgeAboveBytes(qint64 bytes);
+
     // Free space in whole GiB, truncating; 0 when it cannot be read.
     int getFreeSpaceGB() const;
     // Purges the window (2025-01-01 00:00:00, today - days at 00:00:00), bounds exclusive: each recording's
@@ -61,6 +86,10 @@ public:
     static constexpr int MaxFilesPerCheck = 2000;
     static constexpr int FloorPeriodMs = 1000;
     static constexpr qint64 MinimumFloorBytes = 2LL * 1024 * 1024 * 1024;
+    // The size limit stats every recording file: done every this many checks only.
+    static constexpr int SizeCheckEvery = 6;
+    static constexpr int MaxRetentionDays = 36500;
+    static constexpr int MaxRetentionGiB = 1000000;
 
 signals:
     void storageFloorChanged(bool belowFloor);
@@ -69,6 +98,7 @@ public slots:
     void on_periodTimeout();
 
 private:
+    void purgeLowSpace();
     std::unique_ptr<QRecordDb> m_index;
     QTimer m_periodTimer;
     FreeBytesReader m_freeBytes;
@@ -78,4 +108,10 @@ private:
     qint64 m_floorSetting = 0;
     bool m_belowFloor = false;
     RecordingBounds *m_bounds = nullptr;
+    RetentionReader m_retention;
+    DeletedNote m_deletedNote;
+    int m_checks = 0;
+
+    // Deletes one recording, row then file; false when the index could not be written (stop there).
+    bool purgeOne(int DevID, int Type, int ZoneMagic, int GroupID, const QString &time, const char *why);
 };

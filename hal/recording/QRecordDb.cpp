@@ -188,6 +188,38 @@ bool QRecordDb::runKeyed(const char *sql, int DevID, int Type, int ZoneMagic, in
     return false;
 }
 
+QList<QSqlRecord> QRecordDb::findOrdered(const char *before, bool newestFirst, int limit)
+{
+    QList<QSqlRecord> rows;
+    m_lastFailed = true;
+    m_lastDiskFull = false;
+    if (!m_db.isOpen())
+        return rows;
+    applyBusyWait();
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    const QString sql = QStringLiteral("select * from VoiceRecord%1 order by Time %2 limit :limit")
+                            .arg(before ? QStringLiteral(" where Time < :before") : QString(),
+                                 newestFirst ? QStringLiteral("desc") : QStringLiteral("asc"));
+    if (!q.prepare(sql)) {
+        noteFailure(q.lastError());
+        return rows;
+    }
+    if (before)
+        q.bindValue(QStringLiteral(":before"), utf8(before));
+    q.bindValue(QStringLiteral(":limit"), limit > 0 ? limit : -1);
+    if (!q.exec()) {
+        noteFailure(q.lastError());
+        return rows;
+    }
+    while (q.next())
+        rows.append(q.record());
+    m_lastFailed = q.lastError().isValid();
+    if (m_lastFailed)
+        noteFailure(q.lastError());
+    return rows;
+}
+
 QList<QSqlRecord> QRecordDb::FindRecord(const char *startTime, const char *endTime)
 {
     QList<QSqlRecord> rows;

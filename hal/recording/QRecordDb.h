@@ -30,6 +30,9 @@ public:
     int removeItem(int DevID, int Type, int ZoneMagic, int GroupID, const char *Time);
     // Rows whose Time lies strictly between the bounds, in the database's order; empty when not open.
     QList<QSqlRecord> FindRecord(const char *startTime, const char *endTime);
+    // Rows whose Time lies strictly before the bound (null: all rows), ordered by Time (oldest first, or
+    // newest first when newestFirst), at most limit rows (limit <= 0: all). Empty when not open.
+    QList<QSqlRecord> findOrdered(const char *before, bool newestFirst, int limit);
 
     QString connectionName() const;
     bool isOpen() const;

@@ -4,6 +4,7 @@
 #include "RegistryLog.h"
 #include "Clock.h"
 #include "recording/QVoiceRecordList.h"
+#include "audio/QVoiceTap.h"
 
 #include <QHostAddress>
 #include <QHash>
@@ -276,6 +277,9 @@ void QBsList::routeVoice(int type, uint DevID, uint ZoneMagic, uint GroupID, voi
     // Voice never registers a station: a frame of an unknown device is dropped, and counted, since a host
     // sending voice for a device nobody has is probing or spoofing.
     if (QBsInfo *bs = findByDevID(DevID)) {
+        if (m_voiceTap)
+            m_voiceTap->voiceFrame(bs->getSerial(), bs->getDevID(), type, int(ZoneMagic), int(GroupID),
+                                   static_cast<const char *>(pData), int(DataLen));
         bs->onVoice(bs->getDevID(), type, int(ZoneMagic), int(GroupID), pData, DataLen);
         return;
     }

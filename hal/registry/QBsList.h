@@ -13,6 +13,7 @@
 #include <QVector>
 
 class QBsInfo;
+class QVoiceTap;
 
 // The registry of the devices that have reported themselves, in registration order. The stations the operator
 // knows (see setKnownSerials) are always registered and never evicted. The others are bounded: a report from
@@ -66,6 +67,9 @@ public:
     QBsInfo *at(int i) const { return m_stations.at(i); }
     QBsInfo *findBySerial(const char *serial) const;
     QBsInfo *findByDevID(uint devID) const;
+    // Every routed voice frame also goes to the tap (not owned; null: none).
+    void setVoiceTap(QVoiceTap *tap) { m_voiceTap = tap; }
+    QVoiceTap *voiceTap() const { return m_voiceTap; }
 
     void setMaxStations(int maxStations);
     // Which serials the operator knows (placed on the map, named in the name table); asked when a serial
@@ -117,6 +121,7 @@ private:
     };
 
     QList<QBsInfo *> m_stations;
+    QVoiceTap *m_voiceTap = nullptr;
     int m_recordSwitch = 0;
     const Clock *m_clock;
     int m_maxStations;

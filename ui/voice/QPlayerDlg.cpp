@@ -2,9 +2,14 @@
 #include "ui_QPlayerDlg.h"
 
 #include "audio/QPcmPlayer.h"
+#include "QPlaybackArbiter.h"
 #include "RecordTimeText.h"
 
+#include "QWaveformView.h"
+
 #include <QDir>
+#include <QFileInfo>
+#include <QThread>
 
 namespace {
 constexpr int kStatusPlaying = 2;
@@ -35,19 +40,65 @@ void QPlayerDlg::init(const QString &path)
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     totalMills = player->getTotalMills();
     connect(player, &QPcmPlayer::currentPlayPos, this, &QPlayerDlg::on_currentPlayPos);
+    connect(&QPlaybackArbiter::instance(), &QPlaybackArbiter::claimed, this, [this](QObject *owner) {
+        if (owner != this && player->getStatus() == kStatusPlaying) {
+            showPlaying(false);
+            player->pause();
+        }
+    });
     showPlaying(false);
     ui->labTitle->setText(QDir::fromNativeSeparators(path).split(QLatin1Char('/')).last());
     // The time text is narrower before the first report than while playing: reserve the playing width so
     // the slider does not shrink under the operator's hand when playback starts.
     const QString zeroText = RecordTimeText::playTimeText(0) + QLatin1Char('/') + RecordTimeText::playTimeText(0);
     ui->labTime->setMinimumWidth(ui->labTime->fontMetrics().horizontalAdvance(zeroText));
-    // A file shorter than one block never reports a position worth waiting for: show its zero length now.
-    if (totalMills == 0)
-        ui->labTime->setText(zeroText);
+    // The length is known before playing: shown at once (a file shorter than one block shows its zero).
+    ui->labTime->setText(RecordTimeText::playTimeText(0) + QLatin1Char('/') + RecordTimeText::playTimeText(totalMills));
+
+    waveform = new QWaveformView(this);
+    waveform->setObjectName(QStringLiteral("waveform"));
+    ui->gridLayout->addWidget(waveform, 2, 0);
+    connect(waveform, &QWaveformView::seekRequested, this, &QPlayerDlg::seekTo);
+    if (totalMills > 0)
+        startWaveform(path);
+}
+
+bool QPlayerDlg::hasWaveform() const
+{
+    return waveform && waveform->hasPeaks();
+}
+
+void QPlayerDlg::startWaveform(const QString &path)
+{
+    if (QFileInfo(path).size() <= SyncWaveformBytes) {
+        waveform->setPeaks(WaveformPeaks::compute(path, WaveformBuckets), totalMills);
+        return;
+    }
+    // A long file takes a while to read: the GUI thread carries the link and must not wait for it.
+    peakThread = QThread::create([this, path] { peaks = WaveformPeaks::compute(path, WaveformBuckets, &peakCancel); });
+    connect(peakThread, &QThread::finished, this, [this] {
+        if (!peakCancel.load())
+            waveform->setPeaks(peaks, totalMills);
+    });
+    peakThread->start();
+}
+
+void QPlayerDlg::seekTo(unsigned int mills)
+{
+    player->setCurrentPlayPos(mills);
+    waveform->setPosition(mills);
+    ui->sliderPlayProgress->setValue(int(RecordTimeText::playPercent(mills, totalMills)));
+    ui->labTime->setText(RecordTimeText::playTimeText(mills / 20 * 20) + QLatin1Char('/')
+                         + RecordTimeText::playTimeText(totalMills));
 }
 
 QPlayerDlg::~QPlayerDlg()
 {
+    if (peakThread) {
+        peakCancel.store(true);
+        peakThread->wait();
+        delete peakThread;
+    }
     // The player goes first: that stops the sound.
     delete player;
     delete ui;
@@ -64,6 +115,7 @@ void QPlayerDlg::on_btnOpen_clicked()
         showPlaying(false);
         player->pause();
     } else {
+        QPlaybackArbiter::instance().claim(this);
         showPlaying(true);
         player->start();
     }
@@ -96,6 +148,7 @@ void QPlayerDlg::on_currentPlayPos(unsigned int mills)
         ui->sliderPlayProgress->setValue(int(percent));
     ui->labTime->setText(RecordTimeText::playTimeText(mills) + QLatin1Char('/')
                          + RecordTimeText::playTimeText(totalMills));
+    waveform->setPosition(mills);
     // A zero-length file stands at 0 % for ever; rewinding it would report 0 again and loop.
     if (totalMills != 0 && percent >= kEndPercent) {
         showPlaying(false);

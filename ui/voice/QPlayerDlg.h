@@ -1,6 +1,10 @@
 #pragma once
 
+#include "WaveformPeaks.h"
+
 #include <QDialog>
+
+#include <atomic>
 
 namespace Ui {
 class QPlayerDlg;
@@ -8,9 +12,11 @@ class QPlayerDlg;
 
 class QPcmOutput;
 class QPcmPlayer;
+class QThread;
+class QWaveformView;
 
-// Small frameless dialog that plays one recording file: play/stop, progress slider with seeking, and
-// the position/total time label.
+// Small frameless dialog that plays one recording file: play/stop, progress slider with seeking, the
+// position/total time label, and the file's waveform (click to seek).
 class QPlayerDlg : public QDialog
 {
     Q_OBJECT
@@ -27,6 +33,13 @@ public slots:
     void on_sliderPlayProgress_sliderReleased();
     void on_currentPlayPos(unsigned int mills);
 
+public:
+    // Whether the waveform is there (computed on a worker thread for long files).
+    bool hasWaveform() const;
+    // Files up to this size are outlined at once; longer ones on a worker thread.
+    static constexpr qint64 SyncWaveformBytes = 2 * 1024 * 1024;
+    static constexpr int WaveformBuckets = 2000;
+
 private:
     void init(const QString &path);
     void showPlaying(bool playing);
@@ -35,4 +48,10 @@ private:
     QPcmPlayer *player;
     unsigned int totalMills = 0;
     bool dragging = false;
+    QWaveformView *waveform = nullptr;
+    QThread *peakThread = nullptr;
+    std::atomic<bool> peakCancel { false };
+    QVector<WaveformPeaks::Peak> peaks;
+    void startWaveform(const QString &path);
+    void seekTo(unsigned int mills);
 };

@@ -2,6 +2,7 @@
 #include "ui_QVoiceManagerDlg.h"
 
 #include "QWRecordCtrlDlg.h"
+#include "QWLiveListenDlg.h"
 #include "QWRecordManagerDlg.h"
 
 #include <QTabBar>
@@ -9,6 +10,7 @@
 namespace {
 constexpr int kRecordCtrlPage = 0;
 constexpr int kRecordManagerPage = 1;
+constexpr int kLiveListenPage = 2;
 } // namespace
 
 QVoiceManagerDlg::QVoiceManagerDlg(QWidget *parent)
@@ -16,10 +18,12 @@ QVoiceManagerDlg::QVoiceManagerDlg(QWidget *parent)
     , ui(new Ui::QVoiceManagerDlg)
     , recordCtrlPage(new QWRecordCtrlDlg)
     , recordManagerPage(new QWRecordManagerDlg)
+    , liveListenPage(new QWLiveListenDlg)
 {
     ui->setupUi(this);
     ui->tabWidget->addTab(recordCtrlPage, QString());
     ui->tabWidget->addTab(recordManagerPage, QString());
+    ui->tabWidget->addTab(liveListenPage, QString());
     ui->btnRecordCtrl->setChecked(true);
     ui->tabWidget->setCurrentIndex(kRecordCtrlPage);
     ui->tabWidget->tabBar()->hide();
@@ -30,16 +34,25 @@ QVoiceManagerDlg::~QVoiceManagerDlg()
     delete ui;
 }
 
+void QVoiceManagerDlg::showPage(int index)
+{
+    ui->btnRecordCtrl->setChecked(index == kRecordCtrlPage);
+    ui->btnRecordManager->setChecked(index == kRecordManagerPage);
+    ui->btnLiveListen->setChecked(index == kLiveListenPage);
+    ui->tabWidget->setCurrentIndex(index);
+}
+
 void QVoiceManagerDlg::on_btnRecordCtrl_clicked(bool)
 {
-    ui->btnRecordCtrl->setChecked(true);
-    ui->btnRecordManager->setChecked(false);
-    ui->tabWidget->setCurrentIndex(kRecordCtrlPage);
+    showPage(kRecordCtrlPage);
 }
 
 void QVoiceManagerDlg::on_btnRecordManager_clicked(bool)
 {
-    ui->btnRecordCtrl->setChecked(false);
-    ui->btnRecordManager->setChecked(true);
-    ui->tabWidget->setCurrentIndex(kRecordManagerPage);
+    showPage(kRecordManagerPage);
+}
+
+void QVoiceManagerDlg::on_btnLiveListen_clicked(bool)
+{
+    showPage(kLiveListenPage);
 }

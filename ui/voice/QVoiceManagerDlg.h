@@ -8,8 +8,10 @@ class QVoiceManagerDlg;
 
 class QWRecordCtrlDlg;
 class QWRecordManagerDlg;
+class QWLiveListenDlg;
 
-// Voice management page: recording control and the recording manager, switched with two tool buttons.
+// Voice management page: recording control, the recording manager and live listening, switched with tool
+// buttons.
 class QVoiceManagerDlg : public QWidget
 {
     Q_OBJECT
@@ -20,10 +22,14 @@ public:
 public slots:
     void on_btnRecordCtrl_clicked(bool checked);
     void on_btnRecordManager_clicked(bool checked);
+    void on_btnLiveListen_clicked(bool checked);
 
 private:
     Ui::QVoiceManagerDlg *ui;
     // Owned through the tab widget.
     QWRecordCtrlDlg *recordCtrlPage;
     QWRecordManagerDlg *recordManagerPage;
+    QWLiveListenDlg *liveListenPage;
+
+    void showPage(int index);
 };

@@ -1,20 +1,32 @@
 #include "QWRecordManagerDlg.h"
 #include "ui_QWRecordManagerDlg.h"
 
+#include "shell/HalApiGlobal.h"
 #include "catalogue/QNameTable.h"
 #include "QPlayerDlg.h"
 #include "recording/QRecordDb.h"
+#include "QRecordExportDlg.h"
 #include "recording/QRecordPath.h"
+#include "VelHalApi.h"
 
+#include <QComboBox>
 #include <QCursor>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include "shell/HalApiGlobal.h"
@@ -25,14 +37,44 @@ Q_LOGGING_CATEGORY(lcRecordUi, "velms.ui.voice")
 
 namespace {
 const char kConnectionName[] = "reccordListUiConnect";
+// The index value behind a cell whose text is for people, and the key a column sorts by.
+constexpr int RawRole = Qt::UserRole;
+constexpr int SortRole = Qt::UserRole + 1;
 
-enum Column { ColName, ColDevID, ColType, ColZoneMagic, ColGroupID, ColTime, ColumnCount };
+class SortItem : public QTableWidgetItem
+{
+public:
+    using QTableWidgetItem::QTableWidgetItem;
+    bool operator<(const QTableWidgetItem &other) const override
+    {
+        const QVariant a = data(SortRole);
+        const QVariant b = other.data(SortRole);
+        if (a.isValid() && b.isValid())
+            return a.toLongLong() < b.toLongLong();
+        return QTableWidgetItem::operator<(other);
+    }
+};
 
 QTableWidgetItem *centredItem(const QString &text)
 {
-    auto *item = new QTableWidgetItem(text);
+    auto *item = new SortItem(text);
     item->setTextAlignment(Qt::AlignCenter);
     return item;
+}
+
+QTableWidgetItem *numberItem(const QString &text, qint64 sortKey)
+{
+    QTableWidgetItem *item = centredItem(text);
+    item->setData(SortRole, sortKey);
+    return item;
+}
+
+// An empty field is no filter; anything else must be a plain number (the validator allows nothing else).
+qint64 numberOrAny(const QLineEdit *edit)
+{
+    bool ok = false;
+    const qint64 v = edit->text().trimmed().toLongLong(&ok);
+    return ok && v >= 0 ? v : -1;
 }
 } // namespace
 
@@ -41,18 +83,20 @@ QWRecordManagerDlg::QWRecordManagerDlg(QWidget *parent)
     , ui(new Ui::QWRecordManagerDlg)
     , index(new QRecordDb(kConnectionName))
     , nameTable(new QNameTable)
+    , m_clock(Clock::system())
 {
     ui->setupUi(this);
     index->OpenDb();
+    qRegisterMetaType<RecordingExport::Outcome>();
 
-    const QDateTime now = QDateTime::currentDateTime();
-    ui->dateTimePrev->setDateTime(now.addDays(-1));
-    ui->dateTimeNext->setDateTime(now.addDays(1));
+    ui->dateTimePrev->setCalendarPopup(true);
+    ui->dateTimeNext->setCalendarPopup(true);
+    setRange(RecordFilter::defaultRange(now()));
 
     QTableWidget *table = ui->tableWidget;
     table->setColumnCount(ColumnCount);
-    const QStringList headers { QStringLiteral("设备名称"), QStringLiteral("设备ID"), QStringLiteral("语音类型"),
-                                QStringLiteral("区域密码"), QStringLiteral("组号"),   QStringLiteral("时间") };
+    const QStringList headers { tr("设备名称"), tr("设备ID"), tr("语音类型"), tr("区域密码"),
+                                tr("组号"),     tr("时间"),   tr("时长"),     tr("大小") };
     QFont headerFont;
     headerFont.setPointSize(9);
     headerFont.setWeight(75);
@@ -65,27 +109,171 @@ QWRecordManagerDlg::QWRecordManagerDlg(QWidget *parent)
     table->horizontalHeader()->setFixedHeight(40);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSortIndicatorShown(true);
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    buildFilters();
 }
 
 QWRecordManagerDlg::~QWRecordManagerDlg()
 {
+    delete m_export;
     index->CloseDb();
     delete index;
     delete nameTable;
     delete ui;
 }
 
+QDateTime QWRecordManagerDlg::now() const
+{
+    return m_clock->localNow();
+}
+
+void QWRecordManagerDlg::setClock(const Clock *clock)
+{
+    m_clock = clock;
+    m_autoPreset = -1;
+    m_preset->setCurrentIndex(0);
+    setRange(RecordFilter::defaultRange(now()));
+}
+
+void QWRecordManagerDlg::buildFilters()
+{
+    auto *filters = new QHBoxLayout;
+    filters->setSpacing(6);
+    m_preset = new QComboBox(this);
+    m_preset->setObjectName(QStringLiteral("comboPreset"));
+    m_preset->addItem(tr("自定义"));
+    m_preset->addItem(tr("最近1小时"), int(RecordFilter::LastHour));
+    m_preset->addItem(tr("今天"), int(RecordFilter::Today));
+    m_preset->addItem(tr("昨天"), int(RecordFilter::Yesterday));
+    m_preset->addItem(tr("最近7天"), int(RecordFilter::LastSevenDays));
+    connect(m_preset, QOverload<int>::of(&QComboBox::activated), this, &QWRecordManagerDlg::applyPreset);
+
+    m_device = new QComboBox(this);
+    m_device->setObjectName(QStringLiteral("comboDevice"));
+    m_device->setMinimumWidth(120);
+    fillDevices();
+    m_type = new QComboBox(this);
+    m_type->setObjectName(QStringLiteral("comboType"));
+    m_type->addItem(tr("全部类型"), -1);
+    m_type->addItem(RecordFilter::typeText(0), 0);
+    m_type->addItem(RecordFilter::typeText(1), 1);
+    auto numberEdit = [this](const char *name, const QString &placeholder) {
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(QLatin1String(name));
+        edit->setPlaceholderText(placeholder);
+        edit->setValidator(new QIntValidator(0, 2147483647, edit));
+        edit->setMaximumWidth(90);
+        edit->setMinimumHeight(30);
+        return edit;
+    };
+    m_zone = numberEdit("editZone", tr("区域密码"));
+    m_group = numberEdit("editGroup", tr("组号"));
+    for (QWidget *w : { static_cast<QWidget *>(m_preset), static_cast<QWidget *>(m_device),
+                        static_cast<QWidget *>(m_type) })
+        w->setMinimumHeight(30);
+    filters->addStretch();
+    filters->addWidget(new QLabel(tr("设备"), this));
+    filters->addWidget(m_device);
+    filters->addWidget(m_type);
+    filters->addWidget(m_zone);
+    filters->addWidget(m_group);
+    filters->addWidget(m_preset);
+    filters->addStretch();
+
+    m_totals = new QLabel(this);
+    m_totals->setObjectName(QStringLiteral("labTotals"));
+    auto *exportButton = new QPushButton(tr("导出"), this);
+    exportButton->setObjectName(QStringLiteral("btnExport"));
+    exportButton->setMinimumSize(75, 30);
+    exportButton->setMaximumSize(75, 30);
+    exportButton->setStyleSheet(ui->btnSearch->styleSheet().replace(QLatin1String("btnSearch"),
+                                                                      QLatin1String("btnExport")));
+    connect(exportButton, &QPushButton::clicked, this, &QWRecordManagerDlg::on_actExport_triggered);
+    auto *totalsRow = new QHBoxLayout;
+    totalsRow->addWidget(m_totals);
+    totalsRow->addStretch();
+    totalsRow->addWidget(exportButton);
+
+    // Table, totals under it, then the filters beside the time range.
+    ui->verticalLayout->insertLayout(1, totalsRow);
+    ui->verticalLayout->insertLayout(2, filters);
+    updateTotals();
+}
+
+void QWRecordManagerDlg::fillDevices()
+{
+    m_device->clear();
+    m_device->addItem(tr("全部设备"), qint64(-1));
+    QList<unsigned int> seen;
+    for (const auto &entry : nameTable->devIdNames()) {
+        seen << entry.first;
+        m_device->addItem(QStringLiteral("%1 (%2)").arg(entry.second).arg(entry.first), qint64(entry.first));
+    }
+    // Stations heard but not named: their DevID is all the operator can pick them by.
+    if (g_halApi) {
+        for (unsigned int id : g_halApi->stationDevIDs()) {
+            if (!seen.contains(id)) {
+                seen << id;
+                m_device->addItem(QString::number(id), qint64(id));
+            }
+        }
+    }
+}
+
+void QWRecordManagerDlg::setRange(const QPair<QDateTime, QDateTime> &range)
+{
+    ui->dateTimePrev->setDateTime(range.first);
+    ui->dateTimeNext->setDateTime(range.second);
+    // The edits hold whole seconds: compare with what they show.
+    m_autoRange = { ui->dateTimePrev->dateTime(), ui->dateTimeNext->dateTime() };
+}
+
+void QWRecordManagerDlg::applyPreset(int comboIndex)
+{
+    const QVariant preset = m_preset->itemData(comboIndex);
+    if (!preset.isValid()) {
+        m_autoPreset = -1;
+        m_autoRange = {};
+        return;
+    }
+    m_autoPreset = preset.toInt();
+    setRange(RecordFilter::presetRange(RecordFilter::Preset(m_autoPreset), now()));
+    on_btnSearch_clicked();
+}
+
+RecordFilter::Filter QWRecordManagerDlg::currentFilter() const
+{
+    RecordFilter::Filter f;
+    f.devID = m_device->currentData().toLongLong();
+    f.type = m_type->currentData().toInt();
+    f.zoneMagic = numberOrAny(m_zone);
+    f.groupID = numberOrAny(m_group);
+    return f;
+}
+
 void QWRecordManagerDlg::on_btnSearch_clicked()
 {
+    // A range the page set and the operator left alone follows the clock.
+    if (m_autoRange.first.isValid() && ui->dateTimePrev->dateTime() == m_autoRange.first
+        && ui->dateTimeNext->dateTime() == m_autoRange.second) {
+        const QDateTime t = now();
+        setRange(m_autoPreset >= 0 ? RecordFilter::presetRange(RecordFilter::Preset(m_autoPreset), t)
+                                   : RecordFilter::defaultRange(t));
+    } else if (m_preset->currentIndex() != 0) {
+        m_preset->setCurrentIndex(0);
+        m_autoPreset = -1;
+    }
     const QByteArray start = QRecordPath::indexTime(ui->dateTimePrev->dateTime()).toUtf8();
     const QByteArray end = QRecordPath::indexTime(ui->dateTimeNext->dateTime()).toUtf8();
     const QList<QSqlRecord> rows = index->FindRecord(start.constData(), end.constData());
+    const RecordFilter::Filter filter = currentFilter();
 
     QTableWidget *table = ui->tableWidget;
+    table->setSortingEnabled(false);
     table->setRowCount(0);
 
     for (const QSqlRecord &rec : rows) {
@@ -94,16 +282,36 @@ void QWRecordManagerDlg::on_btnSearch_clicked()
         const unsigned int zoneMagic = rec.value(QStringLiteral("ZoneMagic")).toUInt();
         const unsigned int type = rec.value(QStringLiteral("Type")).toUInt();
         const unsigned int devID = rec.value(QStringLiteral("DevID")).toUInt();
+        if (!RecordFilter::matches(filter, int(devID), int(type), int(zoneMagic), int(groupID)))
+            continue;
+        const qint64 bytes = QFileInfo(QRecordPath::filePathFromRow(rec)).size();
+        const qint64 ms = RecordFilter::durationMs(bytes);
 
         const int r = table->rowCount();
         table->insertRow(r);
         table->setItem(r, ColName, centredItem(nameTable->getNameByDevID(devID)));
-        table->setItem(r, ColDevID, centredItem(QString::number(int(devID))));
-        table->setItem(r, ColType, centredItem(QString::number(int(type))));
-        table->setItem(r, ColZoneMagic, centredItem(QString::number(int(zoneMagic))));
-        table->setItem(r, ColGroupID, centredItem(QString::number(int(groupID))));
+        table->setItem(r, ColDevID, numberItem(QString::number(int(devID)), int(devID)));
+        QTableWidgetItem *typeItem = numberItem(RecordFilter::typeText(int(type)), int(type));
+        typeItem->setData(RawRole, QString::number(int(type)));
+        table->setItem(r, ColType, typeItem);
+        table->setItem(r, ColZoneMagic, numberItem(QString::number(int(zoneMagic)), int(zoneMagic)));
+        table->setItem(r, ColGroupID, numberItem(QString::number(int(groupID)), int(groupID)));
         table->setItem(r, ColTime, centredItem(time));
+        table->setItem(r, ColDuration, numberItem(RecordFilter::durationText(ms), ms));
+        table->setItem(r, ColSize, numberItem(RecordFilter::sizeText(bytes), bytes));
     }
+    table->setSortingEnabled(true);
+    updateTotals();
+}
+
+void QWRecordManagerDlg::updateTotals()
+{
+    qint64 ms = 0;
+    for (int r = 0; r < ui->tableWidget->rowCount(); ++r) {
+        if (const QTableWidgetItem *item = ui->tableWidget->item(r, ColDuration))
+            ms += item->data(SortRole).toLongLong();
+    }
+    m_totals->setText(tr("共 %1 条录音，总时长 %2").arg(ui->tableWidget->rowCount()).arg(RecordFilter::durationText(ms)));
 }
 
 void QWRecordManagerDlg::on_tableWidget_customContextMenuRequested(QPoint)
@@ -111,22 +319,29 @@ void QWRecordManagerDlg::on_tableWidget_customContextMenuRequested(QPoint)
     QMenu menu(this);
     menu.addAction(ui->actPlay);
     menu.addAction(ui->actOpen);
+    menu.addAction(ui->actExport);
     menu.addAction(ui->actDelte);
     menu.exec(QCursor::pos());
+}
+
+QString QWRecordManagerDlg::rawCell(int row, int column) const
+{
+    const QTableWidgetItem *item = ui->tableWidget->item(row, column);
+    if (!item)
+        return QString();
+    const QVariant raw = item->data(RawRole);
+    return raw.isValid() ? raw.toString() : item->text();
 }
 
 QString QWRecordManagerDlg::recordingPath(int row) const
 {
     if (row < 0 || row >= ui->tableWidget->rowCount())
         return QString();
-    auto cell = [this, row](int column) {
-        const QTableWidgetItem *item = ui->tableWidget->item(row, column);
-        return item ? item->text() : QString();
-    };
-    const QString path = QRecordPath::filePathFromTexts(cell(ColDevID), cell(ColType), cell(ColZoneMagic),
-                                                        cell(ColGroupID), cell(ColTime));
+    const QString path
+        = QRecordPath::filePathFromTexts(rawCell(row, ColDevID), rawCell(row, ColType), rawCell(row, ColZoneMagic),
+                                         rawCell(row, ColGroupID), rawCell(row, ColTime));
     if (path.isEmpty())
-        qCWarning(lcRecordUi) << "row" << row << "names no recording file:" << cell(ColTime);
+        qCWarning(lcRecordUi) << "row" << row << "names no recording file:" << rawCell(row, ColTime);
     return path;
 }
 
@@ -171,16 +386,12 @@ void QWRecordManagerDlg::deleteRecording(int row)
 {
     if (row < 0 || row >= ui->tableWidget->rowCount())
         return;
-    auto cell = [this, row](int column) {
-        const QTableWidgetItem *item = ui->tableWidget->item(row, column);
-        return item ? item->text() : QString();
-    };
     int devID = 0, type = 0, zoneMagic = 0, groupID = 0;
-    if (!QRecordPath::parseNumber(cell(ColDevID), &devID) || !QRecordPath::parseNumber(cell(ColType), &type)
-        || !QRecordPath::parseNumber(cell(ColZoneMagic), &zoneMagic)
-        || !QRecordPath::parseNumber(cell(ColGroupID), &groupID))
+    if (!QRecordPath::parseNumber(rawCell(row, ColDevID), &devID) || !QRecordPath::parseNumber(rawCell(row, ColType), &type)
+        || !QRecordPath::parseNumber(rawCell(row, ColZoneMagic), &zoneMagic)
+        || !QRecordPath::parseNumber(rawCell(row, ColGroupID), &groupID))
         return;
-    const QByteArray time = cell(ColTime).toUtf8();
+    const QByteArray time = rawCell(row, ColTime).toUtf8();
     index->removeItem(devID, type, zoneMagic, groupID, time.constData());
     // A row whose Time is not of the index form names no file: its index entry goes, no file is touched.
     const QString path = recordingPath(row);
@@ -188,7 +399,7 @@ void QWRecordManagerDlg::deleteRecording(int row)
         QFile::remove(path);
     if (g_halApi)
         g_halApi->history()->record(QSiteHistory::KindRecordingsDelete, QString::number(devID),
-                                    { { QStringLiteral("recording"), cell(ColTime), QString() } }, tr("录音管理"));
+                                    { { QStringLiteral("recording"), rawCell(row, ColTime), QString() } }, tr("录音管理"));
 }
 
 void QWRecordManagerDlg::on_actDelte_triggered()
@@ -196,12 +407,106 @@ void QWRecordManagerDlg::on_actDelte_triggered()
     const QList<int> rows = selectedRows();
     if (rows.isEmpty())
         return;
+    qint64 ms = 0;
+    for (int row : rows) {
+        if (const QTableWidgetItem *item = ui->tableWidget->item(row, ColDuration))
+            ms += item->data(SortRole).toLongLong();
+    }
+    // A recording is evidence and cannot be brought back: the operator confirms the count and the length.
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, tr("删除录音"),
+        tr("确定删除选中的 %1 条录音（总时长 %2）吗？删除后无法恢复。").arg(rows.size()).arg(RecordFilter::durationText(ms)),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
     if (rows.size() == 1) {
         deleteRecording(rows.first());
         ui->tableWidget->removeRow(rows.first());
+        updateTotals();
         return;
     }
     for (int row : rows)
         deleteRecording(row);
     on_btnSearch_clicked();
+}
+
+void QWRecordManagerDlg::on_actExport_triggered()
+{
+    if (selectedRows().isEmpty() || m_export)
+        return;
+    QRecordExportDlg ask(selectedRows().size(), this);
+    if (ask.exec() != QDialog::Accepted)
+        return;
+    exportSelected(ask.format(), ask.merged(), ask.target());
+}
+
+bool QWRecordManagerDlg::exportSelected(RecordingExport::Format format, bool merged, const QString &target)
+{
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty() || m_export)
+        return false;
+    QList<RecordingExport::Item> items;
+    for (int row : rows) {
+        const QString path = recordingPath(row);
+        if (path.isEmpty())
+            continue;
+        RecordingExport::Item item;
+        item.source = path;
+        item.deviceName = ui->tableWidget->item(row, ColName)->text();
+        QRecordPath::parseNumber(rawCell(row, ColDevID), &item.devID);
+        item.start = QDateTime::fromString(rawCell(row, ColTime), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        items << item;
+    }
+    if (items.isEmpty())
+        return false;
+    m_export = new QRecordExportJob(items, format, merged, target);
+
+    auto *progress = new QProgressDialog(tr("正在导出录音..."), tr("取消"), 0, 1000, this);
+    progress->setObjectName(QStringLiteral("exportProgress"));
+    progress->setWindowTitle(tr("导出录音"));
+    progress->setWindowModality(Qt::WindowModal);
+    // Short exports finish before the dialog would flash up.
+    progress->setMinimumDuration(500);
+    progress->setValue(0);
+    connect(progress, &QProgressDialog::canceled, m_export, &QRecordExportJob::cancel);
+    auto *poll = new QTimer(progress);
+    connect(poll, &QTimer::timeout, progress, [this, progress] {
+        if (m_export && m_export->total() > 0)
+            progress->setValue(int(m_export->done() * 1000 / m_export->total()));
+    });
+    poll->start(100);
+    connect(m_export, &QRecordExportJob::finished, this, [this, progress] {
+        progress->deleteLater();
+        onExportDone();
+    });
+    m_export->start();
+    return true;
+}
+
+void QWRecordManagerDlg::onExportDone()
+{
+    const RecordingExport::Outcome outcome = m_export->outcome();
+    m_export->deleteLater();
+    m_export = nullptr;
+    QString problem;
+    switch (outcome.result) {
+    case RecordingExport::Ok:
+    case RecordingExport::Cancelled:
+        break;
+    case RecordingExport::NotWritable:
+        problem = tr("无法写入导出位置：%1").arg(outcome.detail);
+        break;
+    case RecordingExport::DiskFull:
+        problem = tr("导出位置的磁盘已满：%1").arg(outcome.detail);
+        break;
+    case RecordingExport::SourceUnreadable:
+        problem = tr("无法读取录音文件：%1").arg(outcome.detail);
+        break;
+    case RecordingExport::EncoderFailed:
+        problem = tr("编码失败：%1").arg(outcome.detail);
+        break;
+    }
+    emit exportFinished(outcome);
+    if (!problem.isEmpty())
+        QMessageBox::warning(this, tr("导出录音"), problem + QLatin1Char('\n') + tr("没有留下导出的文件。"));
 }

@@ -1,17 +1,27 @@
 #pragma once
 
+#include "RecordExportJob.h"
+#include "RecordFilter.h"
+#include "Clock.h"
+
+#include <QDateTime>
 #include <QWidget>
 
 namespace Ui {
 class QWRecordManagerDlg;
 }
 
+class QComboBox;
+class QLabel;
+class QLineEdit;
 class QNameTable;
 class QPoint;
 class QRecordDb;
+class QRecordExportJob;
 
-// Recording manager: searches the recording index by time and lists one row per recording with the
-// station's name; the context menu plays, opens the folder of, or deletes the selected recordings.
+// Recording manager: searches the recording index by time (presets or a range) and by device, type, zone
+// and group, and lists one row per recording with the station's name, length and size; the context menu
+// plays, opens the folder of, exports or deletes the selected recordings.
 class QWRecordManagerDlg : public QWidget
 {
     Q_OBJECT
@@ -19,22 +29,58 @@ public:
     explicit QWRecordManagerDlg(QWidget *parent = nullptr);
     ~QWRecordManagerDlg() override;
 
+    // Exports the selected recordings without asking (the export action asks for these first). The result
+    // comes with exportFinished; false when nothing is selected or an export is already running.
+    bool exportSelected(RecordingExport::Format format, bool merged, const QString &target);
+    bool isExporting() const { return m_export != nullptr; }
+    // The wall clock the ranges are computed from (not owned, never null; production: the system's). Resets
+    // the range.
+    void setClock(const Clock *clock);
+
+signals:
+    void exportFinished(const RecordingExport::Outcome &outcome);
+
 public slots:
     void on_btnSearch_clicked();
     void on_tableWidget_customContextMenuRequested(QPoint pos);
     void on_actPlay_triggered();
     void on_actOpen_triggered();
     void on_actDelte_triggered();
+    void on_actExport_triggered();
 
 private:
+    enum Column { ColName, ColDevID, ColType, ColZoneMagic, ColGroupID, ColTime, ColDuration, ColSize, ColumnCount };
+
     // Path of the recording a row shows; empty for a row below 0 or one whose values are not in the
     // exact form of the index (such a row names no file).
     QString recordingPath(int row) const;
+    // The index value behind a cell (the type column shows text, the row keeps the number).
+    QString rawCell(int row, int column) const;
     // Removes the row's index entry and its file.
     void deleteRecording(int row);
     QList<int> selectedRows() const;
+    void buildFilters();
+    void fillDevices();
+    void applyPreset(int index);
+    void setRange(const QPair<QDateTime, QDateTime> &range);
+    RecordFilter::Filter currentFilter() const;
+    void updateTotals();
+    void onExportDone();
 
     Ui::QWRecordManagerDlg *ui;
     QRecordDb *index;
     QNameTable *nameTable;
+    QComboBox *m_preset = nullptr;
+    QComboBox *m_device = nullptr;
+    QComboBox *m_type = nullptr;
+    QLineEdit *m_zone = nullptr;
+    QLineEdit *m_group = nullptr;
+    QLabel *m_totals = nullptr;
+    // The range last put into the edits by the page itself: while the edits still show it, a search
+    // recomputes it from the clock, so a page left open for days still finds today's talks.
+    QPair<QDateTime, QDateTime> m_autoRange;
+    int m_autoPreset = -1;
+    QRecordExportJob *m_export = nullptr;
+    const Clock *m_clock;
+    QDateTime now() const;
 };

@@ -30,7 +30,7 @@ QString elapsedText(qint64 seconds)
 
 QString playTimeText(quint32 mills)
 {
-    return QString::asprintf("%02d:%02d:%03d", int(mills / 60000), int((mills % 60000) / 1000), int(mills % 1000));
+    return QString::asprintf("%02d:%02d.%03d", int(mills / 60000), int((mills % 60000) / 1000), int(mills % 1000));
 }
 
 quint32 playPercent(quint32 mills, quint32 totalMills)

@@ -11,7 +11,7 @@ namespace RecordTimeText {
 // minutes and seconds, each unit taking the remainder of the previous one: "%d-%d-%d %d:%d:%d".
 QString elapsedText(qint64 seconds);
 
-// One half of the player's time label: "%02d:%02d:%03d" with minutes, seconds and milliseconds.
+// One half of the player's time label: "mm:ss.mmm" ("%02d:%02d.%03d") with minutes, seconds and milliseconds.
 QString playTimeText(quint32 mills);
 
 // Play position as a whole percent of the file, truncated. A file shorter than one block has a total

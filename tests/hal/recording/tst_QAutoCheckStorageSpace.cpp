@@ -1,6 +1,7 @@
 #include "recording/QAutoCheckStorageSpace.h"
 #include "recording/QRecordDb.h"
 #include "recording/QRecordPath.h"
+#include "settings/SettingsStore.h"
 #include "support/FakeClock.h"
 #include "support/TestAppDir.h"
 #include "recording/RecordingBounds.h"
@@ -40,6 +41,10 @@ private slots:
     void malformedRowsDeleteNoFile();
     void longBacklogIsSpreadOverChecks();
     void failingIndexDeletesNothing();
+    void retentionByAge_data();
+    void retentionByAge();
+    void retentionBySizeKeepsTheNewestThatFit();
+    void retentionIsOffByDefaultAndReadFromTheSettings();
     void floorStopsAndResumesRecording_data();
     void floorStopsAndResumesRecording();
 
@@ -49,7 +54,7 @@ private:
         return QRecordPath::indexTime(QDateTime(kToday.addDays(-days), at));
     }
     // A recording as a stream leaves it: its file and its row.
-    QString record(const Recording &r, bool withFile = true);
+    QString record(const Recording &r, bool withFile = true, int bytes = 640);
     QStringList rowTimes();
     std::unique_ptr<QAutoCheckStorageSpace> watchdog(qint64 freeBytes);
 
@@ -73,13 +78,13 @@ void tst_QAutoCheckStorageSpace::cleanup()
     m_app.reset();
 }
 
-QString tst_QAutoCheckStorageSpace::record(const Recording &r, bool withFile)
+QString tst_QAutoCheckStorageSpace::record(const Recording &r, bool withFile, int bytes)
 {
     const QString path = QRecordPath::filePath(r.DevID, r.Type, r.ZoneMagic, r.GroupID, r.time);
     if (withFile) {
         QDir().mkpath(QRecordPath::stationDir(r.DevID));
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(640, '\1')) != 640)
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(bytes, '\1')) != bytes)
             qWarning() << "cannot create" << path;
     }
     m_seed->insertItem(r.DevID, r.Type, r.ZoneMagic, r.GroupID, r.time.toUtf8().constData());
@@ -283,6 +288,92 @@ void tst_QAutoCheckStorageSpace::failingIndexDeletesNothing()
     w->on_periodTimeout();
     QVERIFY(QFile::exists(path));
     m_seed = std::make_unique<QRecordDb>("tst-seed");
+}
+
+void tst_QAutoCheckStorageSpace::retentionByAge_data()
+{
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QStringList>("kept"); // ages in days of the recordings that stay
+    QTest::newRow("7 days") << 7 << QStringList { "0", "3", "7" };
+    QTest::newRow("1 day") << 1 << QStringList { "0" };
+    QTest::newRow("400 days keeps all") << 400 << QStringList { "0", "3", "7", "8", "40", "365" };
+}
+
+void tst_QAutoCheckStorageSpace::retentionByAge()
+{
+    QFETCH(int, days);
+    QFETCH(QStringList, kept);
+    QMap<QString, QString> files;
+    for (int age : { 0, 3, 7, 8, 40, 365 })
+        files[QString::number(age)] = record({ 17, 0, 1234, age, daysAgo(age, QTime(0, 0, 1)) });
+    // Plenty of room: only the operator's retention deletes, and every file it deletes goes with its row.
+    auto w = watchdog(500 * GiB);
+    QStringList noted;
+    w->setDeletedNote([&](const QString &time, const QString &path, const QString &why) {
+        noted << time;
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(why, QStringLiteral("retention-days"));
+    });
+    w->setRetentionReader([days] { return QAutoCheckStorageSpace::Retention { days, 0 }; });
+    w->on_periodTimeout();
+    QStringList left;
+    QStringList expectedRows;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (QFile::exists(it.value()))
+            left << it.key();
+    }
+    for (const QString &age : kept)
+        expectedRows << daysAgo(age.toInt(), QTime(0, 0, 1));
+    expectedRows.sort();
+    std::sort(left.begin(), left.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+    QCOMPARE(left, kept);
+    QCOMPARE(rowTimes(), expectedRows);
+    QCOMPARE(noted.size(), files.size() - kept.size());
+    // Oldest first.
+    QStringList sortedNoted = noted;
+    sortedNoted.sort();
+    QCOMPARE(noted, sortedNoted);
+}
+
+void tst_QAutoCheckStorageSpace::retentionBySizeKeepsTheNewestThatFit()
+{
+    // Five recordings of 300 KiB under a budget of 1 MiB: the three newest fit, the two oldest go.
+    QStringList paths;
+    for (int age = 5; age >= 1; --age)
+        paths << record({ 17, 0, 1, age, daysAgo(age) }, true, 300 * 1024);
+    auto w = watchdog(500 * GiB);
+    w->setRetentionReader([] { return QAutoCheckStorageSpace::Retention { 0, 1024 * 1024 }; });
+    w->on_periodTimeout();
+    QCOMPARE(QFile::exists(paths[0]), false);
+    QCOMPARE(QFile::exists(paths[1]), false);
+    QCOMPARE(QFile::exists(paths[2]) && QFile::exists(paths[3]) && QFile::exists(paths[4]), true);
+    QCOMPARE(rowTimes(), (QStringList { daysAgo(3), daysAgo(2), daysAgo(1) }));
+
+    // The newest recording stays even when it alone is over the budget: a talk may be writing it.
+    QCOMPARE(w->purgeAboveBytes(1), 2);
+    QCOMPARE(rowTimes(), QStringList { daysAgo(1) });
+    QVERIFY(QFile::exists(paths[4]));
+}
+
+void tst_QAutoCheckStorageSpace::retentionIsOffByDefaultAndReadFromTheSettings()
+{
+    const QString old = record({ 17, 0, 1234, 5, daysAgo(1000) });
+    SettingsStore store(m_app->filePath(QStringLiteral("\\retention.ini")));
+    SettingsStore::setShared(&store);
+    auto w = watchdog(500 * GiB);
+    w->on_periodTimeout();
+    QVERIFY(QFile::exists(old)); // off by default: the low-space purge alone decides
+
+    store.setValue(QStringLiteral("recording/retentionDays"), QStringLiteral("-4")); // out of range: off
+    w->on_periodTimeout();
+    QVERIFY(QFile::exists(old));
+    QVERIFY(!store.takeProblems().isEmpty());
+
+    store.setValue(QStringLiteral("recording/retentionDays"), 999);
+    w->on_periodTimeout();
+    SettingsStore::setShared(nullptr);
+    QVERIFY(!QFile::exists(old));
+    QCOMPARE(rowTimes(), QStringList());
 }
 
 void tst_QAutoCheckStorageSpace::floorStopsAndResumesRecording_data()

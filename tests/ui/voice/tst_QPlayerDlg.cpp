@@ -1,5 +1,8 @@
 #include "audio/QPcmPlayer.h"
 #include "voice/QPlayerDlg.h"
+#include "voice/RecordTimeText.h"
+#include "voice/QWaveformView.h"
+#include "voice/WaveformPeaks.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -7,6 +10,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QtTest>
 
 namespace {
@@ -71,6 +75,10 @@ private slots:
     void heldSliderIgnoresReportsAndReleaseSeeks();
     void fileShorterThanOneBlockNeverDividesByZero();
     void playAndPauseFollowThePlayer();
+    void waveformOutlinesTheFileAndClickSeeks();
+    void longFileIsOutlinedOffTheGuiThread();
+    void waveformPeaksPerBucket_data();
+    void waveformPeaksPerBucket();
 
 private:
     QString writeFile(const QString &name, const QByteArray &data);
@@ -103,7 +111,8 @@ void tst_QPlayerDlg::titleAndLabelBeforeAndAfterTheFirstBlock()
     QVERIFY(labTime && labTitle && btnOpen);
     QCOMPARE(labTitle->text(), QStringLiteral("2025-03-04 09-15-02 17 0 1234 5.snd"));
     QVERIFY(dlg.windowFlags() & Qt::FramelessWindowHint);
-    QCOMPARE(labTime->text(), QStringLiteral("--:--:--/--:--:--"));
+    // The length is shown before playing.
+    QCOMPARE(labTime->text(), QStringLiteral("00:00.000/01:05.000"));
     QVERIFY(btnOpen->styleSheet().contains(QLatin1String(kPlayImage)));
     auto *slider = dlg.findChild<QSlider *>(QStringLiteral("sliderPlayProgress"));
     QVERIFY(slider);
@@ -113,7 +122,7 @@ void tst_QPlayerDlg::titleAndLabelBeforeAndAfterTheFirstBlock()
 
     QTest::mouseClick(btnOpen, Qt::LeftButton);
     QVERIFY(btnOpen->styleSheet().contains(QLatin1String(kStopImage)));
-    QTRY_COMPARE(labTime->text(), QStringLiteral("00:00:020/01:05:000"));
+    QTRY_COMPARE(labTime->text(), QStringLiteral("00:00.020/01:05.000"));
     // The wider time text must not take room from the slider the operator may be aiming at.
     dlg.layout()->activate();
     QCOMPARE(slider->width(), sliderWidthBefore);
@@ -134,7 +143,7 @@ void tst_QPlayerDlg::endOfFileRewindsAndNextClickPlaysFromStart()
     QTRY_VERIFY(btnOpen->styleSheet().contains(QLatin1String(kPlayImage)));
     QCOMPARE(m_captured.size(), 5 * QPcmPlayer::BlockBytes);
     QCOMPARE(slider->value(), 0);
-    QCOMPARE(labTime->text(), QStringLiteral("00:00:000/00:00:100"));
+    QCOMPARE(labTime->text(), QStringLiteral("00:00.000/00:00.100"));
 
     // Nothing more is fed while paused; the next click starts again at block 0.
     QTest::qWait(50);
@@ -154,19 +163,19 @@ void tst_QPlayerDlg::heldSliderIgnoresReportsAndReleaseSeeks()
 
     dlg.on_currentPlayPos(6500);
     QCOMPARE(slider->value(), 10);
-    QCOMPARE(labTime->text(), QStringLiteral("00:06:500/01:05:000"));
+    QCOMPARE(labTime->text(), QStringLiteral("00:06.500/01:05.000"));
 
     slider->setSliderDown(true); // sliderPressed
     slider->setValue(50);
     dlg.on_currentPlayPos(13000);
     QCOMPARE(slider->value(), 50);
-    QCOMPARE(labTime->text(), QStringLiteral("00:06:500/01:05:000"));
+    QCOMPARE(labTime->text(), QStringLiteral("00:06.500/01:05.000"));
 
     slider->setSliderDown(false); // sliderReleased: seek to 32500 ms = byte 1 040 000 = block 1625
-    QCOMPARE(labTime->text(), QStringLiteral("00:06:500/01:05:000"));
+    QCOMPARE(labTime->text(), QStringLiteral("00:06.500/01:05.000"));
     QTest::mouseClick(btnOpen, Qt::LeftButton);
     // The next block played brings the label up to date.
-    QTRY_COMPARE(labTime->text(), QStringLiteral("00:32:520/01:05:000"));
+    QTRY_COMPARE(labTime->text(), QStringLiteral("00:32.520/01:05.000"));
     QCOMPARE(m_captured.size(), QPcmPlayer::BlockBytes);
     QCOMPARE(blockNumber(m_captured), 1040000 / QPcmPlayer::BlockBytes);
     QCOMPARE(slider->value(), 50);
@@ -179,12 +188,12 @@ void tst_QPlayerDlg::fileShorterThanOneBlockNeverDividesByZero()
     auto *labTime = dlg.findChild<QLabel *>(QStringLiteral("labTime"));
     auto *slider = dlg.findChild<QSlider *>(QStringLiteral("sliderPlayProgress"));
     auto *btnOpen = dlg.findChild<QPushButton *>(QStringLiteral("btnOpen"));
-    QCOMPARE(labTime->text(), QStringLiteral("00:00:000/00:00:000"));
+    QCOMPARE(labTime->text(), QStringLiteral("00:00.000/00:00.000"));
 
     QTest::mouseClick(btnOpen, Qt::LeftButton);
     // The one short block goes out padded; its report (0 ms) leaves everything at zero.
     QTRY_COMPARE(m_captured.size(), QPcmPlayer::BlockBytes);
-    QCOMPARE(labTime->text(), QStringLiteral("00:00:000/00:00:000"));
+    QCOMPARE(labTime->text(), QStringLiteral("00:00.000/00:00.000"));
     QCOMPARE(slider->value(), 0);
 
     slider->setSliderDown(true);
@@ -192,7 +201,7 @@ void tst_QPlayerDlg::fileShorterThanOneBlockNeverDividesByZero()
     slider->setSliderDown(false);
     dlg.on_currentPlayPos(0);
     QCOMPARE(slider->value(), 0);
-    QCOMPARE(labTime->text(), QStringLiteral("00:00:000/00:00:000"));
+    QCOMPARE(labTime->text(), QStringLiteral("00:00.000/00:00.000"));
 }
 
 void tst_QPlayerDlg::playAndPauseFollowThePlayer()
@@ -211,6 +220,77 @@ void tst_QPlayerDlg::playAndPauseFollowThePlayer()
     QTest::mouseClick(btnOpen, Qt::LeftButton);
     QTRY_VERIFY(m_captured.size() > paused);
     QCOMPARE(blockNumber(m_captured.mid(paused, QPcmPlayer::BlockBytes)), paused / QPcmPlayer::BlockBytes);
+}
+
+void tst_QPlayerDlg::waveformOutlinesTheFileAndClickSeeks()
+{
+    const QString path = writeFile(QStringLiteral("wave.snd"), numberedBlocks(3250)); // 65000 ms
+    QPlayerDlg dlg(path, new CaptureOutput(&m_captured, 1));
+    auto *view = dlg.findChild<QWaveformView *>(QStringLiteral("waveform"));
+    auto *labTime = dlg.findChild<QLabel *>(QStringLiteral("labTime"));
+    auto *btnOpen = dlg.findChild<QPushButton *>(QStringLiteral("btnOpen"));
+    QVERIFY(view);
+    QVERIFY(dlg.hasWaveform()); // a small file is outlined at once
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+
+    // A click at three quarters of the width seeks there; the next block played comes from there.
+    const int x = view->width() * 3 / 4;
+    const unsigned int target = view->millsAt(x);
+    QVERIFY(target > 48000 && target < 50000);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(x, view->height() / 2));
+    QCOMPARE(view->position(), target);
+    QCOMPARE(labTime->text().section('/', 0, 0), RecordTimeText::playTimeText(target / 20 * 20));
+    QTest::mouseClick(btnOpen, Qt::LeftButton);
+    QTRY_COMPARE(m_captured.size(), QPcmPlayer::BlockBytes);
+    QCOMPARE(blockNumber(m_captured), int(target / 20));
+    // The marker follows playback.
+    QTRY_COMPARE(view->position(), target / 20 * 20 + 20);
+}
+
+void tst_QPlayerDlg::longFileIsOutlinedOffTheGuiThread()
+{
+    // Over the size outlined at once: 100 s.
+    const QString path = writeFile(QStringLiteral("long.snd"), numberedBlocks(5000));
+    QVERIFY(QFileInfo(path).size() > QPlayerDlg::SyncWaveformBytes);
+    {
+        QPlayerDlg dlg(path, new CaptureOutput(&m_captured));
+        QTRY_VERIFY(dlg.hasWaveform());
+    }
+    // Closing before the outline is done waits for nothing long and leaks nothing.
+    QPlayerDlg early(path, new CaptureOutput(&m_captured));
+}
+
+void tst_QPlayerDlg::waveformPeaksPerBucket_data()
+{
+    QTest::addColumn<QByteArray>("samples"); // 16-bit little-endian
+    QTest::addColumn<int>("buckets");
+    QTest::addColumn<QString>("peaks");      // "low..high" per bucket
+    auto pcm = [](std::initializer_list<int> values) {
+        QByteArray out;
+        for (int v : values) {
+            out.append(char(v & 0xFF));
+            out.append(char((v >> 8) & 0xFF));
+        }
+        return out;
+    };
+    QTest::newRow("two buckets") << pcm({ 1, -5, 3, 7, -2, 4 }) << 2 << "-5..3 -2..7";
+    QTest::newRow("fewer samples than buckets") << pcm({ 9, -9 }) << 5 << "9..9 -9..-9";
+    QTest::newRow("extremes") << pcm({ -32768, 32767 }) << 1 << "-32768..32767";
+    QTest::newRow("odd trailing byte ignored") << pcm({ 4 }) + QByteArray(1, '\x7f') << 1 << "4..4";
+    QTest::newRow("empty") << QByteArray() << 3 << "";
+}
+
+void tst_QPlayerDlg::waveformPeaksPerBucket()
+{
+    QFETCH(QByteArray, samples);
+    QFETCH(int, buckets);
+    QFETCH(QString, peaks);
+    const QString path = writeFile(QStringLiteral("peaks.snd"), samples);
+    QStringList got;
+    for (const WaveformPeaks::Peak &p : WaveformPeaks::compute(path, buckets))
+        got << QStringLiteral("%1..%2").arg(p.low).arg(p.high);
+    QCOMPARE(got.join(' '), peaks);
 }
 
 QTEST_MAIN(tst_QPlayerDlg)

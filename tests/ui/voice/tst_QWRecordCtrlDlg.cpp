@@ -248,7 +248,8 @@ void tst_QWRecordCtrlDlg::subPageButtonsKeepTheControlPageState()
     auto *ctrlPage = voicePage.findChild<QWRecordCtrlDlg *>();
     QVERIFY(ctrl && manager && tabs && ctrlPage);
     QVERIFY(ctrl->isChecked() && !manager->isChecked());
-    QCOMPARE(tabs->count(), 2);
+    // Recording control, the manager and live listening.
+    QCOMPARE(tabs->count(), 3);
     QCOMPARE(tabs->currentWidget(), ctrlPage);
     QVERIFY(!tabs->tabBar()->isVisibleTo(&voicePage));
 
@@ -264,6 +265,11 @@ void tst_QWRecordCtrlDlg::subPageButtonsKeepTheControlPageState()
     QTest::mouseClick(ctrl, Qt::LeftButton);
     QVERIFY(ctrl->isChecked() && !manager->isChecked());
     QCOMPARE(tabs->currentWidget(), ctrlPage);
+    auto *live = voicePage.findChild<QToolButton *>(QStringLiteral("btnLiveListen"));
+    QTest::mouseClick(live, Qt::LeftButton);
+    QVERIFY(live->isChecked() && !ctrl->isChecked() && !manager->isChecked());
+    QCOMPARE(tabs->currentIndex(), 2);
+    QTest::mouseClick(ctrl, Qt::LeftButton);
     QCOMPARE(g_halApi->getReocrdStatus(), 1);
     QVERIFY(recordButton->styleSheet().contains(QLatin1String(kOnImage)));
 }

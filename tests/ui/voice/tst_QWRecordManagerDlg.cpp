@@ -3,6 +3,8 @@
 #include "recording/QRecordDb.h"
 #include "recording/QRecordPath.h"
 #include "voice/QWRecordManagerDlg.h"
+#include "support/FakeClock.h"
+#include "voice/RecordExportJob.h"
 #include "support/TestAppDir.h"
 #include "VelHalDef.h"
 
@@ -11,7 +13,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QHeaderView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -56,12 +63,21 @@ private slots:
     void playWithSeveralRowsSelectedPlaysTheFirst();
     void openFolderHandsTheLastRowsStationDirectory();
     void malformedTimeOpensPlaysAndDeletesNoFile();
+    void deleteAsksWithCountAndDurationAndNoKeepsEverything();
+    void filtersKeepOnlyMatchingRows_data();
+    void filtersKeepOnlyMatchingRows();
+    void presetsSearchTheirRange_data();
+    void presetsSearchTheirRange();
+    void untouchedRangeFollowsTheClock();
+    void durationAndSizeSortNumericallyAndTotalsAddUp();
+    void exportOfSelectionWritesOneFileEach();
 
     // Stands in for the desktop's handler of local-file URLs.
     void openedUrl(const QUrl &url) { m_opened << url; }
 
 private:
-    void addRecording(const Recording &r, bool withFile = true);
+    void addRecording(const Recording &r, bool withFile = true, int bytes = 6400);
+    QStringList column(int c) const;
     QString pathOf(const Recording &r) const;
     int indexRows(const Recording &r);
     void search(const QString &from, const QString &to);
@@ -110,7 +126,15 @@ QString tst_QWRecordManagerDlg::pathOf(const Recording &r) const
     return QRecordPath::filePath(r.devID, r.type, r.zoneMagic, r.groupID, r.time);
 }
 
-void tst_QWRecordManagerDlg::addRecording(const Recording &r, bool withFile)
+QStringList tst_QWRecordManagerDlg::column(int c) const
+{
+    QStringList out;
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        out << m_table->item(r, c)->text();
+    return out;
+}
+
+void tst_QWRecordManagerDlg::addRecording(const Recording &r, bool withFile, int bytes)
 {
     QCOMPARE(m_writer->insertItem(r.devID, r.type, r.zoneMagic, r.groupID, r.time.toUtf8().constData()), 0);
     if (!withFile)
@@ -118,7 +142,7 @@ void tst_QWRecordManagerDlg::addRecording(const Recording &r, bool withFile)
     QVERIFY(QDir().mkpath(QRecordPath::stationDir(r.devID)));
     QFile f(pathOf(r));
     QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(f.fileName()));
-    f.write(QByteArray(6400, '\x01'));
+    f.write(QByteArray(bytes, '\x01'));
 }
 
 int tst_QWRecordManagerDlg::indexRows(const Recording &r)
@@ -171,6 +195,21 @@ static QAction *action(QWidget *page, const char *name)
     return page->findChild<QAction *>(QLatin1String(name));
 }
 
+// Answers the next question box with `button` and keeps its text.
+static void answerNextQuestion(QMessageBox::StandardButton button, QString *text = nullptr)
+{
+    whenModalShown([button, text](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box) {
+            modal->close();
+            return;
+        }
+        if (text)
+            *text = box->text();
+        box->button(button)->click();
+    });
+}
+
 void tst_QWRecordManagerDlg::searchBoundsAreExclusiveAndNamesComeFromTheNameTable()
 {
     const int station = int(stationDevID());
@@ -182,21 +221,23 @@ void tst_QWRecordManagerDlg::searchBoundsAreExclusiveAndNamesComeFromTheNameTabl
 
     search(QStringLiteral("2025-03-04 08:00:00"), QStringLiteral("2025-03-04 18:00:00"));
     QCOMPARE(m_table->rowCount(), 3);
-    QCOMPARE(m_table->columnCount(), 6);
+    QCOMPARE(m_table->columnCount(), 8);
     QStringList headers;
-    for (int c = 0; c < 6; ++c)
+    for (int c = 0; c < 8; ++c)
         headers << m_table->horizontalHeaderItem(c)->text();
-    QCOMPARE(headers, (QStringList { "设备名称", "设备ID", "语音类型", "区域密码", "组号", "时间" }));
+    QCOMPARE(headers, (QStringList { "设备名称", "设备ID", "语音类型", "区域密码", "组号", "时间", "时长", "大小" }));
 
     const int first = rowOfTime(QStringLiteral("2025-03-04 08:00:01"));
     const int other = rowOfTime(QStringLiteral("2025-03-04 12:30:00"));
     QVERIFY(first >= 0 && other >= 0 && rowOfTime(QStringLiteral("2025-03-04 17:59:59")) >= 0);
     QStringList cells;
-    for (int c = 0; c < 6; ++c)
+    for (int c = 0; c < 8; ++c)
         cells << m_table->item(first, c)->text();
-    QCOMPARE(cells, (QStringList { kStationName, QString::number(station), "0", "1234", "5", "2025-03-04 08:00:01" }));
+    // 6400 bytes of 16 kHz 16-bit mono: 200 ms.
+    QCOMPARE(cells, (QStringList { kStationName, QString::number(station), "中转", "1234", "5", "2025-03-04 08:00:01",
+                                   "00:00:00", "7 KB" }));
     QCOMPARE(m_table->item(other, 0)->text(), QString()); // not in the name table
-    QCOMPARE(m_table->item(other, 2)->text(), QStringLiteral("1"));
+    QCOMPARE(m_table->item(other, 2)->text(), QStringLiteral("代理"));
     QCOMPARE(m_table->item(first, 3)->textAlignment(), int(Qt::AlignCenter));
 
     // A second search replaces the rows.
@@ -235,6 +276,7 @@ void tst_QWRecordManagerDlg::deletingOneRowRemovesFileIndexRowAndTableRow()
     QCOMPARE(m_table->rowCount(), 2);
 
     selectRows({ rowOfTime(gone.time) });
+    answerNextQuestion(QMessageBox::Yes);
     action(m_page.get(), "actDelte")->trigger();
     QCOMPARE(m_table->rowCount(), 1);
     QCOMPARE(m_table->item(0, 5)->text(), keep.time);
@@ -246,6 +288,7 @@ void tst_QWRecordManagerDlg::deletingOneRowRemovesFileIndexRowAndTableRow()
     // A missing file leaves only the index row to remove.
     QVERIFY(QFile::remove(pathOf(keep)));
     selectRows({ 0 });
+    answerNextQuestion(QMessageBox::Yes);
     action(m_page.get(), "actDelte")->trigger();
     QCOMPARE(indexRows(keep), 0);
     QCOMPARE(m_table->rowCount(), 0);
@@ -262,6 +305,7 @@ void tst_QWRecordManagerDlg::deletingSeveralRowsRemovesEachAndRefreshes()
     QCOMPARE(m_table->rowCount(), 4);
 
     selectRows({ rowOfTime(recs[3].time), rowOfTime(recs[0].time), rowOfTime(recs[2].time) });
+    answerNextQuestion(QMessageBox::Yes);
     action(m_page.get(), "actDelte")->trigger();
     for (int i : { 0, 2, 3 }) {
         QVERIFY2(!QFile::exists(pathOf(recs[i])), qPrintable(recs[i].time));
@@ -284,6 +328,7 @@ void tst_QWRecordManagerDlg::deletingOneOfTwoEqualRowsRemovesBothIndexRows()
     QCOMPARE(m_table->rowCount(), 2);
 
     selectRows({ 0 });
+    answerNextQuestion(QMessageBox::Yes);
     action(m_page.get(), "actDelte")->trigger();
     QCOMPARE(indexRows(twin), 0);
     QVERIFY(!QFile::exists(pathOf(twin)));
@@ -374,15 +419,183 @@ void tst_QWRecordManagerDlg::malformedTimeOpensPlaysAndDeletesNoFile()
     QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
     action(m_page.get(), "actOpen")->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    action(m_page.get(), "actDelte")->trigger();
     QTest::qWait(350);
-
     QVERIFY(!shown);
+    answerNextQuestion(QMessageBox::Yes);
+    action(m_page.get(), "actDelte")->trigger();
+
     QVERIFY(m_opened.isEmpty());
     QVERIFY(QFile::exists(victim));
     // The junk index row itself goes: the operator asked to delete it.
     QCOMPARE(indexRows(evil), 0);
     QCOMPARE(m_table->rowCount(), 0);
+}
+
+void tst_QWRecordManagerDlg::deleteAsksWithCountAndDurationAndNoKeepsEverything()
+{
+    const Recording a { 17, 0, 1234, 5, QStringLiteral("2025-03-04 09:00:00") };
+    const Recording b { 18, 1, 99, 3, QStringLiteral("2025-03-04 10:00:00") };
+    addRecording(a, true, 32000 * 65); // 1 min 5 s
+    addRecording(b, true, 32000 * 10);
+    search(QStringLiteral("2025-03-04 00:00:00"), QStringLiteral("2025-03-05 00:00:00"));
+    selectRows({ 0, 1 });
+
+    QString question;
+    answerNextQuestion(QMessageBox::No, &question);
+    action(m_page.get(), "actDelte")->trigger();
+    QVERIFY2(question.contains(QStringLiteral("2 条")) && question.contains(QStringLiteral("00:01:15")),
+             qPrintable(question));
+    QCOMPARE(m_table->rowCount(), 2);
+    QVERIFY(QFile::exists(pathOf(a)) && QFile::exists(pathOf(b)));
+    QCOMPARE(indexRows(a) + indexRows(b), 2);
+}
+
+void tst_QWRecordManagerDlg::filtersKeepOnlyMatchingRows_data()
+{
+    QTest::addColumn<int>("device"); // combo row: 0 all, else the name-table entry
+    QTest::addColumn<int>("type");   // combo row: 0 all, 1 relayed, 2 proxied
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QStringList>("groups");
+    QTest::newRow("none") << 0 << 0 << "" << "" << QStringList { "1", "2", "3", "4" };
+    QTest::newRow("named device") << 1 << 0 << "" << "" << QStringList { "1", "2" };
+    QTest::newRow("proxied") << 0 << 2 << "" << "" << QStringList { "2", "4" };
+    QTest::newRow("zone") << 0 << 0 << "77" << "" << QStringList { "3", "4" };
+    QTest::newRow("group") << 0 << 0 << "" << "3" << QStringList { "3" };
+    QTest::newRow("device and type") << 1 << 1 << "" << "" << QStringList { "1" };
+    QTest::newRow("nothing matches") << 1 << 0 << "77" << "" << QStringList {};
+}
+
+void tst_QWRecordManagerDlg::filtersKeepOnlyMatchingRows()
+{
+    QFETCH(int, device);
+    QFETCH(int, type);
+    QFETCH(QString, zone);
+    QFETCH(QString, group);
+    QFETCH(QStringList, groups);
+    const int station = int(stationDevID());
+    addRecording({ station, 0, 1234, 1, QStringLiteral("2025-03-04 09:00:00") });
+    addRecording({ station, 1, 1234, 2, QStringLiteral("2025-03-04 09:10:00") });
+    addRecording({ 77, 0, 77, 3, QStringLiteral("2025-03-04 09:20:00") });
+    addRecording({ 78, 1, 77, 4, QStringLiteral("2025-03-04 09:30:00") });
+
+    m_page = std::make_unique<QWRecordManagerDlg>();
+    m_table = m_page->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    auto *devices = m_page->findChild<QComboBox *>(QStringLiteral("comboDevice"));
+    QCOMPARE(devices->count(), 2); // all, and the one station of the name table
+    QVERIFY2(devices->itemText(1).contains(kStationName), qPrintable(devices->itemText(1)));
+    devices->setCurrentIndex(device);
+    m_page->findChild<QComboBox *>(QStringLiteral("comboType"))->setCurrentIndex(type);
+    m_page->findChild<QLineEdit *>(QStringLiteral("editZone"))->setText(zone);
+    m_page->findChild<QLineEdit *>(QStringLiteral("editGroup"))->setText(group);
+    search(QStringLiteral("2025-03-04 00:00:00"), QStringLiteral("2025-03-05 00:00:00"));
+    QStringList shown = column(4);
+    shown.sort();
+    QCOMPARE(shown, groups);
+}
+
+void tst_QWRecordManagerDlg::presetsSearchTheirRange_data()
+{
+    QTest::addColumn<int>("preset"); // combo row
+    QTest::addColumn<QStringList>("groups");
+    // The clock stands at 2025-03-04 09:15:02.
+    QTest::newRow("最近1小时") << 1 << QStringList { "2", "3" };
+    QTest::newRow("今天") << 2 << QStringList { "1", "2", "3" };
+    QTest::newRow("昨天") << 3 << QStringList { "4", "5" };
+    QTest::newRow("最近7天") << 4 << QStringList { "1", "2", "3", "4", "5" };
+}
+
+void tst_QWRecordManagerDlg::presetsSearchTheirRange()
+{
+    QFETCH(int, preset);
+    QFETCH(QStringList, groups);
+    addRecording({ 17, 0, 1, 1, QStringLiteral("2025-03-04 00:00:00") }); // today's first second
+    addRecording({ 17, 0, 1, 2, QStringLiteral("2025-03-04 08:30:00") });
+    addRecording({ 17, 0, 1, 3, QStringLiteral("2025-03-04 09:15:02") }); // now
+    addRecording({ 17, 0, 1, 4, QStringLiteral("2025-03-03 00:00:00") });
+    addRecording({ 17, 0, 1, 5, QStringLiteral("2025-03-03 23:59:59") });
+    addRecording({ 17, 0, 1, 6, QStringLiteral("2025-02-25 09:15:01") }); // a week and a second ago
+    addRecording({ 17, 0, 1, 7, QStringLiteral("2025-03-05 09:00:00") }); // tomorrow
+
+    FakeClock clock;
+    m_page = std::make_unique<QWRecordManagerDlg>();
+    m_page->setClock(&clock);
+    m_table = m_page->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    auto *presets = m_page->findChild<QComboBox *>(QStringLiteral("comboPreset"));
+    presets->setCurrentIndex(preset);
+    emit presets->activated(preset);
+    QStringList shown = column(4);
+    shown.sort();
+    QCOMPARE(shown, groups);
+}
+
+void tst_QWRecordManagerDlg::untouchedRangeFollowsTheClock()
+{
+    FakeClock clock; // 2025-03-04 09:15:02
+    addRecording({ 17, 0, 1, 1, QStringLiteral("2025-03-04 09:00:00") });
+    addRecording({ 17, 0, 1, 2, QStringLiteral("2025-03-06 12:00:00") }); // two days on
+    m_page = std::make_unique<QWRecordManagerDlg>();
+    m_page->setClock(&clock);
+    m_table = m_page->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    auto *searchButton = m_page->findChild<QPushButton *>(QStringLiteral("btnSearch"));
+    QTest::mouseClick(searchButton, Qt::LeftButton);
+    QCOMPARE(column(4), QStringList { "1" });
+
+    clock.advance(qint64(2) * 24 * 3600 * 1000 + 3 * 3600 * 1000); // 2025-03-06 12:15:02
+    QTest::mouseClick(searchButton, Qt::LeftButton);
+    QCOMPARE(column(4), QStringList { "2" });
+
+    // A range the operator typed stays as typed.
+    auto *end = m_page->findChild<QDateTimeEdit *>(QStringLiteral("dateTimeNext"));
+    end->setDateTime(QDateTime(QDate(2025, 3, 6), QTime(11, 0)));
+    clock.advance(3600 * 1000);
+    QTest::mouseClick(searchButton, Qt::LeftButton);
+    QCOMPARE(column(4), QStringList {});
+    QCOMPARE(end->dateTime(), QDateTime(QDate(2025, 3, 6), QTime(11, 0)));
+}
+
+void tst_QWRecordManagerDlg::durationAndSizeSortNumericallyAndTotalsAddUp()
+{
+    // 9 s, 10 s and 100 s: as text "100" would sort before "9".
+    addRecording({ 17, 0, 1, 1, QStringLiteral("2025-03-04 09:00:00") }, true, 32000 * 100);
+    addRecording({ 17, 0, 1, 2, QStringLiteral("2025-03-04 09:10:00") }, true, 32000 * 9);
+    addRecording({ 17, 0, 1, 3, QStringLiteral("2025-03-04 09:20:00") }, true, 32000 * 10);
+    search(QStringLiteral("2025-03-04 00:00:00"), QStringLiteral("2025-03-05 00:00:00"));
+    m_table->sortByColumn(7, Qt::AscendingOrder);
+    QCOMPARE(column(4), (QStringList { "2", "3", "1" }));
+    m_table->horizontalHeader()->setSortIndicator(6, Qt::DescendingOrder);
+    QCOMPARE(column(4), (QStringList { "1", "3", "2" }));
+    QCOMPARE(column(6), (QStringList { "00:01:40", "00:00:10", "00:00:09" }));
+    const QString totals = m_page->findChild<QLabel *>(QStringLiteral("labTotals"))->text();
+    QVERIFY2(totals.contains(QStringLiteral("3 条")) && totals.contains(QStringLiteral("00:01:59")), qPrintable(totals));
+
+    // Sorted rows still name their own files.
+    selectRows({ 0 });
+    answerNextQuestion(QMessageBox::Yes);
+    action(m_page.get(), "actDelte")->trigger();
+    QVERIFY(!QFile::exists(pathOf({ 17, 0, 1, 1, QStringLiteral("2025-03-04 09:00:00") })));
+    QVERIFY(QFile::exists(pathOf({ 17, 0, 1, 3, QStringLiteral("2025-03-04 09:20:00") })));
+}
+
+void tst_QWRecordManagerDlg::exportOfSelectionWritesOneFileEach()
+{
+    const int station = int(stationDevID());
+    addRecording({ station, 0, 1, 1, QStringLiteral("2025-03-04 09:00:00") }, true, 32000);
+    addRecording({ 77, 1, 1, 2, QStringLiteral("2025-03-04 09:10:00") }, true, 16000);
+    search(QStringLiteral("2025-03-04 00:00:00"), QStringLiteral("2025-03-05 00:00:00"));
+    const QString target = m_app->filePath(QStringLiteral("\\out"));
+    QVERIFY(QDir().mkpath(target));
+    QSignalSpy done(m_page.get(), &QWRecordManagerDlg::exportFinished);
+    selectRows({ 0, 1 });
+    QVERIFY(m_page->exportSelected(RecordingExport::Flac, false, target));
+    QVERIFY(!m_page->exportSelected(RecordingExport::Flac, false, target)); // one at a time
+    QVERIFY(done.wait(10000));
+    const auto outcome = done.first().first().value<RecordingExport::Outcome>();
+    QCOMPARE(int(outcome.result), int(RecordingExport::Ok));
+    QStringList names = QDir(target).entryList(QDir::Files);
+    names.sort();
+    QCOMPARE(names, (QStringList { "77 2025-03-04 09-10-00.flac", kStationName + " 2025-03-04 09-00-00.flac" }));
+    QVERIFY(!m_page->isExporting());
 }
 
 QTEST_MAIN(tst_QWRecordManagerDlg)

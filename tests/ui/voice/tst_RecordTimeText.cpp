@@ -38,10 +38,10 @@ void tst_RecordTimeText::playTimeIsMinutesSecondsMillis_data()
 {
     QTest::addColumn<quint32>("mills");
     QTest::addColumn<QString>("text");
-    QTest::newRow("zero") << quint32(0) << "00:00:000";
-    QTest::newRow("first block") << quint32(20) << "00:00:020";
-    QTest::newRow("65 s") << quint32(65000) << "01:05:000";
-    QTest::newRow("full recording, 20 min") << quint32(1200000) << "20:00:000";
+    QTest::newRow("zero") << quint32(0) << "00:00.000";
+    QTest::newRow("first block") << quint32(20) << "00:00.020";
+    QTest::newRow("65 s") << quint32(65000) << "01:05.000";
+    QTest::newRow("full recording, 20 min") << quint32(1200000) << "20:00.000";
 }
 
 void tst_RecordTimeText::playTimeIsMinutesSecondsMillis()

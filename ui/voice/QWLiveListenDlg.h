@@ -1,0 +1,50 @@
+#pragma once
+
+#include "audio/QLiveListen.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QNameTable;
+class QPushButton;
+class QTableWidget;
+
+// Live listening: the talk paths active right now with their level, refreshed a few times a second, and
+// one of them played live. The voice tap is installed only while the page is shown or playing.
+class QWLiveListenDlg : public QWidget
+{
+    Q_OBJECT
+public:
+    // tapInstaller: installs (or with null removes) the tap in the registry; empty = the facade.
+    explicit QWLiveListenDlg(QWidget *parent = nullptr, QLiveListen *listener = nullptr,
+                             std::function<void(QVoiceTap *)> tapInstaller = {});
+    ~QWLiveListenDlg() override;
+
+    QLiveListen *listener() const { return m_listener; }
+    // Refreshes the list now (the timer does it every RefreshMs while the page is shown).
+    void refresh();
+
+    static constexpr int RefreshMs = 250;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void toggleListening();
+    void onEnded();
+    void updateTap();
+
+    QLiveListen *m_listener;
+    bool m_ownsListener;
+    std::function<void(QVoiceTap *)> m_installTap;
+    QNameTable *m_names;
+    QTableWidget *m_table;
+    QPushButton *m_listen;
+    QLabel *m_status;
+    QTimer m_refresh;
+    bool m_tapInstalled = false;
+};
