@@ -17,6 +17,13 @@ CREATE TABLE IF NOT EXISTS Terminal (
     Name TEXT
 );
 
+-- The last call-control status of each terminal (1-4), restored at start. The program also creates this
+-- table in a database installed without it.
+CREATE TABLE IF NOT EXISTS TerminalStatus (
+    ID INTEGER PRIMARY KEY,
+    Status INTEGER NOT NULL
+);
+
 CREATE TABLE IF NOT EXISTS Panorama (
     serial TEXT UNIQUE,
     x INTEGER,

@@ -137,6 +137,13 @@ int VelHalApi::VelHalInitial()
     m_supervision.start();
 
     m_initialResult = m_terminalDb->OpenDb();
+    if (m_initialResult == 0) {
+        if (SettingsStore::shared().boolValue(QStringLiteral("terminal/restoreStatuses"), true))
+            m_restoredStatuses = m_terminalDb->loadStatuses();
+        connect(
+            &m_terminalManager, &QTerminalManager::terminalStatusChanged, this,
+            [this](int id, int status) { m_terminalDb->saveStatus(id, status); }, Qt::DirectConnection);
+    }
     return m_initialResult;
 }
 
@@ -369,7 +376,10 @@ QList<QSqlRecord> VelHalApi::findAllRecord()
 
 void VelHalApi::addTerminalToManager(unsigned int id)
 {
+    const int restored = m_restoredStatuses.take(static_cast<int>(id));
     m_terminalManager.addTerminal(static_cast<int>(id));
+    if (restored != 0)
+        m_terminalManager.setTerminalStatus(static_cast<int>(id), restored);
 }
 
 void VelHalApi::removeTerminalFromManager(unsigned int id)

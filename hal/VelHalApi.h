@@ -73,6 +73,8 @@ public:
     QString findNameById(unsigned int id);
     QList<QSqlRecord> findAllRecord();
 
+    // The terminal starts with the status it had when the program last ran, unless the setting
+    // "terminal/restoreStatuses" (default on) is off: then with send and receive.
     void addTerminalToManager(unsigned int id);
     void removeTerminalFromManager(unsigned int id);
     // A TERMINAL_CALL_STATUS value; TERMINAL_CALL_UNREGISTERED for an unknown ID.
@@ -200,4 +202,6 @@ private:
 
     bool m_initialised = false;
     int m_initialResult = -1;
+    // Statuses stored by the previous run, each handed to its terminal when it is added (once).
+    QHash<int, int> m_restoredStatuses;
 };

@@ -7,6 +7,7 @@ BUILD="${VELMS_BUILD_DIR:-$ROOT/build}"
 
 # Debian 12 packages. libqt5sql5-sqlite is only a Recommends of the Qt SQL module and must be named.
 BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtmultimedia5-dev libqt5sql5-sqlite libqt5multimedia5-plugins qttranslations5-l10n
+    qttools5-dev qttools5-dev-tools
     sqlite3 fonts-wqy-microhei libsndfile1-dev libzip-dev)
 TEST_PKGS=(iproute2 sox)
 RUN_PKGS=(pkexec)

@@ -43,6 +43,11 @@ int QTerminalDB::OpenDb()
         qCWarning(lcRegistry) << "cannot open" << m_db.databaseName() << m_db.lastError().text();
         return ResultFailed;
     }
+    // Databases installed before the statuses were kept lack the table; the terminals work without it.
+    QSqlQuery create(m_db);
+    if (!create.exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS TerminalStatus (ID INTEGER PRIMARY KEY, Status INTEGER NOT NULL)")))
+        qCWarning(lcRegistry) << "cannot create TerminalStatus" << create.lastError().text();
     return ResultOk;
 }
 
@@ -118,4 +123,42 @@ QList<QSqlRecord> QTerminalDB::findAllRecord()
     for (bool valid = query.first(); valid; valid = query.next())
         records.append(query.record());
     return records;
+}
+
+int QTerminalDB::saveStatus(int id, int status)
+{
+    if (!m_db.isOpen())
+        return ResultFailed;
+    QSqlQuery query(m_db);
+    if (status >= TERMINAL_CALL_NONE && status <= TERMINAL_CALL_SEND_RECV) {
+        query.prepare(QStringLiteral("INSERT OR REPLACE INTO TerminalStatus (ID, Status) VALUES (:ID, :Status)"));
+        query.bindValue(QStringLiteral(":Status"), status);
+    } else {
+        query.prepare(QStringLiteral("DELETE FROM TerminalStatus WHERE ID = :ID"));
+    }
+    query.bindValue(QStringLiteral(":ID"), id);
+    if (!query.exec()) {
+        qCWarning(lcRegistry) << "cannot store status" << id << status << query.lastError().text();
+        return ResultFailed;
+    }
+    return ResultOk;
+}
+
+QHash<int, int> QTerminalDB::loadStatuses()
+{
+    QHash<int, int> statuses;
+    if (!m_db.isOpen())
+        return statuses;
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("SELECT ID, Status FROM TerminalStatus")))
+        return statuses;
+    while (query.next()) {
+        bool idOk = false;
+        bool statusOk = false;
+        const int id = query.value(0).toInt(&idOk);
+        const int status = query.value(1).toInt(&statusOk);
+        if (idOk && statusOk && status >= TERMINAL_CALL_NONE && status <= TERMINAL_CALL_SEND_RECV)
+            statuses.insert(id, status);
+    }
+    return statuses;
 }

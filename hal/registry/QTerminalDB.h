@@ -2,6 +2,7 @@
 
 #include "VelHalApiGlobal.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
@@ -30,6 +31,13 @@ public:
     QString findNameByID(int id);
     // Every row (fields "ID" and "Name") in the order the query yields them; empty when not open.
     QList<QSqlRecord> findAllRecord();
+
+    // The last call-control status of each terminal, kept in table TerminalStatus (created on open when an
+    // older database lacks it) so that a restart does not put muted terminals back on air.
+    // A status of 1-4 is stored, anything else removes the terminal's row. 0, or -1 when not open or failed.
+    int saveStatus(int id, int status);
+    // The stored statuses by ID; rows whose status is outside 1-4 (a hand-edited file) are left out.
+    QHash<int, int> loadStatuses();
 
 private:
     QSqlDatabase m_db;

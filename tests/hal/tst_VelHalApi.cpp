@@ -1,6 +1,7 @@
 #include "support/NetNsTestMain.h"
 #include "QAppDir.h"
 #include "registry/QBsInfo.h"
+#include "settings/SettingsStore.h"
 #include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
@@ -27,6 +28,8 @@ private slots:
     void forwardsToStoreManagerLogAndMap();
     void stationEventsFollowReportsSilenceAndVoice();
     void recordingEventsNameTheFileAndFollowTheSwitch();
+    void terminalStatusesSurviveARestart_data();
+    void terminalStatusesSurviveARestart();
     void terminalStatusChangesAreAnnouncedWhateverTheSource_data();
     void terminalStatusChangesAreAnnouncedWhateverTheSource();
 };
@@ -334,6 +337,63 @@ void tst_VelHalApi::callControlBroadcastLeavesAsRelayedData()
         records << QString::fromLatin1(d.mid(32).toHex());
     }
     QCOMPARE(records, (QStringList { "0a04ff02012c", "0a04ff02012c", "0a04ff040105", "0a04ff040105" }));
+}
+
+void tst_VelHalApi::terminalStatusesSurviveARestart_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<QStringList>("records");
+
+    // Before the restart: 5 muted (none), 300 send only, 9 set to receive only and then removed, 12 untouched.
+    // After it the terminals come back in the order 9, 300, 5, 12; the records name them by their low byte.
+    QTest::newRow("restored by default")
+        << QString() << QStringList { "5=1", "300=2", "9=4", "12=4" }
+        << QStringList { "0a04ff010105", "0a04ff02012c", "0a05ff0402090c" };
+    QTest::newRow("restore switched off: all send and receive")
+        << "false" << QStringList { "5=4", "300=4", "9=4", "12=4" } << QStringList { "0a07ff0404092c050c" };
+}
+
+// The status of each terminal outlives the program, and the first broadcast after the start carries it.
+void tst_VelHalApi::terminalStatusesSurviveARestart()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, statuses);
+    QFETCH(QStringList, records);
+
+    TestAppDir dir;
+    SettingsStore settings(dir.path() + QStringLiteral("/VelMs.ini"));
+    if (!setting.isEmpty())
+        settings.setValue(QStringLiteral("terminal/restoreStatuses"), setting);
+    SettingsStore::setShared(&settings);
+    {
+        VelHalApi api;
+        QCOMPARE(api.VelHalInitial(), 0);
+        for (unsigned id : { 5u, 300u, 9u, 12u })
+            api.addTerminalToManager(id);
+        api.setTerminalStatusByID(5, TERMINAL_CALL_NONE);
+        api.setTerminalStatusByID(300, TERMINAL_CALL_SEND);
+        api.setTerminalStatusByID(9, TERMINAL_CALL_RECV);
+        api.removeTerminalFromManager(9);
+    }
+
+    Device device;
+    QVERIFY(device.open());
+    VelHalApi api;
+    QCOMPARE(api.VelHalInitial(), 0);
+    for (unsigned id : { 9u, 300u, 5u, 12u })
+        api.addTerminalToManager(id);
+    SettingsStore::setShared(nullptr);
+    QStringList got;
+    for (unsigned id : { 5u, 300u, 9u, 12u })
+        got << QStringLiteral("%1=%2").arg(id).arg(api.getTerminalStatusByID(id));
+    QCOMPARE(got, statuses);
+
+    QStringList sent;
+    for (const QByteArray &d : device.collectBeforeMarker(0xA5, [&] { api.sendAllTerminalCallCtrlStatus(); }))
+        sent << QString::fromLatin1(d.mid(32).toHex());
+    sent.removeDuplicates();
+    QCOMPARE(sent, records);
 }
 
 void tst_VelHalApi::forwardsToStoreManagerLogAndMap()

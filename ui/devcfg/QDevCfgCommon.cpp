@@ -14,6 +14,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <QCoreApplication>
 
 Q_LOGGING_CATEGORY(lcDevCfg, "velms.ui.devcfg")
 
@@ -26,78 +27,78 @@ namespace DevCfg {
 
 QStringList switchList()
 {
-    return { QStringLiteral("关闭"), QStringLiteral("打开") };
+    return { QCoreApplication::translate("DevCfg", "关闭"), QCoreApplication::translate("DevCfg", "打开") };
 }
 
 QStringList sceneLevelList()
 {
-    return { QStringLiteral("等级0"), QStringLiteral("等级一"), QStringLiteral("等级二") };
+    return { QCoreApplication::translate("DevCfg", "等级0"), QCoreApplication::translate("DevCfg", "等级一"), QCoreApplication::translate("DevCfg", "等级二") };
 }
 
 QStringList sceneLevelDigitsList()
 {
-    return { QStringLiteral("等级0"), QStringLiteral("等级1"), QStringLiteral("等级2") };
+    return { QCoreApplication::translate("DevCfg", "等级0"), QCoreApplication::translate("DevCfg", "等级1"), QCoreApplication::translate("DevCfg", "等级2") };
 }
 
 QStringList backgroundLevelList()
 {
-    return { QStringLiteral("不使用背景声抑制功能"), QStringLiteral("背景声抑制程度1%"),
-             QStringLiteral("背景声抑制程度2%"),     QStringLiteral("背景声抑制程度3%"),
-             QStringLiteral("背景声抑制程度4%"),     QStringLiteral("背景声抑制程度5%") };
+    return { QCoreApplication::translate("DevCfg", "不使用背景声抑制功能"), QCoreApplication::translate("DevCfg", "背景声抑制程度1%"),
+             QCoreApplication::translate("DevCfg", "背景声抑制程度2%"),     QCoreApplication::translate("DevCfg", "背景声抑制程度3%"),
+             QCoreApplication::translate("DevCfg", "背景声抑制程度4%"),     QCoreApplication::translate("DevCfg", "背景声抑制程度5%") };
 }
 
 QStringList runningModeList()
 {
-    return { QStringLiteral("标准模式"), QStringLiteral("独立指挥") };
+    return { QCoreApplication::translate("DevCfg", "标准模式"), QCoreApplication::translate("DevCfg", "独立指挥") };
 }
 
 QStringList runningModeExtensionList()
 {
-    return { QStringLiteral("标准模式"), QStringLiteral("独立指挥"), QStringLiteral("临时模式一"),
-             QStringLiteral("临时模式二"), QStringLiteral("矩阵模式") };
+    return { QCoreApplication::translate("DevCfg", "标准模式"), QCoreApplication::translate("DevCfg", "独立指挥"), QCoreApplication::translate("DevCfg", "临时模式一"),
+             QCoreApplication::translate("DevCfg", "临时模式二"), QCoreApplication::translate("DevCfg", "矩阵模式") };
 }
 
 QStringList runningModeRepeaterList()
 {
     // Indices 2 and 3 are placeholders so that matrix mode keeps its value 4.
-    return { QStringLiteral("标准模式"), QStringLiteral("独立指挥"), QStringLiteral("空"), QStringLiteral("空"),
-             QStringLiteral("矩阵模式") };
+    return { QCoreApplication::translate("DevCfg", "标准模式"), QCoreApplication::translate("DevCfg", "独立指挥"), QCoreApplication::translate("DevCfg", "空"), QCoreApplication::translate("DevCfg", "空"),
+             QCoreApplication::translate("DevCfg", "矩阵模式") };
 }
 
 QStringList tallyTypeList()
 {
-    return { QStringLiteral("25针并口输入模式"),   QStringLiteral("BMD_Tally格式"),
-             QStringLiteral("ZAMO_Tally标准格式"), QStringLiteral("北京凯迪切换台"),
-             QStringLiteral("ZAMO_Tally简易格式"), QStringLiteral("ZAMO UDP格式"),
-             QStringLiteral("广州亚广导播键盘"),   QStringLiteral("哈尔滨尼佳"),
-             QStringLiteral("中帝威RS485"),        QStringLiteral("逻兰串口RS232"),
-             QStringLiteral("主机远程Tally"),      QStringLiteral("ZAMO_Tally标准格式(外接)"),
+    return { QCoreApplication::translate("DevCfg", "25针并口输入模式"),   QCoreApplication::translate("DevCfg", "BMD_Tally格式"),
+             QCoreApplication::translate("DevCfg", "ZAMO_Tally标准格式"), QCoreApplication::translate("DevCfg", "北京凯迪切换台"),
+             QCoreApplication::translate("DevCfg", "ZAMO_Tally简易格式"), QCoreApplication::translate("DevCfg", "ZAMO UDP格式"),
+             QCoreApplication::translate("DevCfg", "广州亚广导播键盘"),   QCoreApplication::translate("DevCfg", "哈尔滨尼佳"),
+             QCoreApplication::translate("DevCfg", "中帝威RS485"),        QCoreApplication::translate("DevCfg", "逻兰串口RS232"),
+             QCoreApplication::translate("DevCfg", "主机远程Tally"),      QCoreApplication::translate("DevCfg", "ZAMO_Tally标准格式(外接)"),
              QStringLiteral("Lumantek"),           QStringLiteral("tsl5.0 panasonic") };
 }
 
 QStringList pin25TypeList()
 {
-    return { QStringLiteral("通断模式"), QStringLiteral("高低电平模式") };
+    return { QCoreApplication::translate("DevCfg", "通断模式"), QCoreApplication::translate("DevCfg", "高低电平模式") };
 }
 
 QStringList bmdTallyBlockList()
 {
-    return { QStringLiteral("1～12 路tally信号"), QStringLiteral("13～24 路tally信号"),
-             QStringLiteral("25～36 路tally信号"), QStringLiteral("37～40 路tally信号") };
+    return { QCoreApplication::translate("DevCfg", "1～12 路tally信号"), QCoreApplication::translate("DevCfg", "13～24 路tally信号"),
+             QCoreApplication::translate("DevCfg", "25～36 路tally信号"), QCoreApplication::translate("DevCfg", "37～40 路tally信号") };
 }
 
 QStringList deviceTypeNames()
 {
-    return { QStringLiteral("无线主机"),  QStringLiteral("中继台"),   QStringLiteral("VEL矩阵主机"),
-             QStringLiteral("控制面板"),  QStringLiteral("有线主机"), QStringLiteral("有线分机"),
-             QStringLiteral("语音转换器") };
+    return { QCoreApplication::translate("DevCfg", "无线主机"),  QCoreApplication::translate("DevCfg", "中继台"),   QCoreApplication::translate("DevCfg", "VEL矩阵主机"),
+             QCoreApplication::translate("DevCfg", "控制面板"),  QCoreApplication::translate("DevCfg", "有线主机"), QCoreApplication::translate("DevCfg", "有线分机"),
+             QCoreApplication::translate("DevCfg", "语音转换器") };
 }
 
 QString deviceTypeName(int devType)
 {
     static const QStringList names = deviceTypeNames();
     if (devType < 0 || devType >= names.size())
-        return QStringLiteral("未知设备");
+        return QCoreApplication::translate("DevCfg", "未知设备");
     return names.at(devType);
 }
 
@@ -165,8 +166,8 @@ bool checkAddressFields(const QList<QLineEdit *> &fields)
 
 void warnBadAddress()
 {
-    QMessageBox::warning(nullptr, QStringLiteral("警告"),
-                         QStringLiteral("IP地址、子网掩码、网关地址、代理服务器的填写有错！"), QMessageBox::Ok);
+    QMessageBox::warning(nullptr, QCoreApplication::translate("DevCfg", "警告"),
+                         QCoreApplication::translate("DevCfg", "IP地址、子网掩码、网关地址、代理服务器的填写有错！"), QMessageBox::Ok);
 }
 
 uint32_t checkedAddressOf(const QLineEdit *edit)

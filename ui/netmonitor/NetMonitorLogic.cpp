@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <QCoreApplication>
 
 PanoImageChoice choosePanoImage(int status, int useStatus, bool blinkPhase)
 {
@@ -55,5 +56,5 @@ QString panoImageFileName(const QString &fullPath)
 
 QString panoUseStatusText(int useStatus)
 {
-    return useStatus == PANO_DEV_USE_NORMAL ? QStringLiteral("正常") : QStringLiteral("维修");
+    return useStatus == PANO_DEV_USE_NORMAL ? QCoreApplication::translate("NetMonitor", "正常") : QCoreApplication::translate("NetMonitor", "维修");
 }

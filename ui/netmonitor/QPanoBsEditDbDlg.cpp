@@ -31,7 +31,7 @@ QPanoBsEditDbDlg::~QPanoBsEditDbDlg()
 void QPanoBsEditDbDlg::initTable()
 {
     QTableWidget *table = ui->m_tablePanoBs;
-    const QStringList headers { QStringLiteral("序列号"), QStringLiteral("维护状态"), QStringLiteral("名字") };
+    const QStringList headers { tr("序列号"), tr("维护状态"), tr("名字") };
     table->setColumnCount(headers.size());
     for (int c = 0; c < headers.size(); ++c) {
         auto *item = new QTableWidgetItem(headers.at(c));

@@ -18,8 +18,8 @@ QPanoDeviceCfgDlg::QPanoDeviceCfgDlg(QString serial, QWidget *parent)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
 
-    ui->m_comMaintenanceStatus->addItem(QStringLiteral("正常使用"));
-    ui->m_comMaintenanceStatus->addItem(QStringLiteral("维护中"));
+    ui->m_comMaintenanceStatus->addItem(tr("正常使用"));
+    ui->m_comMaintenanceStatus->addItem(tr("维护中"));
 
     if (!m_serial.isEmpty()) {
         ui->m_editSerial->setText(m_serial);
@@ -58,7 +58,7 @@ void QPanoDeviceCfgDlg::on_m_btnSet_clicked()
             ui->m_editHeight, ui->m_editOnlineImg, ui->m_editOfflineImg, ui->m_editMaintenanceImg };
     for (const QLineEdit *edit : required) {
         if (edit->text().isEmpty()) {
-            QMessageBox::warning(this, QStringLiteral("警告"), QStringLiteral("禁止存在空白。"), QMessageBox::Ok);
+            QMessageBox::warning(this, tr("警告"), tr("禁止存在空白。"), QMessageBox::Ok);
             return;
         }
     }

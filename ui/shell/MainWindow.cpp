@@ -28,7 +28,7 @@ MainWindow::MainWindow(QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
 
     ui->widgetTitle->setMainWindow(this);
-    ui->widgetTitle->setTitleText(QStringLiteral(" VelMs管理软件 v1.0.1.0"));
+    ui->widgetTitle->setTitleText(tr(" VelMs管理软件 v1.0.1.0"));
     connect(ui->widgetTitle, &QWTitle::historyRequested, this, [this]() {
         if (!g_halApi)
             return;

@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "PlatformRights.h"
 #include "ProcessLimits.h"
+#include "common/UiLanguage.h"
 #include "VelHalApi.h"
 
 #include <QApplication>
@@ -25,10 +26,7 @@ int run(int &argc, char **argv, const Platform &platform)
     // Before the application object exists, as nothing else may run without the rights decided.
     const bool elevated = platform.isElevated();
     QApplication app(argc, argv);
-    // The interface is Chinese: Qt's own texts (message-box buttons, context menus) must be too.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtTexts);
+    UiLanguage::installFromSettings(app);
     return startUp(app, elevated, platform);
 }
 
@@ -52,8 +50,8 @@ int startUp(QApplication &app, bool elevated, const Platform &platform)
 
 int refuseWithoutRights(const Platform &platform)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("权限不足"),
-                    QStringLiteral("程序必须管理员权限运行，是否自动以管理员重新启动？"),
+    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("Startup", "权限不足"),
+                    QCoreApplication::translate("Startup", "程序必须管理员权限运行，是否自动以管理员重新启动？"),
                     QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::NoButton);
     if (box.exec() == QMessageBox::Yes && platform.restartElevated)

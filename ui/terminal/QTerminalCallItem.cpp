@@ -39,7 +39,7 @@ void QTerminalCallItem::applyStatus(int status)
 
 void QTerminalCallItem::on_btnDelete_clicked()
 {
-    QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("是否确认要删除？"),
+    QMessageBox box(QMessageBox::Question, QString(), tr("是否确认要删除？"),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Cancel);
     if (box.exec() == QMessageBox::Ok)

@@ -1,3 +1,4 @@
+#include "VelHalDef.h"
 #include "registry/QTerminalDB.h"
 #include "support/TestAppDir.h"
 
@@ -18,6 +19,9 @@ private slots:
     void unopenedOrUnopenableDatabase();
     void twoConnectionsShareTheFile();
     void destructionReleasesConnectionName();
+    void statusesAreKeptAcrossConnections_data();
+    void statusesAreKeptAcrossConnections();
+    void statusTableIsAddedToAnOlderDatabase();
 };
 
 namespace {
@@ -171,6 +175,62 @@ void tst_QTerminalDB::destructionReleasesConnectionName()
     QTerminalDB again(QStringLiteral("terminal"));
     QCOMPARE(again.OpenDb(), 0);
     QCOMPARE(again.findNameByID(1), QStringLiteral("a"));
+}
+
+void tst_QTerminalDB::statusesAreKeptAcrossConnections_data()
+{
+    QTest::addColumn<QStringList>("writes");
+    QTest::addColumn<QStringList>("stored");
+
+    QTest::newRow("each status") << QStringList { "1=1", "2=2", "3=3", "4=4" }
+                                 << QStringList { "1=1", "2=2", "3=3", "4=4" };
+    QTest::newRow("the last write wins") << QStringList { "5=1", "5=3", "5=2" } << QStringList { "5=2" };
+    QTest::newRow("unregistered removes") << QStringList { "6=1", "7=2", "6=0" } << QStringList { "7=2" };
+    QTest::newRow("outside 1-4 removes, never stores") << QStringList { "8=3", "8=5", "9=-1" } << QStringList {};
+}
+
+void tst_QTerminalDB::statusesAreKeptAcrossConnections()
+{
+    QFETCH(QStringList, writes);
+    QFETCH(QStringList, stored);
+    TestAppDir app;
+    {
+        QTerminalDB db(QStringLiteral("terminal"));
+        QCOMPARE(db.OpenDb(), 0);
+        for (const QString &w : writes)
+            QCOMPARE(db.saveStatus(w.section('=', 0, 0).toInt(), w.section('=', 1).toInt()), 0);
+    }
+    QTerminalDB again(QStringLiteral("terminal"));
+    QCOMPARE(again.OpenDb(), 0);
+    const QHash<int, int> loaded = again.loadStatuses();
+    QStringList got;
+    for (auto it = loaded.begin(); it != loaded.end(); ++it)
+        got << QStringLiteral("%1=%2").arg(it.key()).arg(it.value());
+    got.sort();
+    QCOMPARE(got, stored);
+}
+
+void tst_QTerminalDB::statusTableIsAddedToAnOlderDatabase()
+{
+    TestAppDir app;
+    const QString file = app.filePath("\\VelMs.db");
+    QVERIFY(execOn(file, QStringLiteral("DROP TABLE TerminalStatus")));
+    // A value a hand edit could leave: read back as nothing, not as a status.
+    {
+        QTerminalDB db(QStringLiteral("terminal"));
+        QCOMPARE(db.OpenDb(), 0);
+        QCOMPARE(db.saveStatus(3, TERMINAL_CALL_SEND), 0);
+    }
+    QVERIFY(execOn(file, QStringLiteral("INSERT INTO TerminalStatus VALUES (4, 77)")));
+    QVERIFY(execOn(file, QStringLiteral("INSERT INTO TerminalStatus VALUES (5, 'x')")));
+    QTerminalDB db(QStringLiteral("terminal"));
+    QCOMPARE(db.OpenDb(), 0);
+    const QHash<int, int> loaded = db.loadStatuses();
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(loaded.value(3), int(TERMINAL_CALL_SEND));
+    // The terminals' own table keeps its two columns.
+    QCOMPARE(db.insert(1, QStringLiteral("a")), 0);
+    QCOMPARE(db.findAllRecord().value(0).count(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_QTerminalDB)

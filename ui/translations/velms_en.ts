@@ -1,0 +1,1599 @@
+<?xml version='1.0' encoding='utf-8'?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>DevCfg</name>
+    <message>
+        <source>关闭</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>等级0</source>
+        <translation>Level 0</translation>
+    </message>
+    <message>
+        <source>等级一</source>
+        <translation>Level 1</translation>
+    </message>
+    <message>
+        <source>等级二</source>
+        <translation>Level 2</translation>
+    </message>
+    <message>
+        <source>等级1</source>
+        <translation>Level 1</translation>
+    </message>
+    <message>
+        <source>等级2</source>
+        <translation>Level 2</translation>
+    </message>
+    <message>
+        <source>不使用背景声抑制功能</source>
+        <translation>No background suppression</translation>
+    </message>
+    <message>
+        <source>背景声抑制程度1%</source>
+        <translation>Background suppression 1%</translation>
+    </message>
+    <message>
+        <source>背景声抑制程度2%</source>
+        <translation>Background suppression 2%</translation>
+    </message>
+    <message>
+        <source>背景声抑制程度3%</source>
+        <translation>Background suppression 3%</translation>
+    </message>
+    <message>
+        <source>背景声抑制程度4%</source>
+        <translation>Background suppression 4%</translation>
+    </message>
+    <message>
+        <source>背景声抑制程度5%</source>
+        <translation>Background suppression 5%</translation>
+    </message>
+    <message>
+        <source>标准模式</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>独立指挥</source>
+        <translation>Independent command</translation>
+    </message>
+    <message>
+        <source>临时模式一</source>
+        <translation>Temporary mode 1</translation>
+    </message>
+    <message>
+        <source>临时模式二</source>
+        <translation>Temporary mode 2</translation>
+    </message>
+    <message>
+        <source>矩阵模式</source>
+        <translation>Matrix</translation>
+    </message>
+    <message>
+        <source>空</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>25针并口输入模式</source>
+        <translation>25-pin parallel input</translation>
+    </message>
+    <message>
+        <source>BMD_Tally格式</source>
+        <translation>BMD Tally</translation>
+    </message>
+    <message>
+        <source>ZAMO_Tally标准格式</source>
+        <translation>ZAMO Tally standard</translation>
+    </message>
+    <message>
+        <source>北京凯迪切换台</source>
+        <translation>Beijing Kaidi switcher</translation>
+    </message>
+    <message>
+        <source>ZAMO_Tally简易格式</source>
+        <translation>ZAMO Tally simple</translation>
+    </message>
+    <message>
+        <source>ZAMO UDP格式</source>
+        <translation>ZAMO UDP</translation>
+    </message>
+    <message>
+        <source>广州亚广导播键盘</source>
+        <translation>Guangzhou Yaguang control keyboard</translation>
+    </message>
+    <message>
+        <source>哈尔滨尼佳</source>
+        <translation>Harbin Nijia</translation>
+    </message>
+    <message>
+        <source>中帝威RS485</source>
+        <translation>Zhongdiwei RS485</translation>
+    </message>
+    <message>
+        <source>逻兰串口RS232</source>
+        <translation>Roland serial RS232</translation>
+    </message>
+    <message>
+        <source>主机远程Tally</source>
+        <translation>Host remote Tally</translation>
+    </message>
+    <message>
+        <source>ZAMO_Tally标准格式(外接)</source>
+        <translation>ZAMO Tally standard (external)</translation>
+    </message>
+    <message>
+        <source>通断模式</source>
+        <translation>Open/closed contact</translation>
+    </message>
+    <message>
+        <source>高低电平模式</source>
+        <translation>High/low level</translation>
+    </message>
+    <message>
+        <source>1～12 路tally信号</source>
+        <translation>Tally signals 1-12</translation>
+    </message>
+    <message>
+        <source>13～24 路tally信号</source>
+        <translation>Tally signals 13-24</translation>
+    </message>
+    <message>
+        <source>25～36 路tally信号</source>
+        <translation>Tally signals 25-36</translation>
+    </message>
+    <message>
+        <source>37～40 路tally信号</source>
+        <translation>Tally signals 37-40</translation>
+    </message>
+    <message>
+        <source>无线主机</source>
+        <translation>Wireless base</translation>
+    </message>
+    <message>
+        <source>中继台</source>
+        <translation>Repeater</translation>
+    </message>
+    <message>
+        <source>VEL矩阵主机</source>
+        <translation>VEL matrix host</translation>
+    </message>
+    <message>
+        <source>控制面板</source>
+        <translation>Control panel</translation>
+    </message>
+    <message>
+        <source>有线主机</source>
+        <translation>Wired host</translation>
+    </message>
+    <message>
+        <source>有线分机</source>
+        <translation>Wired extension</translation>
+    </message>
+    <message>
+        <source>语音转换器</source>
+        <translation>Voice converter</translation>
+    </message>
+    <message>
+        <source>未知设备</source>
+        <translation>Unknown device</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>IP地址、子网掩码、网关地址、代理服务器的填写有错！</source>
+        <translation>An IP address, netmask, gateway or proxy server is malformed!</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>ZAMO VEL管理软件</source>
+        <translation>ZAMO VEL management</translation>
+    </message>
+    <message>
+        <source>QToolButton:checked{background-color: rgba(128, 0, 0, 0.5);}QToolButton{border: none;}</source>
+        <translation>QToolButton:checked{background-color: rgba(128, 0, 0, 0.5);}QToolButton{border: none;}</translation>
+    </message>
+    <message>
+        <source>QGroupBox#groupBox{background-color: rgb(248, 248, 248);border: none;}</source>
+        <translation>QGroupBox#groupBox{background-color: rgb(248, 248, 248);border: none;}</translation>
+    </message>
+    <message>
+        <source>QToolButton#btnBsManager{background-image: url(:/images/images/BsManaUnselected.png);color: rgb(0, 0, 0);}QToolButton#btnBsManager:pressed,QToolButton#btnBsManager:checked{background-image: url(:/images/images/BsManaSelected.png);color: rgb(255, 255, 255);}</source>
+        <translation>QToolButton#btnBsManager{background-image: url(:/images/images/BsManaUnselected.png);color: rgb(0, 0, 0);}QToolButton#btnBsManager:pressed,QToolButton#btnBsManager:checked{background-image: url(:/images/images/BsManaSelected.png);color: rgb(255, 255, 255);}</translation>
+    </message>
+    <message>
+        <source>    基站管理</source>
+        <translation>    Stations</translation>
+    </message>
+    <message>
+        <source>QToolButton#btnNetCtrl{background-image: url(:/images/images/NetCtrlUnselected.png);color: rgb(0, 0, 0);}QToolButton#btnNetCtrl:pressed,QToolButton#btnNetCtrl:checked{background-image: url(:/images/images/NetCtrlSelected.png);color: rgb(255, 255, 255);}</source>
+        <translation>QToolButton#btnNetCtrl{background-image: url(:/images/images/NetCtrlUnselected.png);color: rgb(0, 0, 0);}QToolButton#btnNetCtrl:pressed,QToolButton#btnNetCtrl:checked{background-image: url(:/images/images/NetCtrlSelected.png);color: rgb(255, 255, 255);}</translation>
+    </message>
+    <message>
+        <source>    联网管理</source>
+        <translation>    Network</translation>
+    </message>
+    <message>
+        <source>QToolButton#btnVoiceManager{background-image: url(:/images/images/VoiceManaUnselected.png);color: rgb(0, 0, 0);}QToolButton#btnVoiceManager:pressed,QToolButton#btnVoiceManager:checked{background-image: url(:/images/images/VoiceManaSelected.png);color: rgb(255, 255, 255);}</source>
+        <translation>QToolButton#btnVoiceManager{background-image: url(:/images/images/VoiceManaUnselected.png);color: rgb(0, 0, 0);}QToolButton#btnVoiceManager:pressed,QToolButton#btnVoiceManager:checked{background-image: url(:/images/images/VoiceManaSelected.png);color: rgb(255, 255, 255);}</translation>
+    </message>
+    <message>
+        <source>    语音管理</source>
+        <translation>    Voice</translation>
+    </message>
+    <message>
+        <source>QToolButton#tbtnTerminalManager{background-image: url(:/images/images/TerminalManagerUnselected.png);color: rgb(0, 0, 0);}QToolButton#tbtnTerminalManager:pressed,QToolButton#tbtnTerminalManager:checked{background-image: url(:/images/images/TerminalManagerSelected.png);color: rgb(255, 255, 255);}</source>
+        <translation>QToolButton#tbtnTerminalManager{background-image: url(:/images/images/TerminalManagerUnselected.png);color: rgb(0, 0, 0);}QToolButton#tbtnTerminalManager:pressed,QToolButton#tbtnTerminalManager:checked{background-image: url(:/images/images/TerminalManagerSelected.png);color: rgb(255, 255, 255);}</translation>
+    </message>
+    <message>
+        <source>    终端控制</source>
+        <translation>    Terminals</translation>
+    </message>
+    <message>
+        <source>QTabWidget#tabMain{background-color: rgb(0, 170, 255);border: none;}QTabWidget::pane{border: none;background-color: rgb(255, 255, 255);}</source>
+        <translation>QTabWidget#tabMain{background-color: rgb(0, 170, 255);border: none;}QTabWidget::pane{border: none;background-color: rgb(255, 255, 255);}</translation>
+    </message>
+    <message>
+        <source> VelMs管理软件 v1.0.1.0</source>
+        <translation> VelMs management v1.0.1.0</translation>
+    </message>
+</context>
+<context>
+    <name>NetMonitor</name>
+    <message>
+        <source>正常</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>维修</source>
+        <translation>Maintenance</translation>
+    </message>
+</context>
+<context>
+    <name>QBsCfgDlg</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>QDialog#QBsCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</source>
+        <translation>QDialog#QBsCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</translation>
+    </message>
+    <message>
+        <source>QGroupBox#groupBox{background-color: rgb(229, 229, 229);border: none;}</source>
+        <translation>QGroupBox#groupBox{background-color: rgb(229, 229, 229);border: none;}</translation>
+    </message>
+    <message>
+        <source> 基站设置</source>
+        <translation> Base station settings</translation>
+    </message>
+    <message>
+        <source>QPushButton#btnClose {background-image: url(:/images/images/btnClose_1.png);border: none; }QPushButton#btnClose:hover {background-image: url(:/images/images/btnCloseHover_1.png);}</source>
+        <translation>QPushButton#btnClose {background-image: url(:/images/images/btnClose_1.png);border: none; }QPushButton#btnClose:hover {background-image: url(:/images/images/btnCloseHover_1.png);}</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>版本号</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>设备ID</source>
+        <translation>Device ID</translation>
+    </message>
+    <message>
+        <source>命名：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>频道：</source>
+        <translation>Channel:</translation>
+    </message>
+    <message>
+        <source>通讯密码：</source>
+        <translation>Call password:</translation>
+    </message>
+    <message>
+        <source>区域密码：</source>
+        <translation>Zone password:</translation>
+    </message>
+    <message>
+        <source>DHCP：</source>
+        <translation>DHCP:</translation>
+    </message>
+    <message>
+        <source>场景声等级：</source>
+        <translation>Scene level:</translation>
+    </message>
+    <message>
+        <source>背景声等级</source>
+        <translation>Background level</translation>
+    </message>
+    <message>
+        <source>无线中继：</source>
+        <translation>Wireless repeat:</translation>
+    </message>
+    <message>
+        <source>运行模式：</source>
+        <translation>Running mode:</translation>
+    </message>
+    <message>
+        <source>缓冲深度：</source>
+        <translation>Buffer depth:</translation>
+    </message>
+    <message>
+        <source>分组模式：</source>
+        <translation>Group mode:</translation>
+    </message>
+    <message>
+        <source>网络同步：</source>
+        <translation>Network sync:</translation>
+    </message>
+    <message>
+        <source>网络Tally：</source>
+        <translation>Network Tally:</translation>
+    </message>
+    <message>
+        <source>切换台品牌：</source>
+        <translation>Switcher brand:</translation>
+    </message>
+    <message>
+        <source>切换台型号：</source>
+        <translation>Switcher model:</translation>
+    </message>
+    <message>
+        <source>接口类型：</source>
+        <translation>Interface type:</translation>
+    </message>
+    <message>
+        <source>25针类型：</source>
+        <translation>25-pin type:</translation>
+    </message>
+    <message>
+        <source>IP地址：</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>代理服务器1：</source>
+        <translation>Proxy server 1:</translation>
+    </message>
+    <message>
+        <source>网络掩码：</source>
+        <translation>Netmask:</translation>
+    </message>
+    <message>
+        <source>代理服务器2：</source>
+        <translation>Proxy server 2:</translation>
+    </message>
+    <message>
+        <source>网关地址：</source>
+        <translation>Gateway:</translation>
+    </message>
+    <message>
+        <source>代理服务器3：</source>
+        <translation>Proxy server 3:</translation>
+    </message>
+    <message>
+        <source>服务器IP：</source>
+        <translation>Server IP:</translation>
+    </message>
+    <message>
+        <source>BMD</source>
+        <translation>BMD</translation>
+    </message>
+    <message>
+        <source>切换台端口：</source>
+        <translation>Switcher port:</translation>
+    </message>
+    <message>
+        <source>BMD Tally信息</source>
+        <translation>BMD Tally block</translation>
+    </message>
+    <message>
+        <source>QPushButton#btnSet {background-image: url(:/images/images/btnUnselected.png);border: none; }QPushButton#btnSet:hover {background-image: url(:/images/images/btnHover.png);}QPushButton#btnSet:pressed {background-image: url(:/images/images/btnSelected.png);color: rgb(255, 255, 255);}</source>
+        <translation>QPushButton#btnSet {background-image: url(:/images/images/btnUnselected.png);border: none; }QPushButton#btnSet:hover {background-image: url(:/images/images/btnHover.png);}QPushButton#btnSet:pressed {background-image: url(:/images/images/btnSelected.png);color: rgb(255, 255, 255);}</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+</context>
+<context>
+    <name>QBsListDlg</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>QTableView#tableBsList{background-color: rgb(255, 255, 255);border: none;outline: none;alternate-background-color: #B4B4B4;selection-background-color: #898989;}QHeaderView::section{padding: 5px;color: #2b3037;border: 1px solid #DDE5F0;background-color: #F1F5FA;}</source>
+        <translation>QTableView#tableBsList{background-color: rgb(255, 255, 255);border: none;outline: none;alternate-background-color: #B4B4B4;selection-background-color: #898989;}QHeaderView::section{padding: 5px;color: #2b3037;border: 1px solid #DDE5F0;background-color: #F1F5FA;}</translation>
+    </message>
+    <message>
+        <source>搜索名称、序列号或地址</source>
+        <translation>Search name, serial or address</translation>
+    </message>
+    <message>
+        <source>QPushButton#btnRefresh {background-image: url(:/images/images/btnUnselected.png);border: none; }QPushButton#btnRefresh:hover {background-image: url(:/images/images/btnHover.png);}QPushButton#btnRefresh:pressed {background-image: url(:/images/images/btnSelected.png);color: rgb(255, 255, 255);}</source>
+        <translation>QPushButton#btnRefresh {background-image: url(:/images/images/btnUnselected.png);border: none; }QPushButton#btnRefresh:hover {background-image: url(:/images/images/btnHover.png);}QPushButton#btnRefresh:pressed {background-image: url(:/images/images/btnSelected.png);color: rgb(255, 255, 255);}</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>清空列表并重新搜索网络中的设备</source>
+        <translation>Clear the list and search the network for devices again</translation>
+    </message>
+    <message>
+        <source>设备数已达上限，已忽略 %1 个上报</source>
+        <translation>Device limit reached: %1 reports ignored</translation>
+    </message>
+    <message>
+        <source>未知设备的语音 %1 次</source>
+        <translation>Voice from unknown devices: %1</translation>
+    </message>
+    <message>
+        <source>设备地址变化 %1 次</source>
+        <translation>Device address changes: %1</translation>
+    </message>
+    <message>
+        <source>未知设备的语音或设备地址变化可能表示网络中有冒充的设备：请检查网络中的设备</source>
+        <translation>Voice from unknown devices or changing device addresses may mean a device on the network is impersonating another: check the devices on the network</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>无法发送设备搜索：网络未连接。请检查网络连接后再刷新。</source>
+        <translation>Cannot send the device search: the network is not connected. Check the network connection, then refresh.</translation>
+    </message>
+    <message>
+        <source>设备 %1 已不在设备列表中（可能已离线被移除）。请刷新后重试。</source>
+        <translation>Device %1 is no longer in the device list (it may have gone offline and been removed). Refresh and try again.</translation>
+    </message>
+    <message>
+        <source>设置未发送：设备 %1 已不在设备列表中。请刷新后重试。</source>
+        <translation>Settings not sent: device %1 is no longer in the device list. Refresh and try again.</translation>
+    </message>
+</context>
+<context>
+    <name>QBsListModel</name>
+    <message>
+        <source>刚刚</source>
+        <translation>just now</translation>
+    </message>
+    <message>
+        <source>%1秒前</source>
+        <translation>%1 s ago</translation>
+    </message>
+    <message>
+        <source>%1分钟前</source>
+        <translation>%1 min ago</translation>
+    </message>
+    <message>
+        <source>%1小时前</source>
+        <translation>%1 h ago</translation>
+    </message>
+    <message>
+        <source>%1天前</source>
+        <translation>%1 d ago</translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>%1（等待确认）</source>
+        <translation>%1 (awaiting confirmation)</translation>
+    </message>
+    <message>
+        <source>%1（已确认）</source>
+        <translation>%1 (confirmed)</translation>
+    </message>
+    <message>
+        <source>%1（未确认）</source>
+        <translation>%1 (not confirmed)</translation>
+    </message>
+    <message>
+        <source>设备在规定时间内没有上报所设置的参数：请检查设备后重新设置</source>
+        <translation>The device did not report the values that were set in time: check the device and set them again</translation>
+    </message>
+    <message>
+        <source>机器类型</source>
+        <translation>Device type</translation>
+    </message>
+    <message>
+        <source>区域密码</source>
+        <translation>Zone password</translation>
+    </message>
+    <message>
+        <source>IP地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>命名</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>最后上报</source>
+        <translation>Last report</translation>
+    </message>
+</context>
+<context>
+    <name>QCtCfgDlg</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>QDialog#QCtCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</source>
+        <translation>QDialog#QCtCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</translation>
+    </message>
+    <message>
+        <source>QGroupBox#groupBox{background-color: rgb(229, 229, 229);border: none;}</source>
+        <translation>QGroupBox#groupBox{background-color: rgb(229, 229, 229);border: none;}</translation>
+    </message>
+    <message>
+        <source> 有线主机</source>
+        <translation> Wired host</translation>
+    </message>
+    <message>
+        <source>QPushButton#btnClose {background-image: url(:/images/images/btnClose_1.png);border: none; }QPushButton#btnClose:hover {background-image: url(:/images/images/btnCloseHover_1.png);}</source>
+        <translation>QPushButton#btnClose {background-image: url(:/images/images/btnClose_1.png);border: none; }QPushButton#btnClose:hover {background-image: url(:/images/images/btnCloseHover_1.png);}</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>版本号</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>设备ID</source>
+        <translation>Device ID</translation>
+    </message>
+    <message>
+        <source>命名：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>区域密码：</source>
+        <translation>Zone password:</translation>
+    </message>
+    <message>
+        <source>DHCP：</source>
+        <translation>DHCP:</translation>
+    </message>
+    <message>
+        <source>场景声等级：</source>
+        <translation>Scene level:</translation>
+    </message>
+    <message>
+        <source>背景声等级</source>
+        <translation>Background level</translation>
+    </message>
+    <message>
+        <source>分组模式：</source>
+        <translation>Group mode:</translation>
+    </message>
+    <message>
+        <source>运行模式：</source>
+        <translation>Running mode:</translation>
+    </message>
+    <message>
+        <source>缓冲深度：</source>
+        <translation>Buffer depth:</translation>
+    </message>
+    <message>
+        <source>网络Tally：</source>
+        <translation>Network Tally:</translation>
+    </message>
+    <message>
+        <source>IP地址：</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>代理服务器1：</source>
+        <translation>Proxy server 1:</translation>
+    </message>
+    <message>
+        <source>网络掩码：</source>
+        <translation>Netmask:</translation>
+    </message>
+    <message>
+        <source>代理服务器2：</source>
+        <translation>Proxy server 2:</translation>
+    </message>
+    <message>
+        <source>网关地址：</source>
+        <translation>Gateway:</translation>
+    </message>
+    <message>
+        <source>代理服务器3：</source>
+        <translation>Proxy server 3:</translation>
+    </message>
+    <message>
+        <source>服务器IP：</source>
+        <translation>Server IP:</translation>
+    </message>
+    <message>
+        <source>QPushButton#btnSet {background-image: url(:/images/images/btnUnselected.png);border: none; }QPushButton#btnSet:hover {background-image: url(:/images/images/btnHover.png);}QPushButton#btnSet:pressed {background-image: url(:/images/images/btnSelected.png);color: rgb(255, 255, 255);}</source>
+        <translation>QPushButton#btnSet {background-image: url(:/images/images/btnUnselected.png);border: none; }QPushButton#btnSet:hover {background-image: url(:/images/images/btnHover.png);}QPushButton#btnSet:pressed {background-image: url(:/images/images/btnSelected.png);color: rgb(255, 255, 255);}</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+</context>
+<context>
+    <name>QDtCfgDlg</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>QDialog#QDtCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</source>
+        <translation>QDialog#QDtCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</translation>
+    </message>
+    <message>
+        <source>QGroupBox#groupBox{background-color: rgb(229, 229, 229);border: none;}</source>
+        <translation>QGroupBox#groupBox{background-color: rgb(229, 229, 229);border: none;}</translation>
+    </message>
+    <message>
+        <source> 有线分机</source>
+        <translation> Wired extension</translation>
+    </message>
+    <message>
+        <source>QPushButton#btnClose {background-image: url(:/images/images/btnClose_1.png);border: none; }QPushButton#btnClose:hover {background-image: url(:/images/images/btnCloseHover_1.png);}</source>
+        <translation>QPushButton#btnClose {background-image: url(:/images/images/btnClose_1.png);border: none; }QPushButton#btnClose:hover {background-image: url(:/images/images/btnCloseHover_1.png);}</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>版本号</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>设备ID</source>
+        <translation>Device ID</translation>
+    </message>
+    <message>
+        <source>命名：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>分机号：</source>
+        <translation>Extension no.:</translation>
+    </message>
+    <message>
+        <source>组号：</source>
+        <translation>Group:</translation>
+    </message>
+    <message>
+        <source>区域密码：</source>
+        <translation>Zone password:</translation>
+    </message>
+    <message>
+        <source>DHCP：</source>
+        <translation>DHCP:</translation>
+    </message>
+    <message>
+        <source>场景声等级：</source>
+        <translation>Scene level:</translation>
+    </message>
+    <message>
+        <source>背景声等级</source>
+        <translation>Background level</translation>
+    </message>
+    <message>
+        <source>运行模式：</source>
+        <translation>Running mode:</translation>
+    </message>
+    <message>
+        <source>缓冲深度：</source>
+        <translation>Buffer depth:</translation>
+    </message>
+    <message>
+        <source>分组模式：</source>
+        <translation>Group mode:</translation>
+    </message>
+    <message>
+        <source>IP地址：</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>代理服务器1：</source>
+        <translation>Proxy server 1:</translation>
+    </message>
+    <message>
+        <source>网络掩码：</source>
+        <translation>Netmask:</translation>
+    </message>
+    <message>
+        <source>代理服务器2：</source>
+        <translation>Proxy server 2:</translation>
+    </message>
+    <message>
+        <source>网关地址：</source>
+        <translation>Gateway:</translation>
+    </message>
+    <message>
+        <source>代理服务器3：</source>
+        <translation>Proxy server 3:</translation>
+    </message>
+    <message>
+        <source>服务器IP：</source>
+        <translation>Server IP:</translation>
+    </message>
+    <message>
+        <source>QPushButton#btnSet {background-image: url(:/images/images/btnUnselected.png);border: none; }QPushButton#btnSet:hover {background-image: url(:/images/images/btnHover.png);}QPushButton#btnSet:pressed {background-image: url(:/images/images/btnSelected.png);color: rgb(255, 255, 255);}</source>
+        <translation>QPushButton#btnSet {background-image: url(:/images/images/btnUnselected.png);border: none; }QPushButton#btnSet:hover {background-image: url(:/images/images/btnHover.png);}QPushButton#btnSet:pressed {background-image: url(:/images/images/btnSelected.png);color: rgb(255, 255, 255);}</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+</context>
+<context>
+    <name>QIfCfgDlg</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>QDialog#QIfCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</source>
+        <translation>QDialog#QIfCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</translation>
+    </message>
+    <message>
+        <source>QGroupBox#groupBox{background-color: rgb(229, 229, 229);border: none;}</source>
+        <translation>QGroupBox#groupBox{background-color: rgb(229, 229, 229);border: none;}</translation>
+    </message>
+    <message>
+        <source> 语音转换器</source>
+        <translation> Voice converter</translation>
+    </message>
+    <message>
+        <source>QPushButton#btnClose {background-image: url(:/images/images/btnClose_1.png);border: none; }QPushButton#btnClose:hover {background-image: url(:/images/images/btnCloseHover_1.png);}</source>
+        <translation>QPushButton#btnClose {background-image: url(:/images/images/btnClose_1.png);border: none; }QPushButton#btnClose:hover {background-image: url(:/images/images/btnCloseHover_1.png);}</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>版本号</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>设备ID</source>
+        <translation>Device ID</translation>
+    </message>
+    <message>
+        <source>命名：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>区域密码：</source>
+        <translation>Zone password:</translation>
+    </message>
+    <message>
+        <source>DHCP：</source>
+        <translation>DHCP:</translation>
+    </message>
+    <message>
+        <source>缓冲深度：</source>
+        <translation>Buffer depth:</translation>
+    </message>
+    <message>
+        <source>分组模式：</source>
+        <translation>Group mode:</translation>
+    </message>
+    <message>
+        <source>IP地址：</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>代理服务器1：</source>
+        <translation>Proxy server 1:</translation>
+    </message>
+    <message>
+        <source>网络掩码：</source>
+        <translation>Netmask:</translation>
+    </message>
+    <message>
+        <source>代理服务器2：</source>
+        <translation>Proxy server 2:</translation>
+    </message>
+    <message>
+        <source>网关地址：</source>
+        <translation>Gateway:</translation>
+    </message>
+    <message>
+        <source>代理服务器3：</source>
+        <translation>Proxy server 3:</translation>
+    </message>
+    <message>
+        <source>服务器IP：</source>
+        <translation>Server IP:</translation>
+    </message>
+    <message>
+        <source>BMD IP：</source>
+        <translation>BMD IP:</translation>
+    </message>
+    <message>
+        <source>BMD端口：</source>
+        <translation>BMD port:</translation>
+    </message>
+    <message>
+        <source>切换台品牌：</source>
+        <translation>Switcher brand:</translation>
+    </message>
+    <message>
+        <source>切换台型号：</source>
+        <translation>Switcher model:</translation>
+    </message>
+    <message>
+        <source>Tally类型：</source>
+        <translation>Tally type:</translation>
+    </message>
+    <message>
+        <source>Tally GPIO：</source>
+        <translation>Tally GPIO:</translation>
+    </message>
+    <message>
+        <source>网络 Tally：</source>
+        <translation>Network Tally:</translation>
+    </message>
+    <message>
+        <source>QPushButton#btnSet {background-image: url(:/images/images/btnUnselected.png);border: none; }QPushButton#btnSet:hover {background-image: url(:/images/images/btnHover.png);}QPushButton#btnSet:pressed {background-image: url(:/images/images/btnSelected.png);color: rgb(255, 255, 255);}</source>
+        <translation>QPushButton#btnSet {background-image: url(:/images/images/btnUnselected.png);border: none; }QPushButton#btnSet:hover {background-image: url(:/images/images/btnHover.png);}QPushButton#btnSet:pressed {background-image: url(:/images/images/btnSelected.png);color: rgb(255, 255, 255);}</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+</context>
+<context>
+    <name>QNetManagerDlg</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>联网监控</source>
+        <translation>Network monitor</translation>
+    </message>
+</context>
+<context>
+    <name>QNetMonitorDlg</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+</context>
+<context>
+    <name>QNetMonitorExtendDlg</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source> 联网监控</source>
+        <translation> Network monitor</translation>
+    </message>
+</context>
+<context>
+    <name>QPanoBsEditDbDlg</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>全景图设备列表</source>
+        <translation>Panorama devices</translation>
+    </message>
+    <message>
+        <source>增加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>维护状态</source>
+        <translation>Maintenance state</translation>
+    </message>
+    <message>
+        <source>名字</source>
+        <translation>Name</translation>
+    </message>
+</context>
+<context>
+    <name>QPanoDeviceCfgDlg</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>监控设备</source>
+        <translation>Monitored device</translation>
+    </message>
+    <message>
+        <source>序列号：</source>
+        <translation>Serial:</translation>
+    </message>
+    <message>
+        <source>布局X轴：</source>
+        <translation>Layout X:</translation>
+    </message>
+    <message>
+        <source>布局Y轴：</source>
+        <translation>Layout Y:</translation>
+    </message>
+    <message>
+        <source>宽度：</source>
+        <translation>Width:</translation>
+    </message>
+    <message>
+        <source>高度：</source>
+        <translation>Height:</translation>
+    </message>
+    <message>
+        <source>在线状态图：</source>
+        <translation>Online image:</translation>
+    </message>
+    <message>
+        <source>离线状态图：</source>
+        <translation>Offline image:</translation>
+    </message>
+    <message>
+        <source>维护状态图：</source>
+        <translation>Maintenance image:</translation>
+    </message>
+    <message>
+        <source>维护状态：</source>
+        <translation>Maintenance state:</translation>
+    </message>
+    <message>
+        <source>名字：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>正常使用</source>
+        <translation>In use</translation>
+    </message>
+    <message>
+        <source>维护中</source>
+        <translation>Under maintenance</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>禁止存在空白。</source>
+        <translation>No field may be empty.</translation>
+    </message>
+</context>
+<context>
+    <name>QPlayerDlg</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>--:--:--/--:--:--</source>
+        <translation>--:--:--/--:--:--</translation>
+    </message>
+</context>
+<context>
+    <name>QRecordExportDlg</name>
+    <message>
+        <source>每条录音一个文件</source>
+        <translation>One file per recording</translation>
+    </message>
+    <message>
+        <source>按时间顺序合并为一个文件</source>
+        <translation>Merge into one file in time order</translation>
+    </message>
+    <message>
+        <source>导出录音</source>
+        <translation>Export recordings</translation>
+    </message>
+    <message>
+        <source>WAV (无损)</source>
+        <translation>WAV (lossless)</translation>
+    </message>
+    <message>
+        <source>FLAC (无损压缩)</source>
+        <translation>FLAC (lossless compression)</translation>
+    </message>
+    <message>
+        <source>Ogg/Opus (有损压缩)</source>
+        <translation>Ogg/Opus (lossy compression)</translation>
+    </message>
+    <message>
+        <source>浏览...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source>已选中 %1 条录音</source>
+        <translation>%1 recordings selected</translation>
+    </message>
+    <message>
+        <source>格式</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>方式</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>保存到</source>
+        <translation>Save to</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>导出为</source>
+        <translation>Export as</translation>
+    </message>
+    <message>
+        <source>音频文件 (*.%1)</source>
+        <translation>Audio files (*.%1)</translation>
+    </message>
+    <message>
+        <source>导出到文件夹</source>
+        <translation>Export to folder</translation>
+    </message>
+    <message>
+        <source>请选择要保存的文件名。</source>
+        <translation>Choose the file name to save to.</translation>
+    </message>
+    <message>
+        <source>请选择一个已存在的文件夹。</source>
+        <translation>Choose an existing folder.</translation>
+    </message>
+</context>
+<context>
+    <name>QRetentionSettingsSection</name>
+    <message>
+        <source>不限</source>
+        <translation>Any</translation>
+    </message>
+    <message>
+        <source> 天</source>
+        <translation> days</translation>
+    </message>
+    <message>
+        <source>录音最多保留</source>
+        <translation>Keep recordings at most</translation>
+    </message>
+    <message>
+        <source>录音总量最多</source>
+        <translation>Recordings at most</translation>
+    </message>
+    <message>
+        <source>超出时由存储检查从最早的录音开始删除（录音文件与索引一起删除）。磁盘剩余空间不足时的自动清理不受这里影响。</source>
+        <translation>Beyond this the storage check deletes the oldest recordings first (files and index together). The automatic clean-up when the disk runs low is not affected by this.</translation>
+    </message>
+    <message>
+        <source>录音保留</source>
+        <translation>Keep recordings</translation>
+    </message>
+    <message>
+        <source>录音最多保留：请输入 0 到 %1 天</source>
+        <translation>Keep recordings at most: enter 0 to %1 days</translation>
+    </message>
+    <message>
+        <source>录音总量最多：请输入 0 到 %1 GiB</source>
+        <translation>Recordings at most: enter 0 to %1 GiB</translation>
+    </message>
+</context>
+<context>
+    <name>QRpCfgDlg</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>QDialog#QRpCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</source>
+        <translation>QDialog#QRpCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</translation>
+    </message>
+    <message>
+        <source>QGroupBox#groupBox{background-color: rgb(229, 229, 229);border: none;}</source>
+        <translation>QGroupBox#groupBox{background-color: rgb(229, 229, 229);border: none;}</translation>
+    </message>
+    <message>
+        <source> 无线中继台</source>
+        <translation> Wireless repeater</translation>
+    </message>
+    <message>
+        <source>QPushButton#btnClose {background-image: url(:/images/images/btnClose_1.png);border: none; }QPushButton#btnClose:hover {background-image: url(:/images/images/btnCloseHover_1.png);}</source>
+        <translation>QPushButton#btnClose {background-image: url(:/images/images/btnClose_1.png);border: none; }QPushButton#btnClose:hover {background-image: url(:/images/images/btnCloseHover_1.png);}</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>版本号</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>设备ID</source>
+        <translation>Device ID</translation>
+    </message>
+    <message>
+        <source>命名：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>频道：</source>
+        <translation>Channel:</translation>
+    </message>
+    <message>
+        <source>通讯密码：</source>
+        <translation>Call password:</translation>
+    </message>
+    <message>
+        <source>区域密码：</source>
+        <translation>Zone password:</translation>
+    </message>
+    <message>
+        <source>DHCP：</source>
+        <translation>DHCP:</translation>
+    </message>
+    <message>
+        <source>无线中继：</source>
+        <translation>Wireless repeat:</translation>
+    </message>
+    <message>
+        <source>运行模式：</source>
+        <translation>Running mode:</translation>
+    </message>
+    <message>
+        <source>缓冲深度：</source>
+        <translation>Buffer depth:</translation>
+    </message>
+    <message>
+        <source>分组模式：</source>
+        <translation>Group mode:</translation>
+    </message>
+    <message>
+        <source>网络同步：</source>
+        <translation>Network sync:</translation>
+    </message>
+    <message>
+        <source>IP地址：</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>代理服务器1：</source>
+        <translation>Proxy server 1:</translation>
+    </message>
+    <message>
+        <source>网络掩码：</source>
+        <translation>Netmask:</translation>
+    </message>
+    <message>
+        <source>代理服务器2：</source>
+        <translation>Proxy server 2:</translation>
+    </message>
+    <message>
+        <source>网关地址：</source>
+        <translation>Gateway:</translation>
+    </message>
+    <message>
+        <source>代理服务器3：</source>
+        <translation>Proxy server 3:</translation>
+    </message>
+    <message>
+        <source>服务器IP：</source>
+        <translation>Server IP:</translation>
+    </message>
+    <message>
+        <source>QPushButton#btnSet {background-image: url(:/images/images/btnUnselected.png);border: none; }QPushButton#btnSet:hover {background-image: url(:/images/images/btnHover.png);}QPushButton#btnSet:pressed {background-image: url(:/images/images/btnSelected.png);color: rgb(255, 255, 255);}</source>
+        <translation>QPushButton#btnSet {background-image: url(:/images/images/btnUnselected.png);border: none; }QPushButton#btnSet:hover {background-image: url(:/images/images/btnHover.png);}QPushButton#btnSet:pressed {background-image: url(:/images/images/btnSelected.png);color: rgb(255, 255, 255);}</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+</context>
+<context>
+    <name>QTermianlEditDlg</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source> 终端设置</source>
+        <translation> Terminal</translation>
+    </message>
+    <message>
+        <source> 设备编号</source>
+        <translation> Device ID</translation>
+    </message>
+    <message>
+        <source>设备名字</source>
+        <translation>Device name</translation>
+    </message>
+    <message>
+        <source>增加</source>
+        <translation>Add</translation>
+    </message>
+</context>
+<context>
+    <name>QTerminalCallCtrl</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>增加</source>
+        <translation>Add</translation>
+    </message>
+</context>
+<context>
+    <name>QTerminalCallItem</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>是否确认要删除？</source>
+        <translation>Delete this?</translation>
+    </message>
+</context>
+<context>
+    <name>QTerminalManagerDlg</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>呼叫控制</source>
+        <translation>Call control</translation>
+    </message>
+</context>
+<context>
+    <name>QVoiceManagerDlg</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>录音控制</source>
+        <translation>Recording control</translation>
+    </message>
+    <message>
+        <source>录音管理</source>
+        <translation>Recordings</translation>
+    </message>
+    <message>
+        <source>实时监听</source>
+        <translation>Live listening</translation>
+    </message>
+</context>
+<context>
+    <name>QWLiveListenDlg</name>
+    <message>
+        <source>监听</source>
+        <translation>Listen</translation>
+    </message>
+    <message>
+        <source>设备名称</source>
+        <translation>Device name</translation>
+    </message>
+    <message>
+        <source>区域密码</source>
+        <translation>Zone password</translation>
+    </message>
+    <message>
+        <source>组号</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>语音类型</source>
+        <translation>Voice type</translation>
+    </message>
+    <message>
+        <source>通话时长</source>
+        <translation>Talk duration</translation>
+    </message>
+    <message>
+        <source>电平</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>录音播放开始，实时监听已停止</source>
+        <translation>Playback started; live listening stopped</translation>
+    </message>
+    <message>
+        <source>当前没有通话</source>
+        <translation>No talk at the moment</translation>
+    </message>
+    <message>
+        <source>监听已停止</source>
+        <translation>Listening stopped</translation>
+    </message>
+    <message>
+        <source>请先选择一路通话</source>
+        <translation>Select a talk first</translation>
+    </message>
+    <message>
+        <source>无法监听：通话已结束或声音输出不可用</source>
+        <translation>Cannot listen: the talk has ended or no sound output is available</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>正在监听 %1</source>
+        <translation>Listening to %1</translation>
+    </message>
+    <message>
+        <source>通话已结束，监听已停止</source>
+        <translation>The talk ended; listening stopped</translation>
+    </message>
+</context>
+<context>
+    <name>QWRecordCtrlDlg</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>0-0-0 0:0:0</source>
+        <translation>0-0-0 0:0:0</translation>
+    </message>
+</context>
+<context>
+    <name>QWRecordManagerDlg</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>yyyy-MM-dd hh:mm:ss</source>
+        <translation>yyyy-MM-dd hh:mm:ss</translation>
+    </message>
+    <message>
+        <source>至</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>搜索</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>打开录音文本位置</source>
+        <translation>Open recording folder</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>设备名称</source>
+        <translation>Device name</translation>
+    </message>
+    <message>
+        <source>设备ID</source>
+        <translation>Device ID</translation>
+    </message>
+    <message>
+        <source>语音类型</source>
+        <translation>Voice type</translation>
+    </message>
+    <message>
+        <source>区域密码</source>
+        <translation>Zone password</translation>
+    </message>
+    <message>
+        <source>组号</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>导出...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>时长</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>自定义</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>最近1小时</source>
+        <translation>Last hour</translation>
+    </message>
+    <message>
+        <source>今天</source>
+        <translation>Today</translation>
+    </message>
+    <message>
+        <source>昨天</source>
+        <translation>Yesterday</translation>
+    </message>
+    <message>
+        <source>最近7天</source>
+        <translation>Last 7 days</translation>
+    </message>
+    <message>
+        <source>全部类型</source>
+        <translation>All types</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>全部设备</source>
+        <translation>All devices</translation>
+    </message>
+    <message>
+        <source>共 %1 条录音，总时长 %2</source>
+        <translation>%1 recordings, %2 in total</translation>
+    </message>
+    <message>
+        <source>删除录音</source>
+        <translation>Delete recordings</translation>
+    </message>
+    <message>
+        <source>确定删除选中的 %1 条录音（总时长 %2）吗？删除后无法恢复。</source>
+        <translation>Delete the %1 selected recordings (%2 in total)? This cannot be undone.</translation>
+    </message>
+    <message>
+        <source>正在导出录音...</source>
+        <translation>Exporting recordings...</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>导出录音</source>
+        <translation>Export recordings</translation>
+    </message>
+    <message>
+        <source>无法写入导出位置：%1</source>
+        <translation>Cannot write to the export location: %1</translation>
+    </message>
+    <message>
+        <source>导出位置的磁盘已满：%1</source>
+        <translation>The disk of the export location is full: %1</translation>
+    </message>
+    <message>
+        <source>无法读取录音文件：%1</source>
+        <translation>Cannot read the recording file: %1</translation>
+    </message>
+    <message>
+        <source>编码失败：%1</source>
+        <translation>Encoding failed: %1</translation>
+    </message>
+    <message>
+        <source>没有留下导出的文件。</source>
+        <translation>No exported file was left behind.</translation>
+    </message>
+</context>
+<context>
+    <name>QWTitle</name>
+    <message>
+        <source>Form</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>QWidget#QWTitle{background-color: rgb(255, 255, 255);}</source>
+        <translation>QWidget#QWTitle{background-color: rgb(255, 255, 255);}</translation>
+    </message>
+    <message>
+        <source>QGroupBox#groupBox{background-color: rgb(255, 255, 255);border: none;}</source>
+        <translation>QGroupBox#groupBox{background-color: rgb(255, 255, 255);border: none;}</translation>
+    </message>
+    <message>
+        <source>QPushButton#btnMin {background-image: url(:/images/images/btnMin.png);border: none; }QPushButton#btnMin:hover {background-image: url(:/images/images/btnMinHover.png);}</source>
+        <translation>QPushButton#btnMin {background-image: url(:/images/images/btnMin.png);border: none; }QPushButton#btnMin:hover {background-image: url(:/images/images/btnMinHover.png);}</translation>
+    </message>
+    <message>
+        <source>QPushButton#btnMax {background-image: url(:/images/images/btnMax.png);border: none; }QPushButton#btnMax:hover {background-image: url(:/images/images/btnMaxHover.png);}</source>
+        <translation>QPushButton#btnMax {background-image: url(:/images/images/btnMax.png);border: none; }QPushButton#btnMax:hover {background-image: url(:/images/images/btnMaxHover.png);}</translation>
+    </message>
+    <message>
+        <source>QPushButton#btnClose {background-image: url(:/images/images/btnClose.png);border: none; }QPushButton#btnClose:hover {background-image: url(:/images/images/btnCloseHover.png);}</source>
+        <translation>QPushButton#btnClose {background-image: url(:/images/images/btnClose.png);border: none; }QPushButton#btnClose:hover {background-image: url(:/images/images/btnCloseHover.png);}</translation>
+    </message>
+</context>
+<context>
+    <name>RecordFilter</name>
+    <message>
+        <source>中转</source>
+        <translation>Relayed</translation>
+    </message>
+    <message>
+        <source>代理</source>
+        <translation>Proxied</translation>
+    </message>
+</context>
+<context>
+    <name>Startup</name>
+    <message>
+        <source>权限不足</source>
+        <translation>Insufficient rights</translation>
+    </message>
+    <message>
+        <source>程序必须管理员权限运行，是否自动以管理员重新启动？</source>
+        <translation>The program must run with administrator rights. Restart it as administrator now?</translation>
+    </message>
+</context>
+</TS>
