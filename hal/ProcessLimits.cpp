@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #endif
 
-Q_LOGGING_CATEGORY(lcProcess, "velms.process")
+#include "HalLog.h"
 
 namespace ProcessLimits {
 
@@ -35,11 +35,11 @@ long raiseOpenFileLimit()
     if (rl.rlim_cur != rl.rlim_max) {
         rl.rlim_cur = rl.rlim_max;
         if (setrlimit(RLIMIT_NOFILE, &rl) != 0) {
-            qCWarning(lcProcess) << "cannot raise the open-file limit from" << qulonglong(before);
+            qCWarning(lcLog) << "cannot raise the open-file limit from" << qulonglong(before);
             return long(before);
         }
     }
-    qCInfo(lcProcess) << "open-file limit" << qulonglong(before) << "->" << qulonglong(rl.rlim_cur);
+    qCInfo(lcLog) << "open-file limit" << qulonglong(before) << "->" << qulonglong(rl.rlim_cur);
     return openFileLimit();
 #else
     return 0;

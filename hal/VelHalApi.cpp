@@ -20,9 +20,8 @@
 
 #include <cstring>
 
-#include <QLoggingCategory>
+#include "HalLog.h"
 
-Q_LOGGING_CATEGORY(lcFacade, "velms.facade")
 
 namespace {
 // Descriptors kept free of recording files for SQLite, the sockets, the log and Qt itself.
@@ -138,7 +137,7 @@ int VelHalApi::VelHalInitial()
 
     m_initialResult = m_terminalDb->OpenDb();
     if (m_initialResult == 0) {
-        if (SettingsStore::shared().boolValue(QStringLiteral("terminal/restoreStatuses"), true))
+        if (SettingsStore::shared().boolValue(QLatin1String(RestoreTerminalStatusesKey), true))
             m_restoredStatuses = m_terminalDb->loadStatuses();
         connect(
             &m_terminalManager, &QTerminalManager::terminalStatusChanged, this,
@@ -160,7 +159,7 @@ void VelHalApi::applyBoundSettings()
     const long limit = ProcessLimits::openFileLimit();
     if (limit > 0 && total > (limit - ReservedDescriptors) / 2) {
         const int capped = int(qMax(1L, (limit - ReservedDescriptors) / 2));
-        qCWarning(lcFacade) << "open-file limit" << limit << "allows" << capped << "talk paths, not" << total;
+        qCWarning(lcLog) << "open-file limit" << limit << "allows" << capped << "talk paths, not" << total;
         total = capped;
     }
     m_bsList.recordingBounds().setMaxPaths(perStation, total);
@@ -242,6 +241,16 @@ void VelHalApi::superviseStations()
             it = m_announcedOnline.erase(it);
         }
     }
+}
+
+int VelHalApi::receiveBufferGranted() const
+{
+    return m_wxBs.receiveBufferGranted();
+}
+
+int VelHalApi::receiveBufferWanted() const
+{
+    return QWxBs::receiveBufferWanted();
 }
 
 int VelHalApi::sendAutoDiscovery()

@@ -8,6 +8,7 @@
 #include <QNetworkInterface>
 #include <QUdpSocket>
 #include <QtEndian>
+#include <cerrno>
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcLink, "velms.link")
@@ -28,8 +29,6 @@ quint32 networkOrder(const QHostAddress &a)
 
 // One byte beyond the largest frame tells an oversized datagram from one that fits exactly.
 constexpr int kReceiveCapacity = WxLink::MaxFrame + 1;
-
-constexpr QAbstractSocket::BindMode shareMode = QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint;
 }
 
 QWxBs::QWxBs(QObject *parent)
@@ -40,6 +39,11 @@ QWxBs::QWxBs(QObject *parent)
 {
     m_sendBuffer = std::make_unique<char[]>(WxLink::MaxFrame);
     m_receiveBuffer = std::make_unique<char[]>(kReceiveCapacity);
+}
+
+int QWxBs::receiveBufferWanted()
+{
+    return ReceiveBufferRequest;
 }
 
 QWxBs::~QWxBs()
@@ -87,20 +91,27 @@ bool QWxBs::initSockets()
     }
 
     closeSockets();
+    m_receiveBufferGranted = 0;
+    const auto noteGranted = [this](int reported) {
+        const int usable = WxPlatform::usableReceiveBuffer(reported);
+        m_receiveBufferGranted = m_receiveBufferGranted == 0 ? usable : qMin(m_receiveBufferGranted, usable);
+    };
     for (const QHostAddress &address : addresses) {
         if (address.protocol() != QAbstractSocket::IPv4Protocol)
             continue;
         auto *socket = new QUdpSocket;
-        if (socket->bind(address, WxLink::Port, shareMode)) {
+        // No other user may bind the port beside the link: the protocol has no authentication, so whoever
+        // reads the datagrams would have the devices' reports and voice.
+        if (WxPlatform::bindOwnUser(*socket, address, WxLink::Port)) {
             socket->joinMulticastGroup(m_groupConfig);
             socket->joinMulticastGroup(m_groupVoice);
-            WxPlatform::setReceiveBuffer(socket->socketDescriptor(), ReceiveBufferRequest);
+            noteGranted(WxPlatform::setReceiveBuffer(socket->socketDescriptor(), ReceiveBufferRequest));
             connect(socket, &QUdpSocket::readyRead, this, &QWxBs::on_readyRead);
             m_receivers << socket;
         } else {
             // Still sends, from a port the system picks, and never receives. Bound now rather than at the
             // first write so that the TTL below applies.
-            qCWarning(lcLink) << "cannot bind" << address.toString() << socket->errorString();
+            qCWarning(lcLink) << "cannot bind" << address.toString() << qt_error_string(errno);
             socket->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
         }
         // Qt drops options set before the socket exists, so the TTL is set once it is bound.
@@ -112,7 +123,7 @@ bool QWxBs::initSockets()
         // Group datagrams reach only a socket bound to the wildcard address here; unicast still goes to the
         // more specific per-address sockets, so each datagram is read by exactly one socket.
         m_groupSocket = new QUdpSocket;
-        if (m_groupSocket->bind(QHostAddress::AnyIPv4, WxLink::Port, shareMode)) {
+        if (WxPlatform::bindOwnUser(*m_groupSocket, QHostAddress(QHostAddress::AnyIPv4), WxLink::Port)) {
             const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
             for (const QNetworkInterface &iface : interfaces) {
                 if (!iface.flags().testFlag(QNetworkInterface::IsUp))
@@ -125,16 +136,18 @@ bool QWxBs::initSockets()
             m_groupSocket->joinMulticastGroup(m_groupConfig);
             m_groupSocket->joinMulticastGroup(m_groupVoice);
             m_receiveBufferSize = WxPlatform::setReceiveBuffer(m_groupSocket->socketDescriptor(), ReceiveBufferRequest);
+            noteGranted(m_receiveBufferSize);
             connect(m_groupSocket, &QUdpSocket::readyRead, this, &QWxBs::on_readyRead);
             m_receivers << m_groupSocket;
         } else {
-            qCWarning(lcLink) << "cannot bind the group socket:" << m_groupSocket->errorString();
+            qCWarning(lcLink) << "cannot bind the group socket:" << qt_error_string(errno);
         }
     } else if (!m_receivers.isEmpty()) {
         m_receiveBufferSize
             = WxPlatform::setReceiveBuffer(m_receivers.first()->socketDescriptor(), ReceiveBufferRequest);
     }
-    qCDebug(lcLink) << "link up:" << m_sockets.size() << "sockets, receive buffer" << m_receiveBufferSize;
+    qCDebug(lcLink) << "link up:" << m_sockets.size() << "sockets, receive buffer" << m_receiveBufferGranted << "of"
+                    << ReceiveBufferRequest << "bytes asked";
 
     m_pSend = m_sendBuffer.get();
     m_busy = 0;

@@ -1,16 +1,53 @@
 #include "WxPlatform.h"
 
+#include <QHostAddress>
+#include <QUdpSocket>
+#include <QtEndian>
+
 #ifdef Q_OS_WIN
 #include <winsock2.h>
 #else
 #include <sys/socket.h>
 #endif
 #ifdef Q_OS_LINUX
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <unistd.h>
 #include <sys/uio.h>
 #include <vector>
 #endif
 
 namespace WxPlatform {
+
+bool bindOwnUser(QUdpSocket &socket, const QHostAddress &address, quint16 port)
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const int on = 1;
+    sockaddr_in sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sin_family = AF_INET;
+    sa.sin_port = qToBigEndian<quint16>(port);
+    sa.sin_addr.s_addr = qToBigEndian<quint32>(address.toIPv4Address());
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0
+        || ::bind(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return false;
+    }
+    if (!socket.setSocketDescriptor(fd, QAbstractSocket::BoundState)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    return socket.bind(address, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+#endif
+}
 
 int setReceiveBuffer(qintptr socketDescriptor, int bytes)
 {
@@ -26,7 +63,8 @@ int setReceiveBuffer(qintptr socketDescriptor, int bytes)
     const int fd = int(socketDescriptor);
     bool forced = false;
 #ifdef SO_RCVBUFFORCE
-    // The program runs elevated; the forcing variant ignores net.core.rmem_max, which is far too small for voice.
+    // With CAP_NET_ADMIN the forcing variant ignores net.core.rmem_max, whose default is far too small for voice;
+    // without it the call fails and the plain one is capped at rmem_max (which the package's sysctl drop-in raises).
     forced = setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) == 0;
 #endif
     if (!forced)

@@ -7,11 +7,31 @@
 #include <QtGlobal>
 #include <memory>
 
+class QHostAddress;
+class QUdpSocket;
+
 namespace WxPlatform {
+
+// Binds the socket to address:port so that no other user's process can bind the same port beside it and take
+// its datagrams. Linux: SO_REUSEPORT without SO_REUSEADDR (the kernel shares such a port only among sockets
+// of one user that all ask for it; a socket with SO_REUSEADDR alone is refused). Elsewhere the address is
+// shared as before. False (socket unbound) when the port is taken or the bind fails.
+VELHALAPI_EXPORT bool bindOwnUser(QUdpSocket &socket, const QHostAddress &address, quint16 port);
 
 // Asks for a receive buffer of `bytes` on the socket (forcing past the system limit on Linux where the
 // process may) and returns the size the system reports afterwards, or 0 when it cannot be read.
 int setReceiveBuffer(qintptr socketDescriptor, int bytes);
+
+// The part of a reported receive buffer that holds data, in the unit a request is made in: Linux reports
+// twice the size set (the other half is its bookkeeping), Windows the size itself.
+constexpr int usableReceiveBuffer(int reported)
+{
+#ifdef Q_OS_LINUX
+    return reported / 2;
+#else
+    return reported;
+#endif
+}
 
 // Whether group datagrams reach only sockets bound to the wildcard address (Linux and the BSDs), so the
 // receive side needs a wildcard socket of its own. On Windows the per-address sockets receive them.

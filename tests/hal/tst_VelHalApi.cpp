@@ -1,7 +1,8 @@
+#include "support/LinkPort.h"
 #include "support/NetNsTestMain.h"
 #include "QAppDir.h"
-#include "registry/QBsInfo.h"
 #include "settings/SettingsStore.h"
+#include "registry/QBsInfo.h"
 #include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
@@ -26,6 +27,7 @@ private slots:
     void relayedVoiceOfReportedDeviceIsRecorded();
     void callControlBroadcastLeavesAsRelayedData();
     void forwardsToStoreManagerLogAndMap();
+    void receiveBufferIsReportedOnceTheLinkIsUp();
     void stationEventsFollowReportsSilenceAndVoice();
     void recordingEventsNameTheFileAndFollowTheSwitch();
     void terminalStatusesSurviveARestart_data();
@@ -75,7 +77,7 @@ class Device
 public:
     bool open()
     {
-        return m_socket.bind(QHostAddress::AnyIPv4, kPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)
+        return bindBesideLink(m_socket, QHostAddress(QHostAddress::AnyIPv4), kPort)
             && m_socket.joinMulticastGroup(QHostAddress(QString::fromLatin1(kGroup)));
     }
     void send(const QByteArray &datagram)
@@ -577,6 +579,19 @@ void tst_VelHalApi::terminalStatusChangesAreAnnouncedWhateverTheSource()
         }
     }
     QCOMPARE(seen, announced);
+}
+
+void tst_VelHalApi::receiveBufferIsReportedOnceTheLinkIsUp()
+{
+    TestAppDir app;
+    QVERIFY(app.isValid());
+    VelHalApi api;
+    QCOMPARE(api.receiveBufferGranted(), 0);
+    QVERIFY(api.receiveBufferWanted() >= 4 * 1024 * 1024);
+    api.VelHalInitial();
+    // Root in its own namespace may force the full buffer; an ordinary user gets at most net.core.rmem_max.
+    QVERIFY2(api.receiveBufferGranted() > 0 && api.receiveBufferGranted() <= api.receiveBufferWanted(),
+             qPrintable(QString::number(api.receiveBufferGranted())));
 }
 
 VELMS_NETNS_TEST_MAIN(tst_VelHalApi)

@@ -11,7 +11,43 @@
 #include <QtEndian>
 #include <QtMath>
 
+#include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace {
+// The program holds the port with reuse restricted to its own user; a simulator on the same host (run by that
+// user) shares it by asking for the same, plus address reuse for other simulators.
+bool bindSharedPort(QUdpSocket &socket, const QHostAddress &address, quint16 port)
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const int on = 1;
+    sockaddr_in sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sin_family = AF_INET;
+    sa.sin_port = qToBigEndian<quint16>(port);
+    sa.sin_addr.s_addr = qToBigEndian<quint32>(address.toIPv4Address());
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
+        || ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0
+        || ::bind(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0
+        || !socket.setSocketDescriptor(fd, QAbstractSocket::BoundState)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    return socket.bind(address, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+#endif
+}
+}
 
 using namespace SimWire;
 
@@ -63,8 +99,8 @@ void SimEngine::addDevice(int type, const QByteArray &serial, quint32 seed, cons
 bool SimEngine::start(QString *error)
 {
     m_socket = new QUdpSocket(this);
-    if (!m_socket->bind(m_opt.bindAddress, Port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
-        *error = QStringLiteral("cannot bind port %1: %2").arg(Port).arg(m_socket->errorString());
+    if (!bindSharedPort(*m_socket, m_opt.bindAddress, Port)) {
+        *error = QStringLiteral("cannot bind port %1: %2").arg(Port).arg(qt_error_string(errno));
         return false;
     }
     m_socket->setSocketOption(QAbstractSocket::MulticastTtlOption, 1);

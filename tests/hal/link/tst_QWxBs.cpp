@@ -1,3 +1,4 @@
+#include "support/LinkPort.h"
 #include "support/NetNsTestMain.h"
 #include "WireText.h"
 #include "link/QWxBs.h"
@@ -10,10 +11,16 @@
 #include <cstring>
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace {
 const QHostAddress groupConfig(QStringLiteral("224.0.0.100"));
 const QHostAddress groupVoice(QStringLiteral("224.0.0.200"));
-constexpr QAbstractSocket::BindMode share = QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint;
 
 quint32 ip(const char *dotted)
 {
@@ -34,7 +41,7 @@ class Capture
 public:
     Capture(const QHostAddress &bindTo, const QHostAddress &group = QHostAddress())
     {
-        ok = socket.bind(bindTo, WxLink::Port, share);
+        ok = bindBesideLink(socket, bindTo, WxLink::Port);
         if (ok && !group.isNull())
             ok = socket.joinMulticastGroup(group);
     }
@@ -143,6 +150,8 @@ private slots:
     void unicastAndGroupDatagramsAreHandledOnce();
     void burstIsDrainedOverSeveralPasses();
     void receiveBufferIsLarge();
+    void anotherProcessCannotTakeTheDatagrams_data();
+    void anotherProcessCannotTakeTheDatagrams();
 
 private:
     void sendToEngine(const QByteArray &datagram, const QHostAddress &to = groupConfig);
@@ -507,6 +516,73 @@ void tst_QWxBs::receiveBufferIsLarge()
     QVERIFY(bs.initSockets());
     // Running as root in its namespace, the engine may force past net.core.rmem_max.
     QVERIFY2(bs.receiveBufferSize() >= 4 * 1024 * 1024, qPrintable(QString::number(bs.receiveBufferSize())));
+}
+
+namespace {
+#ifdef Q_OS_LINUX
+// Tries to bind address:port with the given options in a child process running as `uid`; true when it bound.
+bool bindsInChild(const QHostAddress &address, quint16 port, bool reuseAddress, bool reusePort, uid_t uid)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (uid != ::getuid() && (::setgid(uid) != 0 || ::setuid(uid) != 0))
+            ::_exit(3);
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const int on = 1;
+        if (reuseAddress)
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (reusePort)
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+        sockaddr_in sa {};
+        sa.sin_family = AF_INET;
+        sa.sin_port = qToBigEndian<quint16>(port);
+        sa.sin_addr.s_addr = qToBigEndian<quint32>(address.toIPv4Address());
+        ::_exit(::bind(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+#endif
+}
+
+void tst_QWxBs::anotherProcessCannotTakeTheDatagrams_data()
+{
+    QTest::addColumn<bool>("reuseAddress");
+    QTest::addColumn<bool>("reusePort");
+    QTest::addColumn<bool>("otherUser");
+    QTest::newRow("reuse address, same user") << true << false << false;
+    QTest::newRow("reuse address, unprivileged user") << true << false << true;
+    QTest::newRow("reuse port, unprivileged user") << false << true << true;
+    QTest::newRow("both, unprivileged user") << true << true << true;
+    QTest::newRow("plain bind") << false << false << false;
+}
+
+void tst_QWxBs::anotherProcessCannotTakeTheDatagrams()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the port is held against other users on Linux");
+#else
+    QFETCH(bool, reuseAddress);
+    QFETCH(bool, reusePort);
+    QFETCH(bool, otherUser);
+    QWxBs bs;
+    bs.setAddressSource([] { return QList<QHostAddress> { QHostAddress("127.0.0.2") }; });
+    QVERIFY(bs.initSockets());
+    const uid_t uid = otherUser ? 65534 : ::getuid();
+    if (otherUser && ::getuid() != 0)
+        QSKIP("changing the user needs root");
+    for (const QHostAddress &a : { QHostAddress("127.0.0.2"), QHostAddress(QHostAddress::AnyIPv4) })
+        QVERIFY2(!bindsInChild(a, WxLink::Port, reuseAddress, reusePort, uid), qPrintable(a.toString()));
+
+    // And the link still gets every unicast report.
+    Received r(bs);
+    QUdpSocket tx;
+    for (int i = 0; i < 20; ++i)
+        tx.writeDatagram(frame(0xA2, "Serial:U" + QByteArray::number(i) + "\n"), QHostAddress("127.0.0.2"),
+                         WxLink::Port);
+    QTRY_COMPARE_WITH_TIMEOUT(r.events.count("BsDiscovery"), 20, 5000);
+#endif
 }
 
 VELMS_NETNS_TEST_MAIN(tst_QWxBs)

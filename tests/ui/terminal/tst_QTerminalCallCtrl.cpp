@@ -1,3 +1,4 @@
+#include "support/LinkPort.h"
 #include "shell/HalApiGlobal.h"
 #include "support/ModalDriver.h"
 #include "support/NetNsTestMain.h"
@@ -412,7 +413,7 @@ QList<CallRecord> tst_QTerminalCallCtrl::receive(int ms)
 {
     QList<CallRecord> records;
     QUdpSocket rx;
-    if (!rx.bind(QHostAddress::AnyIPv4, 23458, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)
+    if (!bindBesideLink(rx, QHostAddress(QHostAddress::AnyIPv4), 23458)
         || !rx.joinMulticastGroup(QHostAddress(QStringLiteral("224.0.0.100"))))
         return records;
     QElapsedTimer clock;
