@@ -10,7 +10,7 @@ BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtmultimedia5-dev libqt5sql5-s
     qttools5-dev qttools5-dev-tools
     sqlite3 fonts-wqy-microhei libsndfile1-dev)
 TEST_PKGS=(iproute2 sox)
-RUN_PKGS=(pkexec)
+RUN_PKGS=()
 
 velms_missing() {
     local missing=()
