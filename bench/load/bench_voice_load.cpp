@@ -56,6 +56,7 @@ struct Options
     double seconds = 600;
     int paths = 500;
     int perStation = 5;
+    int stations = 0; // stations registered in all; those beyond the talking ones only send heartbeats
     int pauseEvery = 10; // every n-th path talks in spurts with pauses longer than the idle close
     int proxyEvery = 10; // every n-th continuous path is proxied voice (0xA6)
     int spurtMs = 20000;
@@ -321,10 +322,13 @@ public:
     ~LoadRun() override { stopSim(); }
 
     int stations() const { return (m_opt.paths + m_opt.perStation - 1) / m_opt.perStation; }
+    // The talking stations come first in the simulator's list; the rest register and stay quiet.
+    int registered() const { return qMax(stations(), m_opt.stations); }
+    qint64 m_rssBeforeLibraryKb = 0;
 
     void start()
     {
-        QStringList args = { "--devices",   QStringLiteral("0:%1").arg(stations()),
+        QStringList args = { "--devices",   QStringLiteral("0:%1").arg(registered()),
                              "--heartbeat", QString::number(m_opt.heartbeat),
                              "--quiet",     "--ip",
                              "10.79.0.2",   "--seed",
@@ -421,9 +425,9 @@ private:
 
     void startRegistration()
     {
-        if (m_serials.size() != stations())
+        if (m_serials.size() != registered())
             return fail(
-                QStringLiteral("the simulator announced %1 of %2 devices").arg(m_serials.size()).arg(stations()));
+                QStringLiteral("the simulator announced %1 of %2 devices").arg(m_serials.size()).arg(registered()));
         QSet<int> ids;
         for (int id : qAsConst(m_devIds))
             ids.insert(id);
@@ -433,14 +437,14 @@ private:
         m_phase.start();
         auto *poll = new QTimer(this);
         connect(poll, &QTimer::timeout, this, [this, poll] {
-            if (m_reports >= stations()) {
+            if (m_reports >= registered()) {
                 poll->stop();
                 poll->deleteLater();
                 startTalks();
             } else if (m_phase.elapsed() > 20000) {
                 poll->stop();
                 poll->deleteLater();
-                fail(QStringLiteral("only %1 of %2 stations registered").arg(m_reports).arg(stations()));
+                fail(QStringLiteral("only %1 of %2 stations registered").arg(m_reports).arg(registered()));
             } else if (m_phase.elapsed() % 2000 < 100) {
                 m_api.sendAutoDiscovery();
             }
@@ -893,6 +897,13 @@ void LoadRun::verifyAndPrint()
                 "the start of the talks, %lld kB at their end), open fds at most %d\n",
                 100.0 * (m_cpuEnd - m_cpuStart) / wall, m_cpuEnd - m_cpuStart, ownStatusKb("VmHWM:"), m_rssStartKb,
                 m_rssEndKb, m_peakFds);
+    // The figures the library is held to, each next to its budget; the memory's reference is the same process
+    // before the library existed (Qt and the C++ runtime alone).
+    std::printf("  budget: library CPU %.1f %% of one core (budget 10 %%) at %d paths\n",
+                100.0 * (m_cpuEnd - m_cpuStart) / wall, m_paths.size());
+    std::printf("  budget: peak RSS %.1f MB with %d registered stations and %d talk paths (budget 80 MB); "
+                "reference, the process before the library: %.1f MB\n",
+                ownStatusKb("VmHWM:") / 1024.0, registered(), m_paths.size(), m_rssBeforeLibraryKb / 1024.0);
     std::printf("  event loop: longest gap of a %d ms timer beyond its interval %lld ms; gaps over 500 ms: %d\n",
                 LagProbeMs, m_maxLagMs, m_lagsOver500);
     std::printf("  simulator: CPU %.1f %% of one core\n", 100.0 * (m_simCpuEnd - m_simCpuStart) / wall);
@@ -921,6 +932,8 @@ bool parseOptions(const QStringList &args, Options *o)
             o->paths = v.toInt(&ok);
         else if (a == "--per-station")
             o->perStation = v.toInt(&ok);
+        else if (a == "--stations")
+            o->stations = v.toInt(&ok);
         else if (a == "--pause-every")
             o->pauseEvery = v.toInt(&ok);
         else if (a == "--proxy-every")
@@ -952,7 +965,7 @@ bool parseOptions(const QStringList &args, Options *o)
             return false;
         ++i;
     }
-    return o->seconds > 0 && o->paths > 0 && o->perStation > 0 && o->spurtMs > 0 && o->pauseMs > IdleCloseMs;
+    return o->seconds > 0 && o->paths > 0 && o->perStation > 0 && o->stations >= 0 && o->spurtMs > 0 && o->pauseMs > IdleCloseMs;
 }
 
 } // namespace
@@ -969,7 +982,8 @@ int main(int argc, char *argv[])
     if (!parseOptions(app.arguments(), &opt)) {
         std::fprintf(
             stderr,
-            "usage: %s [--seconds 600] [--paths 500] [--per-station 5] [--pause-every 10] [--proxy-every 10]\n"
+            "usage: %s [--seconds 600] [--paths 500] [--per-station 5] [--stations N (registered in all)]\n"
+            "          [--pause-every 10] [--proxy-every 10]\n"
             "          [--spurt 20000] [--pause 12000 (above 10000)] [--fast-talks N (0: none)] [--heartbeat 3]\n"
             "          [--progress 60] [--target ADDRESS] [--dir PARENT] [--keep]\n"
             "          [--sync-at SECOND (write back the page cache then)] [--rcvbuf BYTES (what-if: force this\n"
@@ -1006,6 +1020,7 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
 
     int rc;
+    const qint64 rssBeforeLibraryKb = ownStatusKb("VmRSS:");
     {
         VelHalApi api;
         // Its result is the terminal store's; the link needs no database.
@@ -1016,6 +1031,7 @@ int main(int argc, char *argv[])
                         forceLinkReceiveBuffer(opt.rcvbuf));
         api.openRecord();
         LoadRun run(opt, ns, api);
+        run.m_rssBeforeLibraryKb = rssBeforeLibraryKb;
         QTimer::singleShot(0, &run, &LoadRun::start);
         rc = app.exec();
     }

@@ -9,8 +9,13 @@ const char kNameTableFile[] = "\\config\\NameTable.txt";
 constexpr qint64 kMaxLineChars = 512;
 }
 
-QNameTable::QNameTable()
+QNameTable::QNameTable() = default;
+
+void QNameTable::load() const
 {
+    if (m_loaded)
+        return;
+    m_loaded = true;
     CatalogueFile::readFields(kNameTableFile, kMaxLineChars, [this](const QStringList &f) {
         // A line without a comma names nothing: skip it rather than read a missing field.
         if (f.size() >= 2)
@@ -25,6 +30,7 @@ QNameTable::~QNameTable()
 
 QString QNameTable::getNameBySerial(QString serial) const
 {
+    load();
     for (const QNameInfo *e : m_entries) {
         if (e->getSerial() == serial)
             return e->getName();
@@ -34,6 +40,7 @@ QString QNameTable::getNameBySerial(QString serial) const
 
 QList<QPair<unsigned int, QString>> QNameTable::devIdNames() const
 {
+    load();
     QList<QPair<unsigned int, QString>> out;
     QList<unsigned int> seen;
     for (const QNameInfo *e : m_entries) {
@@ -47,6 +54,7 @@ QList<QPair<unsigned int, QString>> QNameTable::devIdNames() const
 
 QString QNameTable::getNameByDevID(unsigned int devId) const
 {
+    load();
     for (const QNameInfo *e : m_entries) {
         if (e->getDevId() == devId)
             return e->getName();

@@ -9,13 +9,15 @@
 
 class QNameInfo;
 
-// Device names read once from "config\NameTable.txt" (local code page, one "serial,name" per line).
-// Duplicates stay in file order; every look-up answers from the first match.
+// Device names read once from "config\NameTable.txt" (local code page, one "serial,name" per line), at the
+// first look-up rather than at construction: pages that hold a table are built at start-up, and reading the
+// file can wait until a name is needed. Duplicates stay in file order; every look-up answers from the first
+// match.
 class VELHALAPI_EXPORT QNameTable : public QObject
 {
     Q_OBJECT
 public:
-    // Reads the file; a missing or unreadable file gives an empty table.
+    // A missing or unreadable file gives an empty table.
     QNameTable();
     ~QNameTable() override;
 
@@ -26,5 +28,8 @@ public:
     QList<QPair<unsigned int, QString>> devIdNames() const;
 
 private:
-    QList<QNameInfo *> m_entries;
+    void load() const;
+
+    mutable QList<QNameInfo *> m_entries;
+    mutable bool m_loaded = false;
 };

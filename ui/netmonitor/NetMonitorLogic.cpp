@@ -27,15 +27,10 @@ QString recordBsStatus(BsStatusMemory &memory, const QString &serial, int status
 {
     if (serial.isEmpty())
         return QString();
-    for (int i = 0; i < memory.size(); ++i) {
-        if (memory.at(i).first != serial)
-            continue;
-        if (memory.at(i).second == status)
-            return QString();
-        memory.removeAt(i);
-        break;
-    }
-    memory.append(qMakePair(serial, status));
+    const auto known = memory.find(serial);
+    if (known != memory.end() && *known == status)
+        return QString();
+    memory.insert(serial, status);
     return serial + QStringLiteral(" ") + (status != 0 ? QStringLiteral("online\n") : QStringLiteral("offline\n"));
 }
 

@@ -3,6 +3,7 @@
 // Decisions of the network monitor, kept free of timers, widgets and the facade so that they can be
 // checked case by case.
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QRectF>
@@ -38,7 +39,8 @@ enum class BellAction {
 
 BellAction bellAction(bool alarmEnabled, bool alarmActive);
 
-using BsStatusMemory = QList<QPair<QString, int>>;
+// Keyed by serial: the monitor records every station at every tick.
+using BsStatusMemory = QHash<QString, int>;
 
 // Remembers a station's status; returns the log text to write on a first sighting or a change,
 // an empty string when nothing is to be logged (empty serial, same status as last time).

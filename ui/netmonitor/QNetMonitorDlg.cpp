@@ -1,19 +1,20 @@
 #include "QNetMonitorDlg.h"
 #include "ui_QNetMonitorDlg.h"
 
-#include "shell/HalApiGlobal.h"
 #include "QAppDir.h"
-#include "devcfg/QCodeConvert.h"
 #include "QNetMonitorExtendDlg.h"
 #include "QPanoBsEditDbDlg.h"
 #include "QPanoImageCache.h"
-#include "audio/QPcmPlayer.h"
 #include "QWGraphicsPixmapItem.h"
 #include "VelHalApi.h"
+#include "audio/QPcmPlayer.h"
+#include "devcfg/QCodeConvert.h"
+#include "shell/HalApiGlobal.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 #include <algorithm>
 
@@ -38,14 +39,12 @@ QNetMonitorDlg::QNetMonitorDlg(QWidget *parent)
     ui->graphicsViewMonitor->setScene(m_scene);
     ui->graphicsViewMonitor->setCursor(Qt::CrossCursor);
     ui->graphicsViewMonitor->setMouseTracking(true);
-    initPanoScene();
 
     connect(&m_statusTimer, &QTimer::timeout, this, &QNetMonitorDlg::on_checkStatusTimer);
     connect(&m_bellTimer, &QTimer::timeout, this, &QNetMonitorDlg::on_bellTimerout);
     m_statusTimer.start(PANO_STATUS_PERIOD_MS);
     m_bellTimer.start(PANO_BELL_PERIOD_MS);
 
-    m_bellPlayer.reset(new QPcmPlayer(QAppDir::filePath(QStringLiteral("\\panorama\\dong.snd"))));
     m_blinkPhase = false;
     m_alarmActive = false;
     m_alarmEnabled = false;
@@ -88,8 +87,28 @@ QPixmap QNetMonitorDlg::loadImage(const QString &path)
     return m_images->pixmap(QAppDir::toNative(path));
 }
 
+// The scene mirrors the placements: building it on first sight leaves what a caller observes unchanged.
+QGraphicsScene *QNetMonitorDlg::scene() const
+{
+    const_cast<QNetMonitorDlg *>(this)->rebuildIfPlacementsChanged();
+    return m_scene;
+}
+
+QStringList QNetMonitorDlg::shownSerials() const
+{
+    const_cast<QNetMonitorDlg *>(this)->rebuildIfPlacementsChanged();
+    return m_shownSerials;
+}
+
+void QNetMonitorDlg::showEvent(QShowEvent *event)
+{
+    rebuildIfPlacementsChanged();
+    QWidget::showEvent(event);
+}
+
 void QNetMonitorDlg::initPanoScene()
 {
+    m_sceneBuilt = true;
     m_images->nextRound();
     m_scene->clear();
     m_stations.clear();
@@ -141,7 +160,7 @@ QWGraphicsPixmapItem *QNetMonitorDlg::addBsItem(const QString &serial, int x, in
 
 void QNetMonitorDlg::rebuildIfPlacementsChanged()
 {
-    if (g_halApi->getPanoRevision() != m_placementRevision)
+    if (!m_sceneBuilt || g_halApi->getPanoRevision() != m_placementRevision)
         initPanoScene();
 }
 
@@ -184,9 +203,14 @@ void QNetMonitorDlg::on_bellTimerout()
 {
     switch (bellAction(m_alarmEnabled, m_alarmActive)) {
     case BellAction::Reset:
-        m_bellPlayer->reset();
+        // Nothing to stop before the first ring.
+        if (m_bellPlayer)
+            m_bellPlayer->reset();
         break;
     case BellAction::Restart:
+        // The sound file and the audio device are opened at the first ring, not at start-up.
+        if (!m_bellPlayer)
+            m_bellPlayer.reset(new QPcmPlayer(QAppDir::filePath(QStringLiteral("\\panorama\\dong.snd"))));
         m_bellPlayer->reset();
         m_bellPlayer->start();
         break;

@@ -38,11 +38,14 @@ public:
     // unless replaced. A per-station query is asked once per station and tick.
     void setStatusQuery(StatusQuery query);
     void setStatusListQuery(StatusListQuery query);
-    // Replaces the bell player (owned from now on); the default plays the panorama bell sound.
+    // Replaces the bell player (owned from now on); the default plays the panorama bell sound, opened at the
+    // first ring.
     void setBellPlayer(QPcmPlayer *player);
 
-    QGraphicsScene *scene() const { return m_scene; }
-    QStringList shownSerials() const { return m_shownSerials; }
+    // The scene is built when it is first needed (shown, the first status tick, or asked for here): decoding
+    // the map and the station images is not needed for the program's first paint.
+    QGraphicsScene *scene() const;
+    QStringList shownSerials() const;
     bool blinkPhase() const { return m_blinkPhase; }
     bool isAlarmActive() const { return m_alarmActive; }
     bool isAlarmEnabled() const { return m_alarmEnabled; }
@@ -59,6 +62,7 @@ private slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void initPanoScene();
@@ -66,7 +70,7 @@ private:
                                     const QString &imagePath, const QString &name);
     void logBsStatusChange(const QString &serial, int status);
     QPixmap loadImage(const QString &path);
-    // Rebuilds the scene when the placements changed since it was built.
+    // Builds the scene when it was never built or the placements changed since.
     void rebuildIfPlacementsChanged();
 
     // What a station item shows, derived once per scene rebuild: the look-ups by serial are linear, and
@@ -96,4 +100,5 @@ private:
     // Topmost first, as the scene lists them.
     QVector<ShownStation> m_stations;
     quint64 m_placementRevision = 0;
+    bool m_sceneBuilt = false;
 };

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QFont>
 #include <QGraphicsPixmapItem>
+#include <QPen>
+#include <QPixmap>
 #include <QStaticText>
 #include <QString>
+#include <QTransform>
 
 // One station on the panorama: its image with its name drawn over it. The label position is the start of
 // the text's baseline in item coordinates, so a label at (0, 0) stands just above the image.
@@ -26,6 +30,13 @@ private:
     QString m_label;
     // Laid out once: blinking stations repaint five times a second, and shaping the text each time shows.
     QStaticText m_labelText;
+    // The label as drawn at the painter's last device transform, font and pen: a blinking station repaints
+    // its label with its image, and drawing the glyphs each time costs more than the image itself.
+    QPixmap m_labelCache;
+    QRect m_cacheTarget;
+    QTransform m_cacheTransform;
+    QFont m_cacheFont;
+    QPen m_cachePen;
     int m_labelX = 0;
     int m_labelY = 0;
     // The label's area in item coordinates, computed when it is set (the scene asks for it often).

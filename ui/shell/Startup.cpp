@@ -25,9 +25,18 @@ int run(int &argc, char **argv, const Platform &platform)
 {
     // Before the application object exists, as nothing else may run without the rights decided.
     const bool elevated = platform.isElevated();
+    prepareEnvironment();
     QApplication app(argc, argv);
     UiLanguage::installFromSettings(app);
     return startUp(app, elevated, platform);
+}
+
+void prepareEnvironment()
+{
+    // Nothing in the program draws with OpenGL, yet on X11 the first window loads the GL integration and the
+    // driver libraries behind it, which takes longer than building every page. A setting made by the user wins.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
 }
 
 int startUp(QApplication &app, bool elevated, const Platform &platform)

@@ -7,6 +7,9 @@ class QApplication;
 // The start-up sequence of the program, with the platform's rights services passed in.
 namespace Startup {
 
+// Settings of the environment that must be in place before the application object exists.
+void prepareEnvironment();
+
 struct Platform
 {
     std::function<bool()> isElevated;

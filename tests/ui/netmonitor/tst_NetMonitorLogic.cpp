@@ -89,10 +89,10 @@ void tst_NetMonitorLogic::statusLogLinesForFirstSightingAndChanges()
     QCOMPARE(recordBsStatus(memory, "A", 3), QString("A online\n"));
     QCOMPARE(recordBsStatus(memory, "A", 0), QString("A offline\n"));
 
-    // One entry per serial, the changed one moved to the end.
+    // One entry per serial, holding the last status.
     QCOMPARE(memory.size(), 2);
-    QCOMPARE(memory.at(0), qMakePair(QString("B"), 1));
-    QCOMPARE(memory.at(1), qMakePair(QString("A"), 0));
+    QCOMPARE(memory.value("B", -1), 1);
+    QCOMPARE(memory.value("A", -1), 0);
 }
 
 void tst_NetMonitorLogic::fitScale_data()

@@ -1,0 +1,177 @@
+// Start-up to a visible window: each start is a fresh process of this binary that runs the program's own
+// start-up sequence and reports the time from its spawn to the first paint of the main window. Reference in
+// the same run: a fresh process that shows an empty main window with one label. Median of 10 starts each.
+// Runs inside a private network namespace (the link opens its sockets at start-up) on a copy of the
+// application directory of the build tree.
+
+#include "QAppDir.h"
+#include "shell/HalApiGlobal.h"
+#include "shell/Startup.h"
+#include "support/NetNs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+constexpr int Starts = 10;
+
+qint64 monotonicNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// Prints the time since `spawnedNs` at the first paint of a main window, then ends the event loop.
+class FirstPaint : public QObject
+{
+public:
+    explicit FirstPaint(qint64 spawnedNs)
+        : m_spawnedNs(spawnedNs)
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_done && event->type() == QEvent::Paint && qobject_cast<QMainWindow *>(watched)) {
+            m_done = true;
+            std::printf("painted %.1f\n", (monotonicNs() - m_spawnedNs) / 1e6);
+            std::fflush(stdout);
+            // What start-up left for later still runs before the process ends, as it would on screen.
+            QTimer::singleShot(500, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+
+private:
+    qint64 m_spawnedNs;
+    bool m_done = false;
+};
+
+int runChild(bool program, const QString &appDir, qint64 spawnedNs, int argc, char **argv)
+{
+    QAppDir::setPath(appDir);
+    // Both with the program's own environment, so that the difference is the program's work.
+    Startup::prepareEnvironment();
+    QApplication app(argc, argv);
+    FirstPaint probe(spawnedNs);
+    app.installEventFilter(&probe);
+    if (!program) {
+        QMainWindow window;
+        window.setCentralWidget(new QLabel(QStringLiteral("参考窗口")));
+        window.resize(1280, 760);
+        window.show();
+        return app.exec();
+    }
+    // As Startup::run does between the application object and the rest of the start-up.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
+    return Startup::startUp(app, true, Startup::systemPlatform());
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    bool ok = true;
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        QDir().mkpath(QFileInfo(target).path());
+        if (file.endsWith(QLatin1String(".so")) || file.contains(QLatin1String(".so."))
+            || QFileInfo(file).isExecutable())
+            continue;
+        ok = QFile::copy(file, target) && ok;
+    }
+    return ok;
+}
+
+double startOnce(const QString &self, bool program, const QString &appDir, QString *error)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    const qint64 t0 = monotonicNs();
+    p.start(self, { program ? "--child-program" : "--child-reference", appDir, QString::number(t0) });
+    if (!p.waitForFinished(30000)) {
+        *error = QStringLiteral("start did not end: ") + p.errorString();
+        p.kill();
+        p.waitForFinished(5000);
+        return -1;
+    }
+    const QByteArray out = p.readAllStandardOutput();
+    const int at = out.indexOf("painted ");
+    if (at < 0) {
+        *error = QStringLiteral("no paint reported; stderr: ") + QString::fromLocal8Bit(p.readAllStandardError());
+        return -1;
+    }
+    return out.mid(at + 8, out.indexOf('\n', at) - at - 8).toDouble();
+}
+
+double median(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && (std::strcmp(argv[1], "--child-program") == 0 || std::strcmp(argv[1], "--child-reference") == 0))
+        return runChild(std::strcmp(argv[1], "--child-program") == 0, QString::fromLocal8Bit(argv[2]),
+                        std::atoll(argv[3]), argc, argv);
+
+    QString error;
+    if (!NetNs::enterPrivate(&error)) {
+        std::fprintf(stderr, "cannot create a private network namespace: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid() || !copyTree(QStringLiteral(VELMS_APP_BIN_DIR), dir.path())) {
+        std::fprintf(stderr, "cannot copy the application directory of the build tree\n");
+        return 1;
+    }
+    const QString self = QCoreApplication::applicationFilePath();
+    QVector<double> program;
+    QVector<double> reference;
+    // Alternating, so that a slow moment of the machine falls on both.
+    for (int i = 0; i < Starts; ++i) {
+        const double r = startOnce(self, false, dir.path(), &error);
+        const double s = startOnce(self, true, dir.path(), &error);
+        if (r < 0 || s < 0) {
+            std::fprintf(stderr, "start %d failed: %s\n", i + 1, qPrintable(error));
+            return 1;
+        }
+        reference << r;
+        program << s;
+    }
+    auto list = [](const QVector<double> &v) {
+        QStringList out;
+        for (double x : v)
+            out << QString::number(x, 'f', 0);
+        return out.join(QLatin1Char(' '));
+    };
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("xcb"));
+    std::printf("start-up to the first paint of the main window, %d fresh processes each, platform %s\n", Starts,
+                qPrintable(platform));
+    std::printf("reference, empty main window with one label: median %.0f ms (%s)\n", median(reference),
+                qPrintable(list(reference)));
+    std::printf("program start-up: median %.0f ms (%s); %.0f ms above the reference, ratio %.2f\n", median(program),
+                qPrintable(list(program)), median(program) - median(reference),
+                median(reference) > 0 ? median(program) / median(reference) : 0);
+    return 0;
+}
