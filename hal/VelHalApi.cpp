@@ -103,7 +103,7 @@ int VelHalApi::VelHalInitial()
 
     m_initialResult = m_terminalDb->OpenDb();
     if (m_initialResult == 0) {
-        if (SettingsStore::shared().boolValue(QStringLiteral("terminal/restoreStatuses"), true))
+        if (SettingsStore::shared().boolValue(QLatin1String(RestoreTerminalStatusesKey), true))
             m_restoredStatuses = m_terminalDb->loadStatuses();
         connect(
             &m_terminalManager, &QTerminalManager::terminalStatusChanged, this,
@@ -213,6 +213,16 @@ void VelHalApi::superviseStations()
             it = m_announcedOnline.erase(it);
         }
     }
+}
+
+int VelHalApi::receiveBufferGranted() const
+{
+    return m_wxBs.receiveBufferGranted();
+}
+
+int VelHalApi::receiveBufferWanted() const
+{
+    return QWxBs::receiveBufferWanted();
 }
 
 int VelHalApi::sendAutoDiscovery()

@@ -41,7 +41,14 @@ public:
     // first call's result.
     int VelHalInitial();
 
+    // The setting that gives each terminal its last call-control status at start (on unless set to false).
+    static constexpr const char *RestoreTerminalStatusesKey = "terminal/restoreStatuses";
+
     int sendAutoDiscovery();
+    // The receive buffer the link obtained: bytes, the smallest over the receiving sockets; 0 before the link
+    // is up. Below receiveBufferWanted() the link may lose voice under full load.
+    int receiveBufferGranted() const;
+    int receiveBufferWanted() const;
     // The registry's cached record (valid while the library lives); null when no station has the serial.
     PBS_CONFIG getBsConfig(char *serial);
     // Copies cfg into the cache and sends it to the device: 0, or -1 when no station has the serial.

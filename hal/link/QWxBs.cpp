@@ -41,6 +41,11 @@ QWxBs::QWxBs(QObject *parent)
     m_receiveBuffer = std::make_unique<char[]>(kReceiveCapacity);
 }
 
+int QWxBs::receiveBufferWanted()
+{
+    return ReceiveBufferRequest;
+}
+
 QWxBs::~QWxBs()
 {
     closeSockets();
@@ -86,6 +91,11 @@ bool QWxBs::initSockets()
     }
 
     closeSockets();
+    m_receiveBufferGranted = 0;
+    const auto noteGranted = [this](int reported) {
+        const int usable = WxPlatform::usableReceiveBuffer(reported);
+        m_receiveBufferGranted = m_receiveBufferGranted == 0 ? usable : qMin(m_receiveBufferGranted, usable);
+    };
     for (const QHostAddress &address : addresses) {
         if (address.protocol() != QAbstractSocket::IPv4Protocol)
             continue;
@@ -95,7 +105,7 @@ bool QWxBs::initSockets()
         if (WxPlatform::bindOwnUser(*socket, address, WxLink::Port)) {
             socket->joinMulticastGroup(m_groupConfig);
             socket->joinMulticastGroup(m_groupVoice);
-            WxPlatform::setReceiveBuffer(socket->socketDescriptor(), ReceiveBufferRequest);
+            noteGranted(WxPlatform::setReceiveBuffer(socket->socketDescriptor(), ReceiveBufferRequest));
             connect(socket, &QUdpSocket::readyRead, this, &QWxBs::on_readyRead);
             m_receivers << socket;
         } else {
@@ -126,6 +136,7 @@ bool QWxBs::initSockets()
             m_groupSocket->joinMulticastGroup(m_groupConfig);
             m_groupSocket->joinMulticastGroup(m_groupVoice);
             m_receiveBufferSize = WxPlatform::setReceiveBuffer(m_groupSocket->socketDescriptor(), ReceiveBufferRequest);
+            noteGranted(m_receiveBufferSize);
             connect(m_groupSocket, &QUdpSocket::readyRead, this, &QWxBs::on_readyRead);
             m_receivers << m_groupSocket;
         } else {
@@ -135,7 +146,8 @@ bool QWxBs::initSockets()
         m_receiveBufferSize
             = WxPlatform::setReceiveBuffer(m_receivers.first()->socketDescriptor(), ReceiveBufferRequest);
     }
-    qCDebug(lcLink) << "link up:" << m_sockets.size() << "sockets, receive buffer" << m_receiveBufferSize;
+    qCDebug(lcLink) << "link up:" << m_sockets.size() << "sockets, receive buffer" << m_receiveBufferGranted << "of"
+                    << ReceiveBufferRequest << "bytes asked";
 
     m_pSend = m_sendBuffer.get();
     m_busy = 0;

@@ -57,6 +57,11 @@ public:
     // Receive buffer the system granted on the group receive socket, in bytes as the OS reports it
     // (Linux reports twice the usable size); 0 before initSockets().
     int receiveBufferSize() const { return m_receiveBufferSize; }
+    // The smallest buffer obtained over the receiving sockets, in the unit of the request (bytes that hold
+    // data; see WxPlatform::usableReceiveBuffer); 0 before initSockets() or when no socket receives.
+    int receiveBufferGranted() const { return m_receiveBufferGranted; }
+    // The buffer each receiving socket asks for, in bytes.
+    static int receiveBufferWanted();
     int socketCount() const { return m_sockets.size(); }
     // Datagrams read from each socket per pass of the event loop (at least 1). A bound keeps the screen
     // responsive during a burst; several per pass keep up with voice where one alone would not.
@@ -101,6 +106,7 @@ private:
     QList<QUdpSocket *> m_receivers;
     QUdpSocket *m_groupSocket = nullptr;
     int m_receiveBufferSize = 0;
+    int m_receiveBufferGranted = 0;
     int m_datagramsPerPass;
     AddressSource m_addressSource;
     QHostAddress m_groupConfig;

@@ -63,7 +63,8 @@ int setReceiveBuffer(qintptr socketDescriptor, int bytes)
     const int fd = int(socketDescriptor);
     bool forced = false;
 #ifdef SO_RCVBUFFORCE
-    // The program runs elevated; the forcing variant ignores net.core.rmem_max, which is far too small for voice.
+    // With CAP_NET_ADMIN the forcing variant ignores net.core.rmem_max, whose default is far too small for voice;
+    // without it the call fails and the plain one is capped at rmem_max (which the package's sysctl drop-in raises).
     forced = setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) == 0;
 #endif
     if (!forced)

@@ -22,6 +22,17 @@ VELHALAPI_EXPORT bool bindOwnUser(QUdpSocket &socket, const QHostAddress &addres
 // process may) and returns the size the system reports afterwards, or 0 when it cannot be read.
 int setReceiveBuffer(qintptr socketDescriptor, int bytes);
 
+// The part of a reported receive buffer that holds data, in the unit a request is made in: Linux reports
+// twice the size set (the other half is its bookkeeping), Windows the size itself.
+constexpr int usableReceiveBuffer(int reported)
+{
+#ifdef Q_OS_LINUX
+    return reported / 2;
+#else
+    return reported;
+#endif
+}
+
 // Whether group datagrams reach only sockets bound to the wildcard address (Linux and the BSDs), so the
 // receive side needs a wildcard socket of its own. On Windows the per-address sockets receive them.
 constexpr bool groupsNeedWildcardSocket()

@@ -59,6 +59,11 @@ bool SettingsStore::isReadable() const
     return m_settings->status() == QSettings::NoError;
 }
 
+bool SettingsStore::isWritable() const
+{
+    return m_settings->isWritable();
+}
+
 bool SettingsStore::contains(const QString &key) const
 {
     return m_settings->contains(key);

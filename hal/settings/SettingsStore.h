@@ -33,6 +33,8 @@ public:
     QString fileName() const;
     // False when the file exists but cannot be read or parsed (QSettings::status()); values are defaults then.
     bool isReadable() const;
+    // False when the file cannot be written (read-only volume, another owner): setValue() would fail.
+    bool isWritable() const;
 
     bool boolValue(const QString &key, bool defaultValue);
     int intValue(const QString &key, int defaultValue, int min, int max);

@@ -1,8 +1,8 @@
 #include "support/LinkPort.h"
 #include "support/NetNsTestMain.h"
 #include "QAppDir.h"
-#include "registry/QBsInfo.h"
 #include "settings/SettingsStore.h"
+#include "registry/QBsInfo.h"
 #include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
@@ -27,6 +27,7 @@ private slots:
     void relayedVoiceOfReportedDeviceIsRecorded();
     void callControlBroadcastLeavesAsRelayedData();
     void forwardsToStoreManagerLogAndMap();
+    void receiveBufferIsReportedOnceTheLinkIsUp();
     void stationEventsFollowReportsSilenceAndVoice();
     void recordingEventsNameTheFileAndFollowTheSwitch();
     void terminalStatusesSurviveARestart_data();
@@ -578,6 +579,19 @@ void tst_VelHalApi::terminalStatusChangesAreAnnouncedWhateverTheSource()
         }
     }
     QCOMPARE(seen, announced);
+}
+
+void tst_VelHalApi::receiveBufferIsReportedOnceTheLinkIsUp()
+{
+    TestAppDir app;
+    QVERIFY(app.isValid());
+    VelHalApi api;
+    QCOMPARE(api.receiveBufferGranted(), 0);
+    QVERIFY(api.receiveBufferWanted() >= 4 * 1024 * 1024);
+    api.VelHalInitial();
+    // Root in its own namespace may force the full buffer; an ordinary user gets at most net.core.rmem_max.
+    QVERIFY2(api.receiveBufferGranted() > 0 && api.receiveBufferGranted() <= api.receiveBufferWanted(),
+             qPrintable(QString::number(api.receiveBufferGranted())));
 }
 
 VELMS_NETNS_TEST_MAIN(tst_VelHalApi)

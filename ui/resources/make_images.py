@@ -222,6 +222,16 @@ def title_buttons():
         c.ellipse(3.5, 11, 21.5, 29, fill=RED)
         close(c, WHITE)
 
+    def settings(c, col):
+        # A gear: eight teeth around a ring, drawn as spokes under the ring.
+        import math
+        cx, cy = 12.5, 20
+        for k in range(8):
+            a = k * math.pi / 4
+            c.line([(cx + 3.5 * math.cos(a), cy + 3.5 * math.sin(a)),
+                    (cx + 6.2 * math.cos(a), cy + 6.2 * math.sin(a))], col, 2.2)
+        c.ellipse(cx - 4.6, cy - 4.6, cx + 4.6, cy + 4.6, outline=col, width=1.6)
+
     def on_circle(fn):
         def draw(c, col):
             c.ellipse(3.5, 11, 21.5, 29, fill=ACCENT_LIGHT)
@@ -239,6 +249,8 @@ def title_buttons():
     make("btnMaxHover.png", white, on_circle(maximise), ACCENT_DARK)
     make("btnNormal.png", white, normal, GLYPH)
     make("btnNormalHover.png", white, on_circle(normal), ACCENT_DARK)
+    make("btnSettings.png", white, settings, GLYPH)
+    make("btnSettingsHover.png", white, on_circle(settings), ACCENT_DARK)
     make("btnClose.png", white, close, GLYPH)
     make("btnCloseHover.png", white, close_hover, WHITE)
     strip = (229, 229, 229, 255)  # the title strip of the configuration dialogs and the player

@@ -5,6 +5,13 @@
 #include "netmonitor/QNetManagerDlg.h"
 #include "terminal/QTerminalManagerDlg.h"
 #include "voice/QVoiceManagerDlg.h"
+#include "settings/QGeneralSettingsSection.h"
+#include "settings/QSystemSettingsDlg.h"
+
+#include "HalApiGlobal.h"
+#include "QAppDir.h"
+#include "settings/SettingsStore.h"
+#include "VelHalApi.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QTabBar>
@@ -24,6 +31,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     ui->widgetTitle->setMainWindow(this);
     ui->widgetTitle->setTitleText(tr(" VelMs管理软件 v1.0.1.0"));
+    connect(ui->widgetTitle, &QWTitle::settingsRequested, this, &MainWindow::openSystemSettings);
 
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setOffset(0, 0);
@@ -46,6 +54,19 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     delete ui;
+}
+
+QSystemSettingsDlg *MainWindow::openSystemSettings()
+{
+    auto *dlg = new QSystemSettingsDlg(SettingsStore::shared(), this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    const int granted = g_halApi ? g_halApi->receiveBufferGranted() : 0;
+    const int wanted = g_halApi ? g_halApi->receiveBufferWanted() : 0;
+    // One line per section; each feature's section class lives in its own folder.
+    dlg->addSection(new QGeneralSettingsSection(QAppDir::path(), granted, wanted));
+    dlg->setWindowModality(Qt::ApplicationModal);
+    dlg->open();
+    return dlg;
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)

@@ -9,6 +9,7 @@ class QBsListDlg;
 class QNetManagerDlg;
 class QVoiceManagerDlg;
 class QTerminalManagerDlg;
+class QSystemSettingsDlg;
 
 // The program's only top-level window: frameless with its own title bar and drop shadow, a navigation
 // column of four buttons and the four pages in a tab widget without tab bar.
@@ -18,6 +19,10 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // Opens the 系统设置 dialog (not modal to the event loop: the link keeps running) with every section
+    // registered here, and returns it; it deletes itself when closed.
+    QSystemSettingsDlg *openSystemSettings();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -64,6 +64,11 @@ void QWTitle::mouseDoubleClickEvent(QMouseEvent *event)
     toggleMaximised();
 }
 
+void QWTitle::on_btnSettings_clicked()
+{
+    emit settingsRequested();
+}
+
 void QWTitle::on_btnMin_clicked()
 {
     if (mainWindow)

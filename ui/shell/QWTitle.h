@@ -26,7 +26,12 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
+signals:
+    // The 系统设置 button was clicked; the main window opens the dialog.
+    void settingsRequested();
+
 private slots:
+    void on_btnSettings_clicked();
     void on_btnMin_clicked();
     void on_btnMax_clicked();
     void on_btnClose_clicked();

@@ -4,6 +4,11 @@
 #include "shell/QWTitle.h"
 #include "support/TestAppDir.h"
 #include "VelHalApi.h"
+#include "settings/SettingsStore.h"
+#include "common/QSettingsSection.h"
+#include "settings/QSystemSettingsDlg.h"
+
+#include <QPointer>
 
 #include <QLabel>
 #include <QLayout>
@@ -31,6 +36,7 @@ private slots:
     void navigationLeavesExactlyOneButtonChecked_data();
     void navigationLeavesExactlyOneButtonChecked();
     void titleBar();
+    void settingsButtonOpensTheSystemSettings();
     void maximiseAndRestore_data();
     void maximiseAndRestore();
     void draggingAMaximisedWindowRestoresAndMovesIt();
@@ -133,6 +139,27 @@ void tst_MainWindow::titleBar()
     const QPixmap logo = title->findChild<QLabel *>("labTitle_2")->pixmap(Qt::ReturnByValue);
     QVERIFY(!logo.isNull());
     QCOMPARE(logo.size(), QSize(120, 40));
+}
+
+void tst_MainWindow::settingsButtonOpensTheSystemSettings()
+{
+    SettingsStore store(m_appDir->filePath("\\VelMs.ini"));
+    SettingsStore::setShared(&store);
+    auto *button = m_window->findChild<QPushButton *>("btnSettings");
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto *dlg = m_window->findChild<QSystemSettingsDlg *>();
+    QVERIFY2(dlg, "no settings dialog opened");
+    QTRY_VERIFY(dlg->isVisible());
+    QVERIFY(!dlg->sections().isEmpty());
+    QCOMPARE(dlg->sections().first()->title(), QStringLiteral("常规"));
+    // The figure the link obtained is shown; the library's own link is up in this test.
+    QVERIFY(g_halApi->receiveBufferGranted() > 0);
+    QVERIFY(g_halApi->receiveBufferGranted() <= g_halApi->receiveBufferWanted());
+    QPointer<QSystemSettingsDlg> alive(dlg);
+    dlg->reject();
+    QTRY_VERIFY(alive.isNull());
+    SettingsStore::setShared(nullptr);
 }
 
 void tst_MainWindow::maximiseAndRestore_data()
