@@ -23,8 +23,13 @@ QPanoramaInfo::~QPanoramaInfo()
 
 bool QPanoramaInfo::isConfinedImageName(const QString &name)
 {
-    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1String(".."))
-        && !name.contains(QChar(0));
+    if (name.contains(QChar(0)) || name.contains(QLatin1Char(':')))
+        return false;
+    // Sub-folders of the image folder are fine; an absolute name or a step up is not.
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+        return false;
+    const QStringList parts = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+    return !parts.contains(QStringLiteral(".."));
 }
 
 void QPanoramaInfo::syncBsPanoInfoFromDB()

@@ -23,9 +23,9 @@ public:
 
     void syncBsPanoInfoFromDB();
 
-    // Whether an image name from the table stays inside the panorama image folder: no path separator, no
-    // "..", no NUL (the table is a file anyone may edit). Empty is allowed (no image). A refused name gives
-    // an empty path when read, and AddBs refuses to store it.
+    // Whether an image name from the table stays inside the panorama image folder (the table is a file anyone
+    // may edit): relative, no ".." step, no drive or NUL; sub-folders of the image folder are allowed. Empty is
+    // allowed (no image). A refused name gives an empty path when read, and AddBs refuses to store it.
     static bool isConfinedImageName(const QString &name);
 
     QStringList getAllBsSrial() const;

@@ -65,7 +65,7 @@ void QPanoDeviceCfgDlg::on_m_btnSet_clicked()
     // Image names are files in the panorama image folder, never a path to somewhere else.
     for (const QLineEdit *edit : { ui->m_editOnlineImg, ui->m_editOfflineImg, ui->m_editMaintenanceImg }) {
         if (!QPanoramaInfo::isConfinedImageName(edit->text())) {
-            QMessageBox::warning(this, tr("警告"), tr("图片名称只能是全景图片目录中的文件名，不能包含路径分隔符或“..”。"),
+            QMessageBox::warning(this, tr("警告"), tr("图片名称只能是全景图片目录中的文件，不能是绝对路径，也不能包含“..”。"),
                                  QMessageBox::Ok);
             return;
         }

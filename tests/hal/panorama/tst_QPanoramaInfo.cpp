@@ -336,8 +336,11 @@ void tst_QPanoramaInfo::imageNamesStayInTheImageFolder_data()
     QTest::newRow("parent folder") << "../../etc/passwd" << false;
     QTest::newRow("dot-dot alone") << ".." << false;
     QTest::newRow("absolute path") << "/etc/shadow" << false;
-    QTest::newRow("subfolder") << "sub/e.png" << false;
-    QTest::newRow("backslash") << "..\\VelMs.db" << false;
+    QTest::newRow("sub-folder of the image folder") << "site\\e.png" << true;
+    QTest::newRow("dot-dot after a sub-folder") << "site\\..\\..\\VelMs.db" << false;
+    QTest::newRow("dot-dot with backslash") << "..\\VelMs.db" << false;
+    QTest::newRow("leading backslash") << "\\etc\\passwd" << false;
+    QTest::newRow("drive") << "C:\\Windows\\x.png" << false;
 }
 
 void tst_QPanoramaInfo::imageNamesStayInTheImageFolder()
@@ -350,7 +353,7 @@ void tst_QPanoramaInfo::imageNamesStayInTheImageFolder()
     // A row edited by hand: read, it gives no path at all rather than one outside the folder.
     QVERIFY(t.insert("D", 0, 0, 1, 1, name, "d_off.png", "d_mt.png", 1, "hand"));
     QPanoramaInfo model;
-    QCOMPARE(model.getBsOnlineImagePath("D"), confined ? imageDir() + name : QString());
+    QCOMPARE(model.getBsOnlineImagePath("D").isEmpty(), !confined);
     QCOMPARE(model.getBsOfflineImagePath("D"), imageDir() + "d_off.png");
     // Added through the model: refused, nothing written.
     QCOMPARE(model.AddBs("E", 1, 2, 3, 4, "e_on.png", name, "e_mt.png", PANO_DEV_USE_NORMAL, "e"), confined ? 0 : -1);
