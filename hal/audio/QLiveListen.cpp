@@ -3,6 +3,7 @@
 #include "QPcmPlayer.h"
 
 #include <QIODevice>
+#include <QtEndian>
 #include <QLoggingCategory>
 
 #include <cstdlib>
@@ -38,9 +39,9 @@ void QLiveListen::voiceFrame(const char *serial, int DevID, int Type, int ZoneMa
     const PathKey key { DevID, Type, ZoneMagic, GroupID };
     const qint64 t = now();
     int level = 0;
-    const short *samples = reinterpret_cast<const short *>(pcm);
-    for (int i = 0; i < len / 2; ++i)
-        level = qMax(level, std::abs(int(samples[i])));
+    // The frame sits in the link's receive buffer at any byte offset: samples are read, not cast.
+    for (int i = 0; i + 1 < len; i += 2)
+        level = qMax(level, std::abs(int(qFromLittleEndian<qint16>(pcm + i))));
     level = qMin(level, 32767);
 
     // A handful of paths at most are active at once: a linear search beats hashing here.

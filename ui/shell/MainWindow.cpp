@@ -7,6 +7,7 @@
 #include "voice/QVoiceManagerDlg.h"
 #include "settings/QGeneralSettingsSection.h"
 #include "settings/QSystemSettingsDlg.h"
+#include "voice/QRetentionSettingsSection.h"
 
 #include "HalApiGlobal.h"
 #include "QAppDir.h"
@@ -64,6 +65,7 @@ QSystemSettingsDlg *MainWindow::openSystemSettings()
     const int wanted = g_halApi ? g_halApi->receiveBufferWanted() : 0;
     // One line per section; each feature's section class lives in its own folder.
     dlg->addSection(new QGeneralSettingsSection(QAppDir::path(), granted, wanted));
+    dlg->addSection(new QRetentionSettingsSection);
     dlg->setWindowModality(Qt::ApplicationModal);
     dlg->open();
     return dlg;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QThread>
 
 namespace {
@@ -57,7 +58,10 @@ void QPlayerDlg::init(const QString &path)
 
     waveform = new QWaveformView(this);
     waveform->setObjectName(QStringLiteral("waveform"));
-    ui->gridLayout->addWidget(waveform, 2, 0);
+    auto *waveRow = new QHBoxLayout;
+    waveRow->setContentsMargins(9, 0, 9, 9);
+    waveRow->addWidget(waveform);
+    ui->gridLayout->addLayout(waveRow, 2, 0);
     connect(waveform, &QWaveformView::seekRequested, this, &QPlayerDlg::seekTo);
     if (totalMills > 0)
         startWaveform(path);

@@ -29,7 +29,9 @@ QRecordExportDlg::QRecordExportDlg(int count, QWidget *parent)
     m_format->addItem(tr("Ogg/Opus (有损压缩)"), int(RecordingExport::OggOpus));
     m_separate->setChecked(true);
     m_target->setObjectName(QStringLiteral("editTarget"));
-    m_target->setText(QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+    // The desktop's music folder where there is one, else the home directory.
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    m_target->setText(QFileInfo(music).isDir() ? music : QDir::homePath());
     auto *browseButton = new QPushButton(tr("浏览..."), this);
     connect(browseButton, &QPushButton::clicked, this, &QRecordExportDlg::browse);
 

@@ -51,6 +51,11 @@ QWLiveListenDlg::QWLiveListenDlg(QWidget *parent, QLiveListen *listener, std::fu
     m_table->setColumnCount(ColumnCount);
     m_table->setHorizontalHeaderLabels({ tr("设备名称"), tr("区域密码"), tr("组号"), tr("语音类型"), tr("通话时长"),
                                          tr("电平") });
+    QFont headerFont;
+    headerFont.setPointSize(9);
+    headerFont.setWeight(75);
+    for (int c = 0; c < ColumnCount; ++c)
+        m_table->horizontalHeaderItem(c)->setFont(headerFont);
     m_table->horizontalHeader()->setFixedHeight(40);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->verticalHeader()->hide();
@@ -136,10 +141,14 @@ void QWLiveListenDlg::refresh()
     const QString selected = m_table->currentRow() >= 0 && m_table->item(m_table->currentRow(), ColName)
                                  ? m_table->item(m_table->currentRow(), ColName)->data(KeyRole).toString()
                                  : QString();
-    // A timestamp from the same clock the listener reads.
-    qint64 now = 0;
+    // A selected path that ended leaves nothing selected: the next 监听 must not pick another path.
+    bool selectedStillActive = false;
     for (const auto &p : paths)
-        now = qMax(now, p.lastMs);
+        selectedStillActive = selectedStillActive || keyText(p.key) == selected;
+    if (!selectedStillActive) {
+        m_table->clearSelection();
+        m_table->setCurrentCell(-1, -1);
+    }
     m_table->setRowCount(paths.size());
     for (int r = 0; r < paths.size(); ++r) {
         const QLiveListen::Path &p = paths.at(r);

@@ -106,6 +106,8 @@ QWRecordManagerDlg::QWRecordManagerDlg(QWidget *parent)
     table->horizontalHeader()->setFixedHeight(40);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->horizontalHeader()->setStretchLastSection(true);
+    // The start time is the longest text; it must show whole.
+    table->horizontalHeader()->setSectionResizeMode(ColTime, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSortIndicatorShown(true);
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -172,13 +174,19 @@ void QWRecordManagerDlg::buildFilters()
     for (QWidget *w : { static_cast<QWidget *>(m_preset), static_cast<QWidget *>(m_device),
                         static_cast<QWidget *>(m_type) })
         w->setMinimumHeight(30);
+    // One row: the filters, then the preset beside the time range it fills in, then the search.
     filters->addStretch();
     filters->addWidget(new QLabel(tr("设备"), this));
     filters->addWidget(m_device);
     filters->addWidget(m_type);
     filters->addWidget(m_zone);
     filters->addWidget(m_group);
+    filters->addSpacing(12);
     filters->addWidget(m_preset);
+    filters->addWidget(ui->dateTimePrev);
+    filters->addWidget(ui->label);
+    filters->addWidget(ui->dateTimeNext);
+    filters->addWidget(ui->btnSearch);
     filters->addStretch();
 
     m_totals = new QLabel(this);
@@ -190,14 +198,21 @@ void QWRecordManagerDlg::buildFilters()
     exportButton->setStyleSheet(ui->btnSearch->styleSheet().replace(QLatin1String("btnSearch"),
                                                                       QLatin1String("btnExport")));
     connect(exportButton, &QPushButton::clicked, this, &QWRecordManagerDlg::on_actExport_triggered);
+    m_exportStatus = new QLabel(this);
+    m_exportStatus->setObjectName(QStringLiteral("labExportStatus"));
     auto *totalsRow = new QHBoxLayout;
     totalsRow->addWidget(m_totals);
     totalsRow->addStretch();
+    totalsRow->addWidget(m_exportStatus);
     totalsRow->addWidget(exportButton);
 
-    // Table, totals under it, then the filters beside the time range.
+    // Table, totals under it, then the filters and the time range in the row the range had.
     ui->verticalLayout->insertLayout(1, totalsRow);
-    ui->verticalLayout->insertLayout(2, filters);
+    for (QSpacerItem *spacer : { ui->horizontalSpacer, ui->horizontalSpacer_2 }) {
+        ui->gridLayout->removeItem(spacer);
+        delete spacer;
+    }
+    ui->gridLayout->addLayout(filters, 0, 0);
     updateTotals();
 }
 
@@ -463,13 +478,17 @@ bool QWRecordManagerDlg::exportSelected(RecordingExport::Format format, bool mer
     progress->setMinimumDuration(500);
     progress->setValue(0);
     connect(progress, &QProgressDialog::canceled, m_export, &QRecordExportJob::cancel);
-    auto *poll = new QTimer(progress);
+    QTimer *poll = new QTimer(progress);
     connect(poll, &QTimer::timeout, progress, [this, progress] {
         if (m_export && m_export->total() > 0)
             progress->setValue(int(m_export->done() * 1000 / m_export->total()));
     });
     poll->start(100);
-    connect(m_export, &QRecordExportJob::finished, this, [this, progress] {
+    connect(m_export, &QRecordExportJob::finished, this, [this, progress, poll] {
+        // Gone before any message: a dialog still pending its show would come up over it.
+        poll->stop();
+        progress->reset();
+        progress->hide();
         progress->deleteLater();
         onExportDone();
     });
@@ -485,7 +504,12 @@ void QWRecordManagerDlg::onExportDone()
     QString problem;
     switch (outcome.result) {
     case RecordingExport::Ok:
+        m_exportStatus->setText(tr("已导出 %1 个文件：%2")
+                                    .arg(outcome.written.size())
+                                    .arg(QFileInfo(outcome.written.value(0)).absolutePath()));
+        break;
     case RecordingExport::Cancelled:
+        m_exportStatus->setText(tr("导出已取消，没有留下导出的文件。"));
         break;
     case RecordingExport::NotWritable:
         problem = tr("无法写入导出位置：%1").arg(outcome.detail);

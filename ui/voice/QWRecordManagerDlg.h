@@ -76,6 +76,7 @@ private:
     QLineEdit *m_zone = nullptr;
     QLineEdit *m_group = nullptr;
     QLabel *m_totals = nullptr;
+    QLabel *m_exportStatus = nullptr;
     // The range last put into the edits by the page itself: while the edits still show it, a search
     // recomputes it from the clock, so a page left open for days still finds today's talks.
     QPair<QDateTime, QDateTime> m_autoRange;

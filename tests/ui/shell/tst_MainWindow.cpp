@@ -153,6 +153,10 @@ void tst_MainWindow::settingsButtonOpensTheSystemSettings()
     QTRY_VERIFY(dlg->isVisible());
     QVERIFY(!dlg->sections().isEmpty());
     QCOMPARE(dlg->sections().first()->title(), QStringLiteral("常规"));
+    QStringList titles;
+    for (const QSettingsSection *section : dlg->sections())
+        titles << section->title();
+    QVERIFY2(titles.contains(QStringLiteral("录音保留")), qPrintable(titles.join(',')));
     // The figure the link obtained is shown; the library's own link is up in this test.
     QVERIFY(g_halApi->receiveBufferGranted() > 0);
     QVERIFY(g_halApi->receiveBufferGranted() <= g_halApi->receiveBufferWanted());

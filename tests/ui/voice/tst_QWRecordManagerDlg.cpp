@@ -596,6 +596,23 @@ void tst_QWRecordManagerDlg::exportOfSelectionWritesOneFileEach()
     names.sort();
     QCOMPARE(names, (QStringList { "77 2025-03-04 09-10-00.flac", kStationName + " 2025-03-04 09-00-00.flac" }));
     QVERIFY(!m_page->isExporting());
+    const QString status = m_page->findChild<QLabel *>(QStringLiteral("labExportStatus"))->text();
+    QVERIFY2(status.contains(QStringLiteral("2 个文件")), qPrintable(status));
+
+    // A target that cannot be written: the operator is told, with the place named.
+    QString warning;
+    whenModalShown([&](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            warning = box->text();
+        modal->close();
+    });
+    const QString missing = m_app->filePath(QStringLiteral("\\no such folder"));
+    QVERIFY(m_page->exportSelected(RecordingExport::Wav, false, missing));
+    QVERIFY(done.wait(10000));
+    QCOMPARE(int(done.last().first().value<RecordingExport::Outcome>().result), int(RecordingExport::NotWritable));
+    QTRY_VERIFY2(warning.contains(QStringLiteral("无法写入")) && warning.contains(QStringLiteral("no such folder")),
+                 qPrintable(warning));
+    QVERIFY(!QFileInfo::exists(missing));
 }
 
 QTEST_MAIN(tst_QWRecordManagerDlg)
