@@ -9,6 +9,7 @@
 #include "settings/QGeneralSettingsSection.h"
 #include "settings/QSystemSettingsDlg.h"
 #include "voice/QRetentionSettingsSection.h"
+#include "voice/QBoundsSettingsSection.h"
 
 #include "HalApiGlobal.h"
 #include "QApiService.h"
@@ -96,6 +97,7 @@ QSystemSettingsDlg *MainWindow::openSystemSettings()
     // One line per section; each feature's section class lives in its own folder.
     dlg->addSection(new QGeneralSettingsSection(QAppDir::path(), granted, wanted));
     dlg->addSection(new QRetentionSettingsSection);
+    dlg->addSection(new QBoundsSettingsSection);
     dlg->addSection(new QHistorySettingsSection);
     dlg->addSection(new QApiSettingsSection(apiService ? apiService->alarms() : nullptr));
     connect(dlg, &QDialog::accepted, this, [this] {
