@@ -198,8 +198,9 @@ void tst_QAlarmSinks::failingReceiverIsRetriedWithBackOffInOrder()
     QCOMPARE(received().at(0).value("serial").toString(), QStringLiteral("S1"));
     QCOMPARE(received().at(1).value("serial").toString(), QStringLiteral("S2"));
     QCOMPARE(m_requests.load(), 4);
-    QCOMPARE(delivered.size(), 2);
-    QCOMPARE(m_sinks->queuedWebhooks(), 0);
+    // The receiver has the body before the sender has read the answer: wait for the sender's side.
+    QTRY_COMPARE(delivered.size(), 2);
+    QTRY_COMPARE(m_sinks->queuedWebhooks(), 0);
 }
 
 void tst_QAlarmSinks::queueIsBoundedAndCountsWhatItDrops()
