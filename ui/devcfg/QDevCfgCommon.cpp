@@ -1,7 +1,7 @@
 #include "QDevCfgCommon.h"
 
 #include "MyIntValidator.h"
-#include "QCodeConvert.h"
+#include "common/QCodeConvert.h"
 #include "QDevCfgLink.h"
 #include "WireText.h"
 
@@ -17,11 +17,6 @@
 #include <QCoreApplication>
 
 Q_LOGGING_CATEGORY(lcDevCfg, "velms.ui.devcfg")
-
-namespace {
-// The buffers that carry serials and addresses to the library.
-constexpr int LocalTextSize = 128;
-} // namespace
 
 namespace DevCfg {
 
@@ -172,18 +167,12 @@ void warnBadAddress()
 
 uint32_t checkedAddressOf(const QLineEdit *edit)
 {
-    char buf[LocalTextSize];
-    std::memset(buf, 0, sizeof buf);
-    QCodeConvert().utf8ToLocal(edit->text(), buf, sizeof buf);
-    return parseCheckedAddress(buf);
+    return parseCheckedAddress(localText(edit->text()).constData());
 }
 
 uint32_t inetAddressOf(const QLineEdit *edit)
 {
-    char buf[LocalTextSize];
-    std::memset(buf, 0, sizeof buf);
-    QCodeConvert().utf8ToLocal(edit->text(), buf, sizeof buf);
-    return WireText::parseDottedAddress(buf);
+    return WireText::parseDottedAddress(localText(edit->text()).constData());
 }
 
 void fillList(QComboBox *comb, const QStringList &entries)
@@ -204,24 +193,19 @@ QDevCfgDlgBase::QDevCfgDlgBase(const QString &serial, QDevCfgLink *link, QWidget
 
 void QDevCfgDlgBase::loadConfig()
 {
-    // The library takes the serial as UTF-8 bytes; a serial is at most 27 characters, the buffer 32.
-    char buf[32];
-    std::memset(buf, 0, sizeof buf);
-    const QByteArray utf8 = serial.toUtf8();
-    std::memcpy(buf, utf8.constData(), static_cast<size_t>(qMin(utf8.size(), 31)));
-    const PBS_CONFIG cached = link->getBsConfig(buf);
+    // The look-up takes the serial as UTF-8 bytes, the first 31 at most (a serial has 27 characters).
+    QByteArray utf8 = serial.toUtf8().left(31);
+    const PBS_CONFIG cached = link->getBsConfig(utf8.data());
     if (cached)
         std::memcpy(&config, cached, sizeof config);
 }
 
 void QDevCfgDlgBase::sendConfig(bool logSerial)
 {
-    char buf[LocalTextSize];
-    std::memset(buf, 0, sizeof buf);
-    QCodeConvert().utf8ToLocal(serial, buf, sizeof buf);
+    QByteArray local = localText(serial);
     if (logSerial)
-        qCDebug(lcDevCfg) << "setBsConfig" << buf;
-    link->setBsConfig(buf, &config);
+        qCDebug(lcDevCfg) << "setBsConfig" << local.constData();
+    link->setBsConfig(local.data(), &config);
     appliedFlag = true;
     close();
 }

@@ -1,6 +1,6 @@
 #include "QDevCfgLink.h"
 
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "VelHalApi.h"
 
 PBS_CONFIG QDevCfgLink::getBsConfig(char *serial)

@@ -1,9 +1,9 @@
 #include "QPanoBsEditDbDlg.h"
 #include "ui_QPanoBsEditDbDlg.h"
 
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "NetMonitorLogic.h"
-#include "QFramelessPanel.h"
+#include "common/FramelessPanel.h"
 #include "QPanoDeviceCfgDlg.h"
 #include "VelHalApi.h"
 

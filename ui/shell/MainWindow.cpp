@@ -9,7 +9,7 @@
 #include "settings/QSystemSettingsDlg.h"
 #include "voice/QRetentionSettingsSection.h"
 
-#include "HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "QAppDir.h"
 #include "settings/SettingsStore.h"
 #include "VelHalApi.h"

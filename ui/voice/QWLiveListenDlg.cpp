@@ -3,7 +3,7 @@
 #include "QPlaybackArbiter.h"
 #include "RecordFilter.h"
 #include "catalogue/QNameTable.h"
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "VelHalApi.h"
 
 #include <QHBoxLayout>

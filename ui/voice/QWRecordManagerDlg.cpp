@@ -1,7 +1,7 @@
 #include "QWRecordManagerDlg.h"
 #include "ui_QWRecordManagerDlg.h"
 
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "catalogue/QNameTable.h"
 #include "QPlayerDlg.h"
 #include "recording/QRecordDb.h"
