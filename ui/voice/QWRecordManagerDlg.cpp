@@ -29,7 +29,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "history/QSiteHistory.h"
 #include "VelHalApi.h"
 
