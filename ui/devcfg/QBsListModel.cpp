@@ -1,6 +1,7 @@
 #include "QBsListModel.h"
 
-#include "QDevCfgCommon.h"
+#include "DevCfgLists.h"
+#include "QDevCfgDlgBase.h"
 #include "QDevCfgLink.h"
 
 #include "common/QCodeConvert.h"
