@@ -26,6 +26,9 @@ SettingsStore::SettingsStore(const QString &iniPath)
         if (file.open(QIODevice::WriteOnly))
             file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
+    // A file made readable by others (by hand, or by an older program) is closed to them before it is read.
+    if (QFileInfo(iniPath).isFile())
+        QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner);
     m_settings = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
     m_settings->setIniCodec("UTF-8");
     if (m_settings->status() != QSettings::NoError) {
@@ -146,11 +149,18 @@ QString SettingsStore::stringValue(const QString &key, const QString &defaultVal
 
 bool SettingsStore::setValue(const QString &key, const QVariant &value, bool secret)
 {
+    const bool had = m_settings->contains(key);
+    const QVariant before = m_settings->value(key);
     m_settings->setValue(key, value);
     m_settings->sync();
     restrictPermissions();
-    if (m_settings->status() != QSettings::NoError) {
+    if (m_settings->status() != QSettings::NoError || !m_settings->isWritable()) {
         qCWarning(lcSettings) << "settings file" << m_settings->fileName() << "could not be written";
+        // What the program reads stays what the file holds: an unsaved value would be lost at the next start.
+        if (had)
+            m_settings->setValue(key, before);
+        else
+            m_settings->remove(key);
         return false;
     }
     if (secret)
