@@ -16,6 +16,14 @@ SOURCES=/etc/apt/sources.list.d/debian.sources
 MIRROR="$(awk '/^URIs:/ { print $2; exit }' "$SOURCES")"
 [[ -n "$MIRROR" ]] || { echo "package-test: no mirror in $SOURCES" >&2; exit 1; }
 
+# The package's own checks first: lintian errors, the desktop entry and the AppStream file.
+if lintian "$BUILD"/velms_*_amd64.deb "$BUILD"/velms-dev_*_amd64.deb 2>/dev/null | tee /dev/stderr | grep -q '^E:'; then
+    echo "package-test: FAIL: lintian reports errors" >&2
+    exit 1
+fi
+desktop-file-validate "$ROOT/packaging/org.velms.VelMs.desktop"
+appstreamcli validate --no-net "$ROOT/packaging/org.velms.VelMs.metainfo.xml"
+
 WORK="$(mktemp -d /tmp/velms-pkgtest.XXXXXX)"
 R="$WORK/root"
 RMEM=/proc/sys/net/core/rmem_max

@@ -90,8 +90,9 @@ bool SettingsStore::boolValue(const QString &key, bool defaultValue)
         return true;
     if (text == QLatin1String("false") || text == QLatin1String("0"))
         return false;
-    report(key, QStringLiteral("is not true or false; the default %1 is used")
-                    .arg(defaultValue ? QStringLiteral("true") : QStringLiteral("false")));
+    report(key,
+           QStringLiteral("is not true or false; the default %1 is used")
+               .arg(defaultValue ? QStringLiteral("true") : QStringLiteral("false")));
     return defaultValue;
 }
 
@@ -106,7 +107,12 @@ qint64 SettingsStore::int64Value(const QString &key, qint64 defaultValue, qint64
         return defaultValue;
     }
     if (v < min || v > max) {
-        report(key, QStringLiteral("%1 lies outside %2..%3; the default %4 is used").arg(v).arg(min).arg(max).arg(defaultValue));
+        report(key,
+               QStringLiteral("%1 lies outside %2..%3; the default %4 is used")
+                   .arg(v)
+                   .arg(min)
+                   .arg(max)
+                   .arg(defaultValue));
         return defaultValue;
     }
     return v;
@@ -124,7 +130,11 @@ double SettingsStore::doubleValue(const QString &key, double defaultValue, doubl
     bool ok = false;
     const double v = m_settings->value(key).toString().trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(v) || v < min || v > max) {
-        report(key, QStringLiteral("is not a number within %1..%2; the default %3 is used").arg(min).arg(max).arg(defaultValue));
+        report(key,
+               QStringLiteral("is not a number within %1..%2; the default %3 is used")
+                   .arg(min)
+                   .arg(max)
+                   .arg(defaultValue));
         return defaultValue;
     }
     return v;

@@ -39,9 +39,7 @@ void restartElevated()
     ShellExecuteW(nullptr, L"runas", path, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void quitOnTermination()
-{
-}
+void quitOnTermination() { }
 
 #else
 
@@ -63,8 +61,7 @@ void quitOnTermination()
     auto *notifier = new QSocketNotifier(g_terminationPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [] {
         char byte;
-        while (::read(g_terminationPipe[0], &byte, 1) > 0) {
-        }
+        while (::read(g_terminationPipe[0], &byte, 1) > 0) { }
         QCoreApplication::quit();
     });
     struct sigaction sa = {};
