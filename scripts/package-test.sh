@@ -67,8 +67,8 @@ in_root 600 sh -c "cd /tmp && apt-get install -y -q --no-install-recommends ./$(
 [[ -f "$R/usr/lib/sysctl.d/60-velms.conf" ]] || fail "sysctl drop-in not installed"
 WANTED="$(awk -F'= *' '/^net.core.rmem_max/ { print $2 }' "$R/usr/lib/sysctl.d/60-velms.conf")"
 echo "net.core.rmem_max: $RMEM_BEFORE before the install, $(cat "$RMEM") after"
-in_root 30 useradd -m operator
-OP_UID="$(chroot "$R" id -u operator)"
+in_root 30 useradd -m studio
+OP_UID="$(chroot "$R" id -u studio)"
 
 # Starts VelMsUi as the operator in a private network namespace, waits for the link, then sends SIGTERM.
 # Sets RUN_LOG, RUN_RC, GRANTED.
@@ -76,7 +76,7 @@ run_once() {
     local name="$1"
     RUN_LOG="$WORK/$name.log"
     unshare -n sh -c "ip link set lo up && ip route add 224.0.0.0/4 dev lo src 127.0.0.1 && exec chroot '$R' \
-        setpriv --reuid=$OP_UID --regid=$OP_UID --init-groups env -i HOME=/home/operator USER=operator \
+        setpriv --reuid=$OP_UID --regid=$OP_UID --init-groups env -i HOME=/home/studio USER=studio \
         PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='velms.link.debug=true' /usr/bin/VelMsUi" \
         >"$RUN_LOG" 2>&1 &
     APP_PID=$!
@@ -104,7 +104,7 @@ run_once with-dropin
 cat "$WORK/with-dropin.log"
 [[ "$RUN_RC" -eq 0 ]] || fail "exit code $RUN_RC after SIGTERM"
 ! grep -qi 'pkexec\|管理员' "$WORK/with-dropin.log" || fail "asked for root"
-DATA="$R/home/operator/.local/share/velms"
+DATA="$R/home/studio/.local/share/velms"
 for f in VelMs.db VelMs.ini VelMs.lock config/NameTable.txt config/TallyCfg-v2-HX720.txt panorama/Map.png; do
     [[ "$f" == VelMs.lock ]] && continue # removed at exit
     [[ -e "$DATA/$f" ]] || fail "data directory lacks $f"
