@@ -5,8 +5,10 @@
 #include "NetMonitorLogic.h"
 #include "QFramelessPanel.h"
 #include "VelHalApi.h"
+#include "panorama/QPanoramaInfo.h"
 
 #include <QMessageBox>
+#include "history/QSiteHistory.h"
 
 QPanoDeviceCfgDlg::QPanoDeviceCfgDlg(QString serial, QWidget *parent)
     : QDialog(parent)
@@ -61,7 +63,16 @@ void QPanoDeviceCfgDlg::on_m_btnSet_clicked()
             return;
         }
     }
+    // Image names are files in the panorama image folder, never a path to somewhere else.
+    for (const QLineEdit *edit : { ui->m_editOnlineImg, ui->m_editOfflineImg, ui->m_editMaintenanceImg }) {
+        if (!QPanoramaInfo::isConfinedImageName(edit->text())) {
+            QMessageBox::warning(this, tr("警告"), tr("图片名称只能是全景图片目录中的文件，不能是绝对路径，也不能包含“..”。"),
+                                 QMessageBox::Ok);
+            return;
+        }
+    }
     const QString serial = ui->m_editSerial->text();
+    const QSiteHistory::SourceScope source(g_halApi->history(), tr("联网管理"));
     // A serial already on the map has its row replaced, so the table keeps one row per serial.
     g_halApi->DeletePanoBs(serial);
     g_halApi->AddPanoBs(serial, ui->m_editX->text().toInt(), ui->m_editY->text().toInt(),
