@@ -13,6 +13,8 @@ BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtmultimedia5-dev libqt5sql5-s
 # module's tests and the browser tests, which drive Debian's chromium.
 TEST_PKGS=(iproute2 sox prometheus nodejs chromium)
 RUN_PKGS=()
+# The package and its install test (scripts/package-test.sh): shlibdeps, the checkers, a fresh Debian root.
+PACKAGE_PKGS=(dpkg-dev lintian appstream desktop-file-utils debootstrap util-linux procps)
 
 velms_missing() {
     local missing=()
