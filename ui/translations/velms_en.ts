@@ -1323,6 +1323,22 @@
         <source>增加</source>
         <translation>Add</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>请输入设备编号。</source>
+        <translation>Enter a device number.</translation>
+    </message>
+    <message>
+        <source>设备编号“%1”无效：请输入 1 到 %2 之间的整数。</source>
+        <translation>Device number "%1" is not valid: enter a whole number from 1 to %2.</translation>
+    </message>
+    <message>
+        <source>设备编号 %1 已存在：请换一个编号，或先删除已有的终端。</source>
+        <translation>Device number %1 exists already: choose another number, or delete the existing terminal first.</translation>
+    </message>
 </context>
 <context>
     <name>QTerminalCallCtrl</name>
@@ -1333,6 +1349,14 @@
     <message>
         <source>增加</source>
         <translation>Add</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>终端 %1 无法保存到数据库（数据库未打开或只读）。请检查数据目录的写权限后重试。</source>
+        <translation>Terminal %1 could not be saved to the database (not open or read-only). Check that the data folder is writable, then try again.</translation>
     </message>
 </context>
 <context>
@@ -1448,6 +1472,18 @@
     <message>
         <source>0-0-0 0:0:0</source>
         <translation>0-0-0 0:0:0</translation>
+    </message>
+    <message>
+        <source>开始或停止录音</source>
+        <translation>Start or stop recording</translation>
+    </message>
+    <message>
+        <source>录音中</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>未录音</source>
+        <translation>Not recording</translation>
     </message>
 </context>
 <context>
@@ -1656,6 +1692,13 @@
     </message>
 </context>
 <context>
+    <name>RecordTimeText</name>
+    <message>
+        <source>%1天 %2</source>
+        <translation>%1 d %2</translation>
+    </message>
+</context>
+<context>
     <name>Startup</name>
     <message>
         <source>权限不足</source>
@@ -1664,6 +1707,68 @@
     <message>
         <source>程序必须管理员权限运行，是否自动以管理员重新启动？</source>
         <translation>The program must run with administrator rights. Restart it as administrator now?</translation>
+    </message>
+    <message>
+        <source>无法启动</source>
+        <translation>Cannot start</translation>
+    </message>
+    <message>
+        <source>数据目录无法准备：
+%1</source>
+        <translation>The data folder could not be prepared:
+%1</translation>
+    </message>
+    <message>
+        <source>VelMs 已在运行</source>
+        <translation>VelMs is already running</translation>
+    </message>
+    <message>
+        <source>VelMs 已在运行（%1），使用同一数据目录 %2。
+两个进程共用一个端口会分走彼此的数据报，本次启动已取消。</source>
+        <translation>VelMs is already running (%1) with the same data folder %2.
+Two processes on one port would take each other's datagrams; this start was cancelled.</translation>
+    </message>
+    <message>
+        <source>进程 %1，主机 %2</source>
+        <translation>process %1, host %2</translation>
+    </message>
+    <message>
+        <source>锁文件 %1</source>
+        <translation>lock file %1</translation>
+    </message>
+    <message>
+        <source>系统只给了链路 %1 字节的接收缓冲区（需要 %2 字节），满负荷时可能丢失语音。
+以管理员执行下面一行即可永久解决：
+%3</source>
+        <translation>The system gave the link a receive buffer of only %1 bytes (%2 bytes needed); voice may be lost at full load.
+Running this line as administrator fixes it for good:
+%3</translation>
+    </message>
+    <message>
+        <source>数据目录 %1 无法写入（%2），录音和设置无法保存。</source>
+        <translation>The data folder %1 cannot be written (%2); recordings and settings cannot be saved.</translation>
+    </message>
+    <message>
+        <source>接收缓冲区</source>
+        <translation>Receive buffer</translation>
+    </message>
+    <message>
+        <source>不再显示</source>
+        <translation>Do not show again</translation>
+    </message>
+    <message>
+        <source>数据目录</source>
+        <translation>Data folder</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>设置文件中有无效的值，已使用默认值：
+%1</source>
+        <translation>The settings file has invalid values; the defaults were used:
+%1</translation>
     </message>
 </context>
 </TS>

@@ -1,9 +1,11 @@
 #include "QWRecordCtrlDlg.h"
 #include "ui_QWRecordCtrlDlg.h"
 
-#include "shell/HalApiGlobal.h"
 #include "RecordTimeText.h"
 #include "VelHalApi.h"
+#include "shell/HalApiGlobal.h"
+
+#include <QLabel>
 
 namespace {
 constexpr int kRecordTimerMs = 500;
@@ -18,6 +20,12 @@ QWRecordCtrlDlg::QWRecordCtrlDlg(QWidget *parent)
     , ui(new Ui::QWRecordCtrlDlg)
 {
     ui->setupUi(this);
+    // The image alone does not say which state is which: the state in words beside it.
+    stateLabel = new QLabel(this);
+    stateLabel->setObjectName(QStringLiteral("labRecordState"));
+    ui->horizontalLayout_2->insertWidget(0, stateLabel);
+    ui->labRecordTime->setText(RecordTimeText::elapsedClockText(0));
+    ui->btnVoiceRecordCtrl->setToolTip(tr("开始或停止录音"));
     showRecording(false);
     recordTimer.setInterval(kRecordTimerMs);
     connect(&recordTimer, &QTimer::timeout, this, &QWRecordCtrlDlg::on_recordTimerout);
@@ -36,6 +44,8 @@ void QWRecordCtrlDlg::setClock(const Clock *clock)
 void QWRecordCtrlDlg::showRecording(bool on)
 {
     ui->btnVoiceRecordCtrl->setStyleSheet(QLatin1String(on ? kRecordOnStyle : kRecordOffStyle));
+    stateLabel->setText(on ? tr("录音中") : tr("未录音"));
+    stateLabel->setStyleSheet(on ? QStringLiteral("color: rgb(192, 32, 32); font-weight: bold;") : QString());
 }
 
 void QWRecordCtrlDlg::on_btnVoiceRecordCtrl_clicked()
@@ -59,5 +69,5 @@ void QWRecordCtrlDlg::on_recordTimerout()
 {
     if (startTime.isNull())
         return;
-    ui->labRecordTime->setText(RecordTimeText::elapsedText(startTime.secsTo(m_clock->localNow())));
+    ui->labRecordTime->setText(RecordTimeText::elapsedClockText(startTime.secsTo(m_clock->localNow())));
 }

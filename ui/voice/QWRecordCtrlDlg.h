@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class QLabel;
+
 namespace Ui {
 class QWRecordCtrlDlg;
 }
@@ -32,5 +34,6 @@ private:
     Ui::QWRecordCtrlDlg *ui;
     QDateTime startTime;
     QTimer recordTimer;
+    QLabel *stateLabel = nullptr;
     const Clock *m_clock = Clock::system();
 };
