@@ -13,6 +13,7 @@
 #include <QSpacerItem>
 #include <QSqlRecord>
 #include <QVariant>
+#include "history/QSiteHistory.h"
 
 namespace {
 constexpr int kBroadcastMs = 1000;
@@ -100,14 +101,21 @@ void QTerminalCallCtrl::on_btnAddTerminal_clicked()
                              tr("终端 %1 无法保存到数据库（数据库未打开或只读）。请检查数据目录的写权限后重试。").arg(id));
         return;
     }
-    if (g_halApi)
+    if (g_halApi) {
         g_halApi->addTerminalToManager(unsigned(id));
+        g_halApi->history()->record(QSiteHistory::KindTerminalAdd, QString::number(id),
+                                    { { QStringLiteral("name"), QString(), name } }, tr("终端控制"));
+    }
     addTile(id, name);
 }
 
 void QTerminalCallCtrl::on_terminalDelete(int devID)
 {
+    const QString name = store->findNameByID(devID);
     store->remove(devID);
+    if (g_halApi)
+        g_halApi->history()->record(QSiteHistory::KindTerminalRemove, QString::number(devID),
+                                    { { QStringLiteral("name"), name, QString() } }, tr("终端控制"));
     for (int j = tileList.size() - 1; j >= 0; --j) {
         QTerminalCallItem *tile = tileList.at(j);
         if (tile->getID() != devID)

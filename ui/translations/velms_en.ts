@@ -193,6 +193,281 @@
     </message>
 </context>
 <context>
+    <name>HistoryTexts</name>
+    <message>
+        <source>频道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>通讯密码</source>
+        <translation>Call password</translation>
+    </message>
+    <message>
+        <source>区域密码</source>
+        <translation>Zone password</translation>
+    </message>
+    <message>
+        <source>场景声等级</source>
+        <translation>Scene level</translation>
+    </message>
+    <message>
+        <source>背景声等级</source>
+        <translation>Ambience</translation>
+    </message>
+    <message>
+        <source>静音抑制</source>
+        <translation>Silence suppression</translation>
+    </message>
+    <message>
+        <source>运行模式</source>
+        <translation>Running mode</translation>
+    </message>
+    <message>
+        <source>无线中继</source>
+        <translation>Wireless repeat</translation>
+    </message>
+    <message>
+        <source>切换台品牌</source>
+        <translation>Switcher brand</translation>
+    </message>
+    <message>
+        <source>切换台型号</source>
+        <translation>Switcher model</translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <source>Tally类型</source>
+        <translation>Tally type</translation>
+    </message>
+    <message>
+        <source>Tally GPIO</source>
+        <translation>Tally GPIO</translation>
+    </message>
+    <message>
+        <source>缓冲深度</source>
+        <translation>Buffer depth</translation>
+    </message>
+    <message>
+        <source>网络同步</source>
+        <translation>Network sync</translation>
+    </message>
+    <message>
+        <source>分组模式</source>
+        <translation>Group mode</translation>
+    </message>
+    <message>
+        <source>网络Tally</source>
+        <translation>Network Tally</translation>
+    </message>
+    <message>
+        <source>IP地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>网络掩码</source>
+        <translation>Netmask</translation>
+    </message>
+    <message>
+        <source>网关地址</source>
+        <translation>Gateway</translation>
+    </message>
+    <message>
+        <source>服务器IP</source>
+        <translation>Server IP</translation>
+    </message>
+    <message>
+        <source>BMD IP</source>
+        <translation>BMD IP</translation>
+    </message>
+    <message>
+        <source>切换台端口</source>
+        <translation>Switcher port</translation>
+    </message>
+    <message>
+        <source>代理服务器1</source>
+        <translation>Proxy server 1</translation>
+    </message>
+    <message>
+        <source>代理服务器2</source>
+        <translation>Proxy server 2</translation>
+    </message>
+    <message>
+        <source>代理服务器3</source>
+        <translation>Proxy server 3</translation>
+    </message>
+    <message>
+        <source>组号</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>分机号</source>
+        <translation>Extension no.</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>通话状态</source>
+        <translation>Call state</translation>
+    </message>
+    <message>
+        <source>录音</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>X坐标</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y坐标</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>宽度</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>高度</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>在线图片</source>
+        <translation>Online image</translation>
+    </message>
+    <message>
+        <source>离线图片</source>
+        <translation>Offline image</translation>
+    </message>
+    <message>
+        <source>维护图片</source>
+        <translation>Maintenance image</translation>
+    </message>
+    <message>
+        <source>使用状态</source>
+        <translation>Use status</translation>
+    </message>
+    <message>
+        <source>设备配置</source>
+        <translation>Device configuration</translation>
+    </message>
+    <message>
+        <source>设备端修改</source>
+        <translation>Changed on the device</translation>
+    </message>
+    <message>
+        <source>添加终端</source>
+        <translation>Terminal added</translation>
+    </message>
+    <message>
+        <source>删除终端</source>
+        <translation>Terminal deleted</translation>
+    </message>
+    <message>
+        <source>终端通话状态</source>
+        <translation>Terminal call state</translation>
+    </message>
+    <message>
+        <source>添加地图位置</source>
+        <translation>Map position added</translation>
+    </message>
+    <message>
+        <source>修改地图位置</source>
+        <translation>Map position changed</translation>
+    </message>
+    <message>
+        <source>删除地图位置</source>
+        <translation>Map position deleted</translation>
+    </message>
+    <message>
+        <source>录音开关</source>
+        <translation>Recording switch</translation>
+    </message>
+    <message>
+        <source>删除录音</source>
+        <translation>Delete recordings</translation>
+    </message>
+    <message>
+        <source>修改设置</source>
+        <translation>Settings changed</translation>
+    </message>
+    <message>
+        <source>恢复站点配置</source>
+        <translation>Restore site configuration</translation>
+    </message>
+    <message>
+        <source>修改终端</source>
+        <translation>Terminal changed</translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>未知设备</source>
+        <translation>Unknown device</translation>
+    </message>
+    <message>
+        <source>等待确认</source>
+        <translation>Awaiting confirmation</translation>
+    </message>
+    <message>
+        <source>已确认</source>
+        <translation>Confirmed</translation>
+    </message>
+    <message>
+        <source>超时未确认</source>
+        <translation>Not confirmed in time</translation>
+    </message>
+    <message>
+        <source>已应用</source>
+        <translation>Applied</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>未选择</source>
+        <translation>Not selected</translation>
+    </message>
+    <message>
+        <source>未注册</source>
+        <translation>Not registered</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>接收</source>
+        <translation>Receive</translation>
+    </message>
+    <message>
+        <source>发送和接收</source>
+        <translation>Send and receive</translation>
+    </message>
+    <message>
+        <source>开</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>关</source>
+        <translation>Off</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>ZAMO VEL管理软件</source>
@@ -651,6 +926,13 @@
     </message>
 </context>
 <context>
+    <name>QDevCfgLink</name>
+    <message>
+        <source>设备配置</source>
+        <translation>Device configuration</translation>
+    </message>
+</context>
+<context>
     <name>QDtCfgDlg</name>
     <message>
         <source>Dialog</source>
@@ -786,6 +1068,37 @@
     <message>
         <source>%1（需要 %2）</source>
         <translation>%1 (needs %2)</translation>
+    </message>
+</context>
+<context>
+    <name>QHistorySettingsSection</name>
+    <message>
+        <source>每日自动备份站点配置</source>
+        <translation>Back up the site configuration daily</translation>
+    </message>
+    <message>
+        <source> 天</source>
+        <translation> days</translation>
+    </message>
+    <message>
+        <source>操作记录保留：</source>
+        <translation>Keep change log:</translation>
+    </message>
+    <message>
+        <source>操作记录最多条数：</source>
+        <translation>Change log entries at most:</translation>
+    </message>
+    <message>
+        <source>备份时间：</source>
+        <translation>Backup time:</translation>
+    </message>
+    <message>
+        <source>备份保留：</source>
+        <translation>Keep backups:</translation>
+    </message>
+    <message>
+        <source>操作记录与备份</source>
+        <translation>Change log and backups</translation>
     </message>
 </context>
 <context>
@@ -966,6 +1279,10 @@
         <source>名字</source>
         <translation>Name</translation>
     </message>
+    <message>
+        <source>联网管理</source>
+        <translation>Network</translation>
+    </message>
 </context>
 <context>
     <name>QPanoDeviceCfgDlg</name>
@@ -1036,6 +1353,10 @@
     <message>
         <source>禁止存在空白。</source>
         <translation>No field may be empty.</translation>
+    </message>
+    <message>
+        <source>联网管理</source>
+        <translation>Network</translation>
     </message>
 </context>
 <context>
@@ -1275,6 +1596,241 @@
     </message>
 </context>
 <context>
+    <name>QSiteExportDlg</name>
+    <message>
+        <source>导出站点配置</source>
+        <translation>Export site configuration</translation>
+    </message>
+    <message>
+        <source>导出所有设备最近上报的配置、终端及其通话状态、地图位置、命名表和设置（不含密钥）。</source>
+        <translation>Exports the configuration each device last reported, the terminals and their call states, map positions, the name table and the settings (without secrets).</translation>
+    </message>
+    <message>
+        <source>同时导出地图和基站图片（zip 文件）</source>
+        <translation>Also export the map and station images (zip file)</translation>
+    </message>
+    <message>
+        <source>定时备份保存在 %1</source>
+        <translation>Scheduled backups are kept in %1</translation>
+    </message>
+    <message>
+        <source>导出...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>立即备份</source>
+        <translation>Back up now</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>zip 文件 (*.zip)</source>
+        <translation>zip files (*.zip)</translation>
+    </message>
+    <message>
+        <source>站点配置 (*.json)</source>
+        <translation>Site configuration (*.json)</translation>
+    </message>
+    <message>
+        <source>已导出到 %1</source>
+        <translation>Exported to %1</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>已备份到 %1</source>
+        <translation>Backed up to %1</translation>
+    </message>
+</context>
+<context>
+    <name>QSiteHistoryDlg</name>
+    <message>
+        <source>操作记录</source>
+        <translation>Change log</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>序列号或终端ID</source>
+        <translation>Serial or terminal ID</translation>
+    </message>
+    <message>
+        <source>从：</source>
+        <translation>From:</translation>
+    </message>
+    <message>
+        <source>到：</source>
+        <translation>To:</translation>
+    </message>
+    <message>
+        <source>类型：</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>设备：</source>
+        <translation>Device:</translation>
+    </message>
+    <message>
+        <source>操作员：</source>
+        <translation>Operator:</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>Query</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>来源</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>对象</source>
+        <translation>Object</translation>
+    </message>
+    <message>
+        <source>字段</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>修改前</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>修改后</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <source>导出CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+</context>
+<context>
+    <name>QSiteImportDlg</name>
+    <message>
+        <source>导入站点配置</source>
+        <translation>Import site configuration</translation>
+    </message>
+    <message>
+        <source>请选择站点配置文件。应用前不会发送任何配置。</source>
+        <translation>Choose a site configuration file. Nothing is sent before you apply.</translation>
+    </message>
+    <message>
+        <source>打开文件...</source>
+        <translation>Open file...</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>对象</source>
+        <translation>Object</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>字段</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>当前</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>应用所选</source>
+        <translation>Apply selected</translation>
+    </message>
+    <message>
+        <source>恢复完成：%1 项成功，%2 项未确认、离线或失败。</source>
+        <translation>Restore finished: %1 succeeded, %2 unconfirmed, offline or failed.</translation>
+    </message>
+    <message>
+        <source>zip 文件中没有 site.json</source>
+        <translation>The zip file has no site.json</translation>
+    </message>
+    <message>
+        <source>zip 文件中的 site.json 过大或无法读取</source>
+        <translation>The site.json in the zip file is too large or unreadable</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>文件过大（%1 字节，最多 %2 字节）</source>
+        <translation>File too large (%1 bytes, at most %2 bytes)</translation>
+    </message>
+    <message>
+        <source>无法导入 %1：%2</source>
+        <translation>Cannot import %1: %2</translation>
+    </message>
+    <message>
+        <source>%1（导出于 %2）：%3 个设备、%4 个终端、%5 个地图位置；%6 项不同。</source>
+        <translation>%1 (exported %2): %3 devices, %4 terminals, %5 map positions; %6 differences.</translation>
+    </message>
+    <message>
+        <source>正在应用，等待设备确认……</source>
+        <translation>Applying, waiting for the devices to confirm...</translation>
+    </message>
+    <message>
+        <source>站点配置 (*.json *.zip)</source>
+        <translation>Site configuration (*.json *.zip)</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>无法导入：%1
+未应用任何更改。</source>
+        <translation>Cannot import: %1
+Nothing was changed.</translation>
+    </message>
+</context>
+<context>
     <name>QSystemSettingsDlg</name>
     <message>
         <source>系统设置</source>
@@ -1358,6 +1914,10 @@
         <source>终端 %1 无法保存到数据库（数据库未打开或只读）。请检查数据目录的写权限后重试。</source>
         <translation>Terminal %1 could not be saved to the database (not open or read-only). Check that the data folder is writable, then try again.</translation>
     </message>
+    <message>
+        <source>终端控制</source>
+        <translation>Terminals</translation>
+    </message>
 </context>
 <context>
     <name>QTerminalCallItem</name>
@@ -1368,6 +1928,10 @@
     <message>
         <source>是否确认要删除？</source>
         <translation>Delete this?</translation>
+    </message>
+    <message>
+        <source>终端控制</source>
+        <translation>Terminals</translation>
     </message>
 </context>
 <context>
@@ -1484,6 +2048,10 @@
     <message>
         <source>未录音</source>
         <translation>Not recording</translation>
+    </message>
+    <message>
+        <source>录音开关</source>
+        <translation>Recording switch</translation>
     </message>
 </context>
 <context>
@@ -1644,6 +2212,10 @@
         <source>导出已取消，没有留下导出的文件。</source>
         <translation>Export cancelled; no exported file was left behind.</translation>
     </message>
+    <message>
+        <source>录音管理</source>
+        <translation>Recordings</translation>
+    </message>
 </context>
 <context>
     <name>QWTitle</name>
@@ -1678,6 +2250,18 @@
     <message>
         <source>QPushButton#btnSettings {background-image: url(:/images/images/btnSettings.png);border: none; }QPushButton#btnSettings:hover {background-image: url(:/images/images/btnSettingsHover.png);}</source>
         <translation>QPushButton#btnSettings {background-image: url(:/images/images/btnSettings.png);border: none; }QPushButton#btnSettings:hover {background-image: url(:/images/images/btnSettingsHover.png);}</translation>
+    </message>
+    <message>
+        <source>操作记录</source>
+        <translation>Change log</translation>
+    </message>
+    <message>
+        <source>导出站点配置</source>
+        <translation>Export site configuration</translation>
+    </message>
+    <message>
+        <source>导入站点配置</source>
+        <translation>Import site configuration</translation>
     </message>
 </context>
 <context>
