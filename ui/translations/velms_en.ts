@@ -534,6 +534,53 @@
     </message>
 </context>
 <context>
+    <name>QBoundsSettingsSection</name>
+    <message>
+        <source>默认（2 GiB 与磁盘 1% 中较大者）</source>
+        <translation>Default (the larger of 2 GiB and 1% of the disk)</translation>
+    </message>
+    <message>
+        <source>每台设备同时录音的通话路数</source>
+        <translation>Talk paths recorded at once, per device</translation>
+    </message>
+    <message>
+        <source>全部设备同时录音的通话路数</source>
+        <translation>Talk paths recorded at once, all devices</translation>
+    </message>
+    <message>
+        <source>磁盘剩余空间下限</source>
+        <translation>Free disk space floor</translation>
+    </message>
+    <message>
+        <source>未知设备最多登记台数</source>
+        <translation>Unknown devices registered at most</translation>
+    </message>
+    <message>
+        <source>超出路数的语音帧被丢弃并计数；剩余空间低于下限时不再打开新的录音文件。已放到地图、在名称表中或在本机配置过的设备不受台数限制。重启程序后生效。</source>
+        <translation>Voice frames beyond the paths are dropped and counted; below the free-space floor no new recording files are opened. Devices on the map, in the name table or configured here do not count against the limit. Takes effect after a restart.</translation>
+    </message>
+    <message>
+        <source>录音与设备上限</source>
+        <translation>Recording and device limits</translation>
+    </message>
+    <message>
+        <source>通话路数：请输入 1 到 %1</source>
+        <translation>Talk paths: enter 1 to %1</translation>
+    </message>
+    <message>
+        <source>每台设备的通话路数不能大于全部设备的通话路数</source>
+        <translation>The paths per device cannot exceed the paths of all devices</translation>
+    </message>
+    <message>
+        <source>磁盘剩余空间下限：请输入 0 到 %1 MiB</source>
+        <translation>Free disk space floor: enter 0 to %1 MiB</translation>
+    </message>
+    <message>
+        <source>未知设备最多登记台数：请输入 1 到 %1</source>
+        <translation>Unknown devices registered at most: enter 1 to %1</translation>
+    </message>
+</context>
+<context>
     <name>QBsCfgDlg</name>
     <message>
         <source>Dialog</source>
@@ -1358,6 +1405,10 @@
         <source>联网管理</source>
         <translation>Network</translation>
     </message>
+    <message>
+        <source>图片名称只能是全景图片目录中的文件，不能是绝对路径，也不能包含“..”。</source>
+        <translation>An image name can only be a file in the panorama image folder: no absolute path, no "..".</translation>
+    </message>
 </context>
 <context>
     <name>QPlayerDlg</name>
@@ -2052,6 +2103,10 @@ Nothing was changed.</translation>
     <message>
         <source>录音开关</source>
         <translation>Recording switch</translation>
+    </message>
+    <message>
+        <source>磁盘剩余空间低于下限，新的录音文件不再打开，录音已暂停；空间恢复后自动继续录音。</source>
+        <translation>Free disk space is below the floor: no new recording files are opened and recording is paused; it resumes by itself once space returns.</translation>
     </message>
 </context>
 <context>
