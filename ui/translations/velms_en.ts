@@ -534,6 +534,125 @@
     </message>
 </context>
 <context>
+    <name>QApiSettingsSection</name>
+    <message>
+        <source>启用控制接口</source>
+        <translation>Enable the control interface</translation>
+    </message>
+    <message>
+        <source>监听地址</source>
+        <translation>Listen address</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>使用 HTTPS</source>
+        <translation>Use HTTPS</translation>
+    </message>
+    <message>
+        <source>证书文件</source>
+        <translation>Certificate file</translation>
+    </message>
+    <message>
+        <source>私钥文件</source>
+        <translation>Private key file</translation>
+    </message>
+    <message>
+        <source>读写令牌</source>
+        <translation>Read-write token</translation>
+    </message>
+    <message>
+        <source>只读令牌</source>
+        <translation>Read-only token</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>生成</source>
+        <translation>Generate</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Webhook 告警</source>
+        <translation>Webhook alarms</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>Webhook 地址</source>
+        <translation>Webhook address</translation>
+    </message>
+    <message>
+        <source>写入系统日志</source>
+        <translation>Write to the system log</translation>
+    </message>
+    <message>
+        <source>桌面通知</source>
+        <translation>Desktop notifications</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>离线告警延时</source>
+        <translation>Offline alarm delay</translation>
+    </message>
+    <message>
+        <source>告警未运行</source>
+        <translation>Alarms not running</translation>
+    </message>
+    <message>
+        <source>发送中…</source>
+        <translation>Sending...</translation>
+    </message>
+    <message>
+        <source>成功：</source>
+        <translation>Succeeded:</translation>
+    </message>
+    <message>
+        <source>失败：</source>
+        <translation>Failed:</translation>
+    </message>
+    <message>
+        <source>控制接口</source>
+        <translation>Control interface</translation>
+    </message>
+    <message>
+        <source>已设置（只在生成时显示一次）</source>
+        <translation>Set (shown only once, when generated)</translation>
+    </message>
+    <message>
+        <source>未设置</source>
+        <translation>Not set</translation>
+    </message>
+    <message>
+        <source>监听地址：请填写 IPv4 地址，例如 127.0.0.1</source>
+        <translation>Listen address: enter an IPv4 address, e.g. 127.0.0.1</translation>
+    </message>
+    <message>
+        <source>证书文件：无法读取</source>
+        <translation>Certificate file: cannot be read</translation>
+    </message>
+    <message>
+        <source>私钥文件：无法读取</source>
+        <translation>Private key file: cannot be read</translation>
+    </message>
+    <message>
+        <source>Webhook 地址：请填写 http:// 或 https:// 地址</source>
+        <translation>Webhook address: enter an http:// or https:// address</translation>
+    </message>
+</context>
+<context>
     <name>QBoundsSettingsSection</name>
     <message>
         <source>默认（2 GiB 与磁盘 1% 中较大者）</source>
