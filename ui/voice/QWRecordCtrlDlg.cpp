@@ -4,7 +4,7 @@
 #include "RecordTimeText.h"
 #include "VelHalApi.h"
 #include "history/QSiteHistory.h"
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
