@@ -1,7 +1,9 @@
 #include "QTermianlEditDlg.h"
 #include "ui_QTermianlEditDlg.h"
 
+#include <QLabel>
 #include <QMouseEvent>
+#include <climits>
 
 QTermianlEditDlg::QTermianlEditDlg(QWidget *parent)
     : QDialog(parent)
@@ -11,6 +13,34 @@ QTermianlEditDlg::QTermianlEditDlg(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    errorLabel = new QLabel(this);
+    errorLabel->setObjectName(QStringLiteral("labelError"));
+    errorLabel->setStyleSheet(QStringLiteral("color: rgb(192, 48, 48);"));
+    errorLabel->setWordWrap(true);
+    errorLabel->hide();
+    ui->verticalLayout->addWidget(errorLabel);
+    // Enter adds, Esc closes (QDialog's own handling once the add button is the default).
+    ui->btnAdd->setDefault(true);
+    ui->btnAdd->setAutoDefault(true);
+    ui->btnClose->setAutoDefault(false);
+    ui->btnClose->setToolTip(tr("关闭"));
+    setTabOrder(ui->editDevID, ui->editName);
+    setTabOrder(ui->editName, ui->btnAdd);
+    ui->editDevID->setFocus();
+}
+
+QString QTermianlEditDlg::idProblem(const QString &text, const QSet<int> &taken)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return tr("请输入设备编号。");
+    bool ok = false;
+    const int id = trimmed.toInt(&ok, 10);
+    if (!ok || id < 1)
+        return tr("设备编号“%1”无效：请输入 1 到 %2 之间的整数。").arg(trimmed).arg(INT_MAX);
+    if (taken.contains(id))
+        return tr("设备编号 %1 已存在：请换一个编号，或先删除已有的终端。").arg(id);
+    return QString();
 }
 
 QTermianlEditDlg::~QTermianlEditDlg()
@@ -20,10 +50,15 @@ QTermianlEditDlg::~QTermianlEditDlg()
 
 void QTermianlEditDlg::on_btnAdd_clicked()
 {
-    bool ok = false;
-    ID = ui->editDevID->text().toInt(&ok, 10);
-    if (!ok)
-        ID = 0;
+    const QString problem = idProblem(ui->editDevID->text(), takenIds);
+    if (!problem.isEmpty()) {
+        errorLabel->setText(problem);
+        errorLabel->show();
+        ui->editDevID->setFocus();
+        ui->editDevID->selectAll();
+        return;
+    }
+    ID = ui->editDevID->text().trimmed().toInt();
     name = ui->editName->text();
     accept();
 }

@@ -3,6 +3,9 @@
 #include "common/FramelessPanel.h"
 
 #include <QDialog>
+#include <QSet>
+
+class QLabel;
 
 namespace Ui {
 class QTermianlEditDlg;
@@ -15,6 +18,11 @@ class QTermianlEditDlg : public QDialog
 public:
     explicit QTermianlEditDlg(QWidget *parent = nullptr);
     ~QTermianlEditDlg() override;
+
+    // IDs already in use: adding one of them is refused with a message in the dialog.
+    void setTakenIds(const QSet<int> &ids) { takenIds = ids; }
+    // Why the typed ID cannot be added; empty when it can. IDs are whole numbers from 1 up.
+    static QString idProblem(const QString &text, const QSet<int> &taken);
 
     // Values taken when the add button was clicked: 0 and empty before.
     int getID() const { return ID; }
@@ -34,5 +42,7 @@ private:
     Ui::QTermianlEditDlg *ui;
     int ID = 0;
     QString name;
+    QSet<int> takenIds;
+    QLabel *errorLabel = nullptr;
     FramelessDrag drag;
 };

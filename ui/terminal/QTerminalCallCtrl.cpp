@@ -9,6 +9,7 @@
 #include "VelHalApi.h"
 
 #include <QGridLayout>
+#include <QMessageBox>
 #include <QSpacerItem>
 #include <QSqlRecord>
 #include <QVariant>
@@ -87,14 +88,19 @@ void QTerminalCallCtrl::resizeEvent(QResizeEvent *event)
 void QTerminalCallCtrl::on_btnAddTerminal_clicked()
 {
     QTermianlEditDlg dlg(this);
+    QSet<int> taken;
+    for (QTerminalCallItem *tile : qAsConst(tileList))
+        taken.insert(tile->getID());
+    dlg.setTakenIds(taken);
     if (dlg.exec() != QDialog::Accepted)
         return;
     const int id = dlg.getID();
     const QString name = dlg.getName();
-    if (id == 0)
+    if (store->insert(id, name) < 0) {
+        QMessageBox::warning(this, tr("警告"),
+                             tr("终端 %1 无法保存到数据库（数据库未打开或只读）。请检查数据目录的写权限后重试。").arg(id));
         return;
-    if (store->insert(id, name) < 0)
-        return;
+    }
     // The tile first: registering announces the terminal, and an announced terminal without a tile gets one.
     addTile(id, name);
     if (g_halApi) {

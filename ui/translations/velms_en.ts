@@ -193,6 +193,281 @@
     </message>
 </context>
 <context>
+    <name>HistoryTexts</name>
+    <message>
+        <source>频道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>通讯密码</source>
+        <translation>Call password</translation>
+    </message>
+    <message>
+        <source>区域密码</source>
+        <translation>Zone password</translation>
+    </message>
+    <message>
+        <source>场景声等级</source>
+        <translation>Scene level</translation>
+    </message>
+    <message>
+        <source>背景声等级</source>
+        <translation>Ambience</translation>
+    </message>
+    <message>
+        <source>静音抑制</source>
+        <translation>Silence suppression</translation>
+    </message>
+    <message>
+        <source>运行模式</source>
+        <translation>Running mode</translation>
+    </message>
+    <message>
+        <source>无线中继</source>
+        <translation>Wireless repeat</translation>
+    </message>
+    <message>
+        <source>切换台品牌</source>
+        <translation>Switcher brand</translation>
+    </message>
+    <message>
+        <source>切换台型号</source>
+        <translation>Switcher model</translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <source>Tally类型</source>
+        <translation>Tally type</translation>
+    </message>
+    <message>
+        <source>Tally GPIO</source>
+        <translation>Tally GPIO</translation>
+    </message>
+    <message>
+        <source>缓冲深度</source>
+        <translation>Buffer depth</translation>
+    </message>
+    <message>
+        <source>网络同步</source>
+        <translation>Network sync</translation>
+    </message>
+    <message>
+        <source>分组模式</source>
+        <translation>Group mode</translation>
+    </message>
+    <message>
+        <source>网络Tally</source>
+        <translation>Network Tally</translation>
+    </message>
+    <message>
+        <source>IP地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>网络掩码</source>
+        <translation>Netmask</translation>
+    </message>
+    <message>
+        <source>网关地址</source>
+        <translation>Gateway</translation>
+    </message>
+    <message>
+        <source>服务器IP</source>
+        <translation>Server IP</translation>
+    </message>
+    <message>
+        <source>BMD IP</source>
+        <translation>BMD IP</translation>
+    </message>
+    <message>
+        <source>切换台端口</source>
+        <translation>Switcher port</translation>
+    </message>
+    <message>
+        <source>代理服务器1</source>
+        <translation>Proxy server 1</translation>
+    </message>
+    <message>
+        <source>代理服务器2</source>
+        <translation>Proxy server 2</translation>
+    </message>
+    <message>
+        <source>代理服务器3</source>
+        <translation>Proxy server 3</translation>
+    </message>
+    <message>
+        <source>组号</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>分机号</source>
+        <translation>Extension no.</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>通话状态</source>
+        <translation>Call state</translation>
+    </message>
+    <message>
+        <source>录音</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>X坐标</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y坐标</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>宽度</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>高度</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>在线图片</source>
+        <translation>Online image</translation>
+    </message>
+    <message>
+        <source>离线图片</source>
+        <translation>Offline image</translation>
+    </message>
+    <message>
+        <source>维护图片</source>
+        <translation>Maintenance image</translation>
+    </message>
+    <message>
+        <source>使用状态</source>
+        <translation>Use status</translation>
+    </message>
+    <message>
+        <source>设备配置</source>
+        <translation>Device configuration</translation>
+    </message>
+    <message>
+        <source>设备端修改</source>
+        <translation>Changed on the device</translation>
+    </message>
+    <message>
+        <source>添加终端</source>
+        <translation>Terminal added</translation>
+    </message>
+    <message>
+        <source>删除终端</source>
+        <translation>Terminal deleted</translation>
+    </message>
+    <message>
+        <source>终端通话状态</source>
+        <translation>Terminal call state</translation>
+    </message>
+    <message>
+        <source>添加地图位置</source>
+        <translation>Map position added</translation>
+    </message>
+    <message>
+        <source>修改地图位置</source>
+        <translation>Map position changed</translation>
+    </message>
+    <message>
+        <source>删除地图位置</source>
+        <translation>Map position deleted</translation>
+    </message>
+    <message>
+        <source>录音开关</source>
+        <translation>Recording switch</translation>
+    </message>
+    <message>
+        <source>删除录音</source>
+        <translation>Delete recordings</translation>
+    </message>
+    <message>
+        <source>修改设置</source>
+        <translation>Settings changed</translation>
+    </message>
+    <message>
+        <source>恢复站点配置</source>
+        <translation>Restore site configuration</translation>
+    </message>
+    <message>
+        <source>修改终端</source>
+        <translation>Terminal changed</translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>未知设备</source>
+        <translation>Unknown device</translation>
+    </message>
+    <message>
+        <source>等待确认</source>
+        <translation>Awaiting confirmation</translation>
+    </message>
+    <message>
+        <source>已确认</source>
+        <translation>Confirmed</translation>
+    </message>
+    <message>
+        <source>超时未确认</source>
+        <translation>Not confirmed in time</translation>
+    </message>
+    <message>
+        <source>已应用</source>
+        <translation>Applied</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>未选择</source>
+        <translation>Not selected</translation>
+    </message>
+    <message>
+        <source>未注册</source>
+        <translation>Not registered</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>接收</source>
+        <translation>Receive</translation>
+    </message>
+    <message>
+        <source>发送和接收</source>
+        <translation>Send and receive</translation>
+    </message>
+    <message>
+        <source>开</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>关</source>
+        <translation>Off</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>ZAMO VEL管理软件</source>
@@ -256,6 +531,172 @@
     <message>
         <source>维修</source>
         <translation>Maintenance</translation>
+    </message>
+</context>
+<context>
+    <name>QApiSettingsSection</name>
+    <message>
+        <source>启用控制接口</source>
+        <translation>Enable the control interface</translation>
+    </message>
+    <message>
+        <source>监听地址</source>
+        <translation>Listen address</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>使用 HTTPS</source>
+        <translation>Use HTTPS</translation>
+    </message>
+    <message>
+        <source>证书文件</source>
+        <translation>Certificate file</translation>
+    </message>
+    <message>
+        <source>私钥文件</source>
+        <translation>Private key file</translation>
+    </message>
+    <message>
+        <source>读写令牌</source>
+        <translation>Read-write token</translation>
+    </message>
+    <message>
+        <source>只读令牌</source>
+        <translation>Read-only token</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>生成</source>
+        <translation>Generate</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Webhook 告警</source>
+        <translation>Webhook alarms</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>Webhook 地址</source>
+        <translation>Webhook address</translation>
+    </message>
+    <message>
+        <source>写入系统日志</source>
+        <translation>Write to the system log</translation>
+    </message>
+    <message>
+        <source>桌面通知</source>
+        <translation>Desktop notifications</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>离线告警延时</source>
+        <translation>Offline alarm delay</translation>
+    </message>
+    <message>
+        <source>告警未运行</source>
+        <translation>Alarms not running</translation>
+    </message>
+    <message>
+        <source>发送中…</source>
+        <translation>Sending...</translation>
+    </message>
+    <message>
+        <source>成功：</source>
+        <translation>Succeeded:</translation>
+    </message>
+    <message>
+        <source>失败：</source>
+        <translation>Failed:</translation>
+    </message>
+    <message>
+        <source>控制接口</source>
+        <translation>Control interface</translation>
+    </message>
+    <message>
+        <source>已设置（只在生成时显示一次）</source>
+        <translation>Set (shown only once, when generated)</translation>
+    </message>
+    <message>
+        <source>未设置</source>
+        <translation>Not set</translation>
+    </message>
+    <message>
+        <source>监听地址：请填写 IPv4 地址，例如 127.0.0.1</source>
+        <translation>Listen address: enter an IPv4 address, e.g. 127.0.0.1</translation>
+    </message>
+    <message>
+        <source>证书文件：无法读取</source>
+        <translation>Certificate file: cannot be read</translation>
+    </message>
+    <message>
+        <source>私钥文件：无法读取</source>
+        <translation>Private key file: cannot be read</translation>
+    </message>
+    <message>
+        <source>Webhook 地址：请填写 http:// 或 https:// 地址</source>
+        <translation>Webhook address: enter an http:// or https:// address</translation>
+    </message>
+</context>
+<context>
+    <name>QBoundsSettingsSection</name>
+    <message>
+        <source>默认（2 GiB 与磁盘 1% 中较大者）</source>
+        <translation>Default (the larger of 2 GiB and 1% of the disk)</translation>
+    </message>
+    <message>
+        <source>每台设备同时录音的通话路数</source>
+        <translation>Talk paths recorded at once, per device</translation>
+    </message>
+    <message>
+        <source>全部设备同时录音的通话路数</source>
+        <translation>Talk paths recorded at once, all devices</translation>
+    </message>
+    <message>
+        <source>磁盘剩余空间下限</source>
+        <translation>Free disk space floor</translation>
+    </message>
+    <message>
+        <source>未知设备最多登记台数</source>
+        <translation>Unknown devices registered at most</translation>
+    </message>
+    <message>
+        <source>超出路数的语音帧被丢弃并计数；剩余空间低于下限时不再打开新的录音文件。已放到地图、在名称表中或在本机配置过的设备不受台数限制。重启程序后生效。</source>
+        <translation>Voice frames beyond the paths are dropped and counted; below the free-space floor no new recording files are opened. Devices on the map, in the name table or configured here do not count against the limit. Takes effect after a restart.</translation>
+    </message>
+    <message>
+        <source>录音与设备上限</source>
+        <translation>Recording and device limits</translation>
+    </message>
+    <message>
+        <source>通话路数：请输入 1 到 %1</source>
+        <translation>Talk paths: enter 1 to %1</translation>
+    </message>
+    <message>
+        <source>每台设备的通话路数不能大于全部设备的通话路数</source>
+        <translation>The paths per device cannot exceed the paths of all devices</translation>
+    </message>
+    <message>
+        <source>磁盘剩余空间下限：请输入 0 到 %1 MiB</source>
+        <translation>Free disk space floor: enter 0 to %1 MiB</translation>
+    </message>
+    <message>
+        <source>未知设备最多登记台数：请输入 1 到 %1</source>
+        <translation>Unknown devices registered at most: enter 1 to %1</translation>
     </message>
 </context>
 <context>
@@ -651,6 +1092,13 @@
     </message>
 </context>
 <context>
+    <name>QDevCfgLink</name>
+    <message>
+        <source>设备配置</source>
+        <translation>Device configuration</translation>
+    </message>
+</context>
+<context>
     <name>QDtCfgDlg</name>
     <message>
         <source>Dialog</source>
@@ -786,6 +1234,37 @@
     <message>
         <source>%1（需要 %2）</source>
         <translation>%1 (needs %2)</translation>
+    </message>
+</context>
+<context>
+    <name>QHistorySettingsSection</name>
+    <message>
+        <source>每日自动备份站点配置</source>
+        <translation>Back up the site configuration daily</translation>
+    </message>
+    <message>
+        <source> 天</source>
+        <translation> days</translation>
+    </message>
+    <message>
+        <source>操作记录保留：</source>
+        <translation>Keep change log:</translation>
+    </message>
+    <message>
+        <source>操作记录最多条数：</source>
+        <translation>Change log entries at most:</translation>
+    </message>
+    <message>
+        <source>备份时间：</source>
+        <translation>Backup time:</translation>
+    </message>
+    <message>
+        <source>备份保留：</source>
+        <translation>Keep backups:</translation>
+    </message>
+    <message>
+        <source>操作记录与备份</source>
+        <translation>Change log and backups</translation>
     </message>
 </context>
 <context>
@@ -966,6 +1445,10 @@
         <source>名字</source>
         <translation>Name</translation>
     </message>
+    <message>
+        <source>联网管理</source>
+        <translation>Network</translation>
+    </message>
 </context>
 <context>
     <name>QPanoDeviceCfgDlg</name>
@@ -1036,6 +1519,14 @@
     <message>
         <source>禁止存在空白。</source>
         <translation>No field may be empty.</translation>
+    </message>
+    <message>
+        <source>联网管理</source>
+        <translation>Network</translation>
+    </message>
+    <message>
+        <source>图片名称只能是全景图片目录中的文件，不能是绝对路径，也不能包含“..”。</source>
+        <translation>An image name can only be a file in the panorama image folder: no absolute path, no "..".</translation>
     </message>
 </context>
 <context>
@@ -1275,6 +1766,241 @@
     </message>
 </context>
 <context>
+    <name>QSiteExportDlg</name>
+    <message>
+        <source>导出站点配置</source>
+        <translation>Export site configuration</translation>
+    </message>
+    <message>
+        <source>导出所有设备最近上报的配置、终端及其通话状态、地图位置、命名表和设置（不含密钥）。</source>
+        <translation>Exports the configuration each device last reported, the terminals and their call states, map positions, the name table and the settings (without secrets).</translation>
+    </message>
+    <message>
+        <source>同时导出地图和基站图片（zip 文件）</source>
+        <translation>Also export the map and station images (zip file)</translation>
+    </message>
+    <message>
+        <source>定时备份保存在 %1</source>
+        <translation>Scheduled backups are kept in %1</translation>
+    </message>
+    <message>
+        <source>导出...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>立即备份</source>
+        <translation>Back up now</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>zip 文件 (*.zip)</source>
+        <translation>zip files (*.zip)</translation>
+    </message>
+    <message>
+        <source>站点配置 (*.json)</source>
+        <translation>Site configuration (*.json)</translation>
+    </message>
+    <message>
+        <source>已导出到 %1</source>
+        <translation>Exported to %1</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>已备份到 %1</source>
+        <translation>Backed up to %1</translation>
+    </message>
+</context>
+<context>
+    <name>QSiteHistoryDlg</name>
+    <message>
+        <source>操作记录</source>
+        <translation>Change log</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>序列号或终端ID</source>
+        <translation>Serial or terminal ID</translation>
+    </message>
+    <message>
+        <source>从：</source>
+        <translation>From:</translation>
+    </message>
+    <message>
+        <source>到：</source>
+        <translation>To:</translation>
+    </message>
+    <message>
+        <source>类型：</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>设备：</source>
+        <translation>Device:</translation>
+    </message>
+    <message>
+        <source>操作员：</source>
+        <translation>Operator:</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>Query</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>来源</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>对象</source>
+        <translation>Object</translation>
+    </message>
+    <message>
+        <source>字段</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>修改前</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>修改后</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <source>导出CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+</context>
+<context>
+    <name>QSiteImportDlg</name>
+    <message>
+        <source>导入站点配置</source>
+        <translation>Import site configuration</translation>
+    </message>
+    <message>
+        <source>请选择站点配置文件。应用前不会发送任何配置。</source>
+        <translation>Choose a site configuration file. Nothing is sent before you apply.</translation>
+    </message>
+    <message>
+        <source>打开文件...</source>
+        <translation>Open file...</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>对象</source>
+        <translation>Object</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>字段</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>当前</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>应用所选</source>
+        <translation>Apply selected</translation>
+    </message>
+    <message>
+        <source>恢复完成：%1 项成功，%2 项未确认、离线或失败。</source>
+        <translation>Restore finished: %1 succeeded, %2 unconfirmed, offline or failed.</translation>
+    </message>
+    <message>
+        <source>zip 文件中没有 site.json</source>
+        <translation>The zip file has no site.json</translation>
+    </message>
+    <message>
+        <source>zip 文件中的 site.json 过大或无法读取</source>
+        <translation>The site.json in the zip file is too large or unreadable</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>文件过大（%1 字节，最多 %2 字节）</source>
+        <translation>File too large (%1 bytes, at most %2 bytes)</translation>
+    </message>
+    <message>
+        <source>无法导入 %1：%2</source>
+        <translation>Cannot import %1: %2</translation>
+    </message>
+    <message>
+        <source>%1（导出于 %2）：%3 个设备、%4 个终端、%5 个地图位置；%6 项不同。</source>
+        <translation>%1 (exported %2): %3 devices, %4 terminals, %5 map positions; %6 differences.</translation>
+    </message>
+    <message>
+        <source>正在应用，等待设备确认……</source>
+        <translation>Applying, waiting for the devices to confirm...</translation>
+    </message>
+    <message>
+        <source>站点配置 (*.json *.zip)</source>
+        <translation>Site configuration (*.json *.zip)</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>无法导入：%1
+未应用任何更改。</source>
+        <translation>Cannot import: %1
+Nothing was changed.</translation>
+    </message>
+</context>
+<context>
     <name>QSystemSettingsDlg</name>
     <message>
         <source>系统设置</source>
@@ -1323,6 +2049,22 @@
         <source>增加</source>
         <translation>Add</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>请输入设备编号。</source>
+        <translation>Enter a device number.</translation>
+    </message>
+    <message>
+        <source>设备编号“%1”无效：请输入 1 到 %2 之间的整数。</source>
+        <translation>Device number "%1" is not valid: enter a whole number from 1 to %2.</translation>
+    </message>
+    <message>
+        <source>设备编号 %1 已存在：请换一个编号，或先删除已有的终端。</source>
+        <translation>Device number %1 exists already: choose another number, or delete the existing terminal first.</translation>
+    </message>
 </context>
 <context>
     <name>QTerminalCallCtrl</name>
@@ -1334,6 +2076,18 @@
         <source>增加</source>
         <translation>Add</translation>
     </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>终端 %1 无法保存到数据库（数据库未打开或只读）。请检查数据目录的写权限后重试。</source>
+        <translation>Terminal %1 could not be saved to the database (not open or read-only). Check that the data folder is writable, then try again.</translation>
+    </message>
+    <message>
+        <source>终端控制</source>
+        <translation>Terminals</translation>
+    </message>
 </context>
 <context>
     <name>QTerminalCallItem</name>
@@ -1344,6 +2098,10 @@
     <message>
         <source>是否确认要删除？</source>
         <translation>Delete this?</translation>
+    </message>
+    <message>
+        <source>终端控制</source>
+        <translation>Terminals</translation>
     </message>
 </context>
 <context>
@@ -1448,6 +2206,26 @@
     <message>
         <source>0-0-0 0:0:0</source>
         <translation>0-0-0 0:0:0</translation>
+    </message>
+    <message>
+        <source>开始或停止录音</source>
+        <translation>Start or stop recording</translation>
+    </message>
+    <message>
+        <source>录音中</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>未录音</source>
+        <translation>Not recording</translation>
+    </message>
+    <message>
+        <source>录音开关</source>
+        <translation>Recording switch</translation>
+    </message>
+    <message>
+        <source>磁盘剩余空间低于下限，新的录音文件不再打开，录音已暂停；空间恢复后自动继续录音。</source>
+        <translation>Free disk space is below the floor: no new recording files are opened and recording is paused; it resumes by itself once space returns.</translation>
     </message>
 </context>
 <context>
@@ -1608,6 +2386,10 @@
         <source>导出已取消，没有留下导出的文件。</source>
         <translation>Export cancelled; no exported file was left behind.</translation>
     </message>
+    <message>
+        <source>录音管理</source>
+        <translation>Recordings</translation>
+    </message>
 </context>
 <context>
     <name>QWTitle</name>
@@ -1643,6 +2425,18 @@
         <source>QPushButton#btnSettings {background-image: url(:/images/images/btnSettings.png);border: none; }QPushButton#btnSettings:hover {background-image: url(:/images/images/btnSettingsHover.png);}</source>
         <translation>QPushButton#btnSettings {background-image: url(:/images/images/btnSettings.png);border: none; }QPushButton#btnSettings:hover {background-image: url(:/images/images/btnSettingsHover.png);}</translation>
     </message>
+    <message>
+        <source>操作记录</source>
+        <translation>Change log</translation>
+    </message>
+    <message>
+        <source>导出站点配置</source>
+        <translation>Export site configuration</translation>
+    </message>
+    <message>
+        <source>导入站点配置</source>
+        <translation>Import site configuration</translation>
+    </message>
 </context>
 <context>
     <name>RecordFilter</name>
@@ -1656,6 +2450,13 @@
     </message>
 </context>
 <context>
+    <name>RecordTimeText</name>
+    <message>
+        <source>%1天 %2</source>
+        <translation>%1 d %2</translation>
+    </message>
+</context>
+<context>
     <name>Startup</name>
     <message>
         <source>权限不足</source>
@@ -1664,6 +2465,68 @@
     <message>
         <source>程序必须管理员权限运行，是否自动以管理员重新启动？</source>
         <translation>The program must run with administrator rights. Restart it as administrator now?</translation>
+    </message>
+    <message>
+        <source>无法启动</source>
+        <translation>Cannot start</translation>
+    </message>
+    <message>
+        <source>数据目录无法准备：
+%1</source>
+        <translation>The data folder could not be prepared:
+%1</translation>
+    </message>
+    <message>
+        <source>VelMs 已在运行</source>
+        <translation>VelMs is already running</translation>
+    </message>
+    <message>
+        <source>VelMs 已在运行（%1），使用同一数据目录 %2。
+两个进程共用一个端口会分走彼此的数据报，本次启动已取消。</source>
+        <translation>VelMs is already running (%1) with the same data folder %2.
+Two processes on one port would take each other's datagrams; this start was cancelled.</translation>
+    </message>
+    <message>
+        <source>进程 %1，主机 %2</source>
+        <translation>process %1, host %2</translation>
+    </message>
+    <message>
+        <source>锁文件 %1</source>
+        <translation>lock file %1</translation>
+    </message>
+    <message>
+        <source>系统只给了链路 %1 字节的接收缓冲区（需要 %2 字节），满负荷时可能丢失语音。
+以管理员执行下面一行即可永久解决：
+%3</source>
+        <translation>The system gave the link a receive buffer of only %1 bytes (%2 bytes needed); voice may be lost at full load.
+Running this line as administrator fixes it for good:
+%3</translation>
+    </message>
+    <message>
+        <source>数据目录 %1 无法写入（%2），录音和设置无法保存。</source>
+        <translation>The data folder %1 cannot be written (%2); recordings and settings cannot be saved.</translation>
+    </message>
+    <message>
+        <source>接收缓冲区</source>
+        <translation>Receive buffer</translation>
+    </message>
+    <message>
+        <source>不再显示</source>
+        <translation>Do not show again</translation>
+    </message>
+    <message>
+        <source>数据目录</source>
+        <translation>Data folder</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>设置文件中有无效的值，已使用默认值：
+%1</source>
+        <translation>The settings file has invalid values; the defaults were used:
+%1</translation>
     </message>
 </context>
 </TS>

@@ -1,10 +1,10 @@
 #include "QWRecordCtrlDlg.h"
 #include "ui_QWRecordCtrlDlg.h"
 
-#include "common/HalApiGlobal.h"
 #include "RecordTimeText.h"
 #include "VelHalApi.h"
 #include "history/QSiteHistory.h"
+#include "common/HalApiGlobal.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -22,6 +22,12 @@ QWRecordCtrlDlg::QWRecordCtrlDlg(QWidget *parent)
     , ui(new Ui::QWRecordCtrlDlg)
 {
     ui->setupUi(this);
+    // The image alone does not say which state is which: the state in words beside it.
+    stateLabel = new QLabel(this);
+    stateLabel->setObjectName(QStringLiteral("labRecordState"));
+    ui->horizontalLayout_2->insertWidget(0, stateLabel);
+    ui->labRecordTime->setText(RecordTimeText::elapsedClockText(0));
+    ui->btnVoiceRecordCtrl->setToolTip(tr("开始或停止录音"));
     // Above the switch, where the operator looks when recordings stop; it stays until space returns.
     m_storageAlarm = new QLabel(this);
     m_storageAlarm->setObjectName(QStringLiteral("labStorageAlarm"));
@@ -54,6 +60,8 @@ void QWRecordCtrlDlg::setClock(const Clock *clock)
 void QWRecordCtrlDlg::showRecording(bool on)
 {
     ui->btnVoiceRecordCtrl->setStyleSheet(QLatin1String(on ? kRecordOnStyle : kRecordOffStyle));
+    stateLabel->setText(on ? tr("录音中") : tr("未录音"));
+    stateLabel->setStyleSheet(on ? QStringLiteral("color: rgb(192, 32, 32); font-weight: bold;") : QString());
 }
 
 void QWRecordCtrlDlg::on_btnVoiceRecordCtrl_clicked()
@@ -83,5 +91,5 @@ void QWRecordCtrlDlg::on_recordTimerout()
 {
     if (startTime.isNull())
         return;
-    ui->labRecordTime->setText(RecordTimeText::elapsedText(startTime.secsTo(m_clock->localNow())));
+    ui->labRecordTime->setText(RecordTimeText::elapsedClockText(startTime.secsTo(m_clock->localNow())));
 }

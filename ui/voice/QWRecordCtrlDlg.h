@@ -39,6 +39,7 @@ private:
     Ui::QWRecordCtrlDlg *ui;
     QDateTime startTime;
     QTimer recordTimer;
+    QLabel *stateLabel = nullptr;
     const Clock *m_clock = Clock::system();
     QLabel *m_storageAlarm;
 };

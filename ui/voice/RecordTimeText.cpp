@@ -1,6 +1,20 @@
 #include "RecordTimeText.h"
 
+#include <QCoreApplication>
+
 namespace RecordTimeText {
+
+QString elapsedClockText(qint64 seconds)
+{
+    const qint64 s = qMax<qint64>(0, seconds);
+    const QString clock = QStringLiteral("%1:%2:%3")
+                              .arg((s / 3600) % 24, 2, 10, QLatin1Char('0'))
+                              .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+                              .arg(s % 60, 2, 10, QLatin1Char('0'));
+    if (s < 86400)
+        return clock;
+    return QCoreApplication::translate("RecordTimeText", "%1天 %2").arg(s / 86400).arg(clock);
+}
 
 namespace {
 constexpr qint64 kYear = 31536000;

@@ -11,6 +11,10 @@ namespace RecordTimeText {
 // minutes and seconds, each unit taking the remainder of the previous one: "%d-%d-%d %d:%d:%d".
 QString elapsedText(qint64 seconds);
 
+// Elapsed recording time as a clock: "hh:mm:ss", with the whole days in front once it passes a day
+// ("2天 03:04:05"); a negative time (clock set back) shows as 00:00:00.
+QString elapsedClockText(qint64 seconds);
+
 // One half of the player's time label: "mm:ss.mmm" ("%02d:%02d.%03d") with minutes, seconds and milliseconds.
 QString playTimeText(quint32 mills);
 

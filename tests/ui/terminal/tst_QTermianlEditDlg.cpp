@@ -1,6 +1,7 @@
 #include "support/ModalDriver.h"
 #include "terminal/QTermianlEditDlg.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +15,8 @@ class tst_QTermianlEditDlg : public QObject
 private slots:
     void addReturnsTheNumberAndTheNameAsTyped_data();
     void addReturnsTheNumberAndTheNameAsTyped();
+    void enterAddsAndEscapeCloses_data();
+    void enterAddsAndEscapeCloses();
     void closeButtonRejectsWithNothingTaken();
     void isAFramelessTranslucentWindow();
     void leftDragMovesTheWindowByTheCursorsDisplacement();
@@ -25,18 +28,28 @@ void tst_QTermianlEditDlg::addReturnsTheNumberAndTheNameAsTyped_data()
     QTest::addColumn<QString>("idText");
     QTest::addColumn<QString>("nameText");
     QTest::addColumn<int>("id");
+    // Empty when the ID is accepted; else the message the dialog shows while it stays open.
+    QTest::addColumn<QString>("error");
+
     QTest::newRow("number and name") << "12"
-                                     << "一号机" << 12;
-    QTest::newRow("digits then letters") << "12a"
-                                         << "x" << 0;
-    QTest::newRow("both empty") << ""
-                                << "" << 0;
+                                     << "一号机" << 12 << "";
     QTest::newRow("name kept with its spaces") << "300"
-                                               << " 导播 台 " << 300;
+                                               << " 导播 台 " << 300 << "";
+    QTest::newRow("blanks around the number") << " 7 "
+                                              << "x" << 7 << "";
+    QTest::newRow("digits then letters") << "12a"
+                                         << "x" << 0 << "设备编号“12a”无效：请输入 1 到 2147483647 之间的整数。";
+    QTest::newRow("empty") << ""
+                           << "" << 0 << "请输入设备编号。";
     QTest::newRow("too large for int") << "99999999999"
-                                       << "big" << 0;
+                                       << "big" << 0
+                                       << "设备编号“99999999999”无效：请输入 1 到 2147483647 之间的整数。";
+    QTest::newRow("zero") << "0"
+                          << "z" << 0 << "设备编号“0”无效：请输入 1 到 2147483647 之间的整数。";
     QTest::newRow("negative") << "-4"
-                              << "neg" << -4;
+                              << "neg" << 0 << "设备编号“-4”无效：请输入 1 到 2147483647 之间的整数。";
+    QTest::newRow("taken") << "5"
+                           << "dup" << 0 << "设备编号 5 已存在：请换一个编号，或先删除已有的终端。";
 }
 
 void tst_QTermianlEditDlg::addReturnsTheNumberAndTheNameAsTyped()
@@ -44,17 +57,56 @@ void tst_QTermianlEditDlg::addReturnsTheNumberAndTheNameAsTyped()
     QFETCH(QString, idText);
     QFETCH(QString, nameText);
     QFETCH(int, id);
+    QFETCH(QString, error);
     QTermianlEditDlg dlg;
+    dlg.setTakenIds({ 5, 9 });
     QCOMPARE(dlg.getID(), 0);
     QCOMPARE(dlg.getName(), QString());
+    QString shown;
+    bool stayedOpen = false;
+    bool focusOnId = false;
     whenModalShown([&](QWidget *modal) {
-        QTest::keyClicks(modal->findChild<QLineEdit *>(QStringLiteral("editDevID")), idText);
+        auto *edit = modal->findChild<QLineEdit *>(QStringLiteral("editDevID"));
+        QTest::keyClicks(edit, idText);
         modal->findChild<QLineEdit *>(QStringLiteral("editName"))->setText(nameText);
         QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("btnAdd")), Qt::LeftButton);
+        stayedOpen = modal->isVisible();
+        if (auto *label = modal->findChild<QLabel *>(QStringLiteral("labelError")))
+            shown = label->isVisible() ? label->text() : QString();
+        focusOnId = edit->hasFocus() || QApplication::focusWidget() == edit;
+        if (stayedOpen)
+            QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("btnClose")), Qt::LeftButton);
     });
-    QCOMPARE(dlg.exec(), int(QDialog::Accepted));
+    QCOMPARE(dlg.exec(), int(error.isEmpty() ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(shown, error);
+    QCOMPARE(stayedOpen, !error.isEmpty());
+    if (!error.isEmpty())
+        QVERIFY(focusOnId);
     QCOMPARE(dlg.getID(), id);
-    QCOMPARE(dlg.getName(), nameText);
+    QCOMPARE(dlg.getName(), error.isEmpty() ? nameText : QString());
+}
+
+void tst_QTermianlEditDlg::enterAddsAndEscapeCloses_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    QTest::newRow("enter") << int(Qt::Key_Return) << int(QDialog::Accepted);
+    QTest::newRow("escape") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+}
+
+void tst_QTermianlEditDlg::enterAddsAndEscapeCloses()
+{
+    QFETCH(int, key);
+    QFETCH(int, result);
+    QTermianlEditDlg dlg;
+    whenModalShown([&](QWidget *modal) {
+        auto *edit = modal->findChild<QLineEdit *>(QStringLiteral("editName"));
+        modal->findChild<QLineEdit *>(QStringLiteral("editDevID"))->setText(QStringLiteral("3"));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key(key));
+    });
+    QCOMPARE(dlg.exec(), result);
+    QCOMPARE(dlg.getID(), result == QDialog::Accepted ? 3 : 0);
 }
 
 void tst_QTermianlEditDlg::closeButtonRejectsWithNothingTaken()

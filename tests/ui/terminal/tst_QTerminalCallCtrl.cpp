@@ -64,8 +64,8 @@ private slots:
     void addWithoutAUsableNumberAddsNothing_data();
     void addWithoutAUsableNumberAddsNothing();
     void addStoresRegistersAndShowsATile();
-    void duplicateNumberFollowsTheInstalledTable_data();
-    void duplicateNumberFollowsTheInstalledTable();
+    void duplicateNumberIsRefusedWhateverTheTable_data();
+    void duplicateNumberIsRefusedWhateverTheTable();
     void deleteAsksAndOnlyOkRemoves();
     void tilesFillTheColumnsThatFit();
     void broadcastReachesTheNetworkOnceASecond();
@@ -142,6 +142,9 @@ void tst_QTerminalCallCtrl::addThroughDialog(const QString &idText, const QStrin
         QTest::mouseClick(
             modal->findChild<QPushButton *>(accept ? QStringLiteral("btnAdd") : QStringLiteral("btnClose")),
             Qt::LeftButton);
+        // A refused number keeps the dialog open with its reason; the operator then closes it.
+        if (modal->isVisible())
+            QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("btnClose")), Qt::LeftButton);
     });
     QTest::mouseClick(m_panel->findChild<QPushButton *>(QStringLiteral("btnAddTerminal")), Qt::LeftButton);
 }
@@ -283,7 +286,7 @@ void tst_QTerminalCallCtrl::addWithoutAUsableNumberAddsNothing_data()
     QTest::addColumn<QString>("idText");
     QTest::addColumn<bool>("accept");
     QTest::newRow("ID 0") << "0" << true;
-    QTest::newRow("12a reads as 0") << "12a" << true;
+    QTest::newRow("12a is refused") << "12a" << true;
     QTest::newRow("empty") << "" << true;
     QTest::newRow("closed") << "12" << false;
 }
@@ -319,15 +322,16 @@ void tst_QTerminalCallCtrl::addStoresRegistersAndShowsATile()
     QCOMPARE(storedRows(12), 0);
 }
 
-void tst_QTerminalCallCtrl::duplicateNumberFollowsTheInstalledTable_data()
+void tst_QTerminalCallCtrl::duplicateNumberIsRefusedWhateverTheTable_data()
 {
     QTest::addColumn<bool>("uniqueIds");
     QTest::addColumn<int>("tiles");
+    // The dialog refuses a number a tile already has, before the table is asked.
     QTest::newRow("table with unique IDs") << true << 1;
-    QTest::newRow("table allowing duplicates") << false << 2;
+    QTest::newRow("table allowing duplicates") << false << 1;
 }
 
-void tst_QTerminalCallCtrl::duplicateNumberFollowsTheInstalledTable()
+void tst_QTerminalCallCtrl::duplicateNumberIsRefusedWhateverTheTable()
 {
     QFETCH(bool, uniqueIds);
     QFETCH(int, tiles);

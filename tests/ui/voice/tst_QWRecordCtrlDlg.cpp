@@ -73,6 +73,7 @@ private slots:
 private:
     QPushButton *button() const { return m_page->findChild<QPushButton *>(QStringLiteral("btnVoiceRecordCtrl")); }
     QLabel *label() const { return m_page->findChild<QLabel *>(QStringLiteral("labRecordTime")); }
+    QString state() const { return m_page->findChild<QLabel *>(QStringLiteral("labRecordState"))->text(); }
     QStringList recordings() const;
     void sendToLibrary(const QByteArray &datagram);
 
@@ -127,19 +128,21 @@ void tst_QWRecordCtrlDlg::elapsedTimeIsShownInFixedUnits_data()
 {
     QTest::addColumn<qint64>("seconds");
     QTest::addColumn<QString>("text");
-    QTest::newRow("3725 s") << qint64(3725) << "0-0-0 1:2:5";
-    QTest::newRow("31 days") << qint64(31 * 86400) << "0-1-1 0:0:0";
+    QTest::newRow("3725 s") << qint64(3725) << "01:02:05";
+    QTest::newRow("31 days") << qint64(31 * 86400 + 59) << "31天 00:00:59";
 }
 
 void tst_QWRecordCtrlDlg::elapsedTimeIsShownInFixedUnits()
 {
     QFETCH(qint64, seconds);
     QFETCH(QString, text);
-    QCOMPARE(label()->text(), QStringLiteral("0-0-0 0:0:0"));
+    QCOMPARE(label()->text(), QStringLiteral("00:00:00"));
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
+    QCOMPARE(state(), QStringLiteral("未录音"));
     QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(g_halApi->getReocrdStatus(), 1);
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOnImage)));
+    QCOMPARE(state(), QStringLiteral("录音中"));
     m_clock.advance(qint64(seconds) * 1000);
     m_page->on_recordTimerout();
     QCOMPARE(label()->text(), text);
@@ -150,19 +153,19 @@ void tst_QWRecordCtrlDlg::switchingOffFreezesAndOnRestartsAfterOneTick()
     QTest::mouseClick(button(), Qt::LeftButton);
     m_clock.advance(qint64(3725) * 1000);
     // The 500 ms timer shows the elapsed time by itself.
-    QTRY_COMPARE(label()->text(), QStringLiteral("0-0-0 1:2:5"));
+    QTRY_COMPARE(label()->text(), QStringLiteral("01:02:05"));
 
     QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(g_halApi->getReocrdStatus(), 0);
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
     m_clock.advance(qint64(100) * 1000);
     QTest::qWait(700);
-    QCOMPARE(label()->text(), QStringLiteral("0-0-0 1:2:5"));
+    QCOMPARE(label()->text(), QStringLiteral("01:02:05"));
 
     QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(label()->text(), QStringLiteral("0-0-0 1:2:5"));
+    QCOMPARE(label()->text(), QStringLiteral("01:02:05"));
     m_clock.advance(qint64(7) * 1000);
-    QTRY_COMPARE(label()->text(), QStringLiteral("0-0-0 0:0:7"));
+    QTRY_COMPARE(label()->text(), QStringLiteral("00:00:07"));
 }
 
 void tst_QWRecordCtrlDlg::buttonFollowsTheLibrarysStatus()
@@ -175,7 +178,7 @@ void tst_QWRecordCtrlDlg::buttonFollowsTheLibrarysStatus()
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
     m_clock.advance(qint64(5) * 1000);
     QTest::qWait(700);
-    QCOMPARE(label()->text(), QStringLiteral("0-0-0 0:0:0")); // no timer runs
+    QCOMPARE(label()->text(), QStringLiteral("00:00:00")); // no timer runs
 
     QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(g_halApi->getReocrdStatus(), 1);

@@ -9,6 +9,8 @@ class tst_RecordTimeText : public QObject
 private slots:
     void elapsedSplitsIntoFixedUnits_data();
     void elapsedSplitsIntoFixedUnits();
+    void elapsedClock_data();
+    void elapsedClock();
     void playTimeIsMinutesSecondsMillis_data();
     void playTimeIsMinutesSecondsMillis();
     void percentAndSeekStayInRange_data();
@@ -75,6 +77,25 @@ void tst_RecordTimeText::percentAndSeekStayInRange()
     QFETCH(quint32, seekMills);
     QCOMPARE(RecordTimeText::playPercent(mills, total), percent);
     QCOMPARE(RecordTimeText::sliderMills(slider, total), seekMills);
+}
+
+void tst_RecordTimeText::elapsedClock_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("start") << qint64(0) << "00:00:00";
+    QTest::newRow("1 h 2 min 5 s") << qint64(3725) << "01:02:05";
+    QTest::newRow("a second short of a day") << qint64(86399) << "23:59:59";
+    QTest::newRow("one day") << qint64(86400) << "1天 00:00:00";
+    QTest::newRow("past a year, days keep counting") << qint64(400 * 86400 + 3661) << "400天 01:01:01";
+    QTest::newRow("clock set back") << qint64(-5) << "00:00:00";
+}
+
+void tst_RecordTimeText::elapsedClock()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(RecordTimeText::elapsedClockText(seconds), text);
 }
 
 QTEST_APPLESS_MAIN(tst_RecordTimeText)
