@@ -2,7 +2,13 @@
 
 #include "recording/QAutoCheckStorageSpace.h"
 #include "registry/QBsInfo.h"
+#include "QAppDir.h"
 #include "QLog.h"
+#include "recording/QRecordDb.h"
+#include "recording/QVoiceRecordList.h"
+#include "recording/QVoiceRecordStream.h"
+
+#include <QStorageInfo>
 #include "catalogue/QNameTable.h"
 #include "panorama/QPanoramaInfo.h"
 #include "ProcessLimits.h"
@@ -35,6 +41,7 @@ VelHalApi::~VelHalApi()
     delete m_storageWatchdog;
     delete m_panorama;
     delete m_terminalDb;
+    delete m_recordIndex;
     delete m_nameTable;
 }
 
@@ -76,6 +83,7 @@ int VelHalApi::VelHalInitial()
     connect(&m_terminalManager, &QTerminalManager::sendTlvData, &m_dataProcess, &QDataProcess::on_sendTlvData,
             Qt::DirectConnection);
 
+    connect(&m_bsList, &QBsList::recordingFileOpened, this, [this] { ++m_recordingsWritten; }, Qt::DirectConnection);
     connect(&m_bsList, &QBsList::recordingFileOpened, this, &VelHalApi::recordingFileOpened, Qt::DirectConnection);
     connect(&m_bsList, &QBsList::recordingFileClosed, this, &VelHalApi::recordingFileClosed, Qt::DirectConnection);
     connect(&m_terminalManager, &QTerminalManager::terminalStatusChanged, this, &VelHalApi::terminalCallStatusChanged,
@@ -427,4 +435,53 @@ int VelHalApi::DeletePanoBs(QString serial)
 int VelHalApi::ChangePanoUseStatus(QString serial, PANO_DEV_DB_USE_STATUS_TYPE useStatus)
 {
     return m_panorama->ChangeUseStatus(serial, useStatus);
+}
+
+QStringList VelHalApi::getAllBsSerial()
+{
+    QStringList serials;
+    serials.reserve(m_bsList.count());
+    for (int i = 0; i < m_bsList.count(); ++i)
+        serials << QString::fromLatin1(m_bsList.at(i)->getSerial());
+    return serials;
+}
+
+qint64 VelHalApi::getBsSilentMs(const QString &serial)
+{
+    const QBsInfo *bs = m_bsList.findBySerial(serial.toLatin1().constData());
+    return bs ? bs->silentMs() : -1;
+}
+
+bool VelHalApi::isLinkUp() const
+{
+    return m_wxBs.socketCount() > 0;
+}
+
+QStringList VelHalApi::openRecordingFiles()
+{
+    QStringList paths;
+    for (int i = 0; i < m_bsList.count(); ++i) {
+        const QVoiceRecordList *list = m_bsList.at(i)->recordList();
+        for (const QVoiceRecordStream *stream : list->streams()) {
+            if (stream->isRecording())
+                paths << stream->currentFilePath();
+        }
+    }
+    return paths;
+}
+
+QList<QSqlRecord> VelHalApi::findRecordRows(const QString &startTime, const QString &endTime)
+{
+    // A connection of its own, opened on first use: the pages' connections belong to the pages.
+    if (!m_recordIndex)
+        m_recordIndex = new QRecordDb("FacadeRecordQuery");
+    if (!m_recordIndex->isOpen() && m_recordIndex->OpenDb() != 0)
+        return {};
+    return m_recordIndex->FindRecord(startTime.toUtf8().constData(), endTime.toUtf8().constData());
+}
+
+qint64 VelHalApi::diskFreeBytes()
+{
+    const QStorageInfo volume(QAppDir::path());
+    return volume.isValid() ? volume.bytesAvailable() : -1;
 }

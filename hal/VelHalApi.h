@@ -19,6 +19,7 @@ class QAutoCheckStorageSpace;
 class QLog;
 class QNameTable;
 class QPanoramaInfo;
+class QRecordDb;
 class QTerminalDB;
 class QVoiceTap;
 
@@ -109,6 +110,27 @@ public:
     int DeletePanoBs(QString serial);
     int ChangePanoUseStatus(QString serial, PANO_DEV_DB_USE_STATUS_TYPE useStatus);
 
+    // Additions for observers outside the pages (the control API). All of them answer from the GUI thread's
+    // state and must be called there.
+    // Serials of the registered stations, in registration order.
+    QStringList getAllBsSerial();
+    // Milliseconds since the station was last heard; -1 when no station has the serial.
+    qint64 getBsSilentMs(const QString &serial);
+    // Whether the link has sockets to send on (false on a host without IPv4 addresses, and before
+    // VelHalInitial).
+    bool isLinkUp() const;
+    // Full paths of the recording files open now.
+    QStringList openRecordingFiles();
+    // Index rows (DevID, Type, ZoneMagic, GroupID, Time) whose Time lies strictly between the bounds, in the
+    // index's form "yyyy-MM-dd hh:mm:ss"; empty when the index cannot be opened.
+    QList<QSqlRecord> findRecordRows(const QString &startTime, const QString &endTime);
+    // Free bytes on the volume of the application directory; -1 when it cannot be read.
+    qint64 diskFreeBytes();
+    quint64 voiceFramesReceived() const { return m_bsList.voiceFramesReceived(); }
+    quint64 voiceFramesRecorded() const { return m_bsList.voiceFramesRecorded(); }
+    // Recording files opened since start.
+    quint64 recordingsWritten() const { return m_recordingsWritten; }
+
     // What the bounds against a hostile LAN host have refused or noticed since start.
     // Reports of new serials ignored because the registry was full.
     quint64 reportsIgnored() const;
@@ -175,6 +197,8 @@ private:
     QNameTable *m_nameTable = nullptr;
 
     QTimer m_supervision;
+    quint64 m_recordingsWritten = 0;
+    QRecordDb *m_recordIndex = nullptr;
     // Online state last announced per serial.
     QHash<QString, bool> m_announcedOnline;
     int m_announcedOfflineCount = 0;

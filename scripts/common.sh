@@ -8,8 +8,9 @@ BUILD="${VELMS_BUILD_DIR:-$ROOT/build}"
 # Debian 12 packages. libqt5sql5-sqlite is only a Recommends of the Qt SQL module and must be named.
 BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtmultimedia5-dev libqt5sql5-sqlite libqt5multimedia5-plugins qttranslations5-l10n
     qttools5-dev qttools5-dev-tools
-    sqlite3 fonts-wqy-microhei libsndfile1-dev)
-TEST_PKGS=(iproute2 sox)
+    sqlite3 fonts-wqy-microhei libsndfile1-dev libcpp-httplib-dev libssl-dev libsystemd-dev)
+# prometheus brings promtool (the metrics check); nodejs runs the OpenAPI validator.
+TEST_PKGS=(iproute2 sox prometheus nodejs)
 RUN_PKGS=(pkexec)
 
 velms_missing() {
@@ -42,6 +43,15 @@ velms_install() {
         echo "  sudo sh -c '$line'" >&2
         exit 1
     fi
+}
+
+# The OpenAPI validator and schema checker, at the versions of its lock file.
+velms_node_tools() {
+    if ! command -v npm >/dev/null; then
+        # Machines whose nodejs comes with its own npm must not get Debian's, which conflicts with it.
+        velms_install npm
+    fi
+    (cd "$ROOT/tools/openapi-check" && npm ci --no-audit --no-fund --loglevel=error)
 }
 
 velms_build() {

@@ -3,5 +3,6 @@
 # Tests that open sockets create private network namespaces, so this runs as root.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 velms_install "${BUILD_PKGS[@]}" "${TEST_PKGS[@]}"
+velms_node_tools
 velms_build
 ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" "$@"

@@ -277,6 +277,9 @@ void QBsList::routeVoice(int type, uint DevID, uint ZoneMagic, uint GroupID, voi
     // Voice never registers a station: a frame of an unknown device is dropped, and counted, since a host
     // sending voice for a device nobody has is probing or spoofing.
     if (QBsInfo *bs = findByDevID(DevID)) {
+        ++m_voiceFramesReceived;
+        if (bs->getRecording() == 1)
+            ++m_voiceFramesRecorded;
         if (m_voiceTap)
             m_voiceTap->voiceFrame(bs->getSerial(), bs->getDevID(), type, int(ZoneMagic), int(GroupID),
                                    static_cast<const char *>(pData), int(DataLen));

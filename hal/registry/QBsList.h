@@ -67,6 +67,9 @@ public:
     QBsInfo *at(int i) const { return m_stations.at(i); }
     QBsInfo *findBySerial(const char *serial) const;
     QBsInfo *findByDevID(uint devID) const;
+    // Voice frames received for a registered station, and those of them handed to a recording list.
+    quint64 voiceFramesReceived() const { return m_voiceFramesReceived; }
+    quint64 voiceFramesRecorded() const { return m_voiceFramesRecorded; }
     // Every routed voice frame also goes to the tap (not owned; null: none).
     void setVoiceTap(QVoiceTap *tap) { m_voiceTap = tap; }
     QVoiceTap *voiceTap() const { return m_voiceTap; }
@@ -130,6 +133,8 @@ private:
     int m_ignoredSinceNote = 0;
     qint64 m_lastNoteMs = 0;
     bool m_noted = false;
+    quint64 m_voiceFramesReceived = 0;
+    quint64 m_voiceFramesRecorded = 0;
     KnownSerials m_knownSerials;
     RecordingBounds m_recordingBounds;
     quint64 m_reportsIgnored = 0;

@@ -1,0 +1,94 @@
+#pragma once
+
+// Pure pieces of the control API: JSON of the library's records, checking of request bodies, error bodies,
+// the metrics text. No sockets, no library objects: the server and the fuzzer call these.
+
+#include "VelHalDef.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <string>
+
+namespace ApiJson {
+
+// The largest request body accepted (413 beyond).
+constexpr int MaxBodyBytes = 64 * 1024;
+// JSON nesting is refused beyond this depth: every body the API takes is one flat object.
+constexpr int MaxNestingDepth = 8;
+
+struct Error
+{
+    int status = 0;
+    QString code;
+    QString field;
+    QString message;
+};
+
+// {"error":{"status":...,"code":...,"field":...,"message":...}}
+QByteArray errorBody(const Error &error);
+Error error(int status, const QString &code, const QString &message, const QString &field = QString());
+
+// ISO 8601 with the offset of the instant's own zone, e.g. "2026-12-21T09:30:05+08:00" ("+00:00" at UTC).
+QString isoTime(const QDateTime &instant);
+// An ISO 8601 date-time with or without offset (without: local time); invalid on anything else.
+QDateTime parseIsoTime(const QString &text);
+
+// The body as one JSON object: false with a 400 (malformed_json) or 413 error otherwise.
+bool parseObject(const std::string &body, QJsonObject *out, Error *err);
+
+// All fields of a configuration by their key names; addresses as dotted text.
+QJsonObject configToJson(const BS_CONFIG &cfg);
+
+// Applies a partial configuration to a copy of `current` for a device of `devType`: every field is checked
+// (known, shown by that type's dialog, of the right type, in the dialog's range) before anything changes.
+// True with `next` and the changed field names, or false with a 400 error naming the field.
+bool applyConfigPatch(const QJsonObject &patch, int devType, const BS_CONFIG &current, BS_CONFIG *next,
+                      QStringList *changed, Error *err);
+
+// Call-control status and the two booleans of the API: talk = send, listen = receive.
+bool statusTalks(int status);
+bool statusListens(int status);
+int statusOf(bool talk, bool listen);
+
+struct TerminalRecord
+{
+    int id = 0;
+    QString name;
+    int status = TERMINAL_CALL_UNREGISTERED;
+};
+QJsonObject terminalToJson(const TerminalRecord &t);
+
+// {"id": 1..65535, "name": at most 64 characters}.
+bool parseNewTerminal(const QJsonObject &body, int *id, QString *name, Error *err);
+// {"talk"?: bool, "listen"?: bool}, at least one: the status after applying it to `current` (a status outside
+// 1-4, unregistered included, counts as neither).
+bool parseTerminalPatch(const QJsonObject &body, int current, int *next, Error *err);
+// {"on": bool}
+bool parseRecordingSwitch(const QJsonObject &body, bool *on, Error *err);
+
+// A path segment that must be a number in [min, max].
+bool parseIdSegment(const std::string &text, int min, int max, int *value);
+// A serial as a path segment: 1 to 27 letters and digits.
+bool isSerialSegment(const std::string &text);
+
+// A recording's id: "<DevID>.<Type>.<ZoneMagic>.<GroupID>.<yyyyMMddhhmmss>".
+struct RecordingKey
+{
+    int devId = 0;
+    int type = 0;
+    int zoneMagic = 0;
+    int groupId = 0;
+    QString indexTime; // "yyyy-MM-dd hh:mm:ss"
+};
+QString recordingId(const RecordingKey &key);
+bool parseRecordingId(const QString &id, RecordingKey *key);
+
+// The 44-byte header of a WAV file holding `dataBytes` of 16 kHz 16-bit mono PCM.
+QByteArray wavHeader(quint32 dataBytes);
+
+} // namespace ApiJson

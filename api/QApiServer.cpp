@@ -1,0 +1,967 @@
+#include "QApiServer.h"
+
+#include "ApiMetrics.h"
+#include "ApiTaskQueue.h"
+#include "ApiTokens.h"
+#include "VelHalApi.h"
+#include "catalogue/QNameTable.h"
+#include "recording/QRecordPath.h"
+#include "settings/SettingsStore.h"
+
+#include <httplib.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QMetaObject>
+#include <QSqlRecord>
+#include <QThread>
+#include <QVariant>
+#include <QtEndian>
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+
+Q_LOGGING_CATEGORY(lcApi, "velms.api")
+
+namespace {
+// Requests per second per client address: a burst of this many seconds' worth is allowed.
+constexpr double BurstSeconds = 2.0;
+// A reader of the event stream may lag this many events behind before it is dropped.
+constexpr std::size_t EventAllowance = 256;
+constexpr int KeepAliveMs = 15000;
+constexpr int MaxRecordingsListed = 5000;
+constexpr qint64 MaxWindowDays = 31;
+constexpr int ListenBacklog = 512;
+
+QByteArray compact(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+std::string stdString(const QByteArray &b)
+{
+    return std::string(b.constData(), std::size_t(b.size()));
+}
+
+QString ipText(quint32 networkOrder)
+{
+    return QHostAddress(qFromBigEndian(networkOrder)).toString();
+}
+} // namespace
+
+ApiConfig ApiConfig::load(SettingsStore &store)
+{
+    ApiConfig c;
+    c.enabled = store.boolValue(QStringLiteral("api/enabled"), false);
+    c.bindAddress = store.stringValue(QStringLiteral("api/bindAddress"), QStringLiteral("127.0.0.1"), 64);
+    if (QHostAddress(c.bindAddress).isNull())
+        c.bindAddress = QStringLiteral("127.0.0.1");
+    c.port = store.intValue(QStringLiteral("api/port"), DefaultPort, 1, 65535);
+    c.https = store.boolValue(QStringLiteral("api/https"), false);
+    c.certFile = store.stringValue(QStringLiteral("api/certFile"), QString(), 1024);
+    c.keyFile = store.stringValue(QStringLiteral("api/keyFile"), QString(), 1024);
+    c.requestsPerSecond = store.intValue(QStringLiteral("api/requestsPerSecond"), 50, 1, 100000);
+    c.maxEventClients = store.intValue(QStringLiteral("api/maxEventClients"), 32, 1, 256);
+    return c;
+}
+
+QApiServer::QApiServer(VelHalApi *hal, QObject *parent)
+    : QObject(parent)
+    , m_hal(hal)
+    , m_names(std::make_unique<QNameTable>())
+{
+    m_startedAt = QDateTime::currentDateTime();
+    m_uptime.start();
+    m_rateClock.start();
+
+    connect(hal, &VelHalApi::stationOnline, this, [this](const QString &serial) {
+        publish(QStringLiteral("station.online"),
+                { { QStringLiteral("serial"), serial }, { QStringLiteral("name"), stationName(serial, 0) } });
+    });
+    connect(hal, &VelHalApi::stationOffline, this, [this](const QString &serial) {
+        publish(QStringLiteral("station.offline"),
+                { { QStringLiteral("serial"), serial }, { QStringLiteral("name"), stationName(serial, 0) } });
+    });
+    connect(hal, &VelHalApi::stationConfigReported, this, [this](const QString &serial) {
+        publish(QStringLiteral("station.config"),
+                { { QStringLiteral("serial"), serial }, { QStringLiteral("name"), stationName(serial, 0) } });
+    });
+    connect(hal, &VelHalApi::recordingFileOpened, this, [this](const QString &path) {
+        publish(QStringLiteral("recording.file.opened"), { { QStringLiteral("path"), path } });
+    });
+    connect(hal, &VelHalApi::recordingFileClosed, this, [this](const QString &path) {
+        publish(QStringLiteral("recording.file.closed"), { { QStringLiteral("path"), path } });
+    });
+    connect(hal, &VelHalApi::terminalCallStatusChanged, this, [this](int id, int status) {
+        publish(QStringLiteral("terminal.status"),
+                { { QStringLiteral("id"), id },
+                  { QStringLiteral("status"), status },
+                  { QStringLiteral("talk"), ApiJson::statusTalks(status) },
+                  { QStringLiteral("listen"), ApiJson::statusListens(status) } });
+    });
+    connect(hal, &VelHalApi::storageFloorChanged, this, [this](bool below) {
+        publish(QStringLiteral("storage.floor"), { { QStringLiteral("belowFloor"), below } });
+    });
+    connect(hal, &VelHalApi::recordingSwitched, this, [this](bool on) {
+        publish(QStringLiteral("recording.switched"), { { QStringLiteral("on"), on } });
+    });
+}
+
+QApiServer::~QApiServer()
+{
+    stop();
+}
+
+void QApiServer::publish(const QString &name, const QJsonObject &data)
+{
+    QJsonObject withTime = data;
+    withTime.insert(QStringLiteral("time"), ApiJson::isoTime(QDateTime::currentDateTime()));
+    m_ring.append(name.toStdString(), stdString(compact(withTime)));
+}
+
+bool QApiServer::isRunning() const
+{
+    return m_server && m_thread.joinable();
+}
+
+void QApiServer::setTokens(const QByteArray &readWriteToken, const QByteArray &readOnlyToken)
+{
+    std::lock_guard<std::mutex> lock(m_tokenMutex);
+    m_readWriteToken = readWriteToken;
+    m_readOnlyToken = readOnlyToken;
+}
+
+bool QApiServer::start(const ApiConfig &config, const QByteArray &readWriteToken, const QByteArray &readOnlyToken,
+                       QString *error)
+{
+    stop();
+    if (readWriteToken.size() < 16) {
+        *error = tr("没有访问令牌");
+        return false;
+    }
+    m_config = config;
+    setTokens(readWriteToken, readOnlyToken);
+    if (config.https) {
+        auto ssl = std::make_unique<httplib::SSLServer>(config.certFile.toLocal8Bit().constData(),
+                                                        config.keyFile.toLocal8Bit().constData());
+        if (!ssl->is_valid()) {
+            *error = tr("无法读取证书或私钥");
+            return false;
+        }
+        m_server = std::move(ssl);
+    } else {
+        m_server = std::make_unique<httplib::Server>();
+    }
+    const int workers = config.workers;
+    m_server->new_task_queue = [workers] { return new ApiTaskQueue(workers, ApiConfig::QueuedConnections); };
+    m_server->set_payload_max_length(std::size_t(ApiJson::MaxBodyBytes));
+    m_server->set_read_timeout(config.readTimeoutSec, 0);
+    m_server->set_write_timeout(config.writeTimeoutSec, 0);
+    m_server->set_keep_alive_max_count(100);
+    m_server->set_keep_alive_timeout(5);
+    m_server->set_tcp_nodelay(true);
+    installRoutes();
+
+    // The library listens with a backlog of 5, fixed when it was built: a burst of clients would wait for SYN
+    // retransmissions for seconds. The listening socket is caught here and its backlog raised after binding.
+    auto listening = std::make_shared<int>(-1);
+    m_server->set_socket_options([listening](socket_t sock) {
+        httplib::default_socket_options(sock);
+        *listening = sock;
+    });
+    const std::string host = config.bindAddress.toStdString();
+    int bound = 0;
+    if (config.port == 0)
+        bound = m_server->bind_to_any_port(host);
+    else
+        bound = m_server->bind_to_port(host, config.port) ? config.port : -1;
+    if (bound <= 0) {
+        *error = tr("无法监听 %1:%2").arg(config.bindAddress).arg(config.port);
+        m_server.reset();
+        return false;
+    }
+    if (*listening >= 0)
+        ::listen(*listening, ListenBacklog);
+    m_port = bound;
+    m_stopping = false;
+    httplib::Server *server = m_server.get();
+    m_thread = std::thread([server] { server->listen_after_bind(); });
+    qCInfo(lcApi).nospace() << "listening on " << config.bindAddress << ':' << m_port
+                            << (config.https ? " (HTTPS)" : "");
+    return true;
+}
+
+void QApiServer::stop()
+{
+    if (!m_server)
+        return;
+    m_stopping = true;
+    m_ring.close();
+    m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_server.reset();
+    m_port = 0;
+    // The ring keeps its events for the next start; only the readers were sent away.
+    m_ring.reopen();
+}
+
+bool QApiServer::onGui(const std::function<void()> &fn)
+{
+    if (QThread::currentThread() == thread()) {
+        fn();
+        return true;
+    }
+    // 0 waiting, 1 taken by the GUI thread, 2 given up by the HTTP thread: exactly one of the two wins, so
+    // a write is either done and answered or neither.
+    struct Call
+    {
+        std::atomic<int> state { 0 };
+        std::promise<void> done;
+    };
+    auto call = std::make_shared<Call>();
+    std::future<void> done = call->done.get_future();
+    QMetaObject::invokeMethod(
+        this,
+        [call, fn] {
+            int expected = 0;
+            if (!call->state.compare_exchange_strong(expected, 1))
+                return;
+            fn();
+            call->done.set_value();
+        },
+        Qt::QueuedConnection);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_config.guiWaitMs);
+    while (std::chrono::steady_clock::now() < deadline && !m_stopping) {
+        if (done.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready)
+            return true;
+    }
+    int expected = 0;
+    if (call->state.compare_exchange_strong(expected, 2))
+        return false;
+    // The GUI thread took it just now: its work is short, wait for the result.
+    done.wait();
+    return true;
+}
+
+void QApiServer::countStatus(int status)
+{
+    std::lock_guard<std::mutex> lock(m_statusMutex);
+    ++m_statusCounts[status];
+}
+
+void QApiServer::send(httplib::Response &res, const Reply &reply)
+{
+    res.status = reply.status;
+    if (!reply.body.isEmpty() || reply.status != 204)
+        res.set_content(stdString(reply.body), reply.contentType.constData());
+}
+
+void QApiServer::sendError(httplib::Response &res, const ApiJson::Error &error)
+{
+    res.status = error.status;
+    res.set_content(stdString(ApiJson::errorBody(error)), "application/json");
+}
+
+bool QApiServer::admit(const httplib::Request &req, httplib::Response &res, Access access)
+{
+    if (ApiTaskQueue::refusing()) {
+        res.set_header("Connection", "close");
+        sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("too many connections")));
+        return false;
+    }
+    {
+        // A token bucket per client address.
+        std::lock_guard<std::mutex> lock(m_rateMutex);
+        const qint64 now = m_rateClock.elapsed();
+        const double rate = m_config.requestsPerSecond;
+        auto it = m_buckets.find(req.remote_addr);
+        if (it == m_buckets.end()) {
+            // Bounded: clients idle long enough to have refilled are forgotten when the table grows.
+            if (m_buckets.size() >= 4096) {
+                for (auto b = m_buckets.begin(); b != m_buckets.end();)
+                    b = (now - b->second.lastMs) > qint64(BurstSeconds * 1000) ? m_buckets.erase(b) : std::next(b);
+            }
+            it = m_buckets.emplace(req.remote_addr, Bucket { rate * BurstSeconds, now }).first;
+        }
+        Bucket &b = it->second;
+        b.tokens = qMin(rate * BurstSeconds, b.tokens + (now - b.lastMs) * rate / 1000.0);
+        b.lastMs = now;
+        if (b.tokens < 1.0) {
+            res.set_header("Retry-After", "1");
+            sendError(res,
+                      ApiJson::error(429, QStringLiteral("too_many_requests"),
+                                     QStringLiteral("at most %1 requests per second").arg(rate)));
+            return false;
+        }
+        b.tokens -= 1.0;
+    }
+    const std::string token = ApiTokens::bearerOf(req.get_header_value("Authorization"));
+    bool readWrite = false;
+    bool readOnly = false;
+    {
+        std::lock_guard<std::mutex> lock(m_tokenMutex);
+        readWrite = ApiTokens::equals(token, m_readWriteToken);
+        readOnly = !readWrite && ApiTokens::equals(token, m_readOnlyToken);
+    }
+    if (!readWrite && !readOnly) {
+        res.set_header("WWW-Authenticate", "Bearer realm=\"VelMs\"");
+        sendError(res,
+                  ApiJson::error(401, QStringLiteral("unauthorized"),
+                                 token.empty() ? QStringLiteral("send Authorization: Bearer <token>")
+                                               : QStringLiteral("the token is not valid"),
+                                 QStringLiteral("Authorization")));
+        return false;
+    }
+    if (access == Access::Write && !readWrite) {
+        sendError(res,
+                  ApiJson::error(403, QStringLiteral("forbidden"), QStringLiteral("the read-only token may only read"),
+                                 QStringLiteral("Authorization")));
+        return false;
+    }
+    return true;
+}
+
+void QApiServer::noteWrite(const std::string &clientAddress, const QString &action, const QJsonObject &details)
+{
+    const QString client = QString::fromStdString(clientAddress);
+    // The token is never part of the details: they hold what was asked and what was done.
+    qCInfo(lcApi).noquote() << "write from" << client << action << QString::fromUtf8(compact(details));
+    emit writeApplied(client, action, details);
+}
+
+void QApiServer::installRoutes()
+{
+    httplib::Server &s = *m_server;
+    auto bind = [this](void (QApiServer::*method)(const httplib::Request &, httplib::Response &), Access access) {
+        return [this, method, access](const httplib::Request &req, httplib::Response &res) {
+            if (!admit(req, res, access))
+                return;
+            (this->*method)(req, res);
+        };
+    };
+    s.Get("/api/v1/stations", bind(&QApiServer::getStations, Access::Read));
+    s.Get(R"(/api/v1/stations/([^/]+))", bind(&QApiServer::getStation, Access::Read));
+    s.Patch(R"(/api/v1/stations/([^/]+)/config)", bind(&QApiServer::patchStationConfig, Access::Write));
+    s.Post("/api/v1/discovery", bind(&QApiServer::postDiscovery, Access::Write));
+    s.Get("/api/v1/recording", bind(&QApiServer::getRecording, Access::Read));
+    s.Put("/api/v1/recording", bind(&QApiServer::putRecording, Access::Write));
+    s.Get("/api/v1/recordings", bind(&QApiServer::getRecordings, Access::Read));
+    s.Get(R"(/api/v1/recordings/([^/]+)/audio)", bind(&QApiServer::getRecordingAudio, Access::Read));
+    s.Get("/api/v1/terminals", bind(&QApiServer::getTerminals, Access::Read));
+    s.Post("/api/v1/terminals", bind(&QApiServer::postTerminal, Access::Write));
+    s.Get(R"(/api/v1/terminals/([^/]+))", bind(&QApiServer::getTerminal, Access::Read));
+    s.Patch(R"(/api/v1/terminals/([^/]+))", bind(&QApiServer::patchTerminal, Access::Write));
+    s.Delete(R"(/api/v1/terminals/([^/]+))", bind(&QApiServer::deleteTerminal, Access::Write));
+    s.Get("/api/v1/map", bind(&QApiServer::getMap, Access::Read));
+    s.Get("/api/v1/system", bind(&QApiServer::getSystem, Access::Read));
+    s.Get("/api/v1/events", bind(&QApiServer::getEvents, Access::Read));
+    s.Get("/metrics", bind(&QApiServer::getMetrics, Access::Read));
+
+    // Answers the library makes itself (no route, body too large, bad request line) get a JSON body too.
+    s.set_error_handler([](const httplib::Request &, httplib::Response &res) {
+        if (!res.body.empty())
+            return;
+        QString code = QStringLiteral("not_found");
+        QString message = QStringLiteral("no such resource");
+        if (res.status == 413) {
+            code = QStringLiteral("too_large");
+            message = QStringLiteral("the body is larger than 64 KiB");
+        } else if (res.status == 400) {
+            code = QStringLiteral("malformed_json");
+            message = QStringLiteral("the request could not be read");
+        } else if (res.status == 405) {
+            code = QStringLiteral("method_not_allowed");
+            message = QStringLiteral("this method is not offered here");
+        } else if (res.status != 404) {
+            code = QStringLiteral("busy");
+            message = QStringLiteral("the request could not be served");
+        }
+        sendError(res, ApiJson::error(res.status, code, message));
+    });
+    s.set_logger([this](const httplib::Request &req, const httplib::Response &res) {
+        countStatus(res.status);
+        // Method, path and status only: headers (the token) are never logged.
+        qCDebug(lcApi).nospace() << req.method.c_str() << ' ' << req.path.c_str() << ' ' << res.status << " from "
+                                 << req.remote_addr.c_str();
+    });
+}
+
+QString QApiServer::stationName(const QString &serial, unsigned devId)
+{
+    QString name = m_names->getNameBySerial(serial);
+    if (name.isEmpty() && devId)
+        name = m_names->getNameByDevID(devId);
+    return name;
+}
+
+QJsonObject QApiServer::stationJson(const QString &serial)
+{
+    QByteArray latin = serial.toLatin1();
+    char buffer[SERIAL_BUFFER_SIZE] = {};
+    std::strncpy(buffer, latin.constData(), sizeof buffer - 1);
+    const PBS_CONFIG cfg = m_hal->getBsConfig(buffer);
+    if (!cfg)
+        return {};
+    const qint64 silent = m_hal->getBsSilentMs(serial);
+    const QDateTime lastSeen = QDateTime::currentDateTime().addMSecs(-qMax<qint64>(0, silent));
+    return QJsonObject {
+        { QStringLiteral("serial"), serial },
+        { QStringLiteral("devId"), qint64(cfg->DevID) },
+        { QStringLiteral("devIdSum"), qint64(cfg->DevIDSum) },
+        { QStringLiteral("type"), cfg->DevType },
+        { QStringLiteral("name"), stationName(serial, cfg->DevID) },
+        { QStringLiteral("address"), ipText(cfg->IPAddress) },
+        { QStringLiteral("online"), m_hal->getBsStatus(buffer) == 1 },
+        { QStringLiteral("lastSeen"), ApiJson::isoTime(lastSeen) },
+        { QStringLiteral("maintenance"), m_hal->getPanoUseStatus(serial) == PANO_DEV_USE_MAINTENANCE },
+        { QStringLiteral("config"), ApiJson::configToJson(*cfg) },
+    };
+}
+
+void QApiServer::getStations(const httplib::Request &, httplib::Response &res)
+{
+    QJsonArray stations;
+    if (!onGui([&] {
+            for (const QString &serial : m_hal->getAllBsSerial())
+                stations.append(stationJson(serial));
+        }))
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    send(res, { 200, compact({ { QStringLiteral("stations"), stations } }) });
+}
+
+void QApiServer::getStation(const httplib::Request &req, httplib::Response &res)
+{
+    const std::string serial = req.matches[1];
+    if (!ApiJson::isSerialSegment(serial))
+        return sendError(res,
+                         ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("no such station"),
+                                        QStringLiteral("serial")));
+    QJsonObject station;
+    if (!onGui([&] { station = stationJson(QString::fromStdString(serial)); }))
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    if (station.isEmpty())
+        return sendError(res,
+                         ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("no such station"),
+                                        QStringLiteral("serial")));
+    send(res, { 200, compact(station) });
+}
+
+void QApiServer::patchStationConfig(const httplib::Request &req, httplib::Response &res)
+{
+    const std::string serialText = req.matches[1];
+    if (!ApiJson::isSerialSegment(serialText))
+        return sendError(res,
+                         ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("no such station"),
+                                        QStringLiteral("serial")));
+    QJsonObject patch;
+    ApiJson::Error err;
+    if (!ApiJson::parseObject(req.body, &patch, &err))
+        return sendError(res, err);
+    const QString serial = QString::fromStdString(serialText);
+    Reply reply;
+    bool applied = false;
+    QJsonObject sent;
+    QStringList changed;
+    if (!onGui([&] {
+            char buffer[SERIAL_BUFFER_SIZE] = {};
+            std::strncpy(buffer, serialText.c_str(), sizeof buffer - 1);
+            const PBS_CONFIG current = m_hal->getBsConfig(buffer);
+            if (!current) {
+                err = ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("no such station"),
+                                     QStringLiteral("serial"));
+                return;
+            }
+            if (!m_hal->isLinkUp()) {
+                err = ApiJson::error(503, QStringLiteral("link_down"), QStringLiteral("the device link is down"));
+                return;
+            }
+            BS_CONFIG next;
+            if (!ApiJson::applyConfigPatch(patch, current->DevType, *current, &next, &changed, &err))
+                return;
+            if (m_hal->setBsConfig(buffer, &next) != 0) {
+                err = ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("no such station"),
+                                     QStringLiteral("serial"));
+                return;
+            }
+            applied = true;
+            sent = ApiJson::configToJson(next);
+            noteWrite(
+                req.remote_addr, QStringLiteral("station.config"),
+                { { QStringLiteral("serial"), serial }, { QStringLiteral("changed"), QJsonObject::fromVariantMap([&] {
+                                                              QVariantMap m;
+                                                              for (const QString &k : changed)
+                                                                  m.insert(k, sent.value(k).toVariant());
+                                                              return m;
+                                                          }()) } });
+        }))
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    if (!applied)
+        return sendError(res, err);
+    send(res,
+         { 202,
+           compact({ { QStringLiteral("serial"), serial },
+                     { QStringLiteral("changed"), QJsonArray::fromStringList(changed) },
+                     { QStringLiteral("sent"), sent } }) });
+}
+
+void QApiServer::postDiscovery(const httplib::Request &req, httplib::Response &res)
+{
+    int result = -1;
+    bool up = false;
+    if (!onGui([&] {
+            up = m_hal->isLinkUp();
+            if (!up)
+                return;
+            result = m_hal->sendAutoDiscovery();
+            noteWrite(req.remote_addr, QStringLiteral("discovery"), {});
+        }))
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    if (!up || result != 0)
+        return sendError(res,
+                         ApiJson::error(503, QStringLiteral("link_down"), QStringLiteral("the device link is down")));
+    send(res, { 202, compact({ { QStringLiteral("sent"), true } }) });
+}
+
+namespace {
+QJsonObject recordingStatus(VelHalApi *hal)
+{
+    return { { QStringLiteral("on"), hal->getReocrdStatus() == 1 },
+             { QStringLiteral("openFiles"), QJsonArray::fromStringList(hal->openRecordingFiles()) } };
+}
+}
+
+void QApiServer::getRecording(const httplib::Request &, httplib::Response &res)
+{
+    QJsonObject status;
+    if (!onGui([&] { status = recordingStatus(m_hal); }))
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    send(res, { 200, compact(status) });
+}
+
+void QApiServer::putRecording(const httplib::Request &req, httplib::Response &res)
+{
+    QJsonObject body;
+    ApiJson::Error err;
+    bool on = false;
+    if (!ApiJson::parseObject(req.body, &body, &err) || !ApiJson::parseRecordingSwitch(body, &on, &err))
+        return sendError(res, err);
+    QJsonObject status;
+    if (!onGui([&] {
+            const bool was = m_hal->getReocrdStatus() == 1;
+            if (on)
+                m_hal->openRecord();
+            else
+                m_hal->closeRecord();
+            noteWrite(req.remote_addr, QStringLiteral("recording.switch"),
+                      { { QStringLiteral("on"), on }, { QStringLiteral("was"), was } });
+            status = recordingStatus(m_hal);
+        }))
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    send(res, { 200, compact(status) });
+}
+
+void QApiServer::getRecordings(const httplib::Request &req, httplib::Response &res)
+{
+    auto bad = [&](const QString &field, const QString &message) {
+        sendError(res, ApiJson::error(400, QStringLiteral("bad_parameter"), message, field));
+    };
+    const QDateTime from = ApiJson::parseIsoTime(QString::fromStdString(req.get_param_value("from")));
+    const QDateTime to = ApiJson::parseIsoTime(QString::fromStdString(req.get_param_value("to")));
+    if (!from.isValid())
+        return bad(QStringLiteral("from"), QStringLiteral("an ISO 8601 date-time is expected"));
+    if (!to.isValid())
+        return bad(QStringLiteral("to"), QStringLiteral("an ISO 8601 date-time is expected"));
+    if (to <= from || from.daysTo(to) > MaxWindowDays)
+        return bad(QStringLiteral("to"), QStringLiteral("must lie after from, at most 31 days"));
+    struct Filter
+    {
+        const char *name;
+        int min;
+        int max;
+        bool given = false;
+        int value = 0;
+    } filters[]
+        = { { "devId", 0, 0xFFFFFF }, { "type", 0, 1 }, { "zoneMagic", 0, INT_MAX }, { "groupId", 0, INT_MAX } };
+    for (Filter &f : filters) {
+        if (!req.has_param(f.name))
+            continue;
+        if (!ApiJson::parseIdSegment(req.get_param_value(f.name), f.min, f.max, &f.value))
+            return bad(QLatin1String(f.name),
+                       QStringLiteral("a number from %1 to %2 is expected").arg(f.min).arg(f.max));
+        f.given = true;
+    }
+    int limit = 1000;
+    if (req.has_param("limit")
+        && !ApiJson::parseIdSegment(req.get_param_value("limit"), 1, MaxRecordingsListed, &limit))
+        return bad(QStringLiteral("limit"), QStringLiteral("a number from 1 to 5000 is expected"));
+
+    // The index stores local wall-clock time.
+    const QString start = QRecordPath::indexTime(from.toLocalTime());
+    const QString end = QRecordPath::indexTime(to.toLocalTime());
+    QList<QSqlRecord> rows;
+    if (!onGui([&] { rows = m_hal->findRecordRows(start, end); }))
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    QJsonArray out;
+    bool truncated = false;
+    for (const QSqlRecord &row : qAsConst(rows)) {
+        ApiJson::RecordingKey key;
+        if (!QRecordPath::parseRow(row, &key.devId, &key.type, &key.zoneMagic, &key.groupId, &key.indexTime))
+            continue;
+        const int values[] = { key.devId, key.type, key.zoneMagic, key.groupId };
+        bool match = true;
+        for (int i = 0; i < 4; ++i)
+            match = match && (!filters[i].given || filters[i].value == values[i]);
+        if (!match || key.type < 0 || key.type > 1)
+            continue;
+        if (out.size() >= limit) {
+            truncated = true;
+            break;
+        }
+        const QString path = QRecordPath::filePath(key.devId, key.type, key.zoneMagic, key.groupId, key.indexTime);
+        const qint64 bytes = QFileInfo(path).size();
+        const QDateTime startTime = QDateTime::fromString(key.indexTime, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        out.append(QJsonObject { { QStringLiteral("id"), ApiJson::recordingId(key) },
+                                 { QStringLiteral("devId"), key.devId },
+                                 { QStringLiteral("type"), key.type },
+                                 { QStringLiteral("zoneMagic"), key.zoneMagic },
+                                 { QStringLiteral("groupId"), key.groupId },
+                                 { QStringLiteral("start"), ApiJson::isoTime(startTime) },
+                                 { QStringLiteral("bytes"), bytes },
+                                 { QStringLiteral("seconds"), double(bytes) / (16000.0 * 2) } });
+    }
+    send(res, { 200, compact({ { QStringLiteral("recordings"), out }, { QStringLiteral("truncated"), truncated } }) });
+}
+
+void QApiServer::getRecordingAudio(const httplib::Request &req, httplib::Response &res)
+{
+    ApiJson::RecordingKey key;
+    if (!ApiJson::parseRecordingId(QString::fromStdString(req.matches[1]), &key))
+        return sendError(res,
+                         ApiJson::error(400, QStringLiteral("bad_parameter"), QStringLiteral("not a recording id"),
+                                        QStringLiteral("id")));
+    // The path comes from the naming rule alone, never from the request text: it cannot leave the station's
+    // directory.
+    const QString path = QRecordPath::filePath(key.devId, key.type, key.zoneMagic, key.groupId, key.indexTime);
+    auto file = std::make_shared<QFile>(path);
+    if (path.isEmpty() || !file->open(QIODevice::ReadOnly))
+        return sendError(res,
+                         ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("no such recording"),
+                                        QStringLiteral("id")));
+    // A file still being written grows: the answer covers the whole frames present now.
+    const qint64 pcmBytes = qMin<qint64>(file->size() - file->size() % 2, 0xFFFFFFFFll - 36);
+    const QByteArray header = ApiJson::wavHeader(quint32(pcmBytes));
+    const std::size_t total = std::size_t(header.size() + pcmBytes);
+    res.set_header("Content-Disposition",
+                   QStringLiteral("attachment; filename=\"%1.wav\"").arg(ApiJson::recordingId(key)).toStdString());
+    res.set_content_provider(
+        total, "audio/wav",
+        [file, header](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+            // 64 KiB at a time: the file is streamed, never loaded whole.
+            constexpr std::size_t Chunk = 64 * 1024;
+            const std::size_t headerBytes = std::size_t(header.size());
+            if (offset < headerBytes) {
+                const std::size_t n = qMin(length, headerBytes - offset);
+                return sink.write(header.constData() + offset, n);
+            }
+            if (!file->seek(qint64(offset - headerBytes)))
+                return false;
+            QByteArray chunk = file->read(qint64(qMin(length, Chunk)));
+            if (chunk.isEmpty())
+                return false;
+            return sink.write(chunk.constData(), std::size_t(chunk.size()));
+        },
+        [file](bool) { file->close(); });
+}
+
+namespace {
+QVector<ApiJson::TerminalRecord> terminalsOf(VelHalApi *hal)
+{
+    QVector<ApiJson::TerminalRecord> out;
+    for (const QSqlRecord &r : hal->findAllRecord()) {
+        ApiJson::TerminalRecord t;
+        t.id = r.value(QStringLiteral("ID")).toInt();
+        t.name = r.value(QStringLiteral("Name")).toString();
+        t.status = hal->getTerminalStatusByID(unsigned(t.id));
+        out.append(t);
+    }
+    return out;
+}
+
+bool findTerminal(VelHalApi *hal, int id, ApiJson::TerminalRecord *out)
+{
+    for (const ApiJson::TerminalRecord &t : terminalsOf(hal)) {
+        if (t.id == id) {
+            *out = t;
+            return true;
+        }
+    }
+    return false;
+}
+
+ApiJson::Error noSuchTerminal()
+{
+    return ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("no such terminal"), QStringLiteral("id"));
+}
+}
+
+void QApiServer::getTerminals(const httplib::Request &, httplib::Response &res)
+{
+    QVector<ApiJson::TerminalRecord> terminals;
+    if (!onGui([&] { terminals = terminalsOf(m_hal); }))
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    QJsonArray out;
+    for (const auto &t : qAsConst(terminals))
+        out.append(ApiJson::terminalToJson(t));
+    send(res, { 200, compact({ { QStringLiteral("terminals"), out } }) });
+}
+
+void QApiServer::getTerminal(const httplib::Request &req, httplib::Response &res)
+{
+    int id = 0;
+    if (!ApiJson::parseIdSegment(req.matches[1], 1, 65535, &id))
+        return sendError(res, noSuchTerminal());
+    ApiJson::TerminalRecord t;
+    bool found = false;
+    if (!onGui([&] { found = findTerminal(m_hal, id, &t); }))
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    if (!found)
+        return sendError(res, noSuchTerminal());
+    send(res, { 200, compact(ApiJson::terminalToJson(t)) });
+}
+
+void QApiServer::postTerminal(const httplib::Request &req, httplib::Response &res)
+{
+    QJsonObject body;
+    ApiJson::Error err;
+    int id = 0;
+    QString name;
+    if (!ApiJson::parseObject(req.body, &body, &err) || !ApiJson::parseNewTerminal(body, &id, &name, &err))
+        return sendError(res, err);
+    bool added = false;
+    ApiJson::TerminalRecord t;
+    if (!onGui([&] {
+            if (findTerminal(m_hal, id, &t)) {
+                err = ApiJson::error(409, QStringLiteral("duplicate"), QStringLiteral("a terminal has this number"),
+                                     QStringLiteral("id"));
+                return;
+            }
+            m_hal->saveTerminalInfoToDB(unsigned(id), name);
+            // The store says nothing about a failed insert: only a row that is there counts.
+            if (!findTerminal(m_hal, id, &t)) {
+                err = ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the terminal store refused the row"));
+                return;
+            }
+            m_hal->addTerminalToManager(unsigned(id));
+            findTerminal(m_hal, id, &t);
+            added = true;
+            noteWrite(req.remote_addr, QStringLiteral("terminal.add"),
+                      { { QStringLiteral("id"), id }, { QStringLiteral("name"), name } });
+        }))
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    if (!added)
+        return sendError(res, err);
+    send(res, { 201, compact(ApiJson::terminalToJson(t)) });
+}
+
+void QApiServer::patchTerminal(const httplib::Request &req, httplib::Response &res)
+{
+    int id = 0;
+    if (!ApiJson::parseIdSegment(req.matches[1], 1, 65535, &id))
+        return sendError(res, noSuchTerminal());
+    QJsonObject body;
+    ApiJson::Error err;
+    if (!ApiJson::parseObject(req.body, &body, &err))
+        return sendError(res, err);
+    bool applied = false;
+    ApiJson::TerminalRecord t;
+    if (!onGui([&] {
+            if (!findTerminal(m_hal, id, &t)) {
+                err = noSuchTerminal();
+                return;
+            }
+            int next = 0;
+            if (!ApiJson::parseTerminalPatch(body, t.status, &next, &err))
+                return;
+            if (!m_hal->isLinkUp()) {
+                err = ApiJson::error(503, QStringLiteral("link_down"), QStringLiteral("the device link is down"));
+                return;
+            }
+            // A stored terminal that is not registered with the call control yet is registered first.
+            if (t.status == TERMINAL_CALL_UNREGISTERED)
+                m_hal->addTerminalToManager(unsigned(id));
+            m_hal->setTerminalStatusByID(unsigned(id), TERMINAL_CALL_STATUS(next));
+            const int was = t.status;
+            findTerminal(m_hal, id, &t);
+            applied = true;
+            noteWrite(req.remote_addr, QStringLiteral("terminal.set"),
+                      { { QStringLiteral("id"), id },
+                        { QStringLiteral("was"), was },
+                        { QStringLiteral("status"), t.status } });
+        }))
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    if (!applied)
+        return sendError(res, err);
+    send(res, { 200, compact(ApiJson::terminalToJson(t)) });
+}
+
+void QApiServer::deleteTerminal(const httplib::Request &req, httplib::Response &res)
+{
+    int id = 0;
+    if (!ApiJson::parseIdSegment(req.matches[1], 1, 65535, &id))
+        return sendError(res, noSuchTerminal());
+    bool removed = false;
+    if (!onGui([&] {
+            ApiJson::TerminalRecord t;
+            if (!findTerminal(m_hal, id, &t))
+                return;
+            if (m_hal->deleteTerminalInfoFromDB(unsigned(id)) != 0)
+                return;
+            m_hal->removeTerminalFromManager(unsigned(id));
+            removed = true;
+            noteWrite(req.remote_addr, QStringLiteral("terminal.remove"),
+                      { { QStringLiteral("id"), id }, { QStringLiteral("name"), t.name } });
+        }))
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    if (!removed)
+        return sendError(res, noSuchTerminal());
+    res.status = 204;
+}
+
+void QApiServer::getMap(const httplib::Request &, httplib::Response &res)
+{
+    QJsonArray placements;
+    if (!onGui([&] {
+            for (const QString &serial : m_hal->getPanoAllBsSrial()) {
+                QByteArray latin = serial.toLatin1();
+                char buffer[SERIAL_BUFFER_SIZE] = {};
+                std::strncpy(buffer, latin.constData(), sizeof buffer - 1);
+                placements.append(QJsonObject {
+                    { QStringLiteral("serial"), serial },
+                    { QStringLiteral("name"), m_hal->getPanoBsName(serial) },
+                    { QStringLiteral("x"), m_hal->getPanoBsRx(serial) },
+                    { QStringLiteral("y"), m_hal->getPanoBsRy(serial) },
+                    { QStringLiteral("width"), m_hal->getPanoBsWidth(serial) },
+                    { QStringLiteral("height"), m_hal->getPanoBsHeight(serial) },
+                    { QStringLiteral("maintenance"), m_hal->getPanoUseStatus(serial) == PANO_DEV_USE_MAINTENANCE },
+                    { QStringLiteral("online"), m_hal->getBsStatus(buffer) == 1 },
+                });
+            }
+        }))
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    send(res, { 200, compact({ { QStringLiteral("placements"), placements } }) });
+}
+
+void QApiServer::getSystem(const httplib::Request &, httplib::Response &res)
+{
+    QJsonObject o;
+    if (!onGui([&] {
+            o = QJsonObject {
+                { QStringLiteral("version"), QCoreApplication::applicationVersion() },
+                { QStringLiteral("startedAt"), ApiJson::isoTime(m_startedAt) },
+                { QStringLiteral("uptimeSeconds"), m_uptime.elapsed() / 1000 },
+                { QStringLiteral("linkUp"), m_hal->isLinkUp() },
+                { QStringLiteral("datagramsDropped"), qint64(m_hal->framesDroppedByBounds()) },
+                { QStringLiteral("diskFreeBytes"), m_hal->diskFreeBytes() },
+                { QStringLiteral("openStreams"), m_hal->openRecordingFiles().size() },
+                { QStringLiteral("eventClients"), m_eventClients.load() },
+            };
+        }))
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    send(res, { 200, compact(o) });
+}
+
+void QApiServer::getMetrics(const httplib::Request &, httplib::Response &res)
+{
+    ApiMetricsSnapshot s;
+    if (!onGui([&] {
+            for (const QString &serial : m_hal->getAllBsSerial()) {
+                ApiMetricsSnapshot::Station st;
+                st.serial = serial;
+                QByteArray latin = serial.toLatin1();
+                char buffer[SERIAL_BUFFER_SIZE] = {};
+                std::strncpy(buffer, latin.constData(), sizeof buffer - 1);
+                const PBS_CONFIG cfg = m_hal->getBsConfig(buffer);
+                st.name = stationName(serial, cfg ? cfg->DevID : 0);
+                st.up = m_hal->getBsStatus(buffer) == 1;
+                st.lastSeenSeconds = qMax<qint64>(0, m_hal->getBsSilentMs(serial)) / 1000.0;
+                s.stations.append(st);
+            }
+            s.reportsIgnored = m_hal->reportsIgnored();
+            s.framesDroppedByBounds = m_hal->framesDroppedByBounds();
+            s.voiceFramesReceived = m_hal->voiceFramesReceived();
+            s.voiceFramesRecorded = m_hal->voiceFramesRecorded();
+            s.recordingsWritten = m_hal->recordingsWritten();
+            s.streamsOpen = m_hal->openRecordingFiles().size();
+            s.diskFreeBytes = m_hal->diskFreeBytes();
+            s.uptimeSeconds = m_uptime.elapsed() / 1000.0;
+        }))
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    s.eventClients = m_eventClients.load();
+    {
+        std::lock_guard<std::mutex> lock(m_statusMutex);
+        s.requestsByStatus = m_statusCounts;
+    }
+    res.set_content(stdString(ApiMetrics::format(s)), "text/plain; version=0.0.4; charset=utf-8");
+}
+
+void QApiServer::getEvents(const httplib::Request &req, httplib::Response &res)
+{
+    quint64 cursor = m_ring.lastId();
+    bool replay = false;
+    if (req.has_header("Last-Event-ID")) {
+        const std::string text = req.get_header_value("Last-Event-ID");
+        bool ok = !text.empty() && text.size() <= 19;
+        quint64 v = 0;
+        for (char c : text) {
+            ok = ok && c >= '0' && c <= '9';
+            v = v * 10 + quint64(c - '0');
+        }
+        if (!ok)
+            return sendError(res,
+                             ApiJson::error(400, QStringLiteral("bad_parameter"),
+                                            QStringLiteral("Last-Event-ID must be an event id"),
+                                            QStringLiteral("Last-Event-ID")));
+        // An id from the future (a restarted program) replays nothing.
+        cursor = qMin(v, cursor);
+        replay = true;
+    }
+    if (m_eventClients.fetch_add(1) >= m_config.maxEventClients) {
+        m_eventClients.fetch_sub(1);
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("too many event clients")));
+    }
+    res.set_header("Cache-Control", "no-cache");
+    auto position = std::make_shared<quint64>(cursor);
+    auto firstRead = std::make_shared<bool>(replay);
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [this, position, firstRead](std::size_t, httplib::DataSink &sink) {
+            std::vector<ApiEventRing::Event> events;
+            quint64 oldest = 0;
+            // The first read of a replay may go back over the whole ring; later ones must keep up.
+            const std::size_t allowance = *firstRead ? std::size_t(-1) : EventAllowance;
+            *firstRead = false;
+            const ApiEventRing::Read r = m_ring.readAfter(*position, allowance, KeepAliveMs, &events, &oldest);
+            if (r == ApiEventRing::Read::Closed || r == ApiEventRing::Read::TooSlow || m_stopping)
+                return false;
+            std::string out;
+            if (r == ApiEventRing::Read::Gap)
+                out += "event: replay.gap\ndata: {\"oldestId\":" + std::to_string(oldest) + "}\n\n";
+            for (const ApiEventRing::Event &e : events) {
+                out += "id: " + std::to_string(e.id) + "\nevent: " + e.name + "\ndata: " + e.data + "\n\n";
+                *position = e.id;
+            }
+            if (out.empty())
+                out = ": keep-alive\n\n";
+            return sink.write(out.data(), out.size());
+        },
+        [this](bool) { m_eventClients.fetch_sub(1); });
+}

@@ -1,0 +1,757 @@
+#include "ApiClient.h"
+#include "ApiTokens.h"
+#include "QApiServer.h"
+#include "VelHalApi.h"
+#include "support/LinkPort.h"
+#include "support/NetNsTestMain.h"
+#include "support/TestAppDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include <memory>
+
+// The API server over a real facade and real sockets inside the test's private network namespace; a plain UDP
+// socket plays the device, Qt's network client and raw TCP sockets play the API's clients. Every answer is kept
+// and checked against the OpenAPI document's schemas at the end.
+class tst_QApiServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void authorisation_data();
+    void authorisation();
+    void errorsNameTheField_data();
+    void errorsNameTheField();
+    void badConfigurationChangesNothing();
+    void partialConfigurationIsSentWhole();
+    void terminalsAddSetRemove();
+    void recordingSwitchAndStatus();
+    void stationsAndMapAndSystem();
+    void requestsBeyondTheRateGet429();
+    void eventStreamReplaysAfterReconnect();
+    void slowEventReaderIsDropped();
+    void metricsPassPromtool();
+    void twoHundredConcurrentClientsAllAnswered();
+
+private:
+    ApiClient::Answer call(const QByteArray &method, const QString &path, const QByteArray &body = QByteArray(),
+                           const QByteArray &token = QByteArray(),
+                           const QList<QPair<QByteArray, QByteArray>> &headers = {});
+    // Keeps an answer for the schema check: operationId and status select the schema.
+    void keep(const QString &operationId, const ApiClient::Answer &a);
+    void keepEvent(const QString &schema, const QByteArray &data);
+    void sendReport(int channel);
+    bool startServer(int requestsPerSecond = 100000);
+    // Reads the raw event stream until `until` appears or timeoutMs pass.
+    QByteArray readEvents(const QByteArray &lastEventId, const QByteArray &until, int timeoutMs);
+
+    std::unique_ptr<TestAppDir> m_dir;
+    std::unique_ptr<VelHalApi> m_hal;
+    std::unique_ptr<QApiServer> m_server;
+    std::unique_ptr<ApiClient> m_client;
+    QByteArray m_rw;
+    QByteArray m_ro;
+    QTemporaryDir m_answers;
+    int m_kept = 0;
+};
+
+namespace {
+const quint16 kLinkPort = 23458;
+const char kSerial[] = "0102030405060708090A0B0C";
+
+QByteArray le16(int v)
+{
+    QByteArray b(2, 0);
+    b[0] = char(v & 0xFF);
+    b[1] = char((v >> 8) & 0xFF);
+    return b;
+}
+
+QByteArray frame(uchar command, const QByteArray &payload)
+{
+    QByteArray f("\x3B\x61\x7C\x5E\x03", 5);
+    f.append(char(command));
+    f.append(le16(12 + payload.size()));
+    f.append(le16(0));
+    f.append(le16(0));
+    f.append(payload);
+    return f;
+}
+}
+
+void tst_QApiServer::initTestCase()
+{
+    QVERIFY(m_answers.isValid());
+}
+
+void tst_QApiServer::init()
+{
+    m_dir = std::make_unique<TestAppDir>();
+    QVERIFY(m_dir->isValid());
+    m_hal = std::make_unique<VelHalApi>();
+    QCOMPARE(m_hal->VelHalInitial(), 0);
+    m_rw = ApiTokens::generate();
+    m_ro = ApiTokens::generate();
+    m_server = std::make_unique<QApiServer>(m_hal.get());
+}
+
+bool tst_QApiServer::startServer(int requestsPerSecond)
+{
+    ApiConfig config;
+    config.enabled = true;
+    config.port = 0;
+    config.requestsPerSecond = requestsPerSecond;
+    QString error;
+    if (!m_server->start(config, m_rw, m_ro, &error)) {
+        qWarning() << error;
+        return false;
+    }
+    m_client = std::make_unique<ApiClient>(QStringLiteral("http://127.0.0.1:%1").arg(m_server->port()));
+    return true;
+}
+
+void tst_QApiServer::cleanup()
+{
+    m_client.reset();
+    m_server.reset();
+    m_hal.reset();
+    m_dir.reset();
+}
+
+void tst_QApiServer::cleanupTestCase()
+{
+    // Every kept answer against the document's schemas, by the validator the CI checks the document with.
+    // (A run of single test functions may have kept none.)
+    if (m_kept == 0)
+        return;
+    const QString tool = QStringLiteral(VELMS_SOURCE_DIR "/tools/openapi-check");
+    QVERIFY2(QFile::exists(tool + "/node_modules/ajv/package.json"),
+             "run: npm ci --prefix tools/openapi-check (scripts/test.sh does)");
+    QProcess node;
+    node.setProcessChannelMode(QProcess::MergedChannels);
+    node.start(
+        QStringLiteral("node"),
+        { tool + "/check-openapi.mjs", QStringLiteral(VELMS_SOURCE_DIR "/docs/api/openapi.yaml"), m_answers.path() });
+    QVERIFY(node.waitForFinished(60000));
+    const QByteArray out = node.readAll();
+    QVERIFY2(node.exitCode() == 0, out.constData());
+}
+
+ApiClient::Answer tst_QApiServer::call(const QByteArray &method, const QString &path, const QByteArray &body,
+                                       const QByteArray &token, const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    return m_client->request(method, path, token.isNull() ? m_rw : token, body, headers);
+}
+
+void tst_QApiServer::keep(const QString &operationId, const ApiClient::Answer &a)
+{
+    QJsonObject rec { { QStringLiteral("operationId"), operationId }, { QStringLiteral("status"), a.status } };
+    const QJsonDocument doc = QJsonDocument::fromJson(a.body);
+    rec.insert(QStringLiteral("body"),
+               a.body.isEmpty() ? QJsonValue()
+                                : (doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(QString::fromUtf8(a.body))));
+    QFile f(m_answers.filePath(QStringLiteral("%1-%2.json").arg(++m_kept, 4, 10, QLatin1Char('0')).arg(operationId)));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(rec).toJson());
+}
+
+void tst_QApiServer::keepEvent(const QString &schema, const QByteArray &data)
+{
+    QJsonObject rec { { QStringLiteral("schema"), schema },
+                      { QStringLiteral("body"), QJsonDocument::fromJson(data).object() } };
+    QFile f(m_answers.filePath(QStringLiteral("%1-%2.json").arg(++m_kept, 4, 10, QLatin1Char('0')).arg(schema)));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(rec).toJson());
+}
+
+void tst_QApiServer::sendReport(int channel)
+{
+    QUdpSocket out;
+    const QByteArray d = frame(0xA2,
+                               QByteArray("Serial:") + kSerial + "\nDevType:0\nVersion:12\nChannel:"
+                                   + QByteArray::number(channel) + "\nZoneMagic:3\nIPAddress:127.0.0.1\nJBDepth:80\n");
+    QCOMPARE(out.writeDatagram(d, QHostAddress::LocalHost, kLinkPort), qint64(d.size()));
+}
+
+void tst_QApiServer::authorisation_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("token"); // "rw", "ro", "none", "wrong", "basic", "prefix"
+    QTest::addColumn<int>("status");
+    QTest::newRow("no token") << QByteArray("GET") << "/api/v1/stations" << QByteArray() << "none" << 401;
+    QTest::newRow("wrong token") << QByteArray("GET") << "/api/v1/stations" << QByteArray() << "wrong" << 401;
+    QTest::newRow("right token, other scheme") << QByteArray("GET") << "/metrics" << QByteArray() << "basic" << 401;
+    QTest::newRow("a prefix of the token") << QByteArray("GET") << "/metrics" << QByteArray() << "prefix" << 401;
+    QTest::newRow("read-only reads") << QByteArray("GET") << "/api/v1/terminals" << QByteArray() << "ro" << 200;
+    QTest::newRow("read-only reads metrics") << QByteArray("GET") << "/metrics" << QByteArray() << "ro" << 200;
+    QTest::newRow("read-only may not write")
+        << QByteArray("POST") << "/api/v1/terminals" << QByteArray(R"({"id":5,"name":"x"})") << "ro" << 403;
+    QTest::newRow("read-write writes") << QByteArray("POST") << "/api/v1/terminals"
+                                       << QByteArray(R"({"id":5,"name":"x"})") << "rw" << 201;
+}
+
+void tst_QApiServer::authorisation()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, token);
+    QFETCH(int, status);
+    QVERIFY(startServer());
+    QByteArray sent;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (token == "rw")
+        sent = m_rw;
+    else if (token == "ro")
+        sent = m_ro;
+    else if (token == "wrong")
+        sent = ApiTokens::generate();
+    else if (token == "prefix")
+        sent = m_rw.left(m_rw.size() - 1);
+    else if (token == "basic")
+        headers << qMakePair(QByteArray("Authorization"), "Basic " + m_rw);
+    const ApiClient::Answer a = m_client->request(method, path, sent, body, headers);
+    QCOMPARE(a.status, status);
+    if (status == 401) {
+        QVERIFY(a.header("WWW-Authenticate").startsWith("Bearer"));
+        QCOMPARE(a.json().value("error").toObject().value("code").toString(), QStringLiteral("unauthorized"));
+        keep(method == "GET" && path == "/metrics" ? "getMetrics" : "listStations", a);
+    }
+    if (status == 403) {
+        QCOMPARE(a.json().value("error").toObject().value("code").toString(), QStringLiteral("forbidden"));
+        keep("addTerminal", a);
+        // Refused means not done.
+        QCOMPARE(m_hal->findAllRecord().size(), 0);
+    }
+    if (status == 201)
+        QCOMPARE(m_hal->findAllRecord().size(), 1);
+}
+
+void tst_QApiServer::errorsNameTheField_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("operationId");
+    const QString config = QStringLiteral("/api/v1/stations/%1/config").arg(kSerial);
+    QTest::newRow("unknown serial") << QByteArray("GET") << "/api/v1/stations/FFFFFFFFFFFFFFFFFFFFFFFF" << QByteArray()
+                                    << 404 << "not_found"
+                                    << "serial"
+                                    << "getStation";
+    QTest::newRow("config of unknown serial")
+        << QByteArray("PATCH") << "/api/v1/stations/ABC/config" << QByteArray(R"({"Channel":5})") << 404 << "not_found"
+        << "serial"
+        << "setStationConfig";
+    QTest::newRow("malformed JSON") << QByteArray("PATCH") << config << QByteArray(R"({"Channel":)") << 400
+                                    << "malformed_json" << QString() << "setStationConfig";
+    QTest::newRow("not an object") << QByteArray("PATCH") << config << QByteArray("[1,2]") << 400 << "malformed_json"
+                                   << QString() << "setStationConfig";
+    QTest::newRow("out of range") << QByteArray("PATCH") << config << QByteArray(R"({"Channel":101})") << 400
+                                  << "out_of_range"
+                                  << "Channel"
+                                  << "setStationConfig";
+    QTest::newRow("below range") << QByteArray("PATCH") << config << QByteArray(R"({"JBDepth":0})") << 400
+                                 << "out_of_range"
+                                 << "JBDepth"
+                                 << "setStationConfig";
+    QTest::newRow("fraction") << QByteArray("PATCH") << config << QByteArray(R"({"Channel":7.5})") << 400
+                              << "wrong_type"
+                              << "Channel"
+                              << "setStationConfig";
+    QTest::newRow("text for a number") << QByteArray("PATCH") << config << QByteArray(R"({"Channel":"7"})") << 400
+                                       << "wrong_type"
+                                       << "Channel"
+                                       << "setStationConfig";
+    QTest::newRow("unknown field") << QByteArray("PATCH") << config << QByteArray(R"({"Chanel":7})") << 400
+                                   << "unknown_field"
+                                   << "Chanel"
+                                   << "setStationConfig";
+    QTest::newRow("read-only field") << QByteArray("PATCH") << config << QByteArray(R"({"DevID":7})") << 400
+                                     << "unknown_field"
+                                     << "DevID"
+                                     << "setStationConfig";
+    QTest::newRow("field of another device type")
+        << QByteArray("PATCH") << config << QByteArray(R"({"LocalId":7})") << 400 << "not_configurable"
+        << "LocalId"
+        << "setStationConfig";
+    QTest::newRow("bad address") << QByteArray("PATCH") << config << QByteArray(R"({"Gateway":"10.0.0.256"})") << 400
+                                 << "out_of_range"
+                                 << "Gateway"
+                                 << "setStationConfig";
+    QTest::newRow("empty patch") << QByteArray("PATCH") << config << QByteArray("{}") << 400 << "missing_field"
+                                 << QString() << "setStationConfig";
+    QTest::newRow("body over 64 KiB") << QByteArray("PATCH") << config
+                                      << QByteArray("{\"Channel\":1,\"x\":\"") + QByteArray(70000, 'a') + "\"}" << 413
+                                      << "too_large" << QString() << "setStationConfig";
+    QTest::newRow("terminal id out of range")
+        << QByteArray("POST") << "/api/v1/terminals" << QByteArray(R"({"id":0,"name":"x"})") << 400 << "out_of_range"
+        << "id"
+        << "addTerminal";
+    QTest::newRow("terminal without name")
+        << QByteArray("POST") << "/api/v1/terminals" << QByteArray(R"({"id":3})") << 400 << "missing_field"
+        << "name"
+        << "addTerminal";
+    QTest::newRow("duplicate terminal") << QByteArray("POST") << "/api/v1/terminals"
+                                        << QByteArray(R"({"id":7,"name":"again"})") << 409 << "duplicate"
+                                        << "id"
+                                        << "addTerminal";
+    QTest::newRow("unknown terminal") << QByteArray("PATCH") << "/api/v1/terminals/99" << QByteArray(R"({"talk":true})")
+                                      << 404 << "not_found"
+                                      << "id"
+                                      << "setTerminal";
+    QTest::newRow("talk not a boolean") << QByteArray("PATCH") << "/api/v1/terminals/7" << QByteArray(R"({"talk":1})")
+                                        << 400 << "wrong_type"
+                                        << "talk"
+                                        << "setTerminal";
+    QTest::newRow("remove unknown terminal")
+        << QByteArray("DELETE") << "/api/v1/terminals/8" << QByteArray() << 404 << "not_found"
+        << "id"
+        << "removeTerminal";
+    QTest::newRow("recordings without window")
+        << QByteArray("GET") << "/api/v1/recordings" << QByteArray() << 400 << "bad_parameter"
+        << "from"
+        << "listRecordings";
+    QTest::newRow("recordings window too long")
+        << QByteArray("GET") << "/api/v1/recordings?from=2026-01-01T00:00:00%2B08:00&to=2026-03-01T00:00:00%2B08:00"
+        << QByteArray() << 400 << "bad_parameter"
+        << "to"
+        << "listRecordings";
+    QTest::newRow("recording id malformed")
+        << QByteArray("GET") << "/api/v1/recordings/5.0.3.4.2026/audio" << QByteArray() << 400 << "bad_parameter"
+        << "id"
+        << "getRecordingAudio";
+    QTest::newRow("recording missing") << QByteArray("GET") << "/api/v1/recordings/5.0.3.4.20260101120000/audio"
+                                       << QByteArray() << 404 << "not_found"
+                                       << "id"
+                                       << "getRecordingAudio";
+    QTest::newRow("recording switch without on")
+        << QByteArray("PUT") << "/api/v1/recording" << QByteArray(R"({"of":1})") << 400 << "unknown_field"
+        << "of"
+        << "setRecording";
+    QTest::newRow("bad Last-Event-ID") << QByteArray("GET") << "/api/v1/events" << QByteArray() << 400
+                                       << "bad_parameter"
+                                       << "Last-Event-ID"
+                                       << "streamEvents";
+    QTest::newRow("no such path") << QByteArray("GET") << "/api/v1/nothing" << QByteArray() << 404 << "not_found"
+                                  << QString() << QString();
+}
+
+void tst_QApiServer::errorsNameTheField()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    QFETCH(QString, field);
+    QFETCH(QString, operationId);
+    QVERIFY(startServer());
+    sendReport(7);
+    char serial[SERIAL_BUFFER_SIZE] = {};
+    qstrcpy(serial, kSerial);
+    QTRY_VERIFY(m_hal->getBsConfig(serial));
+    m_hal->saveTerminalInfoToDB(7, QStringLiteral("七号"));
+    m_hal->addTerminalToManager(7);
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (QTest::currentDataTag() == QByteArray("bad Last-Event-ID"))
+        headers << qMakePair(QByteArray("Last-Event-ID"), QByteArray("12x"));
+    const ApiClient::Answer a = call(method, path, body, QByteArray(), headers);
+    QVERIFY2(a.status == status, qPrintable(QString::number(a.status) + ' ' + QString::fromUtf8(a.body)));
+    const QJsonObject error = a.json().value("error").toObject();
+    QCOMPARE(error.value("status").toInt(), status);
+    QCOMPARE(error.value("code").toString(), code);
+    QCOMPARE(error.value("field").toString(), field);
+    QVERIFY(!error.value("message").toString().isEmpty());
+    if (!operationId.isEmpty())
+        keep(operationId, a);
+}
+
+void tst_QApiServer::badConfigurationChangesNothing()
+{
+    // The device's socket shares the port only when it is bound before the link's.
+    m_server.reset();
+    m_hal.reset();
+    QUdpSocket device;
+    QVERIFY(bindBesideLink(device, QHostAddress(QHostAddress::AnyIPv4), kLinkPort));
+    QVERIFY(device.joinMulticastGroup(QHostAddress(QStringLiteral("224.0.0.100"))));
+    m_hal = std::make_unique<VelHalApi>();
+    QCOMPARE(m_hal->VelHalInitial(), 0);
+    m_server = std::make_unique<QApiServer>(m_hal.get());
+    QVERIFY(startServer());
+    sendReport(7);
+    char serial[SERIAL_BUFFER_SIZE] = {};
+    qstrcpy(serial, kSerial);
+    QTRY_VERIFY(m_hal->getBsConfig(serial));
+    QTest::qWait(100);
+    while (device.hasPendingDatagrams())
+        device.receiveDatagram();
+    // The first field is fine, the second out of range: nothing of it may reach the cache or the device.
+    const ApiClient::Answer a
+        = call("PATCH", QStringLiteral("/api/v1/stations/%1/config").arg(kSerial), R"({"Channel":9,"ZoneMagic":500})");
+    QCOMPARE(a.status, 400);
+    QCOMPARE(a.json().value("error").toObject().value("field").toString(), QStringLiteral("ZoneMagic"));
+    QCOMPARE(m_hal->getBsConfig(serial)->Channel, 7);
+    QTest::qWait(300);
+    while (device.hasPendingDatagrams()) {
+        const QByteArray d = device.receiveDatagram().data();
+        QVERIFY2(d.size() < 6 || uchar(d[5]) != 0xA0, "a configuration set was sent");
+    }
+    // The same device does hear a valid change: the silence above was not deafness.
+    QCOMPARE(call("PATCH", QStringLiteral("/api/v1/stations/%1/config").arg(kSerial), R"({"Channel":9})").status, 202);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            while (device.hasPendingDatagrams()) {
+                const QByteArray d = device.receiveDatagram().data();
+                if (d.size() >= 6 && uchar(d[5]) == 0xA0)
+                    return true;
+            }
+            return false;
+        },
+        3000));
+}
+
+void tst_QApiServer::partialConfigurationIsSentWhole()
+{
+    QVERIFY(startServer());
+    sendReport(7);
+    char serial[SERIAL_BUFFER_SIZE] = {};
+    qstrcpy(serial, kSerial);
+    QTRY_VERIFY(m_hal->getBsConfig(serial));
+    const ApiClient::Answer a = call("PATCH", QStringLiteral("/api/v1/stations/%1/config").arg(kSerial),
+                                     R"({"Channel":9,"Gateway":"10.1.2.254"})");
+    QCOMPARE(a.status, 202);
+    keep("setStationConfig", a);
+    const QJsonObject sent = a.json().value("sent").toObject();
+    QCOMPARE(sent.value("Channel").toInt(), 9);
+    QCOMPARE(sent.value("Gateway").toString(), QStringLiteral("10.1.2.254"));
+    // Untouched fields go out as cached.
+    QCOMPARE(sent.value("ZoneMagic").toInt(), 3);
+    QCOMPARE(sent.value("JBDepth").toInt(), 80);
+    QCOMPARE(a.json().value("changed").toArray(), QJsonArray({ "Channel", "Gateway" }));
+    QCOMPARE(m_hal->getBsConfig(serial)->Channel, 9);
+}
+
+void tst_QApiServer::terminalsAddSetRemove()
+{
+    QVERIFY(startServer());
+    QSignalSpy writes(m_server.get(), &QApiServer::writeApplied);
+    ApiClient::Answer a = call("POST", "/api/v1/terminals", R"({"id":12,"name":"导播"})");
+    QCOMPARE(a.status, 201);
+    keep("addTerminal", a);
+    QCOMPARE(a.json().value("talk").toBool(), true);
+    QCOMPARE(a.json().value("listen").toBool(), true);
+    QCOMPARE(m_hal->findNameById(12), QStringLiteral("导播"));
+    QCOMPARE(m_hal->getTerminalStatusByID(12), int(TERMINAL_CALL_SEND_RECV));
+
+    struct Step
+    {
+        QByteArray body;
+        int status;
+    };
+    const Step steps[] = { { R"({"talk":false})", TERMINAL_CALL_RECV },
+                           { R"({"listen":false})", TERMINAL_CALL_NONE },
+                           { R"({"talk":true})", TERMINAL_CALL_SEND },
+                           { R"({"talk":true,"listen":true})", TERMINAL_CALL_SEND_RECV } };
+    for (const Step &s : steps) {
+        a = call("PATCH", "/api/v1/terminals/12", s.body);
+        QCOMPARE(a.status, 200);
+        QCOMPARE(a.json().value("status").toInt(), s.status);
+        QCOMPARE(m_hal->getTerminalStatusByID(12), s.status);
+    }
+    keep("setTerminal", a);
+    a = call("GET", "/api/v1/terminals");
+    QCOMPARE(a.status, 200);
+    keep("listTerminals", a);
+    QCOMPARE(a.json().value("terminals").toArray().size(), 1);
+    a = call("GET", "/api/v1/terminals/12");
+    keep("getTerminal", a);
+    QCOMPARE(a.json().value("name").toString(), QStringLiteral("导播"));
+
+    a = call("DELETE", "/api/v1/terminals/12");
+    QCOMPARE(a.status, 204);
+    keep("removeTerminal", a);
+    QCOMPARE(m_hal->findNameById(12), QString());
+    QCOMPARE(m_hal->getTerminalStatusByID(12), int(TERMINAL_CALL_UNREGISTERED));
+
+    // One note per write, with the client's address.
+    QCOMPARE(writes.size(), 6);
+    QCOMPARE(writes.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(writes.at(0).at(1).toString(), QStringLiteral("terminal.add"));
+    QCOMPARE(writes.at(5).at(1).toString(), QStringLiteral("terminal.remove"));
+}
+
+void tst_QApiServer::recordingSwitchAndStatus()
+{
+    QVERIFY(startServer());
+    ApiClient::Answer a = call("PUT", "/api/v1/recording", R"({"on":true})");
+    QCOMPARE(a.status, 200);
+    keep("setRecording", a);
+    QCOMPARE(a.json().value("on").toBool(), true);
+    QCOMPARE(m_hal->getReocrdStatus(), 1);
+    a = call("GET", "/api/v1/recording");
+    keep("getRecording", a);
+    QCOMPARE(a.json().value("on").toBool(), true);
+    a = call("PUT", "/api/v1/recording", R"({"on":false})");
+    QCOMPARE(m_hal->getReocrdStatus(), 0);
+
+    a = call("GET", "/api/v1/recordings?from=2020-01-01T00:00:00%2B00:00&to=2020-01-20T00:00:00%2B00:00");
+    QCOMPARE(a.status, 200);
+    keep("listRecordings", a);
+    QCOMPARE(a.json().value("recordings").toArray().size(), 0);
+}
+
+void tst_QApiServer::stationsAndMapAndSystem()
+{
+    QVERIFY(startServer());
+    sendReport(7);
+    char serial[SERIAL_BUFFER_SIZE] = {};
+    qstrcpy(serial, kSerial);
+    QTRY_VERIFY(m_hal->getBsConfig(serial));
+    QCOMPARE(m_hal->AddPanoBs(kSerial, 10, 20, 30, 40, "on.png", "off.png", "mt.png", PANO_DEV_USE_MAINTENANCE,
+                              QStringLiteral("甲站")),
+             0);
+
+    ApiClient::Answer a = call("GET", "/api/v1/stations");
+    QCOMPARE(a.status, 200);
+    keep("listStations", a);
+    const QJsonArray stations = a.json().value("stations").toArray();
+    QCOMPARE(stations.size(), 1);
+    const QJsonObject st = stations.at(0).toObject();
+    QCOMPARE(st.value("serial").toString(), QString::fromLatin1(kSerial));
+    QCOMPARE(st.value("online").toBool(), true);
+    QCOMPARE(st.value("address").toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(st.value("maintenance").toBool(), true);
+    QCOMPARE(st.value("config").toObject().value("Channel").toInt(), 7);
+    const QDateTime lastSeen = QDateTime::fromString(st.value("lastSeen").toString(), Qt::ISODate);
+    QVERIFY2(qAbs(lastSeen.secsTo(QDateTime::currentDateTime())) < 5, qPrintable(st.value("lastSeen").toString()));
+    QVERIFY2(QRegularExpression("[+-]\\d\\d:\\d\\d$").match(st.value("lastSeen").toString()).hasMatch(),
+             qPrintable(st.value("lastSeen").toString()));
+
+    a = call("GET", QStringLiteral("/api/v1/stations/%1").arg(kSerial));
+    QCOMPARE(a.status, 200);
+    keep("getStation", a);
+
+    a = call("GET", "/api/v1/map");
+    QCOMPARE(a.status, 200);
+    keep("getMap", a);
+    const QJsonObject placed = a.json().value("placements").toArray().at(0).toObject();
+    QCOMPARE(placed.value("x").toInt(), 10);
+    QCOMPARE(placed.value("height").toInt(), 40);
+    QCOMPARE(placed.value("name").toString(), QStringLiteral("甲站"));
+
+    a = call("GET", "/api/v1/system");
+    QCOMPARE(a.status, 200);
+    keep("getSystem", a);
+    QCOMPARE(a.json().value("linkUp").toBool(), true);
+    QVERIFY(a.json().value("diskFreeBytes").toDouble() > 0);
+
+    a = call("POST", "/api/v1/discovery");
+    QCOMPARE(a.status, 202);
+    keep("sendDiscovery", a);
+}
+
+void tst_QApiServer::requestsBeyondTheRateGet429()
+{
+    QVERIFY(startServer(2));
+    // A burst of two seconds' worth, then refusals until the bucket refills.
+    int ok = 0;
+    ApiClient::Answer refused;
+    for (int i = 0; i < 8; ++i) {
+        const ApiClient::Answer a = call("GET", "/api/v1/system");
+        if (a.status == 200)
+            ++ok;
+        else if (a.status == 429)
+            refused = a;
+    }
+    QVERIFY2(ok >= 4 && ok < 8, qPrintable(QString::number(ok)));
+    QCOMPARE(refused.status, 429);
+    QCOMPARE(refused.header("Retry-After"), QByteArray("1"));
+    QCOMPARE(refused.json().value("error").toObject().value("code").toString(), QStringLiteral("too_many_requests"));
+    keep("listStations", refused);
+    QTest::qWait(1100);
+    QCOMPARE(call("GET", "/api/v1/system").status, 200);
+}
+
+QByteArray tst_QApiServer::readEvents(const QByteArray &lastEventId, const QByteArray &until, int timeoutMs)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, quint16(m_server->port()));
+    if (!s.waitForConnected(3000))
+        return "no connection";
+    QByteArray req = "GET /api/v1/events HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + m_ro + "\r\n";
+    if (!lastEventId.isEmpty())
+        req += "Last-Event-ID: " + lastEventId + "\r\n";
+    s.write(req + "\r\n");
+    QByteArray got;
+    QTest::qWaitFor(
+        [&] {
+            got += s.readAll();
+            return got.contains(until);
+        },
+        timeoutMs);
+    return got;
+}
+
+void tst_QApiServer::eventStreamReplaysAfterReconnect()
+{
+    QVERIFY(startServer());
+    // Events from the facade: terminal changes and the recording switch.
+    m_hal->addTerminalToManager(3);
+    m_hal->setTerminalStatusByID(3, TERMINAL_CALL_SEND);
+    m_hal->openRecord();
+    const quint64 last = m_server->lastEventId();
+    QCOMPARE(last, quint64(3));
+
+    // Replay of everything after event 1.
+    QByteArray got = readEvents("1", "event: recording.switched", 5000);
+    QVERIFY2(got.startsWith("HTTP/1.1 200"), got.constData());
+    QVERIFY2(got.contains("Content-Type: text/event-stream"), got.constData());
+    QVERIFY2(!got.contains("id: 1\n"), got.constData());
+    QVERIFY2(got.contains("id: 2\nevent: terminal.status\ndata: {"), got.constData());
+    QVERIFY2(got.contains("id: 3\nevent: recording.switched\ndata: {"), got.constData());
+    const int dataAt
+        = got.indexOf("id: 2\nevent: terminal.status\ndata: ") + int(qstrlen("id: 2\nevent: terminal.status\ndata: "));
+    const QByteArray data = got.mid(dataAt, got.indexOf('\n', dataAt) - dataAt);
+    const QJsonObject ev = QJsonDocument::fromJson(data).object();
+    QCOMPARE(ev.value("id").toInt(), 3);
+    QCOMPARE(ev.value("status").toInt(), int(TERMINAL_CALL_SEND));
+    QCOMPARE(ev.value("talk").toBool(), true);
+    QCOMPARE(ev.value("listen").toBool(), false);
+    keepEvent("EventTerminal", data);
+
+    // Live: an event after the connection was opened arrives on it.
+    QTcpSocket live;
+    live.connectToHost(QHostAddress::LocalHost, quint16(m_server->port()));
+    QVERIFY(live.waitForConnected(3000));
+    live.write("GET /api/v1/events HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + m_rw + "\r\n\r\n");
+    QByteArray liveGot;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            liveGot += live.readAll();
+            return liveGot.contains("\r\n\r\n");
+        },
+        3000));
+    QTRY_VERIFY(m_server->eventClients() >= 1);
+    m_hal->closeRecord();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            liveGot += live.readAll();
+            return liveGot.contains("id: 4\nevent: recording.switched");
+        },
+        5000));
+    live.abort();
+
+    // An id older than the ring: the gap is announced first. A ring of 1024 is passed by terminal changes.
+    for (int i = 0; i < 1100; ++i)
+        m_hal->setTerminalStatusByID(3, TERMINAL_CALL_STATUS(i % 2 ? TERMINAL_CALL_SEND : TERMINAL_CALL_NONE));
+    got = readEvents("2", QByteArray("id: ") + QByteArray::number(m_server->lastEventId()) + "\n", 5000);
+    QVERIFY2(got.contains("event: replay.gap\ndata: {\"oldestId\":"), got.left(400).constData());
+    QVERIFY(got.indexOf("replay.gap") < got.indexOf("id: "));
+    const int gapAt = got.indexOf("event: replay.gap\ndata: ") + int(qstrlen("event: replay.gap\ndata: "));
+    keepEvent("EventReplayGap", got.mid(gapAt, got.indexOf('\n', gapAt) - gapAt));
+}
+
+void tst_QApiServer::slowEventReaderIsDropped()
+{
+    QVERIFY(startServer());
+    // A client that connects and then never reads: once it lags beyond its allowance it is sent away and the
+    // server's count of stream clients goes back to zero.
+    QTcpSocket s;
+    s.setReadBufferSize(1);
+    s.connectToHost(QHostAddress::LocalHost, quint16(m_server->port()));
+    QVERIFY(s.waitForConnected(3000));
+    s.write("GET /api/v1/events HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + m_ro + "\r\n\r\n");
+    QTRY_COMPARE(m_server->eventClients(), 1);
+    m_hal->addTerminalToManager(3);
+    const QByteArray big(60000, 'x');
+    // Large events fill the socket buffers; the reader lags and is dropped.
+    for (int round = 0; round < 400 && m_server->eventClients() > 0; ++round) {
+        for (int i = 0; i < 20; ++i)
+            m_server->publish(QStringLiteral("station.config"),
+                              { { QStringLiteral("serial"), QString::fromLatin1(big) } });
+        QTest::qWait(20);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->eventClients(), 0, 15000);
+}
+
+void tst_QApiServer::metricsPassPromtool()
+{
+    QVERIFY(startServer());
+    sendReport(7);
+    char serial[SERIAL_BUFFER_SIZE] = {};
+    qstrcpy(serial, kSerial);
+    QTRY_VERIFY(m_hal->getBsConfig(serial));
+    call("GET", "/api/v1/nothing");
+    const ApiClient::Answer a = call("GET", "/metrics", QByteArray(), m_ro);
+    QCOMPARE(a.status, 200);
+    QVERIFY(a.header("Content-Type").startsWith("text/plain; version=0.0.4"));
+    QVERIFY2(a.body.contains(QByteArray("velms_station_up{serial=\"") + kSerial + "\",name=\"\"} 1\n"),
+             a.body.constData());
+    QVERIFY(a.body.contains("velms_stations_registered 1\n"));
+    QVERIFY(a.body.contains("velms_api_requests_total{status=\"404\"} 1\n"));
+    QProcess promtool;
+    promtool.setProcessChannelMode(QProcess::MergedChannels);
+    promtool.start(QStringLiteral("promtool"), { QStringLiteral("check"), QStringLiteral("metrics") });
+    QVERIFY2(promtool.waitForStarted(5000), "promtool (Debian package prometheus) is needed");
+    promtool.write(a.body);
+    promtool.closeWriteChannel();
+    QVERIFY(promtool.waitForFinished(30000));
+    const QByteArray out = promtool.readAll();
+    QVERIFY2(promtool.exitCode() == 0, out.constData());
+    QVERIFY2(out.trimmed().isEmpty(), out.constData());
+}
+
+void tst_QApiServer::twoHundredConcurrentClientsAllAnswered()
+{
+    QVERIFY(startServer());
+    constexpr int Clients = 200;
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    std::vector<QByteArray> got(Clients);
+    for (int i = 0; i < Clients; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHost, quint16(m_server->port()));
+        sockets.push_back(std::move(s));
+    }
+    for (auto &s : sockets) {
+        QVERIFY(s->waitForConnected(5000));
+        s->write("GET /api/v1/stations HTTP/1.1\r\nHost: x\r\nConnection: close\r\nAuthorization: Bearer " + m_rw
+                 + "\r\n\r\n");
+    }
+    const bool all = QTest::qWaitFor(
+        [&] {
+            bool done = true;
+            for (int i = 0; i < Clients; ++i) {
+                got[i] += sockets[i]->readAll();
+                done = done && sockets[i]->state() == QAbstractSocket::UnconnectedState;
+            }
+            return done;
+        },
+        30000);
+    int answered = 0;
+    for (int i = 0; i < Clients; ++i) {
+        got[i] += sockets[i]->readAll();
+        answered += got[i].startsWith("HTTP/1.1 200") && got[i].endsWith("{\"stations\":[]}");
+    }
+    QVERIFY2(all, qPrintable(QStringLiteral("%1 answered").arg(answered)));
+    QCOMPARE(answered, Clients);
+}
+
+VELMS_NETNS_TEST_MAIN(tst_QApiServer)
+#include "tst_QApiServer.moc"
