@@ -3,6 +3,7 @@
 // the same run. Runs inside a private network namespace; a child process of the same binary sends.
 
 #include "support/NetNs.h"
+#include "support/TestFrames.h"
 #include "WireText.h"
 #include "link/QWxBs.h"
 #include "link/WxConfigCodec.h"
@@ -26,15 +27,12 @@ constexpr int ReceiveBuffer = 32 * 1024 * 1024; // what QWxBs asks for, so both 
 
 QByteArray voiceFrame(quint32 seq)
 {
-    QByteArray f(WxLink::HeaderSize + WxLink::MinVoicePayload, '\0');
-    WxLink::writeHeader(f.data(), WxLink::CmdRelayVoice, WxLink::MinVoicePayload, int(seq % 65535), 1);
-    char *p = f.data() + WxLink::HeaderSize;
-    p[12] = DEV_TYPE_BS;
-    p[13] = char(0x56);
-    p[14] = char(0x34);
-    p[15] = char(0x12);
+    QByteArray block(TestFrames::VoiceBlockSize, '\0');
     for (int i = 0; i < 4; ++i)
-        p[WxLink::RelayHeaderSize + i] = char(seq >> (8 * i));
+        block[i] = char(seq >> (8 * i));
+    QByteArray f = TestFrames::voiceFrame(TestFrames::CmdRelayVoice, DEV_TYPE_BS, 0x123456, 0, 1, block);
+    f[8] = char(seq % 65535 & 0xFF);
+    f[9] = char((seq % 65535 >> 8) & 0xFF);
     return f;
 }
 

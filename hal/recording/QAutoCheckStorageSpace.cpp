@@ -20,6 +20,8 @@ const char kPurgeLowerBound[] = "2025-01-01 00:00:00";
 QAutoCheckStorageSpace::QAutoCheckStorageSpace()
     : m_index(std::make_unique<QRecordDb>("auto check storage space"))
     , m_freeBytes([] {
+        // Room for recordings is what the program, an unprivileged writer, can still use: the blocks a
+        // filesystem keeps for root do not count.
         const QStorageInfo volume(QAppDir::path());
         return volume.isValid() && volume.isReady() ? volume.bytesAvailable() : qint64(-1);
     })
@@ -223,8 +225,8 @@ void QAutoCheckStorageSpace::purgeLowSpace()
 int QAutoCheckStorageSpace::deleteRecordBefore(int days)
 {
     // Formatted from the date alone: a midnight that a daylight-saving jump skips still bounds the window.
-    const QByteArray upper
-        = (m_clock->localNow().date().addDays(-days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")).toUtf8();
+    const QDate last = m_clock->localNow().date().addDays(-days);
+    const QByteArray upper = (last.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")).toUtf8();
     const QList<QSqlRecord> rows = m_index->FindRecord(kPurgeLowerBound, upper.constData());
 
     int found = 0;

@@ -28,12 +28,12 @@ public:
     QAutoCheckStorageSpace();
     ~QAutoCheckStorageSpace() override;
 
-    // Free bytes of the application directory's volume, -1 when unreadable (production: QStorageInfo).
+    // Free bytes of the application directory's volume, -1 when unreadable (production: what QStorageInfo says an unprivileged writer can use).
     using FreeBytesReader = std::function<qint64()>;
     void setFreeBytesReader(FreeBytesReader reader);
     // The clock whose local date bounds the purge windows (not owned, never null; the system clock unless set).
     void setClock(const Clock *clock);
-    // Size of the volume in bytes, -1 when unreadable (production: QStorageInfo).
+    // Size of the volume in bytes, -1 when unreadable (production: what QStorageInfo says an unprivileged writer can use).
     void setVolumeBytesReader(FreeBytesReader reader);
 
     // The floor in bytes; 0 = the default, the larger of 2 GiB and 1 % of the volume.

@@ -4,6 +4,7 @@
 #include "settings/SettingsStore.h"
 #include "registry/QBsInfo.h"
 #include "support/TestAppDir.h"
+#include "support/TestFrames.h"
 #include "VelHalApi.h"
 
 #include <QDir>
@@ -44,24 +45,9 @@ const char kSerial[] = "0102030405060708090A0B0C";
 const uint kDevId = 0x0F0E0D;
 const uint kDevIdSum = 0x15120F;
 
-QByteArray le16(int v)
-{
-    QByteArray b(2, 0);
-    b[0] = char(v & 0xFF);
-    b[1] = char((v >> 8) & 0xFF);
-    return b;
-}
-
-// Header: magic 3B 61 7C 5E, version 3, command, total length, sequence, zone tag; then the payload.
 QByteArray frame(uchar command, const QByteArray &payload, int zoneTag = 0, int sequence = 0)
 {
-    QByteArray f("\x3B\x61\x7C\x5E\x03", 5);
-    f.append(char(command));
-    f.append(le16(12 + payload.size()));
-    f.append(le16(sequence));
-    f.append(le16(zoneTag));
-    f.append(payload);
-    return f;
+    return TestFrames::frame(command, payload, quint16(zoneTag), quint16(sequence));
 }
 
 QByteArray report(int channel)
@@ -289,17 +275,10 @@ void tst_VelHalApi::relayedVoiceOfReportedDeviceIsRecorded()
 
     api.openRecord();
     QCOMPARE(api.getReocrdStatus(), 1);
-    // Relay header: byte 2 GroupID, byte 12 device type, bytes 13-15 DevID; then 640 bytes of PCM.
-    QByteArray payload(20, 0);
-    payload[2] = char(5);
-    payload[12] = char(DEV_TYPE_BS);
-    payload[13] = char(kDevId & 0xFF);
-    payload[14] = char((kDevId >> 8) & 0xFF);
-    payload[15] = char((kDevId >> 16) & 0xFF);
-    QByteArray pcm(640, 0);
+    QByteArray pcm(TestFrames::VoiceBlockSize, 0);
     for (int i = 0; i < pcm.size(); ++i)
         pcm[i] = char(i * 7);
-    device.send(frame(0xA4, payload + pcm, /*zoneTag=*/3));
+    device.send(TestFrames::voiceFrame(TestFrames::CmdRelayVoice, DEV_TYPE_BS, kDevId, 5, 3, pcm));
 
     const QString stationDir = dir.filePath(QStringLiteral("\\voice\\%1").arg(kDevId));
     const auto files = [&] { return QDir(stationDir).entryList({ "*.snd" }, QDir::Files); };
@@ -448,17 +427,10 @@ void tst_VelHalApi::forwardsToStoreManagerLogAndMap()
 namespace {
 QByteArray voiceFrame(int groupId, char sampleSeed)
 {
-    // Relay header: byte 2 GroupID, byte 12 device type, bytes 13-15 DevID; then 640 bytes of PCM.
-    QByteArray payload(20, 0);
-    payload[2] = char(groupId);
-    payload[12] = char(DEV_TYPE_BS);
-    payload[13] = char(kDevId & 0xFF);
-    payload[14] = char((kDevId >> 8) & 0xFF);
-    payload[15] = char((kDevId >> 16) & 0xFF);
-    QByteArray pcm(640, 0);
+    QByteArray pcm(TestFrames::VoiceBlockSize, 0);
     for (int i = 0; i < pcm.size(); ++i)
         pcm[i] = char(i * sampleSeed);
-    return frame(0xA4, payload + pcm, /*zoneTag=*/3);
+    return TestFrames::voiceFrame(TestFrames::CmdRelayVoice, DEV_TYPE_BS, kDevId, quint8(groupId), 3, pcm);
 }
 }
 

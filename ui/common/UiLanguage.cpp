@@ -11,6 +11,15 @@ Q_LOGGING_CATEGORY(lcUiLanguage, "velms.ui.common.language")
 
 namespace UiLanguage {
 
+namespace {
+Language g_current = Language::Chinese;
+} // namespace
+
+Language current()
+{
+    return g_current;
+}
+
 Language choose(const QString &setting, const QLocale &system, bool *valid)
 {
     const QString value = setting.trimmed().toLower();
@@ -34,6 +43,7 @@ bool install(QCoreApplication &app, Language language)
         // The interface is Chinese: Qt's own texts (message-box buttons, context menus) must be too.
         if (qtTexts->load(QStringLiteral("qtbase_zh_CN"), qtDir))
             app.installTranslator(qtTexts);
+        g_current = Language::Chinese;
         return true;
     }
     delete qtTexts;
@@ -44,6 +54,7 @@ bool install(QCoreApplication &app, Language language)
         return false;
     }
     app.installTranslator(own);
+    g_current = Language::English;
     return true;
 }
 

@@ -21,6 +21,9 @@ Language choose(const QString &setting, const QLocale &system, bool *valid = nul
 // False when the English translation could not be loaded (the interface then stays Chinese).
 bool install(QCoreApplication &app, Language language);
 
+// The language installed last (Chinese before any install).
+Language current();
+
 // choose() with the settings store's value and the system locale, then install(). Bad values of the setting
 // are reported by the store like any other.
 Language installFromSettings(QCoreApplication &app);

@@ -1,7 +1,6 @@
 #include "QBsListDlg.h"
 #include "ui_QBsListDlg.h"
 
-#include "shell/HalApiGlobal.h"
 #include "QBsCfgDlg.h"
 #include "QCodeConvert.h"
 #include "QCtCfgDlg.h"
@@ -9,9 +8,10 @@
 #include "QDevCfgLink.h"
 #include "QDtCfgDlg.h"
 #include "QIfCfgDlg.h"
-#include "catalogue/QNameTable.h"
 #include "QRpCfgDlg.h"
 #include "VelHalApi.h"
+#include "catalogue/QNameTable.h"
+#include "shell/HalApiGlobal.h"
 
 #include <QHeaderView>
 #include <QMessageBox>
@@ -40,6 +40,7 @@ public:
     int getBsStatus(char *serial) override { return m_inner->getBsStatus(serial); }
     qint64 silentMs(char *serial) override { return m_inner->silentMs(serial); }
     void disableAllBsStatus() override { m_inner->disableAllBsStatus(); }
+    IgnoredCounts ignoredCounts() override { return m_inner->ignoredCounts(); }
     int sendAutoDiscovery() override { return m_inner->sendAutoDiscovery(); }
 
     bool sent = false;
@@ -49,6 +50,8 @@ public:
 private:
     QDevCfgLink *m_inner;
 };
+
+constexpr int SerialDigits = 24;
 
 } // namespace
 
@@ -73,7 +76,11 @@ QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing 
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setStretchLastSection(true);
     header->setMinimumSectionSize(90);
-    header->setSectionResizeMode(QBsListModel::ColSerial, QHeaderView::ResizeToContents);
+    // The whole serial (24 hex digits) stays readable; the other columns share the rest.
+    header->setSectionResizeMode(QBsListModel::ColSerial, QHeaderView::Fixed);
+    header->resizeSection(QBsListModel::ColSerial,
+                          ui->tableBsList->fontMetrics().horizontalAdvance(QString(SerialDigits, QLatin1Char('D')))
+                              + 24);
     ui->tableBsList->verticalHeader()->setVisible(false);
     ui->tableBsList->verticalHeader()->setMinimumSectionSize(40);
     ui->tableBsList->verticalHeader()->setDefaultSectionSize(40);
@@ -82,6 +89,9 @@ QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing 
     connect(ui->editSearch, &QLineEdit::textChanged, m_proxy, &QBsListProxy::setSearchText);
     ui->btnRefresh->setToolTip(tr("清空列表并重新搜索网络中的设备"));
     ui->labelLinkNotes->hide();
+    m_notesTimer.setInterval(timing.tickMs);
+    connect(&m_notesTimer, &QTimer::timeout, this, &QBsListDlg::refreshLinkNotes);
+    m_notesTimer.start();
     setTabOrder(ui->tableBsList, ui->editSearch);
     setTabOrder(ui->editSearch, ui->btnRefresh);
 
@@ -115,6 +125,12 @@ void QBsListDlg::showLinkNotes(quint64 reportsIgnored, quint64 voiceForUnknownDe
     ui->labelLinkNotes->setToolTip(
         notes.isEmpty() ? QString() : tr("未知设备的语音或设备地址变化可能表示网络中有冒充的设备：请检查网络中的设备"));
     ui->labelLinkNotes->setVisible(!notes.isEmpty());
+}
+
+void QBsListDlg::refreshLinkNotes()
+{
+    const QDevCfgLink::IgnoredCounts c = link->ignoredCounts();
+    showLinkNotes(c.reportsIgnored, c.voiceForUnknownDevId, c.stationAddressChanges);
 }
 
 void QBsListDlg::on_btnRefresh_clicked()

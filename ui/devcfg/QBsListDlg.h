@@ -4,6 +4,7 @@
 #include "VelHalDef.h"
 
 #include <QModelIndex>
+#include <QTimer>
 #include <QWidget>
 
 namespace Ui {
@@ -33,6 +34,9 @@ public slots:
     // stations whose address changed (spoofing signs).
     void showLinkNotes(quint64 reportsIgnored, quint64 voiceForUnknownDevId, quint64 stationAddressChanges);
 
+    // Reads the link's counters into the notes beside the refresh button.
+    void refreshLinkNotes();
+
 private slots:
     void on_tableBsList_doubleClicked(QModelIndex index);
     void on_btnRefresh_clicked();
@@ -47,4 +51,5 @@ private:
     QDevCfgLink *link;
     QBsListModel *m_model;
     QBsListProxy *m_proxy;
+    QTimer m_notesTimer;
 };

@@ -23,6 +23,17 @@ qint64 QDevCfgLink::silentMs(char *serial)
     return g_halApi ? g_halApi->getBsSilentMs(serial) : -1;
 }
 
+QDevCfgLink::IgnoredCounts QDevCfgLink::ignoredCounts()
+{
+    IgnoredCounts counts;
+    if (g_halApi) {
+        counts.reportsIgnored = g_halApi->reportsIgnored();
+        counts.voiceForUnknownDevId = g_halApi->voiceForUnknownDevId();
+        counts.stationAddressChanges = g_halApi->stationAddressChanges();
+    }
+    return counts;
+}
+
 void QDevCfgLink::disableAllBsStatus()
 {
     if (g_halApi)

@@ -16,6 +16,15 @@ public:
     // Milliseconds since the station was last heard; -1 when the registry holds no such station.
     virtual qint64 silentMs(char *serial);
     virtual void disableAllBsStatus();
+    // What the link has turned away since start: reports ignored at the registry bound, voice frames of
+    // unknown device IDs, stations whose address changed.
+    struct IgnoredCounts
+    {
+        quint64 reportsIgnored = 0;
+        quint64 voiceForUnknownDevId = 0;
+        quint64 stationAddressChanges = 0;
+    };
+    virtual IgnoredCounts ignoredCounts();
     virtual int sendAutoDiscovery();
 
     // The forwarder to g_halApi (lives as long as the program).

@@ -1,10 +1,19 @@
 #include "SwitcherLists.h"
 
 #include "catalogue/QSwitcherInfo.h"
+#include "common/UiLanguage.h"
 
 #include <QComboBox>
 
 namespace SwitcherLists {
+
+namespace {
+// The catalogue carries both names; the English one where the interface is English and the line has one.
+QString shownName(const QString &nameCN, const QString &nameEN)
+{
+    return UiLanguage::current() == UiLanguage::Language::English && !nameEN.trimmed().isEmpty() ? nameEN : nameCN;
+}
+} // namespace
 
 void fillBrands(QComboBox *brands, const QSwitcherInfo *catalogue)
 {
@@ -12,7 +21,7 @@ void fillBrands(QComboBox *brands, const QSwitcherInfo *catalogue)
         QString nameCN;
         QString nameEN;
         catalogue->getBrandInfoByID(id, &nameCN, &nameEN);
-        brands->addItem(nameCN);
+        brands->addItem(shownName(nameCN, nameEN));
     }
 }
 
@@ -25,7 +34,7 @@ void fillModels(QComboBox *models, const QSwitcherInfo *catalogue, int brandId)
         int tally = 0;
         int gpio = 0;
         catalogue->getModelInfoByID(brandId, id, &nameCN, &nameEN, &tally, &gpio);
-        names << nameCN;
+        names << shownName(nameCN, nameEN);
     }
     models->clear();
     models->addItems(names);

@@ -302,11 +302,11 @@
     </message>
     <message>
         <source>通讯密码：</source>
-        <translation>Call password:</translation>
+        <translation>Call key:</translation>
     </message>
     <message>
         <source>区域密码：</source>
-        <translation>Zone password:</translation>
+        <translation>Zone key:</translation>
     </message>
     <message>
         <source>DHCP：</source>
@@ -314,51 +314,51 @@
     </message>
     <message>
         <source>场景声等级：</source>
-        <translation>Scene level:</translation>
+        <translation>Scene:</translation>
     </message>
     <message>
         <source>背景声等级</source>
-        <translation>Background level</translation>
+        <translation>Ambience</translation>
     </message>
     <message>
         <source>无线中继：</source>
-        <translation>Wireless repeat:</translation>
+        <translation>Repeat:</translation>
     </message>
     <message>
         <source>运行模式：</source>
-        <translation>Running mode:</translation>
+        <translation>Mode:</translation>
     </message>
     <message>
         <source>缓冲深度：</source>
-        <translation>Buffer depth:</translation>
+        <translation>Buffer:</translation>
     </message>
     <message>
         <source>分组模式：</source>
-        <translation>Group mode:</translation>
+        <translation>Groups:</translation>
     </message>
     <message>
         <source>网络同步：</source>
-        <translation>Network sync:</translation>
+        <translation>Net sync:</translation>
     </message>
     <message>
         <source>网络Tally：</source>
-        <translation>Network Tally:</translation>
+        <translation>Net Tally:</translation>
     </message>
     <message>
         <source>切换台品牌：</source>
-        <translation>Switcher brand:</translation>
+        <translation>Brand:</translation>
     </message>
     <message>
         <source>切换台型号：</source>
-        <translation>Switcher model:</translation>
+        <translation>Model:</translation>
     </message>
     <message>
         <source>接口类型：</source>
-        <translation>Interface type:</translation>
+        <translation>Interface:</translation>
     </message>
     <message>
         <source>25针类型：</source>
-        <translation>25-pin type:</translation>
+        <translation>25-pin:</translation>
     </message>
     <message>
         <source>IP地址：</source>
@@ -366,7 +366,7 @@
     </message>
     <message>
         <source>代理服务器1：</source>
-        <translation>Proxy server 1:</translation>
+        <translation>Proxy 1:</translation>
     </message>
     <message>
         <source>网络掩码：</source>
@@ -374,7 +374,7 @@
     </message>
     <message>
         <source>代理服务器2：</source>
-        <translation>Proxy server 2:</translation>
+        <translation>Proxy 2:</translation>
     </message>
     <message>
         <source>网关地址：</source>
@@ -382,7 +382,7 @@
     </message>
     <message>
         <source>代理服务器3：</source>
-        <translation>Proxy server 3:</translation>
+        <translation>Proxy 3:</translation>
     </message>
     <message>
         <source>服务器IP：</source>
@@ -394,11 +394,11 @@
     </message>
     <message>
         <source>切换台端口：</source>
-        <translation>Switcher port:</translation>
+        <translation>Port:</translation>
     </message>
     <message>
         <source>BMD Tally信息</source>
-        <translation>BMD Tally block</translation>
+        <translation>BMD block</translation>
     </message>
     <message>
         <source>QPushButton#btnSet {background-image: url(:/images/images/btnUnselected.png);border: none; }QPushButton#btnSet:hover {background-image: url(:/images/images/btnHover.png);}QPushButton#btnSet:pressed {background-image: url(:/images/images/btnSelected.png);color: rgb(255, 255, 255);}</source>
@@ -583,7 +583,7 @@
     </message>
     <message>
         <source>区域密码：</source>
-        <translation>Zone password:</translation>
+        <translation>Zone key:</translation>
     </message>
     <message>
         <source>DHCP：</source>
@@ -591,27 +591,27 @@
     </message>
     <message>
         <source>场景声等级：</source>
-        <translation>Scene level:</translation>
+        <translation>Scene:</translation>
     </message>
     <message>
         <source>背景声等级</source>
-        <translation>Background level</translation>
+        <translation>Ambience</translation>
     </message>
     <message>
         <source>分组模式：</source>
-        <translation>Group mode:</translation>
+        <translation>Groups:</translation>
     </message>
     <message>
         <source>运行模式：</source>
-        <translation>Running mode:</translation>
+        <translation>Mode:</translation>
     </message>
     <message>
         <source>缓冲深度：</source>
-        <translation>Buffer depth:</translation>
+        <translation>Buffer:</translation>
     </message>
     <message>
         <source>网络Tally：</source>
-        <translation>Network Tally:</translation>
+        <translation>Net Tally:</translation>
     </message>
     <message>
         <source>IP地址：</source>
@@ -619,7 +619,7 @@
     </message>
     <message>
         <source>代理服务器1：</source>
-        <translation>Proxy server 1:</translation>
+        <translation>Proxy 1:</translation>
     </message>
     <message>
         <source>网络掩码：</source>
@@ -627,7 +627,7 @@
     </message>
     <message>
         <source>代理服务器2：</source>
-        <translation>Proxy server 2:</translation>
+        <translation>Proxy 2:</translation>
     </message>
     <message>
         <source>网关地址：</source>
@@ -635,7 +635,7 @@
     </message>
     <message>
         <source>代理服务器3：</source>
-        <translation>Proxy server 3:</translation>
+        <translation>Proxy 3:</translation>
     </message>
     <message>
         <source>服务器IP：</source>
@@ -690,7 +690,7 @@
     </message>
     <message>
         <source>分机号：</source>
-        <translation>Extension no.:</translation>
+        <translation>Ext. no.:</translation>
     </message>
     <message>
         <source>组号：</source>
@@ -698,7 +698,7 @@
     </message>
     <message>
         <source>区域密码：</source>
-        <translation>Zone password:</translation>
+        <translation>Zone key:</translation>
     </message>
     <message>
         <source>DHCP：</source>
@@ -706,23 +706,23 @@
     </message>
     <message>
         <source>场景声等级：</source>
-        <translation>Scene level:</translation>
+        <translation>Scene:</translation>
     </message>
     <message>
         <source>背景声等级</source>
-        <translation>Background level</translation>
+        <translation>Ambience</translation>
     </message>
     <message>
         <source>运行模式：</source>
-        <translation>Running mode:</translation>
+        <translation>Mode:</translation>
     </message>
     <message>
         <source>缓冲深度：</source>
-        <translation>Buffer depth:</translation>
+        <translation>Buffer:</translation>
     </message>
     <message>
         <source>分组模式：</source>
-        <translation>Group mode:</translation>
+        <translation>Groups:</translation>
     </message>
     <message>
         <source>IP地址：</source>
@@ -730,7 +730,7 @@
     </message>
     <message>
         <source>代理服务器1：</source>
-        <translation>Proxy server 1:</translation>
+        <translation>Proxy 1:</translation>
     </message>
     <message>
         <source>网络掩码：</source>
@@ -738,7 +738,7 @@
     </message>
     <message>
         <source>代理服务器2：</source>
-        <translation>Proxy server 2:</translation>
+        <translation>Proxy 2:</translation>
     </message>
     <message>
         <source>网关地址：</source>
@@ -746,7 +746,7 @@
     </message>
     <message>
         <source>代理服务器3：</source>
-        <translation>Proxy server 3:</translation>
+        <translation>Proxy 3:</translation>
     </message>
     <message>
         <source>服务器IP：</source>
@@ -759,6 +759,33 @@
     <message>
         <source>设置</source>
         <translation>Set</translation>
+    </message>
+</context>
+<context>
+    <name>QGeneralSettingsSection</name>
+    <message>
+        <source>数据目录</source>
+        <translation>Data folder</translation>
+    </message>
+    <message>
+        <source>接收缓冲区</source>
+        <translation>Receive buffer</translation>
+    </message>
+    <message>
+        <source>启动时恢复终端呼叫控制状态</source>
+        <translation>Restore terminal call-control states at start</translation>
+    </message>
+    <message>
+        <source>常规</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>链路未启动</source>
+        <translation>Link not started</translation>
+    </message>
+    <message>
+        <source>%1（需要 %2）</source>
+        <translation>%1 (needs %2)</translation>
     </message>
 </context>
 <context>
@@ -801,7 +828,7 @@
     </message>
     <message>
         <source>区域密码：</source>
-        <translation>Zone password:</translation>
+        <translation>Zone key:</translation>
     </message>
     <message>
         <source>DHCP：</source>
@@ -809,11 +836,11 @@
     </message>
     <message>
         <source>缓冲深度：</source>
-        <translation>Buffer depth:</translation>
+        <translation>Buffer:</translation>
     </message>
     <message>
         <source>分组模式：</source>
-        <translation>Group mode:</translation>
+        <translation>Groups:</translation>
     </message>
     <message>
         <source>IP地址：</source>
@@ -821,7 +848,7 @@
     </message>
     <message>
         <source>代理服务器1：</source>
-        <translation>Proxy server 1:</translation>
+        <translation>Proxy 1:</translation>
     </message>
     <message>
         <source>网络掩码：</source>
@@ -829,7 +856,7 @@
     </message>
     <message>
         <source>代理服务器2：</source>
-        <translation>Proxy server 2:</translation>
+        <translation>Proxy 2:</translation>
     </message>
     <message>
         <source>网关地址：</source>
@@ -837,7 +864,7 @@
     </message>
     <message>
         <source>代理服务器3：</source>
-        <translation>Proxy server 3:</translation>
+        <translation>Proxy 3:</translation>
     </message>
     <message>
         <source>服务器IP：</source>
@@ -853,23 +880,23 @@
     </message>
     <message>
         <source>切换台品牌：</source>
-        <translation>Switcher brand:</translation>
+        <translation>Brand:</translation>
     </message>
     <message>
         <source>切换台型号：</source>
-        <translation>Switcher model:</translation>
+        <translation>Model:</translation>
     </message>
     <message>
         <source>Tally类型：</source>
-        <translation>Tally type:</translation>
+        <translation>Tally:</translation>
     </message>
     <message>
         <source>Tally GPIO：</source>
-        <translation>Tally GPIO:</translation>
+        <translation>GPIO:</translation>
     </message>
     <message>
         <source>网络 Tally：</source>
-        <translation>Network Tally:</translation>
+        <translation>Net Tally:</translation>
     </message>
     <message>
         <source>QPushButton#btnSet {background-image: url(:/images/images/btnUnselected.png);border: none; }QPushButton#btnSet:hover {background-image: url(:/images/images/btnHover.png);}QPushButton#btnSet:pressed {background-image: url(:/images/images/btnSelected.png);color: rgb(255, 255, 255);}</source>
@@ -888,7 +915,7 @@
     </message>
     <message>
         <source>联网监控</source>
-        <translation>Network monitor</translation>
+        <translation>Monitor</translation>
     </message>
 </context>
 <context>
@@ -1180,11 +1207,11 @@
     </message>
     <message>
         <source>通讯密码：</source>
-        <translation>Call password:</translation>
+        <translation>Call key:</translation>
     </message>
     <message>
         <source>区域密码：</source>
-        <translation>Zone password:</translation>
+        <translation>Zone key:</translation>
     </message>
     <message>
         <source>DHCP：</source>
@@ -1192,23 +1219,23 @@
     </message>
     <message>
         <source>无线中继：</source>
-        <translation>Wireless repeat:</translation>
+        <translation>Repeat:</translation>
     </message>
     <message>
         <source>运行模式：</source>
-        <translation>Running mode:</translation>
+        <translation>Mode:</translation>
     </message>
     <message>
         <source>缓冲深度：</source>
-        <translation>Buffer depth:</translation>
+        <translation>Buffer:</translation>
     </message>
     <message>
         <source>分组模式：</source>
-        <translation>Group mode:</translation>
+        <translation>Groups:</translation>
     </message>
     <message>
         <source>网络同步：</source>
-        <translation>Network sync:</translation>
+        <translation>Net sync:</translation>
     </message>
     <message>
         <source>IP地址：</source>
@@ -1216,7 +1243,7 @@
     </message>
     <message>
         <source>代理服务器1：</source>
-        <translation>Proxy server 1:</translation>
+        <translation>Proxy 1:</translation>
     </message>
     <message>
         <source>网络掩码：</source>
@@ -1224,7 +1251,7 @@
     </message>
     <message>
         <source>代理服务器2：</source>
-        <translation>Proxy server 2:</translation>
+        <translation>Proxy 2:</translation>
     </message>
     <message>
         <source>网关地址：</source>
@@ -1232,7 +1259,7 @@
     </message>
     <message>
         <source>代理服务器3：</source>
-        <translation>Proxy server 3:</translation>
+        <translation>Proxy 3:</translation>
     </message>
     <message>
         <source>服务器IP：</source>
@@ -1245,6 +1272,33 @@
     <message>
         <source>设置</source>
         <translation>Set</translation>
+    </message>
+</context>
+<context>
+    <name>QSystemSettingsDlg</name>
+    <message>
+        <source>系统设置</source>
+        <translation>System settings</translation>
+    </message>
+    <message>
+        <source> 系统设置</source>
+        <translation> System settings</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>设置文件 %1 无法写入，设置未保存</source>
+        <translation>The settings file %1 cannot be written; the settings were not saved</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -1546,6 +1600,14 @@
         <source>没有留下导出的文件。</source>
         <translation>No exported file was left behind.</translation>
     </message>
+    <message>
+        <source>已导出 %1 个文件：%2</source>
+        <translation>Exported %1 files: %2</translation>
+    </message>
+    <message>
+        <source>导出已取消，没有留下导出的文件。</source>
+        <translation>Export cancelled; no exported file was left behind.</translation>
+    </message>
 </context>
 <context>
     <name>QWTitle</name>
@@ -1572,6 +1634,14 @@
     <message>
         <source>QPushButton#btnClose {background-image: url(:/images/images/btnClose.png);border: none; }QPushButton#btnClose:hover {background-image: url(:/images/images/btnCloseHover.png);}</source>
         <translation>QPushButton#btnClose {background-image: url(:/images/images/btnClose.png);border: none; }QPushButton#btnClose:hover {background-image: url(:/images/images/btnCloseHover.png);}</translation>
+    </message>
+    <message>
+        <source>系统设置</source>
+        <translation>System settings</translation>
+    </message>
+    <message>
+        <source>QPushButton#btnSettings {background-image: url(:/images/images/btnSettings.png);border: none; }QPushButton#btnSettings:hover {background-image: url(:/images/images/btnSettingsHover.png);}</source>
+        <translation>QPushButton#btnSettings {background-image: url(:/images/images/btnSettings.png);border: none; }QPushButton#btnSettings:hover {background-image: url(:/images/images/btnSettingsHover.png);}</translation>
     </message>
 </context>
 <context>

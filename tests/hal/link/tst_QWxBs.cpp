@@ -1,5 +1,6 @@
 #include "support/LinkPort.h"
 #include "support/NetNsTestMain.h"
+#include "support/TestFrames.h"
 #include "WireText.h"
 #include "link/QWxBs.h"
 #include "link/WxConfigCodec.h"
@@ -109,23 +110,15 @@ struct Received
 
 QByteArray frame(quint8 command, const QByteArray &payload, quint16 zone = 0, int lengthField = -1)
 {
-    QByteArray f(WxLink::HeaderSize, '\0');
-    WxLink::writeHeader(f.data(), command, payload.size(), 0, zone);
-    f += payload;
-    if (lengthField >= 0)
-        qToLittleEndian<quint16>(quint16(lengthField), f.data() + 6);
-    return f;
+    return TestFrames::frame(command, payload, zone, 0, lengthField);
 }
 
 QByteArray voicePayload(quint8 devType, quint32 devId, quint8 groupId, int size = WxLink::MinVoicePayload)
 {
-    QByteArray p(size, '\0');
-    p[2] = char(groupId);
-    p[12] = char(devType);
-    qToLittleEndian<quint32>(devId, p.data() + 13); // the fourth byte lands in the block, rewritten below
-    for (int i = WxLink::RelayHeaderSize; i < p.size(); ++i)
-        p[i] = char(i * 7);
-    return p;
+    QByteArray p = TestFrames::relayHeader(devType, devId, groupId);
+    for (int i = p.size(); i < size; ++i)
+        p.append(char(i * 7));
+    return p.left(size);
 }
 
 } // namespace
@@ -137,6 +130,7 @@ private slots:
     void defaultAddressesComeFromUpInterfaces();
     void withoutAddressesNothingIsSent();
     void discoveryRequestOnTheWire();
+    void sequenceWrapsThroughRealSends();
     void sendOnlySocketStillSendsBothCopies();
     void configurationSetOnTheWire();
     void configurationSetOfTypesWithoutTextSendsNothing();
@@ -229,6 +223,26 @@ void tst_QWxBs::discoveryRequestOnTheWire()
     QCOMPARE(got.size(), 2);
     QCOMPARE(got[0].sequence(), 2);
     QCOMPARE(got[1].sequence(), 2);
+}
+
+void tst_QWxBs::sequenceWrapsThroughRealSends()
+{
+    QWxBs bs;
+    bs.setAddressSource([] { return QList<QHostAddress> { QHostAddress("127.0.0.2") }; });
+    QVERIFY(bs.initSockets());
+    // Sequences 0 … 65532 go out unheard; the wire is listened to from the next one on.
+    for (int i = 0; i < 65533; ++i)
+        QCOMPARE(bs.sendAutoDiscovery(), 0);
+    Capture wire(QHostAddress::AnyIPv4, groupConfig);
+    QVERIFY(wire.ok);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(bs.sendAutoDiscovery(), 0);
+    const QList<Datagram> got = wire.take(3);
+    QList<int> sequences;
+    for (const Datagram &d : got)
+        sequences << d.sequence();
+    // One datagram per send to the group; 65535 is never sent.
+    QCOMPARE(sequences, QList<int>({ 65533, 65534, 0 }));
 }
 
 void tst_QWxBs::sendOnlySocketStillSendsBothCopies()

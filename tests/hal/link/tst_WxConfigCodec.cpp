@@ -4,6 +4,7 @@
 #include "link/WxLink.h"
 
 #include <QtTest>
+#include <cstddef>
 #include <cstring>
 
 Q_DECLARE_METATYPE(BS_CONFIG)
@@ -117,6 +118,8 @@ private slots:
 
     void absentKeysTakeTheTypesDefaults_data();
     void absentKeysTakeTheTypesDefaults();
+    void eachTypeReadsItsKeysAndIgnoresTheRest_data();
+    void eachTypeReadsItsKeysAndIgnoresTheRest();
     void roundTripKeepsEveryCarriedField_data();
     void roundTripKeepsEveryCarriedField();
     void reportEdgeCases_data();
@@ -260,6 +263,104 @@ void tst_WxConfigCodec::absentKeysTakeTheTypesDefaults()
     QVERIFY2(sameRecord(d.cfg, expected), "every other field, and the tail, is 0");
 }
 
+namespace {
+// Every key of the record that a text can carry, with where it lives and whether it is an address.
+struct KeyField
+{
+    const char *key;
+    std::size_t offset;
+    bool address;
+};
+#define KEY(name, address) { #name, offsetof(BS_CONFIG, name), address }
+const KeyField kAllKeys[] = {
+    KEY(Version, false),       KEY(ScenarioType, false),  KEY(SilenceThreshold, false), KEY(SilenceSuppress, false),
+    KEY(TallyType, false),     KEY(TallyGpioType, false), KEY(DhcpEnable, false),       KEY(Channel, false),
+    KEY(CallMagic, false),     KEY(ZoneMagic, false),     KEY(WirelessRepeat, false),   KEY(RunningMode, false),
+    KEY(JBDepth, false),       KEY(GroupModeInitial, false), KEY(NwTallyEnable, false), KEY(NetworkSync, false),
+    KEY(IPAddress, true),      KEY(Netmask, true),        KEY(Gateway, true),           KEY(ManagerIp, true),
+    KEY(AtemIp, true),         KEY(AtemPort, false),      KEY(SwitcherBand, false),     KEY(SwitcherModel, false),
+    KEY(Proxy, true),          KEY(Proxy2, true),         KEY(Proxy3, true),            KEY(BmdTallyExt, false),
+    KEY(GroupId, false),       KEY(LocalId, false),
+};
+#undef KEY
+
+// The keys each type's decoder recognises, as the protocol lists them (DevType and Serial aside).
+QByteArrayList keysReadBy(int devType)
+{
+    switch (devType) {
+    case 0:
+        return { "Version",       "IPAddress",     "Netmask",      "Gateway",     "ManagerIp",        "AtemIp",
+                 "AtemPort",      "Channel",       "CallMagic",    "ScenarioType", "SilenceThreshold", "SilenceSuppress",
+                 "TallyType",     "TallyGpioType", "Proxy",        "Proxy2",      "Proxy3",           "ZoneMagic",
+                 "DhcpEnable",    "SwitcherBand",  "SwitcherModel", "RunningMode", "WirelessRepeat",  "JBDepth",
+                 "NetworkSync",   "GroupModeInitial", "NwTallyEnable" };
+    case 1:
+        return { "Version",   "IPAddress",  "Netmask",   "Gateway",        "ManagerIp",   "Channel",     "CallMagic",
+                 "DhcpEnable", "Proxy",     "Proxy2",    "Proxy3",         "ZoneMagic",   "WirelessRepeat",
+                 "RunningMode", "JBDepth",  "NetworkSync", "GroupModeInitial" };
+    case 4:
+        return { "Version",    "IPAddress",    "Netmask",  "Gateway",  "ManagerIp",   "CallMagic",  "ScenarioType",
+                 "SilenceThreshold", "SilenceSuppress", "ZoneMagic", "DhcpEnable", "Proxy", "Proxy2", "Proxy3",
+                 "RunningMode", "JBDepth",     "GroupModeInitial", "NwTallyEnable" };
+    case 5:
+        return { "Version",  "IPAddress", "Netmask", "Gateway", "ManagerIp", "ScenarioType", "DhcpEnable",
+                 "SilenceThreshold", "SilenceSuppress", "ZoneMagic", "GroupId", "LocalId", "Proxy", "Proxy2",
+                 "Proxy3", "RunningMode", "JBDepth", "GroupModeInitial" };
+    case 6:
+        return { "Version",   "DhcpEnable", "ZoneMagic", "RunningMode", "JBDepth",  "GroupModeInitial", "IPAddress",
+                 "Netmask",   "Gateway",    "ManagerIp", "Proxy",       "Proxy2",   "Proxy3",           "AtemIp",
+                 "AtemPort",  "TallyType",  "TallyGpioType", "SwitcherBand", "SwitcherModel", "NwTallyEnable" };
+    default:
+        return {};
+    }
+}
+
+quint32 fieldAt(const BS_CONFIG &c, std::size_t offset)
+{
+    quint32 v;
+    std::memcpy(&v, reinterpret_cast<const char *>(&c) + offset, sizeof v);
+    return v;
+}
+} // namespace
+
+void tst_WxConfigCodec::eachTypeReadsItsKeysAndIgnoresTheRest_data()
+{
+    QTest::addColumn<int>("devType");
+    QTest::addColumn<int>("keyIndex");
+    QTest::addColumn<bool>("read");
+    for (int t : { 0, 1, 4, 5, 6 }) {
+        const QByteArrayList readKeys = keysReadBy(t);
+        for (int k = 0; k < int(sizeof kAllKeys / sizeof kAllKeys[0]); ++k) {
+            const bool read = readKeys.contains(kAllKeys[k].key);
+            QTest::addRow("type %d %s %s", t, read ? "reads" : "ignores", kAllKeys[k].key) << t << k << read;
+        }
+    }
+}
+
+void tst_WxConfigCodec::eachTypeReadsItsKeysAndIgnoresTheRest()
+{
+    QFETCH(int, devType);
+    QFETCH(int, keyIndex);
+    QFETCH(bool, read);
+    const KeyField &f = kAllKeys[keyIndex];
+    // A value no default has, so that a read key shows and an ignored one leaves the default.
+    const QByteArray value = f.address ? QByteArray("10.20.30.40") : QByteArray("4711");
+    const quint32 expectedIfRead = f.address ? ip("10.20.30.40") : 4711u;
+    const QByteArray head = "Serial:0123456789ABCDEF01234567\nDevType:" + QByteArray::number(devType) + "\n";
+    const Decoded without = decode(head);
+    const Decoded with = decode(head + f.key + ':' + value + '\n');
+    QVERIFY(without.reported && with.reported);
+    const quint32 got = fieldAt(with.cfg, f.offset);
+    if (read)
+        QCOMPARE(got, expectedIfRead);
+    else
+        QCOMPARE(got, fieldAt(without.cfg, f.offset));
+    // Nothing else moves: one key fills one field.
+    BS_CONFIG expected = without.cfg;
+    std::memcpy(reinterpret_cast<char *>(&expected) + f.offset, &got, sizeof got);
+    QVERIFY2(sameRecord(with.cfg, expected), f.key);
+}
+
 void tst_WxConfigCodec::roundTripKeepsEveryCarriedField_data()
 {
     QTest::addColumn<int>("devType");
@@ -280,7 +381,8 @@ void tst_WxConfigCodec::roundTripKeepsEveryCarriedField()
     QCOMPARE(d.cfg.DevType, devType);
     QCOMPARE(d.cfg.Version, 7);
     QCOMPARE(d.cfg.BmdTallyExt, 0); // lives only in the library's cache
-    // Every field the type's text carries comes back; the others read as their absent value.
+    // Every field the type's text carries comes back; the others read as their absent value. On its own this
+    // compares the encoder with itself; the exact texts of outgoingTextPerType pin what it writes.
     const QByteArray again = encode(devType, "0123456789ABCDEF01234567", d.cfg);
     QCOMPARE(again, encode(devType, "0123456789ABCDEF01234567", sent));
 }

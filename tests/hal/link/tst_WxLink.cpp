@@ -1,4 +1,5 @@
 #include "link/WxLink.h"
+#include "support/TestFrames.h"
 
 #include <QtTest>
 
@@ -6,6 +7,7 @@ using WxLink::ReceivedFrame;
 Q_DECLARE_METATYPE(ReceivedFrame::Kind)
 
 namespace {
+// The library's own header writer, whose bytes the tests below pin.
 QByteArray header(quint8 command, int payloadLength, int sequence = 0, quint16 zone = 0)
 {
     QByteArray h(WxLink::HeaderSize, '\0');
@@ -15,26 +17,16 @@ QByteArray header(quint8 command, int payloadLength, int sequence = 0, quint16 z
 
 QByteArray voicePayload(quint8 devType, quint32 devId, quint8 groupId, int size = WxLink::MinVoicePayload)
 {
-    QByteArray p(size, '\0');
-    p[2] = char(groupId);
-    p[12] = char(devType);
-    p[13] = char(devId & 0xFF);
-    p[14] = char((devId >> 8) & 0xFF);
-    p[15] = char((devId >> 16) & 0xFF);
-    for (int i = WxLink::RelayHeaderSize; i < p.size(); ++i)
-        p[i] = char(i);
-    return p;
+    QByteArray p = TestFrames::relayHeader(devType, devId, groupId);
+    for (int i = p.size(); i < size; ++i)
+        p.append(char(i));
+    return p.left(size);
 }
 
-// A frame whose length field may lie about the datagram it arrives in.
+// Frames to parse come from the test's own builder, independent of the writer.
 QByteArray frame(quint8 command, const QByteArray &payload, quint16 zone = 0, int lengthField = -1)
 {
-    QByteArray f = header(command, payload.size(), 0, zone) + payload;
-    if (lengthField >= 0) {
-        f[6] = char(lengthField & 0xFF);
-        f[7] = char((lengthField >> 8) & 0xFF);
-    }
-    return f;
+    return TestFrames::frame(command, payload, zone, 0, lengthField);
 }
 } // namespace
 

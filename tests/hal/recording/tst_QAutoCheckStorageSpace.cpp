@@ -6,9 +6,13 @@
 #include "support/TestAppDir.h"
 #include "recording/RecordingBounds.h"
 
+#include "QAppDir.h"
+
 #include <QDir>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <sys/statvfs.h>
 
 namespace {
 constexpr qint64 GiB = 1073741824;
@@ -35,6 +39,8 @@ private slots:
     void freeSpaceThreshold();
     void oldestDaysGoFirstOnePerCheck();
     void windowBoundsAreExclusive();
+    void windowsRunFrom90To31Days();
+    void realReaderCountsWhatAnUnprivilegedWriterCanUse();
     void rowWithoutFileIsPurged();
     void fileThatCannotBeRemovedKeepsItsRow();
     void malformedRowsDeleteNoFile_data();
@@ -171,6 +177,50 @@ void tst_QAutoCheckStorageSpace::windowBoundsAreExclusive()
     QCOMPARE(w->deleteRecordBefore(39), 1);
     QVERIFY(!QFile::exists(midnight));
     QCOMPARE(rowTimes(), QStringList());
+}
+
+void tst_QAutoCheckStorageSpace::windowsRunFrom90To31Days()
+{
+    // Noon on each day, so that each recording lies inside exactly one more window than the next younger one.
+    const QString d91 = record({ 17, 0, 1, 1, daysAgo(91, QTime(12, 0)) });
+    const QString d90 = record({ 17, 0, 1, 1, daysAgo(90, QTime(12, 0)) });
+    const QString d32 = record({ 17, 0, 1, 1, daysAgo(32, QTime(12, 0)) });
+    const QString d31 = record({ 17, 0, 1, 1, daysAgo(31, QTime(12, 0)) });
+    auto w = watchdog(0);
+    const QList<QStringList> keptAfterCheck = {
+        { d90, d32, d31 }, // the first window, 90 days, holds only the 91-day-old one
+        { d32, d31 }, // 90 finds nothing more, 89 the 90-day-old one
+        { d31 }, // the last window, 31 days, still reaches back 32 days
+        { d31 }, // and no further: the last 31 days are kept however full the disk is
+    };
+    for (int check = 0; check < keptAfterCheck.size(); ++check) {
+        w->on_periodTimeout();
+        QStringList kept;
+        for (const QString &f : { d91, d90, d32, d31 }) {
+            if (QFile::exists(f))
+                kept << f;
+        }
+        QVERIFY2(kept == keptAfterCheck.at(check), qPrintable(QStringLiteral("after check %1: %2")
+                                                                   .arg(check + 1)
+                                                                   .arg(kept.join(QLatin1Char(' ')))));
+    }
+}
+
+void tst_QAutoCheckStorageSpace::realReaderCountsWhatAnUnprivilegedWriterCanUse()
+{
+    // No reader set: the watchdog reads the application directory's volume itself.
+    QAutoCheckStorageSpace w;
+    struct statvfs fs;
+    QCOMPARE(statvfs(QFile::encodeName(QAppDir::path()).constData(), &fs), 0);
+    const qint64 available = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+    const qint64 freeForRoot = qint64(fs.f_bfree) * qint64(fs.f_frsize);
+    const int gb = w.getFreeSpaceGB();
+    // Other processes write meanwhile: one GiB of slack.
+    QVERIFY2(qAbs(qint64(gb) - available / GiB) <= 1,
+             qPrintable(QStringLiteral("%1 GiB, the volume has %2 bytes available").arg(gb).arg(available)));
+    if (freeForRoot - available >= 2 * GiB)
+        QVERIFY2(qAbs(qint64(gb) - available / GiB) < qAbs(qint64(gb) - freeForRoot / GiB),
+                 "the blocks reserved for root are not room for recordings");
 }
 
 void tst_QAutoCheckStorageSpace::rowWithoutFileIsPurged()

@@ -40,6 +40,7 @@ public:
         return dropped.contains(s) ? -1 : silent.value(s, 0);
     }
     void disableAllBsStatus() override { calls << QStringLiteral("disableAllBsStatus"); }
+    IgnoredCounts ignoredCounts() override { return ignored; }
     int sendAutoDiscovery() override
     {
         calls << QStringLiteral("sendAutoDiscovery");
@@ -51,6 +52,7 @@ public:
     QStringList calls;
     QSet<QByteArray> offline;
     QSet<QByteArray> dropped;
+    IgnoredCounts ignored;
     QMap<QByteArray, qint64> silent;
 };
 

@@ -597,9 +597,10 @@ void tst_QBsListDlg::linkNotesShowWhatIsIgnored()
     QFETCH(quint64, addressChanges);
     QFETCH(QString, text);
 
+    m_link.ignored = { ignored, unknownVoice, addressChanges };
     QBsListDlg list(nullptr, &m_link);
     list.show();
-    list.showLinkNotes(ignored, unknownVoice, addressChanges);
+    list.refreshLinkNotes();
     auto *label = list.findChild<QLabel *>("labelLinkNotes");
     QCOMPARE(label->text(), text);
     QCOMPARE(label->isVisible(), !text.isEmpty());

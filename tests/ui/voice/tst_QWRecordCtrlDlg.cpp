@@ -1,5 +1,6 @@
 #include "shell/HalApiGlobal.h"
 #include "support/FakeClock.h"
+#include "support/TestFrames.h"
 #include "support/NetNsTestMain.h"
 #include "recording/QRecordDb.h"
 #include "recording/QRecordPath.h"
@@ -28,36 +29,18 @@ const quint8 kGroup = 5;
 const char kOffImage[] = "btnRecordClose.png";
 const char kOnImage[] = "btnRecordOpen.png";
 
-// Frames as a base station sends them: 12-byte header (magic, version 3, command, length, sequence, zone tag)
-// and the payload.
-QByteArray frame(quint8 command, quint16 zoneTag, const QByteArray &payload)
-{
-    QByteArray f(12, '\0');
-    qToLittleEndian<quint32>(0x5E7C613B, f.data());
-    f[4] = 3;
-    f[5] = char(command);
-    qToLittleEndian<quint16>(quint16(payload.size() + 12), f.data() + 6);
-    qToLittleEndian<quint16>(zoneTag, f.data() + 10);
-    return f + payload;
-}
-
 QByteArray configReport()
 {
-    return frame(0xA2, 0, QByteArray("Serial:") + kSerial + "\nDevType:0\nChannel:3\nZoneMagic:1234\n");
+    return TestFrames::report(QByteArray("Serial:") + kSerial + "\nDevType:0\nChannel:3\nZoneMagic:1234\n");
 }
 
-// Relayed voice: relay header (GroupID at 2, device type at 12, DevID at 13..15) and 640 bytes of a loud square.
+// Relayed voice: 640 bytes of a loud square.
 QByteArray voiceFrame(unsigned int devID)
 {
-    QByteArray payload(20 + 640, '\0');
-    payload[2] = char(kGroup);
-    payload[12] = char(DEV_TYPE_BS);
-    payload[13] = char(devID & 0xFF);
-    payload[14] = char((devID >> 8) & 0xFF);
-    payload[15] = char((devID >> 16) & 0xFF);
-    for (int s = 0; s < 320; ++s)
-        qToLittleEndian<qint16>(qint16((s / 20) % 2 ? 8000 : -8000), payload.data() + 20 + 2 * s);
-    return frame(0xA4, kZone, payload);
+    QByteArray block(TestFrames::VoiceBlockSize, '\0');
+    for (int s = 0; s < TestFrames::VoiceBlockSize / 2; ++s)
+        qToLittleEndian<qint16>(qint16((s / 20) % 2 ? 8000 : -8000), block.data() + 2 * s);
+    return TestFrames::voiceFrame(TestFrames::CmdRelayVoice, DEV_TYPE_BS, devID, kGroup, kZone, block);
 }
 
 unsigned int stationDevID()

@@ -1,0 +1,159 @@
+// Walks the program's pages and dialogs and saves a picture of the screen at each step:
+//   uiwalk <zh|en> <output folder> <serial of a base station> <serial of a repeater> ...
+// The serials are devices that report themselves (the simulator's); their dialogs are opened with their
+// configurations. Pictures come from the screen itself (the X root window), not from rendering a widget.
+
+#include "VelHalApi.h"
+#include "common/UiLanguage.h"
+#include "devcfg/QBsCfgDlg.h"
+#include "devcfg/QCtCfgDlg.h"
+#include "devcfg/QDtCfgDlg.h"
+#include "devcfg/QIfCfgDlg.h"
+#include "devcfg/QRpCfgDlg.h"
+#include "netmonitor/QPanoBsEditDbDlg.h"
+#include "netmonitor/QPanoDeviceCfgDlg.h"
+#include "shell/HalApiGlobal.h"
+#include "shell/MainWindow.h"
+#include "terminal/QTermianlEditDlg.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString g_out;
+
+void settle(int ms = 400)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void shot(const QString &name)
+{
+    settle();
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    const QString file = g_out + QLatin1Char('/') + name + QStringLiteral(".png");
+    screen.save(file);
+    std::printf("%s\n", qPrintable(file));
+}
+
+void clickNamed(QWidget *root, const char *name)
+{
+    if (auto *b = root->findChild<QAbstractButton *>(QLatin1String(name)))
+        b->click();
+    else
+        std::printf("no button %s\n", name);
+}
+
+// Shows a dialog without its modal loop, takes the picture, closes it.
+void dialogShot(QWidget *dlg, const QString &name)
+{
+    dlg->show();
+    dlg->raise();
+    dlg->activateWindow();
+    shot(name);
+    dlg->close();
+    delete dlg;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: uiwalk <zh|en> <folder> [serials by type: bs rp ct dt if]\n");
+        return 2;
+    }
+    UiLanguage::install(app, UiLanguage::choose(args.at(1), QLocale::c()));
+    g_out = args.at(2);
+    QDir().mkpath(g_out);
+    const QStringList serials = args.mid(3);
+
+    g_halApi = new VelHalApi;
+    g_halApi->VelHalInitial();
+    for (const auto &t :
+         { qMakePair(5u, QStringLiteral("导演")), qMakePair(12u, QStringLiteral("摄像一号机位")),
+           qMakePair(27u, QStringLiteral("音频")), qMakePair(301u, QStringLiteral("舞台监督（很长的名字）")) }) {
+        if (g_halApi->findNameById(t.first).isEmpty())
+            g_halApi->saveTerminalInfoToDB(t.first, t.second);
+    }
+    if (!serials.isEmpty() && g_halApi->getPanoAllBsSrial().isEmpty()) {
+        int x = 200;
+        for (const QString &s : serials) {
+            g_halApi->AddPanoBs(s, x, 300, 64, 64, QStringLiteral("bs_online.png"), QStringLiteral("bs_offline.png"),
+                                QStringLiteral("bs_maintenance.png"), PANO_DEV_USE_NORMAL,
+                                QStringLiteral("演播室 ") + s.right(4));
+            x += 250;
+        }
+    }
+
+    auto window = std::make_unique<MainWindow>();
+    window->resize(1280, 800);
+    window->move(0, 0);
+    window->show();
+    settle(800);
+
+    clickNamed(window.get(), "btnBsManager");
+    clickNamed(window.get(), "btnRefresh");
+    settle(4000);
+    shot(QStringLiteral("01-device-list"));
+
+    const QStringList kinds = { "bs", "rp", "ct", "dt", "if" };
+    for (int i = 0; i < serials.size() && i < kinds.size(); ++i) {
+        QWidget *dlg = nullptr;
+        switch (i) {
+        case 0:
+            dlg = new QBsCfgDlg(serials.at(i));
+            break;
+        case 1:
+            dlg = new QRpCfgDlg(serials.at(i));
+            break;
+        case 2:
+            dlg = new QCtCfgDlg(serials.at(i));
+            break;
+        case 3:
+            dlg = new QDtCfgDlg(serials.at(i));
+            break;
+        default:
+            dlg = new QIfCfgDlg(serials.at(i));
+            break;
+        }
+        dialogShot(dlg, QStringLiteral("02-config-%1").arg(kinds.at(i)));
+    }
+
+    clickNamed(window.get(), "btnNetCtrl");
+    shot(QStringLiteral("03-network-monitor"));
+    dialogShot(new QPanoBsEditDbDlg, QStringLiteral("04-placement-list"));
+    dialogShot(new QPanoDeviceCfgDlg(serials.value(0)), QStringLiteral("05-placement-editor"));
+
+    clickNamed(window.get(), "btnVoiceManager");
+    shot(QStringLiteral("06-voice"));
+
+    clickNamed(window.get(), "tbtnTerminalManager");
+    shot(QStringLiteral("07-terminals"));
+    dialogShot(new QTermianlEditDlg, QStringLiteral("08-terminal-add"));
+
+    auto *box = new QMessageBox(
+        QMessageBox::Warning, QCoreApplication::translate("DevCfg", "警告"),
+        QCoreApplication::translate("DevCfg", "IP地址、子网掩码、网关地址、代理服务器的填写有错！"), QMessageBox::Ok);
+    dialogShot(box, QStringLiteral("09-message-box"));
+
+    window.reset();
+    delete g_halApi;
+    g_halApi = nullptr;
+    return 0;
+}
