@@ -21,6 +21,10 @@ constexpr int ReceiveBufferRequest = 32 * 1024 * 1024;
 // One datagram per socket per pass lost voice at 500 talk paths during such stalls; a bounded drain halves
 // the cost per datagram and still returns to the event loop within a fraction of a millisecond.
 constexpr int DefaultDatagramsPerPass = 32;
+// After a batch read the notifier stays off this long, so that the datagrams arriving meanwhile are read by
+// one call instead of one wake-up each: at 25 000 datagrams per second the wake-ups cost more than the reads.
+// Voice waits at most this long; the receive buffer holds seconds of it.
+constexpr int GatherMs = 2;
 
 quint32 networkOrder(const QHostAddress &a)
 {
@@ -38,6 +42,9 @@ QWxBs::QWxBs(QObject *parent)
     , m_groupVoice(QString::fromLatin1(WxLink::GroupVoice))
 {
     m_sendBuffer = std::make_unique<char[]>(WxLink::MaxFrame);
+    m_gatherTimer.setSingleShot(true);
+    m_gatherTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_gatherTimer, &QTimer::timeout, this, &QWxBs::on_gatherTimeout);
     m_receiveBuffer = std::make_unique<char[]>(kReceiveCapacity);
 }
 
@@ -168,6 +175,8 @@ void QWxBs::closeSockets()
         m_groupSocket = nullptr;
     }
     m_receivers.clear();
+    m_disarmed.clear();
+    m_gatherTimer.stop();
 }
 
 int QWxBs::sendAutoDiscovery()
@@ -293,18 +302,50 @@ int QWxBs::on_sendDataRelay(void *pData, uint dataLen)
 void QWxBs::on_readyRead()
 {
     auto *signalled = qobject_cast<QUdpSocket *>(sender());
+    if (WxPlatform::hasBatchReceive()) {
+        if (signalled && !m_disarmed.contains(signalled))
+            m_disarmed << signalled;
+        const bool more = drainAll();
+        if (!m_gatherTimer.isActive())
+            m_gatherTimer.start(more ? 0 : GatherMs);
+        return;
+    }
     bool signalledWasRead = false;
     for (QUdpSocket *s : qAsConst(m_receivers)) {
-        const int read = drainSocket(s, m_datagramsPerPass);
-        // A batch read goes past the socket class, which then never learns that it was read.
-        if (s == signalled && read > 0 && !WxPlatform::hasBatchReceive())
+        if (drainSocket(s, m_datagramsPerPass) > 0 && s == signalled)
             signalledWasRead = true;
     }
-    // Qt turns an unbuffered socket's read notifier off for good when a readyRead is not followed by a read
-    // through the socket class on that socket: a batch read, or a pass started by another socket that already
-    // took this socket's datagram, leaves it off. One more read attempt (usually finding nothing) re-arms it.
+    // Qt turns an unbuffered socket's read notifier off for good when a readyRead is not followed by a read on
+    // that socket. A pass started by another socket may already have taken this socket's datagram, leaving its
+    // readyRead with nothing to read: one more read attempt (usually finding nothing) re-arms the notifier.
     if (signalled && !signalledWasRead) {
         const qint64 size = signalled->readDatagram(m_receiveBuffer.get(), qint64(kReceiveCapacity));
+        if (size >= 0)
+            dispatch(m_receiveBuffer.get(), int(size));
+    }
+}
+
+bool QWxBs::drainAll()
+{
+    bool more = false;
+    for (QUdpSocket *s : qAsConst(m_receivers))
+        more = drainSocket(s, m_datagramsPerPass) >= m_datagramsPerPass || more;
+    return more;
+}
+
+void QWxBs::on_gatherTimeout()
+{
+    // A backlog is read pass by pass, each after the event loop had its turn.
+    if (drainAll()) {
+        m_gatherTimer.start(0);
+        return;
+    }
+    // Qt turns an unbuffered socket's read notifier off when a readyRead is not followed by a read through the
+    // socket class; one read attempt (usually finding nothing) turns it on again.
+    const QList<QUdpSocket *> disarmed = m_disarmed;
+    m_disarmed.clear();
+    for (QUdpSocket *s : disarmed) {
+        const qint64 size = s->readDatagram(m_receiveBuffer.get(), qint64(kReceiveCapacity));
         if (size >= 0)
             dispatch(m_receiveBuffer.get(), int(size));
     }

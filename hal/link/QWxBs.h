@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -88,6 +89,10 @@ private:
     void dispatch(char *data, int size);
     // Reads up to `budget` waiting datagrams of one socket and dispatches them; how many were read.
     int drainSocket(QUdpSocket *socket, int budget);
+    // One bounded pass over every receiving socket; true when some socket still had more waiting.
+    bool drainAll();
+    // The pass that follows a batch read: the next datagrams, then the notifiers turned on again.
+    void on_gatherTimeout();
     void closeSockets();
 
     // Sized in the source: the frame layout stays private to the library.
@@ -105,6 +110,10 @@ private:
     // Sockets read on readyRead: the bound per-address sockets, then the group socket where one is needed.
     QList<QUdpSocket *> m_receivers;
     QUdpSocket *m_groupSocket = nullptr;
+    // Batch receive: sockets whose readyRead was handled without a read through the socket class, so their
+    // notifier is off; it is turned on again once the datagrams arriving meanwhile have been read in one go.
+    QList<QUdpSocket *> m_disarmed;
+    QTimer m_gatherTimer;
     int m_receiveBufferSize = 0;
     int m_receiveBufferGranted = 0;
     int m_datagramsPerPass;
