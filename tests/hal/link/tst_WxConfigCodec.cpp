@@ -204,6 +204,11 @@ void tst_WxConfigCodec::longestTextFitsItsBound()
     // Too small a buffer is refused, never overrun.
     char small[64];
     QCOMPARE(WxConfigCodec::encodeConfig(0, serial, c, small, sizeof small), -1);
+    // The bound is exact: the text and its NUL fit a buffer of that size, and not one byte less.
+    char out[WxLink::MaxConfigText];
+    const int n = WxConfigCodec::encodeConfig(0, serial, c, out, sizeof out);
+    QCOMPARE(WxConfigCodec::encodeConfig(0, serial, c, out, n), n);
+    QCOMPARE(WxConfigCodec::encodeConfig(0, serial, c, out, n - 1), -1);
 }
 
 void tst_WxConfigCodec::serialIsCutWhenEncoding()

@@ -691,6 +691,13 @@ void tst_QBsList::spoofingIsCountedAndNotedRateLimited()
     report(list, kSerialC, cfg);
     report(list, kSerialC, cfg);
     QCOMPARE(list.stationAddressChanges(), quint64(0));
+    // A station that had no address yet (0.0.0.0, before DHCP) and then gets one has not moved.
+    BS_CONFIG fresh = config(DEV_TYPE_BS);
+    fresh.IPAddress = 0;
+    report(list, kSerialA, fresh);
+    fresh.IPAddress = qToBigEndian<quint32>(0x0a4d0009);
+    report(list, kSerialA, fresh);
+    QCOMPARE(list.stationAddressChanges(), quint64(0));
 
     QByteArray pcm = voiceFrame();
     for (int i = 0; i < 100; ++i) {

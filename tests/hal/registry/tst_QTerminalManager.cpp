@@ -54,6 +54,7 @@ void tst_QTerminalManager::broadcast_data()
         << Terminals { { 1, 4 }, { 2, 2 }, { 3, 3 }, { 4, 1 }, { 5, 3 } }
         << QStringList { "0A 04 FF 01 01 04", "0A 05 FF 03 02 03 05", "0A 04 FF 02 01 02", "0A 04 FF 04 01 01" };
     QTest::newRow("ID 258 is sent as 2") << Terminals { { 258, 2 } } << QStringList { "0A 04 FF 02 01 02" };
+    QTest::newRow("ID 200 keeps its high bit") << Terminals { { 200, 2 } } << QStringList { "0A 04 FF 02 01 C8" };
     QTest::newRow("statuses outside 1-4 are not sent") << Terminals { { 1, 0 }, { 2, 5 }, { 3, -1 } } << QStringList {};
 
     Terminals twentyFive;
