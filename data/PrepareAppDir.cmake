@@ -13,6 +13,9 @@ if(NOT EXISTS ${DST}/VelMs.db)
     message(STATUS "created ${DST}/VelMs.db")
 endif()
 
+# The schema beside the program too: a build-tree program given --data-dir fills that directory from here.
+file(COPY ${SRC}/VelMs.sql DESTINATION ${DST})
+
 file(MAKE_DIRECTORY ${DST}/config)
 file(GLOB configs RELATIVE ${SRC}/config ${SRC}/config/*)
 foreach(f ${configs})

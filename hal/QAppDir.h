@@ -3,6 +3,7 @@
 #include "VelHalApiGlobal.h"
 
 #include <QString>
+#include <QStringList>
 
 // Every file of the system lies under the application directory (the executable's directory).
 // Relative paths are written with "\" as in the installed layout and converted to the platform separator here.
@@ -19,4 +20,30 @@ public:
 
     // "\" turned into the platform's separator ("/" on Linux).
     static QString toNative(const QString &relative);
+
+    // Where the program keeps its files, decided once at start.
+    struct Layout
+    {
+        // The writable application directory (database, settings, recordings, config, panorama).
+        QString dataDir;
+        // The read-only defaults the data directory is filled from; empty in the portable layout, where the
+        // build already prepared the files beside the executable.
+        QString defaultsDir;
+        bool installed = false;
+    };
+    // --data-dir DIR (or --data-dir=DIR) in args wins, then envDataDir (VELMS_DATA_DIR). Otherwise an
+    // executable in the installed program directory uses userDataDir (the user's data location) with the
+    // defaults from the installed data directory, and any other (the build tree) keeps everything beside it.
+    static Layout resolve(const QStringList &args, const QString &envDataDir, const QString &executableDir,
+                          const QString &userDataDir);
+    // The installed locations this build was configured for (e.g. /usr/bin and /usr/share/velms).
+    static QString installedProgramDir();
+    static QString installedDefaultsDir();
+
+    // Creates dataDir and fills what is missing from defaultsDir: VelMs.db from the schema VelMs.sql, and
+    // every file of config/ and panorama/. Nothing present is ever overwritten. An empty defaultsDir only
+    // checks that dataDir exists. Returns an empty text, or the problem naming the directory or file.
+    static QString prepare(const QString &dataDir, const QString &defaultsDir);
+    // Empty when a file can be created in dir, else why not (read-only volume, no permission, full disk).
+    static QString writeProblem(const QString &dir);
 };

@@ -11,7 +11,7 @@ BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtmultimedia5-dev libqt5sql5-s
     sqlite3 fonts-wqy-microhei libsndfile1-dev libcpp-httplib-dev libssl-dev libsystemd-dev)
 # prometheus brings promtool (the metrics check); nodejs runs the OpenAPI validator.
 TEST_PKGS=(iproute2 sox prometheus nodejs)
-RUN_PKGS=(pkexec)
+RUN_PKGS=()
 
 velms_missing() {
     local missing=()

@@ -1,16 +1,10 @@
 #include "PlatformRights.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QProcess>
-
 #ifdef Q_OS_WIN
 // shellapi.h needs the types of windows.h: kept in its own block so the include sorting keeps this order.
 #include <windows.h>
 
 #include <shellapi.h>
-#else
-#include <unistd.h>
 #endif
 
 namespace PlatformRights {
@@ -42,39 +36,18 @@ void restartElevated()
 
 bool isProcessElevated()
 {
-    return geteuid() == 0;
+    return true;
 }
 
-void restartElevated()
-{
-    const QStringList command
-        = elevatedLaunchCommand(QCoreApplication::applicationFilePath(), QProcessEnvironment::systemEnvironment());
-    QProcess::startDetached(command.first(), command.mid(1));
-}
+void restartElevated() { }
 
 #endif
 
-QStringList elevatedLaunchCommand(const QString &executable, const QProcessEnvironment &env)
+QString receiveBufferFix(int wanted)
 {
-    QStringList command { QStringLiteral("pkexec"), QStringLiteral("env") };
-    for (const char *name : { "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY" }) {
-        const QString key = QString::fromLatin1(name);
-        if (!env.contains(key))
-            continue;
-        QString value = env.value(key);
-        // A relative Wayland socket name lies in the user's runtime directory, which the new process lacks.
-        if (key == QLatin1String("WAYLAND_DISPLAY") && !value.startsWith(QLatin1Char('/'))
-            && env.contains(QStringLiteral("XDG_RUNTIME_DIR")))
-            value = env.value(QStringLiteral("XDG_RUNTIME_DIR")) + QLatin1Char('/') + value;
-        command << key + QLatin1Char('=') + value;
-    }
-    // Without XAUTHORITY, X clients read the cookie from ~/.Xauthority, which is not root's home.
-    const QString homeCookie = env.value(QStringLiteral("HOME")) + QStringLiteral("/.Xauthority");
-    if (!env.contains(QStringLiteral("XAUTHORITY")) && env.contains(QStringLiteral("DISPLAY"))
-        && env.contains(QStringLiteral("HOME")) && QFileInfo::exists(homeCookie))
-        command << QStringLiteral("XAUTHORITY=") + homeCookie;
-    command << executable;
-    return command;
+    return QStringLiteral("echo net.core.rmem_max=%1 | sudo tee /etc/sysctl.d/60-velms-local.conf && sudo sysctl -w "
+                          "net.core.rmem_max=%1")
+        .arg(wanted);
 }
 
 } // namespace PlatformRights

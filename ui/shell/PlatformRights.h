@@ -1,22 +1,20 @@
 #pragma once
 
-#include <QProcessEnvironment>
 #include <QString>
-#include <QStringList>
 
-// Process rights and the elevated restart: the only place where the program calls the operating system directly.
+// Process rights: the only place where the program calls the operating system directly.
 namespace PlatformRights {
 
-// Windows: the token's elevation flag. Linux and other POSIX systems: the effective user id is 0.
+// Windows: the token's elevation flag. Elsewhere nothing the program does needs root (the port is above
+// 1024, joining groups needs no privilege), so the process always has the rights to start.
 bool isProcessElevated();
 
-// Starts the program's own executable again, elevated and without arguments; the outcome is not reported.
-// Windows: ShellExecuteW with the verb "runas". Elsewhere: pkexec (see elevatedLaunchCommand).
+// Windows: starts the program's own executable again through ShellExecuteW "runas". Elsewhere never called
+// (the window is never restarted as root): does nothing.
 void restartElevated();
 
-// The pkexec command line for the executable: pkexec clears the environment, so the variables the new
-// process needs to open its window are passed on through env(1): DISPLAY, XAUTHORITY (or the user's
-// ~/.Xauthority when it is unset) and WAYLAND_DISPLAY, each only when set.
-QStringList elevatedLaunchCommand(const QString &executable, const QProcessEnvironment &env);
+// The one-line fix shown when the kernel caps the receive buffer below what the link asks for: raises
+// net.core.rmem_max to `wanted` for good (a sysctl.d file) and at once.
+QString receiveBufferFix(int wanted);
 
 } // namespace PlatformRights

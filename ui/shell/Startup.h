@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 #include <functional>
 
 class QApplication;
+class QCoreApplication;
+class QLockFile;
+class QWidget;
 
 // The start-up sequence of the program, with the platform's rights services passed in.
 namespace Startup {
@@ -16,11 +22,32 @@ struct Platform
     std::function<void()> restartElevated;
 };
 
-// The operating system's rights test and elevated restart.
+// The operating system's rights test and elevated restart (Windows); elsewhere the test always passes.
 Platform systemPlatform();
 
-// The whole program: rights test, application object, then either the question box (exit code -1) or
-// the facade, the main window and the event loop.
+// Chooses the data directory (QAppDir::resolve with the command line, VELMS_DATA_DIR and the user's data
+// location), makes it the application directory and fills it from the defaults. Empty, or the problem.
+QString setUpDataDirectory(const QStringList &args);
+
+// Takes the lock of the data directory ("VelMs.lock") before the link starts: two processes on one port split
+// the datagrams between them. Null when another process holds it; *holder then names it.
+QLockFile *lockDataDirectory(QString *holder);
+
+// What the operator is told once the link is up, each a complete Chinese text: the receive buffer below what
+// the link asks for (with the one-line fix), and a data directory that cannot be written to.
+struct StartNotices
+{
+    QString receiveBuffer;
+    QString dataDirectory;
+};
+StartNotices startNotices(int granted, int wanted, const QString &dataDir, const QString &writeProblem);
+// Shows the notices and the settings store's problems beside the window without blocking the event loop; the
+// receive-buffer notice has a "不再显示" box (setting "startup/hideReceiveBufferNotice").
+void showStartNotices(QWidget *window, const StartNotices &notices, const QStringList &settingsProblems);
+
+// The whole program: rights test, application object, data directory, then either the question box (exit code
+// -1), a refusal (exit code 1: data directory unusable, or 2: another instance runs on it) or the facade, the main
+// window and the event loop.
 int run(int &argc, char **argv, const Platform &platform);
 
 // The part of run() after the application object exists.

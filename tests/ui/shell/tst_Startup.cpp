@@ -1,14 +1,18 @@
+#include "VelHalApi.h"
+#include "devcfg/QCodeConvert.h"
 #include "shell/HalApiGlobal.h"
 #include "shell/MainWindow.h"
-#include "support/NetNsTestMain.h"
-#include "devcfg/QCodeConvert.h"
 #include "shell/PlatformRights.h"
 #include "shell/Startup.h"
+#include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
-#include "VelHalApi.h"
+
+#include "settings/SettingsStore.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDir>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QTableView>
 
@@ -67,8 +71,11 @@ private slots:
     void withoutRightsAsksAndEnds_data();
     void withoutRightsAsksAndEnds();
     void elevatedBuildsTheFacadeBeforeTheWindow();
-    void elevatedLaunchCommand_data();
-    void elevatedLaunchCommand();
+    void systemPlatformNeverAsksForRootOnLinux();
+    void startNotices_data();
+    void startNotices();
+    void secondInstanceOnTheSameDataDirectoryIsRefused();
+    void receiveBufferNoticeCanBeSilenced();
 
 private:
     QTemporaryDir m_home;
@@ -163,38 +170,103 @@ void tst_Startup::elevatedBuildsTheFacadeBeforeTheWindow()
     QCOMPARE(QByteArray(out), QByteArray("\xD6\xD0"));
 }
 
-void tst_Startup::elevatedLaunchCommand_data()
+void tst_Startup::systemPlatformNeverAsksForRootOnLinux()
 {
-    QFile cookie(m_home.path() + "/.Xauthority");
-    QVERIFY(cookie.open(QIODevice::WriteOnly));
-    cookie.close();
-
-    QTest::addColumn<QStringList>("environment");
-    QTest::addColumn<QStringList>("command");
-
-    const QString exe = QStringLiteral("/opt/演播室/VelMsUi");
-    QTest::newRow("X11") << QStringList { "DISPLAY=:0", "XAUTHORITY=/home/op/.Xauthority", "HOME=/home/op" }
-                         << QStringList { "pkexec", "env", "DISPLAY=:0", "XAUTHORITY=/home/op/.Xauthority", exe };
-    QTest::newRow("Wayland socket name made absolute")
-        << QStringList { "WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=/run/user/1000" }
-        << QStringList { "pkexec", "env", "WAYLAND_DISPLAY=/run/user/1000/wayland-0", exe };
-    QTest::newRow("nothing to pass") << QStringList { "PATH=/usr/bin" } << QStringList { "pkexec", "env", exe };
-    QTest::newRow("cookie of the user's home")
-        << QStringList { "DISPLAY=:1", "HOME=" + m_home.path() }
-        << QStringList { "pkexec", "env", "DISPLAY=:1", "XAUTHORITY=" + m_home.path() + "/.Xauthority", exe };
-    QTest::newRow("no cookie in the home")
-        << QStringList { "DISPLAY=:1", "HOME=/nonexistent" } << QStringList { "pkexec", "env", "DISPLAY=:1", exe };
+#ifdef Q_OS_LINUX
+    // Whatever the user: the test itself runs as root, an operator does not, and neither may be asked.
+    const Startup::Platform platform = Startup::systemPlatform();
+    QVERIFY(platform.isElevated());
+#else
+    QSKIP("the rights test of Windows asks for elevation");
+#endif
 }
 
-void tst_Startup::elevatedLaunchCommand()
+void tst_Startup::startNotices_data()
 {
-    QFETCH(QStringList, environment);
-    QFETCH(QStringList, command);
+    QTest::addColumn<int>("granted");
+    QTest::addColumn<QString>("writeProblem");
+    QTest::addColumn<bool>("bufferNotice");
+    QTest::addColumn<bool>("dirNotice");
+    QTest::newRow("full buffer, writable") << 33554432 << QString() << false << false;
+    QTest::newRow("capped at the kernel default") << 212992 << QString() << true << false;
+    QTest::newRow("link not up: no figure to complain about") << 0 << QString() << false << false;
+    QTest::newRow("read-only volume") << 33554432 << QString("Read-only file system") << false << true;
+    QTest::newRow("both") << 212992 << QString("Permission denied") << true << true;
+}
 
-    QProcessEnvironment env;
-    for (const QString &kv : environment)
-        env.insert(kv.section('=', 0, 0), kv.section('=', 1));
-    QCOMPARE(PlatformRights::elevatedLaunchCommand(QStringLiteral("/opt/演播室/VelMsUi"), env), command);
+void tst_Startup::startNotices()
+{
+    QFETCH(int, granted);
+    QFETCH(QString, writeProblem);
+    QFETCH(bool, bufferNotice);
+    QFETCH(bool, dirNotice);
+    const Startup::StartNotices n = Startup::startNotices(granted, 33554432, "/srv/录音", writeProblem);
+    QCOMPARE(!n.receiveBuffer.isEmpty(), bufferNotice);
+    QCOMPARE(!n.dataDirectory.isEmpty(), dirNotice);
+    if (bufferNotice) {
+        QVERIFY2(n.receiveBuffer.contains(QString::number(granted)), qPrintable(n.receiveBuffer));
+        // The exact fix, on one line, with the figure the link asks for.
+        QVERIFY2(n.receiveBuffer.contains(PlatformRights::receiveBufferFix(33554432)), qPrintable(n.receiveBuffer));
+        QVERIFY(PlatformRights::receiveBufferFix(33554432).contains("net.core.rmem_max=33554432"));
+        QVERIFY(!PlatformRights::receiveBufferFix(33554432).contains('\n'));
+    }
+    if (dirNotice) {
+        QVERIFY2(n.dataDirectory.contains("/srv/录音"), qPrintable(n.dataDirectory));
+        QVERIFY2(n.dataDirectory.contains(writeProblem), qPrintable(n.dataDirectory));
+    }
+}
+
+void tst_Startup::secondInstanceOnTheSameDataDirectoryIsRefused()
+{
+    TestAppDir appDir(TestAppDir::WithDatabase);
+    QVERIFY(appDir.isValid());
+    QString holder;
+    std::unique_ptr<QLockFile> first(Startup::lockDataDirectory(&holder));
+    QVERIFY(first);
+    QVERIFY(QFile::exists(appDir.filePath("\\VelMs.lock")));
+
+    std::unique_ptr<QLockFile> second(Startup::lockDataDirectory(&holder));
+    QVERIFY(!second);
+    QVERIFY2(holder.contains(QString::number(QCoreApplication::applicationPid())), qPrintable(holder));
+
+    // The whole start-up refuses too, before the facade exists, and says who runs.
+    QuestionAnswerer answerer(QMessageBox::Ok);
+    Startup::Platform platform { [] { return true; }, [] {} };
+    VelHalApi *const before = g_halApi;
+    QCOMPARE(Startup::startUp(*qApp, true, platform), 2);
+    QCOMPARE(answerer.shown, 1);
+    QVERIFY2(answerer.text.contains(QString::number(QCoreApplication::applicationPid())), qPrintable(answerer.text));
+    QCOMPARE(g_halApi, before);
+
+    // Once the first is gone, the next start takes the directory.
+    first.reset();
+    std::unique_ptr<QLockFile> third(Startup::lockDataDirectory(&holder));
+    QVERIFY(third);
+}
+
+void tst_Startup::receiveBufferNoticeCanBeSilenced()
+{
+    TestAppDir appDir(TestAppDir::WithoutDatabase);
+    SettingsStore store(appDir.filePath("\\VelMs.ini"));
+    SettingsStore::setShared(&store);
+    QWidget window;
+    const Startup::StartNotices notices = Startup::startNotices(212992, 33554432, appDir.path(), QString());
+
+    Startup::showStartNotices(&window, notices, {});
+    auto *box = window.findChild<QMessageBox *>("boxReceiveBuffer");
+    QVERIFY(box);
+    QVERIFY2(box->isVisible() && !box->isModal(), "the notice must not block the window");
+    QVERIFY(box->checkBox());
+    box->checkBox()->setChecked(true);
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!window.findChild<QMessageBox *>("boxReceiveBuffer"));
+
+    Startup::showStartNotices(&window, notices, { "ui/language: bad" });
+    QVERIFY2(!window.findChild<QMessageBox *>("boxReceiveBuffer"), "shown again after 不再显示");
+    auto *problems = window.findChild<QMessageBox *>("boxSettingsProblems");
+    QVERIFY(problems);
+    QVERIFY(problems->text().contains("ui/language: bad"));
+    SettingsStore::setShared(nullptr);
 }
 
 VELMS_NETNS_TEST_MAIN(tst_Startup)
