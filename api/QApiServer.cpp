@@ -5,6 +5,7 @@
 #include "ApiTokens.h"
 #include "VelHalApi.h"
 #include "catalogue/QNameTable.h"
+#include "history/QSiteHistory.h"
 #include "recording/QRecordPath.h"
 #include "settings/SettingsStore.h"
 
@@ -214,8 +215,21 @@ void QApiServer::stop()
     m_ring.reopen();
 }
 
-bool QApiServer::onGui(const std::function<void()> &fn)
+namespace {
+// The client of the write request this HTTP thread is serving; empty while it serves a read.
+thread_local std::string t_writeClient;
+} // namespace
+
+bool QApiServer::onGui(const std::function<void()> &userFn)
 {
+    // Whatever a write changes through the facade is recorded in the site history as coming from its client.
+    const QString source = t_writeClient.empty()
+        ? QString()
+        : QStringLiteral("API %1").arg(QString::fromStdString(t_writeClient));
+    const std::function<void()> fn = [this, source, userFn] {
+        const QSiteHistory::SourceScope scope(source.isEmpty() ? nullptr : m_hal->history(), source);
+        userFn();
+    };
     if (QThread::currentThread() == thread()) {
         fn();
         return true;
@@ -345,7 +359,9 @@ void QApiServer::installRoutes()
         return [this, method, access](const httplib::Request &req, httplib::Response &res) {
             if (!admit(req, res, access))
                 return;
+            t_writeClient = access == Access::Write ? req.remote_addr : std::string();
             (this->*method)(req, res);
+            t_writeClient.clear();
         };
     };
     s.Get("/api/v1/stations", bind(&QApiServer::getStations, Access::Read));

@@ -1,5 +1,6 @@
--- Schema of the database the system is installed with. The library never creates tables:
--- the build creates VelMs.db from this file in the application directory when it is missing.
+-- Schema of the database the system is installed with. The build creates VelMs.db from this file in the
+-- application directory when it is missing. The library creates no table itself, except SiteHistory in a
+-- database that predates it (an existing VelMs.db is never replaced).
 PRAGMA journal_mode = WAL;
 
 CREATE TABLE IF NOT EXISTS VoiceRecord (
@@ -35,3 +36,16 @@ CREATE TABLE IF NOT EXISTS Panorama (
     use_status INTEGER,
     name TEXT
 );
+
+-- The site history: who changed what from this PC, and what devices changed on their own. Changes holds the
+-- fields as a JSON array of {key, before, after}. The program also creates this table in older databases.
+CREATE TABLE IF NOT EXISTS SiteHistory (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    TimeMs INTEGER NOT NULL,
+    Operator TEXT,
+    Source TEXT,
+    Kind TEXT,
+    Object TEXT,
+    Changes TEXT
+);
+CREATE INDEX IF NOT EXISTS SiteHistoryTime ON SiteHistory(TimeMs);

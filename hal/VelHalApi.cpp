@@ -14,6 +14,17 @@
 #include "ProcessLimits.h"
 #include "registry/QTerminalDB.h"
 #include "settings/SettingsStore.h"
+#include "catalogue/CatalogueFile.h"
+#include "history/ConfigFields.h"
+#include "history/QSiteBackupSchedule.h"
+#include "history/QSiteHistory.h"
+#include "history/SiteFile.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstring>
 
 #include "HalLog.h"
 
@@ -23,11 +34,20 @@ namespace {
 constexpr long ReservedDescriptors = 256;
 }
 
+namespace {
+QString statusText(int status)
+{
+    return QString::number(status);
+}
+} // namespace
+
 VelHalApi::VelHalApi()
     : m_terminalDb(new QTerminalDB(QStringLiteral("terminal")))
     , m_log(new QLog)
     , m_storageWatchdog(new QAutoCheckStorageSpace)
     , m_panorama(new QPanoramaInfo)
+    , m_history(new QSiteHistory)
+    , m_backups(new QSiteBackupSchedule([this]() { return siteFile(); }))
 {
 }
 
@@ -37,6 +57,9 @@ VelHalApi::~VelHalApi()
     // The members shut down after this body: the files they close must not reach this half-destroyed object.
     m_bsList.disconnect(this);
     m_terminalManager.disconnect(this);
+    SettingsStore::shared().setChangeObserver({});
+    delete m_backups;
+    delete m_history;
     delete m_log;
     delete m_storageWatchdog;
     delete m_panorama;
@@ -84,6 +107,17 @@ int VelHalApi::VelHalInitial()
             Qt::DirectConnection);
 
     connect(&m_bsList, &QBsList::recordingFileOpened, this, [this] { ++m_recordingsWritten; }, Qt::DirectConnection);
+    // Every report, not only the first after an arming, so that changes made on a device are seen.
+    connect(&m_wxBs, &QWxBs::BsDiscovery, this, &VelHalApi::onReportForHistory, Qt::DirectConnection);
+    m_history->open();
+    SettingsStore::shared().setChangeObserver(
+        [this](const QString &key, const QVariant &before, const QVariant &after, bool secret) {
+            const QString hidden = QStringLiteral("***");
+            m_history->record(QString::fromLatin1(QSiteHistory::KindSettingsChange), key,
+                              { { key, secret ? hidden : before.toString(), secret ? hidden : after.toString() } });
+        });
+    m_backups->start();
+
     connect(&m_bsList, &QBsList::recordingFileOpened, this, &VelHalApi::recordingFileOpened, Qt::DirectConnection);
     connect(&m_bsList, &QBsList::recordingFileClosed, this, &VelHalApi::recordingFileClosed, Qt::DirectConnection);
     connect(&m_terminalManager, &QTerminalManager::terminalStatusChanged, this, &VelHalApi::terminalCallStatusChanged,
@@ -239,7 +273,21 @@ PBS_CONFIG VelHalApi::getBsConfig(char *serial)
 
 int VelHalApi::setBsConfig(char *serial, BS_CONFIG *cfg)
 {
-    return m_bsList.setBsConfig(serial, cfg);
+    const PBS_CONFIG cached = serial && cfg ? m_bsList.getBsConfig(serial) : nullptr;
+    if (!cached)
+        return m_bsList.setBsConfig(serial, cfg);
+    BS_CONFIG before;
+    std::memcpy(&before, cached, sizeof before);
+    const int rc = m_bsList.setBsConfig(serial, cfg);
+    if (rc == 0)
+        m_history->noteConfigSet(QString::fromLatin1(serial), before, *cfg);
+    return rc;
+}
+
+void VelHalApi::onReportForHistory(char *serial, PBS_CONFIG cfg)
+{
+    if (serial && cfg)
+        m_history->noteReport(QString::fromLatin1(serial), *cfg);
 }
 
 int VelHalApi::getBsStatus(char *serial)
@@ -298,6 +346,9 @@ void VelHalApi::openRecord()
     m_bsList.openRecord();
     if (!was)
         emit recordingSwitched(true);
+    if (!was)
+        m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingSwitch), QStringLiteral("recording"),
+                          { { QStringLiteral("recording"), QStringLiteral("0"), QStringLiteral("1") } });
 }
 
 void VelHalApi::closeRecord()
@@ -306,16 +357,28 @@ void VelHalApi::closeRecord()
     m_bsList.closeRecord();
     if (was)
         emit recordingSwitched(false);
+    if (was)
+        m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingSwitch), QStringLiteral("recording"),
+                          { { QStringLiteral("recording"), QStringLiteral("1"), QStringLiteral("0") } });
 }
 
 void VelHalApi::saveTerminalInfoToDB(unsigned int id, QString name)
 {
+    const QString before = m_terminalDb->findNameByID(static_cast<int>(id));
     m_terminalDb->insert(static_cast<int>(id), name);
+    if (before != name)
+        m_history->record(QString::fromLatin1(QSiteHistory::KindTerminalAdd), QString::number(id),
+                          { { QStringLiteral("name"), before, name } });
 }
 
 int VelHalApi::deleteTerminalInfoFromDB(unsigned int id)
 {
-    return m_terminalDb->remove(static_cast<int>(id));
+    const QString before = m_terminalDb->findNameByID(static_cast<int>(id));
+    const int rc = m_terminalDb->remove(static_cast<int>(id));
+    if (rc == 0)
+        m_history->record(QString::fromLatin1(QSiteHistory::KindTerminalRemove), QString::number(id),
+                          { { QStringLiteral("name"), before, QString() } });
+    return rc;
 }
 
 QString VelHalApi::findNameById(unsigned int id)
@@ -348,7 +411,12 @@ int VelHalApi::getTerminalStatusByID(unsigned int id)
 
 void VelHalApi::setTerminalStatusByID(unsigned int id, TERMINAL_CALL_STATUS status)
 {
+    const int before = m_terminalManager.getTerminalStatus(static_cast<int>(id));
     m_terminalManager.setTerminalStatus(static_cast<int>(id), status);
+    const int after = m_terminalManager.getTerminalStatus(static_cast<int>(id));
+    if (before != after)
+        m_history->record(QString::fromLatin1(QSiteHistory::KindTerminalStatus), QString::number(id),
+                          { { QStringLiteral("status"), statusText(before), statusText(after) } });
 }
 
 void VelHalApi::sendAllTerminalCallCtrlStatus()
@@ -424,17 +492,164 @@ int VelHalApi::getPanoUseStatus(QString serial)
 int VelHalApi::AddPanoBs(QString serial, int x, int y, int width, int height, QString onlineImage, QString offlineImage,
                          QString maintenanceImage, PANO_DEV_DB_USE_STATUS_TYPE useStatus, QString name)
 {
-    return m_panorama->AddBs(serial, x, y, width, height, onlineImage, offlineImage, maintenanceImage, useStatus, name);
+    const int rc
+        = m_panorama->AddBs(serial, x, y, width, height, onlineImage, offlineImage, maintenanceImage, useStatus, name);
+    if (rc != 0)
+        return rc;
+    const QList<QPair<QString, QString>> after = placementFields(serial);
+    QList<QPair<QString, QString>> before;
+    const bool replaced = !m_deletedPlacement.isEmpty() && m_deletedPlacement == serial;
+    if (replaced) {
+        before = m_deletedPlacementFields;
+        m_deletedPlacement.clear();
+    } else {
+        flushPlacementDelete();
+    }
+    QList<FieldChange> changes;
+    for (int i = 0; i < after.size(); ++i) {
+        const QString was = i < before.size() ? before.at(i).second : QString();
+        if (!replaced || was != after.at(i).second)
+            changes.append({ after.at(i).first, was, after.at(i).second });
+    }
+    if (!replaced || !changes.isEmpty())
+        m_history->record(QString::fromLatin1(replaced ? QSiteHistory::KindPlacementChange
+                                                       : QSiteHistory::KindPlacementAdd),
+                          serial, changes);
+    return rc;
 }
 
 int VelHalApi::DeletePanoBs(QString serial)
 {
-    return m_panorama->DeleteBs(serial);
+    const bool existed = m_panorama->getAllBsSrial().contains(serial);
+    const QList<QPair<QString, QString>> before = existed ? placementFields(serial) : QList<QPair<QString, QString>>();
+    const int rc = m_panorama->DeleteBs(serial);
+    if (rc == 0 && existed) {
+        flushPlacementDelete();
+        m_deletedPlacement = serial;
+        m_deletedPlacementFields = before;
+        m_deletedPlacementSource = m_history->currentSource();
+        // Recorded as a deletion unless the same serial is added again before the event loop runs on.
+        QTimer::singleShot(0, this, &VelHalApi::flushPlacementDelete);
+    }
+    return rc;
+}
+
+void VelHalApi::flushPlacementDelete()
+{
+    if (m_deletedPlacement.isEmpty())
+        return;
+    QList<FieldChange> changes;
+    for (const auto &f : qAsConst(m_deletedPlacementFields))
+        changes.append({ f.first, f.second, QString() });
+    const QString serial = m_deletedPlacement;
+    m_deletedPlacement.clear();
+    m_history->record(QString::fromLatin1(QSiteHistory::KindPlacementDelete), serial, changes,
+                      m_deletedPlacementSource);
 }
 
 int VelHalApi::ChangePanoUseStatus(QString serial, PANO_DEV_DB_USE_STATUS_TYPE useStatus)
 {
-    return m_panorama->ChangeUseStatus(serial, useStatus);
+    const int before = m_panorama->getUseStatus(serial);
+    const int rc = m_panorama->ChangeUseStatus(serial, useStatus);
+    if (rc == 0 && before != int(useStatus))
+        m_history->record(QString::fromLatin1(QSiteHistory::KindPlacementChange), serial,
+                          { { QStringLiteral("useStatus"), QString::number(before), QString::number(useStatus) } });
+    return rc;
+}
+
+QList<QPair<QString, QString>> VelHalApi::placementFields(const QString &serial)
+{
+    return { { QStringLiteral("x"), QString::number(m_panorama->getBsRx(serial)) },
+             { QStringLiteral("y"), QString::number(m_panorama->getBsRy(serial)) },
+             { QStringLiteral("width"), QString::number(m_panorama->getBsWidth(serial)) },
+             { QStringLiteral("height"), QString::number(m_panorama->getBsHeight(serial)) },
+             { QStringLiteral("onlineImage"), QFileInfo(m_panorama->getBsOnlineImagePath(serial)).fileName() },
+             { QStringLiteral("offlineImage"), QFileInfo(m_panorama->getBsOfflineImagePath(serial)).fileName() },
+             { QStringLiteral("maintenanceImage"),
+               QFileInfo(m_panorama->getBsMaintenanceImagePath(serial)).fileName() },
+             { QStringLiteral("useStatus"), QString::number(m_panorama->getUseStatus(serial)) },
+             { QStringLiteral("name"), m_panorama->getBsName(serial) } };
+}
+
+SiteSnapshot VelHalApi::siteSnapshot()
+{
+    SiteSnapshot s;
+    s.exportedAt = QDateTime::currentDateTime().toString(Qt::ISODate);
+    QList<QPair<QString, QString>> names;
+    CatalogueFile::readFields("\\config\\NameTable.txt", 512, [&names](const QStringList &f) {
+        if (f.size() >= 2)
+            names.append({ f.at(0), f.at(1) });
+    });
+    s.nameTable = names;
+    for (int i = 0; i < m_bsList.count(); ++i) {
+        QBsInfo *bs = m_bsList.at(i);
+        SiteDevice d;
+        d.serial = QString::fromLatin1(bs->getSerial());
+        d.type = bs->getConfig()->DevType;
+        for (const auto &n : qAsConst(names)) {
+            if (n.first == d.serial) {
+                d.name = n.second;
+                break;
+            }
+        }
+        for (const QString &key : ConfigFields::settableKeys(d.type))
+            d.fields.insert(key, ConfigFields::valueText(*bs->getConfig(), key));
+        if (!ConfigFields::settableKeys(d.type).isEmpty())
+            s.devices.append(d);
+    }
+    for (const QSqlRecord &r : m_terminalDb->findAllRecord()) {
+        SiteTerminal t;
+        t.id = r.value(QStringLiteral("ID")).toInt();
+        t.name = r.value(QStringLiteral("Name")).toString();
+        const int status = m_terminalManager.getTerminalStatus(t.id);
+        t.status = status == TERMINAL_CALL_UNREGISTERED ? TERMINAL_CALL_NONE : status;
+        if (t.id >= 0 && t.id <= 255)
+            s.terminals.append(t);
+    }
+    for (const QString &serial : m_panorama->getAllBsSrial()) {
+        SitePlacement p;
+        p.serial = serial;
+        p.x = m_panorama->getBsRx(serial);
+        p.y = m_panorama->getBsRy(serial);
+        p.width = m_panorama->getBsWidth(serial);
+        p.height = m_panorama->getBsHeight(serial);
+        p.onlineImage = QFileInfo(m_panorama->getBsOnlineImagePath(serial)).fileName();
+        p.offlineImage = QFileInfo(m_panorama->getBsOfflineImagePath(serial)).fileName();
+        p.maintenanceImage = QFileInfo(m_panorama->getBsMaintenanceImagePath(serial)).fileName();
+        p.useStatus = m_panorama->getUseStatus(serial);
+        p.name = m_panorama->getBsName(serial);
+        s.placements.append(p);
+    }
+    SettingsStore &store = SettingsStore::shared();
+    for (const QString &key : store.allKeys()) {
+        if (!SiteFile::isSecretKey(key))
+            s.settings.insert(key, store.stringValue(key, QString(), SiteFile::MaxSettingLength));
+    }
+    return s;
+}
+
+QByteArray VelHalApi::siteFile()
+{
+    return SiteFile::toJson(siteSnapshot());
+}
+
+QList<QPair<QString, QString>> VelHalApi::siteImages()
+{
+    QList<QPair<QString, QString>> out;
+    QStringList seen;
+    auto add = [&](const QString &archiveName, const QString &path) {
+        if (path.isEmpty() || seen.contains(archiveName) || !QFileInfo(path).isFile())
+            return;
+        seen << archiveName;
+        out.append({ archiveName, path });
+    };
+    add(QStringLiteral("panorama/Map.png"), m_panorama->getBsMapBackgroundPath());
+    for (const QString &serial : m_panorama->getAllBsSrial()) {
+        for (const QString &path : { m_panorama->getBsOnlineImagePath(serial), m_panorama->getBsOfflineImagePath(serial),
+                                     m_panorama->getBsMaintenanceImagePath(serial) })
+            add(QStringLiteral("panorama/images/") + QFileInfo(path).fileName(), path);
+    }
+    return out;
 }
 
 QStringList VelHalApi::getAllBsSerial()

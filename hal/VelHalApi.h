@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QSqlRecord>
 #include <QString>
@@ -20,8 +21,11 @@ class QLog;
 class QNameTable;
 class QPanoramaInfo;
 class QRecordDb;
+class QSiteBackupSchedule;
+class QSiteHistory;
 class QTerminalDB;
 class QVoiceTap;
+struct SiteSnapshot;
 
 // The one object through which the program reaches the device link and most of the library. It owns every
 // long-lived library object, wires them together once in VelHalInitial() and forwards each operation to the
@@ -146,6 +150,20 @@ public:
     // station is announced at most this long after its 10 s of silence ran out.
     static constexpr int SupervisionIntervalMs = 1000;
 
+    // The site's history. Every change made through this facade is recorded there, with the source set by a
+    // QSiteHistory::SourceScope around the call (the page or dialog, the API client); every configuration
+    // report is compared there for changes made on the device. Opened by VelHalInitial().
+    QSiteHistory *history() const { return m_history; }
+    // Daily backups of the site file (started by VelHalInitial()).
+    QSiteBackupSchedule *backupSchedule() const { return m_backups; }
+    // Everything known of the site now: every registered device's cached configuration, the terminals with
+    // their call-control statuses, the map placements, the name table, the settings (secrets left out).
+    SiteSnapshot siteSnapshot();
+    // siteSnapshot() as the bytes of a site file.
+    QByteArray siteFile();
+    // The map and the placements' station images that exist: (name inside a site archive, path on disk).
+    QList<QPair<QString, QString>> siteImages();
+
 signals:
     // Free space crossed the floor: below it no recording file opens; recording resumes above it.
     void storageFloorChanged(bool belowFloor);
@@ -195,6 +213,16 @@ private:
     QAutoCheckStorageSpace *m_storageWatchdog;
     QPanoramaInfo *m_panorama;
     QNameTable *m_nameTable = nullptr;
+    QSiteHistory *m_history;
+    QSiteBackupSchedule *m_backups;
+
+    void onReportForHistory(char *serial, PBS_CONFIG cfg);
+    QList<QPair<QString, QString>> placementFields(const QString &serial);
+    void flushPlacementDelete();
+    // A placement deleted and added again in one pass (the editor replaces rows) is one change.
+    QString m_deletedPlacement;
+    QList<QPair<QString, QString>> m_deletedPlacementFields;
+    QString m_deletedPlacementSource;
 
     QTimer m_supervision;
     quint64 m_recordingsWritten = 0;

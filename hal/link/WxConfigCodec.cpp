@@ -373,4 +373,34 @@ int encodeConfig(int devType, const char *serial, const BS_CONFIG &cfg, char *ou
     return w.used + 1;
 }
 
+const char *const *settableKeys(int devType)
+{
+    const TypeCodec *codec = codecFor(devType);
+    return codec ? codec->sendKeys : nullptr;
+}
+
+bool isAddressKey(const char *key)
+{
+    const Field *f = key ? fieldByName(key) : nullptr;
+    return f && f->kind != Kind::Int;
+}
+
+bool fieldBits(const BS_CONFIG &cfg, const char *key, quint32 *bits)
+{
+    const Field *f = key ? fieldByName(key) : nullptr;
+    if (!f || !bits)
+        return false;
+    std::memcpy(bits, reinterpret_cast<const char *>(&cfg) + f->offset, sizeof *bits);
+    return true;
+}
+
+bool setFieldBits(BS_CONFIG *cfg, const char *key, quint32 bits)
+{
+    const Field *f = key ? fieldByName(key) : nullptr;
+    if (!f || !cfg)
+        return false;
+    std::memcpy(reinterpret_cast<char *>(cfg) + f->offset, &bits, sizeof bits);
+    return true;
+}
+
 } // namespace WxConfigCodec

@@ -29,4 +29,14 @@ VELHALAPI_EXPORT bool decodeReport(const char *text, int length, char *serial, B
 // configuration text or when `capacity` is too small.
 VELHALAPI_EXPORT int encodeConfig(int devType, const char *serial, const BS_CONFIG &cfg, char *out, int capacity);
 
+// Keys a configuration set of `devType` carries, in the order it sends them, NULL-terminated; null for a
+// type without a configuration text. These are the fields an operator can change.
+VELHALAPI_EXPORT const char *const *settableKeys(int devType);
+// Whether `key` names an IPv4 field (shown dotted, network byte order in the record).
+VELHALAPI_EXPORT bool isAddressKey(const char *key);
+// The raw 32 bits of field `key`; false for a key the record does not have.
+VELHALAPI_EXPORT bool fieldBits(const BS_CONFIG &cfg, const char *key, quint32 *bits);
+// Writes the raw 32 bits of field `key`; false (record untouched) for a key the record does not have.
+VELHALAPI_EXPORT bool setFieldBits(BS_CONFIG *cfg, const char *key, quint32 bits);
+
 } // namespace WxConfigCodec

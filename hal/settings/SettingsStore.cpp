@@ -146,6 +146,7 @@ QString SettingsStore::stringValue(const QString &key, const QString &defaultVal
 
 bool SettingsStore::setValue(const QString &key, const QVariant &value, bool secret)
 {
+    const QVariant before = m_settings->value(key);
     m_settings->setValue(key, value);
     m_settings->sync();
     restrictPermissions();
@@ -158,7 +159,19 @@ bool SettingsStore::setValue(const QString &key, const QVariant &value, bool sec
     else
         qCDebug(lcSettings).noquote() << "setting" << key << "=" << value.toString();
     m_reportedKeys.removeAll(key);
+    if (m_observer && before.toString() != value.toString())
+        m_observer(key, before, value, secret);
     return true;
+}
+
+QStringList SettingsStore::allKeys() const
+{
+    return m_settings->allKeys();
+}
+
+void SettingsStore::setChangeObserver(ChangeObserver observer)
+{
+    m_observer = std::move(observer);
 }
 
 void SettingsStore::remove(const QString &key)

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 // The program's one settings store: an INI file in the data directory ("VelMs.ini"). Every feature keeps
@@ -49,6 +50,14 @@ public:
     bool setValue(const QString &key, const QVariant &value, bool secret = false);
     void remove(const QString &key);
     QStringList childKeys(const QString &group) const;
+    // Every key of the file ("section/name").
+    QStringList allKeys() const;
+
+    // Called after each value written through setValue() that changed it (the history records settings
+    // changes through it). One observer per store; an empty function removes it.
+    using ChangeObserver
+        = std::function<void(const QString &key, const QVariant &before, const QVariant &after, bool secret)>;
+    void setChangeObserver(ChangeObserver observer);
 
     // Human-readable texts of the bad values found so far (key, what was wrong, the default used), each
     // key once. The UI shows them once at start.
@@ -63,4 +72,5 @@ private:
     std::unique_ptr<QSettings> m_settings;
     QStringList m_problems;
     QStringList m_reportedKeys;
+    ChangeObserver m_observer;
 };

@@ -2,6 +2,7 @@
 #include "ApiTokens.h"
 #include "QApiServer.h"
 #include "VelHalApi.h"
+#include "history/QSiteHistory.h"
 #include "support/LinkPort.h"
 #include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
@@ -446,6 +447,13 @@ void tst_QApiServer::partialConfigurationIsSentWhole()
     QCOMPARE(sent.value("JBDepth").toInt(), 80);
     QCOMPARE(a.json().value("changed").toArray(), QJsonArray({ "Channel", "Gateway" }));
     QCOMPARE(m_hal->getBsConfig(serial)->Channel, 9);
+    // The site history names the API client as the source of the change.
+    QSiteHistory::Filter sets;
+    sets.kinds = QStringList { QSiteHistory::KindConfigSet };
+    const QList<HistoryEntry> recorded = m_hal->history()->entries(sets);
+    QCOMPARE(recorded.size(), 1);
+    QCOMPARE(recorded.first().source, QStringLiteral("API 127.0.0.1"));
+    QCOMPARE(recorded.first().changes.first().key, QStringLiteral("Channel"));
 }
 
 void tst_QApiServer::terminalsAddSetRemove()

@@ -496,6 +496,8 @@ QString SimEngine::commandHelp()
         "  report <dev|all>                  send a configuration report now\n"
         "  silence <dev|all>                 stop answering and reporting (the device seems off)\n"
         "  resume <dev|all>                  answer again and report at once\n"
+        "  local <dev> <Key>=<value> ...     change values on the device itself (as its front panel would)\n"
+        "                                    and report them\n"
         "  talk <dev> <zone> <group> <seconds> [proxy] [spurt <ms> pause <ms>] [tone <hz> | file <path>]\n"
         "                                    relay voice on one talk path\n"
         "  stop                              end every talk\n"
@@ -536,6 +538,22 @@ void SimEngine::command(const QByteArray &line)
             if (cmd != "silence")
                 queueReport(i, cmd == "resume" ? "resume" : "command");
         }
+    } else if (cmd == "local" && w.size() >= 3) {
+        const int idx = findDevice(w.at(1));
+        if (idx < 0)
+            return bad(QStringLiteral("no such device"));
+        SimDevice &d = m_devices[idx];
+        QStringList changed;
+        for (int i = 2; i < w.size(); ++i) {
+            const int eq = w.at(i).indexOf('=');
+            const QByteArray key = eq > 0 ? w.at(i).left(eq) : QByteArray();
+            if (!d.values.contains(key))
+                return bad(QStringLiteral("no key %1 on this device").arg(QString::fromLatin1(key)));
+            d.values[key] = w.at(i).mid(eq + 1);
+            changed << QString::fromLatin1(w.at(i));
+        }
+        print(QStringLiteral("local serial=%1 changed=%2").arg(QString::fromLatin1(d.serial), changed.join(',')));
+        queueReport(idx, "local");
     } else if (cmd == "talk" && w.size() >= 5) {
         SimTalkPlan plan;
         bool ok1, ok2, ok3;

@@ -2,6 +2,9 @@
 
 #include "shell/HalApiGlobal.h"
 #include "VelHalApi.h"
+#include "history/QSiteHistory.h"
+#include <QCoreApplication>
+
 
 PBS_CONFIG QDevCfgLink::getBsConfig(char *serial)
 {
@@ -10,7 +13,10 @@ PBS_CONFIG QDevCfgLink::getBsConfig(char *serial)
 
 int QDevCfgLink::setBsConfig(char *serial, PBS_CONFIG cfg)
 {
-    return g_halApi ? g_halApi->setBsConfig(serial, cfg) : -1;
+    if (!g_halApi)
+        return -1;
+    const QSiteHistory::SourceScope source(g_halApi->history(), QCoreApplication::translate("QDevCfgLink", "设备配置"));
+    return g_halApi->setBsConfig(serial, cfg);
 }
 
 int QDevCfgLink::getBsStatus(char *serial)

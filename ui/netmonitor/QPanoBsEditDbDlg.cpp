@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QMenu>
+#include "history/QSiteHistory.h"
 
 QPanoBsEditDbDlg::QPanoBsEditDbDlg(QWidget *parent)
     : QDialog(parent)
@@ -116,6 +117,7 @@ void QPanoBsEditDbDlg::on_actDelete_triggered()
     QTableWidgetItem *item = ui->m_tablePanoBs->currentItem();
     if (!item)
         return;
+    const QSiteHistory::SourceScope source(g_halApi->history(), tr("联网管理"));
     g_halApi->DeletePanoBs(item->data(Qt::UserRole).toString());
     refreshTable();
 }

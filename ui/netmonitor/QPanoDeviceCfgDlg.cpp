@@ -7,6 +7,7 @@
 #include "VelHalApi.h"
 
 #include <QMessageBox>
+#include "history/QSiteHistory.h"
 
 QPanoDeviceCfgDlg::QPanoDeviceCfgDlg(QString serial, QWidget *parent)
     : QDialog(parent)
@@ -62,6 +63,7 @@ void QPanoDeviceCfgDlg::on_m_btnSet_clicked()
         }
     }
     const QString serial = ui->m_editSerial->text();
+    const QSiteHistory::SourceScope source(g_halApi->history(), tr("联网管理"));
     // A serial already on the map has its row replaced, so the table keeps one row per serial.
     g_halApi->DeletePanoBs(serial);
     g_halApi->AddPanoBs(serial, ui->m_editX->text().toInt(), ui->m_editY->text().toInt(),

@@ -12,6 +12,10 @@
 #include "HalApiGlobal.h"
 #include "QAppDir.h"
 #include "settings/SettingsStore.h"
+#include "history/QHistorySettingsSection.h"
+#include "history/QSiteExportDlg.h"
+#include "history/QSiteHistoryDlg.h"
+#include "history/QSiteImportDlg.h"
 #include "VelHalApi.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -33,6 +37,24 @@ MainWindow::MainWindow(QWidget *parent)
     ui->widgetTitle->setMainWindow(this);
     ui->widgetTitle->setTitleText(tr(" VelMs管理软件 v1.0.1.0"));
     connect(ui->widgetTitle, &QWTitle::settingsRequested, this, &MainWindow::openSystemSettings);
+    connect(ui->widgetTitle, &QWTitle::historyRequested, this, [this]() {
+        if (!g_halApi)
+            return;
+        QSiteHistoryDlg dlg(g_halApi->history(), this);
+        dlg.exec();
+    });
+    connect(ui->widgetTitle, &QWTitle::exportRequested, this, [this]() {
+        if (!g_halApi)
+            return;
+        QSiteExportDlg dlg(g_halApi, this);
+        dlg.exec();
+    });
+    connect(ui->widgetTitle, &QWTitle::importRequested, this, [this]() {
+        if (!g_halApi)
+            return;
+        QSiteImportDlg dlg(g_halApi, QSiteRestore::DefaultConfirmTimeoutMs, this);
+        dlg.exec();
+    });
 
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setOffset(0, 0);
@@ -66,6 +88,7 @@ QSystemSettingsDlg *MainWindow::openSystemSettings()
     // One line per section; each feature's section class lives in its own folder.
     dlg->addSection(new QGeneralSettingsSection(QAppDir::path(), granted, wanted));
     dlg->addSection(new QRetentionSettingsSection);
+    dlg->addSection(new QHistorySettingsSection);
     dlg->setWindowModality(Qt::ApplicationModal);
     dlg->open();
     return dlg;

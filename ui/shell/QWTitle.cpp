@@ -3,8 +3,11 @@
 
 #include "MainWindow.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPushButton>
 
 QWTitle::QWTitle(QWidget *parent)
     : QWidget(parent)
@@ -12,6 +15,31 @@ QWTitle::QWTitle(QWidget *parent)
 {
     ui->setupUi(this);
     ui->labTitle_2->setPixmap(QPixmap(QStringLiteral(":/images/images/logo.png")));
+
+    // The site history buttons sit in the spacer's cell, right-aligned before the window buttons.
+    if (QLayoutItem *spacer = ui->gridLayout->itemAtPosition(0, 3)) {
+        ui->gridLayout->removeItem(spacer);
+        delete spacer;
+    }
+    auto *row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addStretch();
+    auto addButton = [this, row](const QString &text, const char *name, void (QWTitle::*signal)()) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(30);
+        b->setStyleSheet(QStringLiteral("QPushButton#%1 {border: none; color: rgb(60, 60, 60); padding: 0 8px;}"
+                                        "QPushButton#%1:hover {color: rgb(0, 104, 183);}")
+                             .arg(b->objectName()));
+        connect(b, &QPushButton::clicked, this, signal);
+        row->addWidget(b);
+    };
+    addButton(tr("操作记录"), "btnHistory", &QWTitle::historyRequested);
+    addButton(tr("导出站点配置"), "btnExportSite", &QWTitle::exportRequested);
+    addButton(tr("导入站点配置"), "btnImportSite", &QWTitle::importRequested);
+    row->addSpacing(16);
+    ui->gridLayout->addLayout(row, 0, 3);
 }
 
 QWTitle::~QWTitle()

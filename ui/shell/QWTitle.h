@@ -20,6 +20,12 @@ public:
     void setMainWindow(MainWindow *window);
     void setTitleText(QString text);
 
+signals:
+    // The site history buttons: 操作记录, 导出站点配置, 导入站点配置.
+    void historyRequested();
+    void exportRequested();
+    void importRequested();
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -12,6 +12,7 @@
 #include <QSpacerItem>
 #include <QSqlRecord>
 #include <QVariant>
+#include "history/QSiteHistory.h"
 
 namespace {
 constexpr int kBroadcastMs = 1000;
@@ -94,14 +95,21 @@ void QTerminalCallCtrl::on_btnAddTerminal_clicked()
         return;
     if (store->insert(id, name) < 0)
         return;
-    if (g_halApi)
+    if (g_halApi) {
         g_halApi->addTerminalToManager(unsigned(id));
+        g_halApi->history()->record(QSiteHistory::KindTerminalAdd, QString::number(id),
+                                    { { QStringLiteral("name"), QString(), name } }, tr("终端控制"));
+    }
     addTile(id, name);
 }
 
 void QTerminalCallCtrl::on_terminalDelete(int devID)
 {
+    const QString name = store->findNameByID(devID);
     store->remove(devID);
+    if (g_halApi)
+        g_halApi->history()->record(QSiteHistory::KindTerminalRemove, QString::number(devID),
+                                    { { QStringLiteral("name"), name, QString() } }, tr("终端控制"));
     for (int j = tileList.size() - 1; j >= 0; --j) {
         QTerminalCallItem *tile = tileList.at(j);
         if (tile->getID() != devID)

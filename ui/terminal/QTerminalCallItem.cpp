@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QMessageBox>
 #include <QPainter>
+#include "history/QSiteHistory.h"
 
 QTerminalCallItem::QTerminalCallItem(int ID, QString name, QWidget *parent)
     : QWidget(parent)
@@ -50,8 +51,10 @@ void QTerminalCallItem::switchStatus(int (*next)(int))
     if (!g_halApi)
         return;
     const int status = g_halApi->getTerminalStatusByID(unsigned(ID));
-    if (TerminalCallState::isSwitchable(status))
+    if (TerminalCallState::isSwitchable(status)) {
+        const QSiteHistory::SourceScope source(g_halApi->history(), tr("终端控制"));
         g_halApi->setTerminalStatusByID(unsigned(ID), TERMINAL_CALL_STATUS(next(status)));
+    }
     applyStatus(g_halApi->getTerminalStatusByID(unsigned(ID)));
 }
 

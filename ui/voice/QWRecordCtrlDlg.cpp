@@ -4,6 +4,7 @@
 #include "shell/HalApiGlobal.h"
 #include "RecordTimeText.h"
 #include "VelHalApi.h"
+#include "history/QSiteHistory.h"
 
 namespace {
 constexpr int kRecordTimerMs = 500;
@@ -42,6 +43,7 @@ void QWRecordCtrlDlg::on_btnVoiceRecordCtrl_clicked()
 {
     if (!g_halApi)
         return;
+    const QSiteHistory::SourceScope source(g_halApi->history(), tr("录音开关"));
     // The library holds the truth; the image only follows what it answered before the click.
     if (g_halApi->getReocrdStatus() != 0) {
         showRecording(false);

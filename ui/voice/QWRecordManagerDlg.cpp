@@ -29,6 +29,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
+#include "shell/HalApiGlobal.h"
+#include "history/QSiteHistory.h"
+#include "VelHalApi.h"
 
 Q_LOGGING_CATEGORY(lcRecordUi, "velms.ui.voice")
 
@@ -409,6 +412,9 @@ void QWRecordManagerDlg::deleteRecording(int row)
     const QString path = recordingPath(row);
     if (!path.isEmpty())
         QFile::remove(path);
+    if (g_halApi)
+        g_halApi->history()->record(QSiteHistory::KindRecordingsDelete, QString::number(devID),
+                                    { { QStringLiteral("recording"), rawCell(row, ColTime), QString() } }, tr("录音管理"));
 }
 
 void QWRecordManagerDlg::on_actDelte_triggered()

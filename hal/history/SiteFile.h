@@ -1,0 +1,77 @@
+#pragma once
+
+// The site file: one versioned JSON document with everything the program knows of a site (each device's
+// last reported configuration, the terminals, the map placements, the name table, the settings without
+// secrets). Pure functions: a snapshot to bytes and back. Reading checks every value where it enters, so
+// that a restore never starts from a half-understood file.
+
+#include "VelHalApiGlobal.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+struct SiteDevice
+{
+    QString serial;
+    int type = 0;
+    QString name;
+    QMap<QString, QString> fields; // key -> value text (decimal, or dotted for addresses)
+};
+
+struct SiteTerminal
+{
+    int id = 0;
+    QString name;
+    int status = 1; // a TERMINAL_CALL_STATUS value
+};
+
+struct SitePlacement
+{
+    QString serial;
+    int x = 0, y = 0, width = 0, height = 0;
+    QString onlineImage, offlineImage, maintenanceImage;
+    int useStatus = 1;
+    QString name;
+    bool operator==(const SitePlacement &o) const;
+    bool operator!=(const SitePlacement &o) const { return !(*this == o); }
+};
+
+struct SiteSnapshot
+{
+    QString exportedAt; // ISO 8601, informative only
+    QList<SiteDevice> devices;
+    QList<SiteTerminal> terminals;
+    QList<SitePlacement> placements;
+    QList<QPair<QString, QString>> nameTable; // serial, name
+    QMap<QString, QVariant> settings;
+};
+
+namespace SiteFile {
+
+constexpr int FormatVersion = 1;
+// Bounds of what a file may hold: a site is at most the registry's 1000 stations; everything larger is
+// not a file this program wrote.
+constexpr qint64 MaxFileBytes = 8 * 1024 * 1024;
+constexpr int MaxDevices = 1000;
+constexpr int MaxTerminals = 256;
+constexpr int MaxPlacements = 1000;
+constexpr int MaxNameEntries = 10000;
+constexpr int MaxSettings = 1000;
+constexpr int MaxTextLength = 256;
+constexpr int MaxSettingLength = 4096;
+constexpr int MaxCoordinate = 100000;
+
+VELHALAPI_EXPORT QByteArray toJson(const SiteSnapshot &snapshot);
+// Reads a site file; false with a message naming the problem (in Chinese, for the operator), and `out`
+// untouched, when anything in it is wrong: not JSON, another format or version, a value of the wrong type
+// or out of range, an unknown key, too large, an image name that is a path.
+VELHALAPI_EXPORT bool parse(const QByteArray &bytes, SiteSnapshot *out, QString *error);
+// Whether a settings key names a secret (never exported): tokens, passwords, keys.
+VELHALAPI_EXPORT bool isSecretKey(const QString &key);
+// Whether `name` is a bare image file name (no folder, no way out of the image folder).
+VELHALAPI_EXPORT bool isPlainFileName(const QString &name);
+
+} // namespace SiteFile

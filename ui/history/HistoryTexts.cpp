@@ -1,0 +1,174 @@
+#include "HistoryTexts.h"
+
+#include "history/QSiteHistory.h"
+#include "history/QSiteRestore.h"
+
+#include <QCoreApplication>
+
+namespace HistoryTexts {
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("HistoryTexts", text);
+}
+} // namespace
+
+QString fieldName(const QString &key)
+{
+    struct Name
+    {
+        const char *key;
+        const char *text;
+    };
+    // The labels of the configuration dialogs, without their colons.
+    static const Name names[] = {
+        { "Channel", QT_TRANSLATE_NOOP("HistoryTexts", "频道") },
+        { "CallMagic", QT_TRANSLATE_NOOP("HistoryTexts", "通讯密码") },
+        { "ZoneMagic", QT_TRANSLATE_NOOP("HistoryTexts", "区域密码") },
+        { "ScenarioType", QT_TRANSLATE_NOOP("HistoryTexts", "场景声等级") },
+        { "SilenceThreshold", QT_TRANSLATE_NOOP("HistoryTexts", "背景声等级") },
+        { "SilenceSuppress", QT_TRANSLATE_NOOP("HistoryTexts", "静音抑制") },
+        { "RunningMode", QT_TRANSLATE_NOOP("HistoryTexts", "运行模式") },
+        { "WirelessRepeat", QT_TRANSLATE_NOOP("HistoryTexts", "无线中继") },
+        { "SwitcherBand", QT_TRANSLATE_NOOP("HistoryTexts", "切换台品牌") },
+        { "SwitcherModel", QT_TRANSLATE_NOOP("HistoryTexts", "切换台型号") },
+        { "DhcpEnable", QT_TRANSLATE_NOOP("HistoryTexts", "DHCP") },
+        { "TallyType", QT_TRANSLATE_NOOP("HistoryTexts", "Tally类型") },
+        { "TallyGpioType", QT_TRANSLATE_NOOP("HistoryTexts", "Tally GPIO") },
+        { "JBDepth", QT_TRANSLATE_NOOP("HistoryTexts", "缓冲深度") },
+        { "NetworkSync", QT_TRANSLATE_NOOP("HistoryTexts", "网络同步") },
+        { "GroupModeInitial", QT_TRANSLATE_NOOP("HistoryTexts", "分组模式") },
+        { "NwTallyEnable", QT_TRANSLATE_NOOP("HistoryTexts", "网络Tally") },
+        { "IPAddress", QT_TRANSLATE_NOOP("HistoryTexts", "IP地址") },
+        { "Netmask", QT_TRANSLATE_NOOP("HistoryTexts", "网络掩码") },
+        { "Gateway", QT_TRANSLATE_NOOP("HistoryTexts", "网关地址") },
+        { "ManagerIp", QT_TRANSLATE_NOOP("HistoryTexts", "服务器IP") },
+        { "AtemIp", QT_TRANSLATE_NOOP("HistoryTexts", "BMD IP") },
+        { "AtemPort", QT_TRANSLATE_NOOP("HistoryTexts", "切换台端口") },
+        { "Proxy", QT_TRANSLATE_NOOP("HistoryTexts", "代理服务器1") },
+        { "Proxy2", QT_TRANSLATE_NOOP("HistoryTexts", "代理服务器2") },
+        { "Proxy3", QT_TRANSLATE_NOOP("HistoryTexts", "代理服务器3") },
+        { "GroupId", QT_TRANSLATE_NOOP("HistoryTexts", "组号") },
+        { "LocalId", QT_TRANSLATE_NOOP("HistoryTexts", "分机号") },
+        { "name", QT_TRANSLATE_NOOP("HistoryTexts", "名称") },
+        { "status", QT_TRANSLATE_NOOP("HistoryTexts", "通话状态") },
+        { "recording", QT_TRANSLATE_NOOP("HistoryTexts", "录音") },
+        { "x", QT_TRANSLATE_NOOP("HistoryTexts", "X坐标") },
+        { "y", QT_TRANSLATE_NOOP("HistoryTexts", "Y坐标") },
+        { "width", QT_TRANSLATE_NOOP("HistoryTexts", "宽度") },
+        { "height", QT_TRANSLATE_NOOP("HistoryTexts", "高度") },
+        { "onlineImage", QT_TRANSLATE_NOOP("HistoryTexts", "在线图片") },
+        { "offlineImage", QT_TRANSLATE_NOOP("HistoryTexts", "离线图片") },
+        { "maintenanceImage", QT_TRANSLATE_NOOP("HistoryTexts", "维护图片") },
+        { "useStatus", QT_TRANSLATE_NOOP("HistoryTexts", "使用状态") },
+    };
+    for (const Name &n : names) {
+        if (key == QLatin1String(n.key))
+            return tr(n.text);
+    }
+    return key;
+}
+
+QString kindName(const QString &kind)
+{
+    struct Name
+    {
+        const char *kind;
+        const char *text;
+    };
+    static const Name names[] = {
+        { QSiteHistory::KindConfigSet, QT_TRANSLATE_NOOP("HistoryTexts", "设备配置") },
+        { QSiteHistory::KindDeviceChange, QT_TRANSLATE_NOOP("HistoryTexts", "设备端修改") },
+        { QSiteHistory::KindTerminalAdd, QT_TRANSLATE_NOOP("HistoryTexts", "添加终端") },
+        { QSiteHistory::KindTerminalRemove, QT_TRANSLATE_NOOP("HistoryTexts", "删除终端") },
+        { QSiteHistory::KindTerminalStatus, QT_TRANSLATE_NOOP("HistoryTexts", "终端通话状态") },
+        { QSiteHistory::KindPlacementAdd, QT_TRANSLATE_NOOP("HistoryTexts", "添加地图位置") },
+        { QSiteHistory::KindPlacementChange, QT_TRANSLATE_NOOP("HistoryTexts", "修改地图位置") },
+        { QSiteHistory::KindPlacementDelete, QT_TRANSLATE_NOOP("HistoryTexts", "删除地图位置") },
+        { QSiteHistory::KindRecordingSwitch, QT_TRANSLATE_NOOP("HistoryTexts", "录音开关") },
+        { QSiteHistory::KindRecordingsDelete, QT_TRANSLATE_NOOP("HistoryTexts", "删除录音") },
+        { QSiteHistory::KindSettingsChange, QT_TRANSLATE_NOOP("HistoryTexts", "修改设置") },
+        { QSiteHistory::KindRestore, QT_TRANSLATE_NOOP("HistoryTexts", "恢复站点配置") },
+    };
+    for (const Name &n : names) {
+        if (kind == QLatin1String(n.kind))
+            return tr(n.text);
+    }
+    return kind;
+}
+
+QString restoreKindName(int kind)
+{
+    switch (kind) {
+    case RestoreItem::Device:
+        return tr("设备配置");
+    case RestoreItem::TerminalAdd:
+        return tr("添加终端");
+    case RestoreItem::TerminalRemove:
+        return tr("删除终端");
+    case RestoreItem::TerminalChange:
+        return tr("修改终端");
+    case RestoreItem::PlacementAdd:
+        return tr("添加地图位置");
+    case RestoreItem::PlacementRemove:
+        return tr("删除地图位置");
+    case RestoreItem::PlacementChange:
+        return tr("修改地图位置");
+    default:
+        return QString::number(kind);
+    }
+}
+
+QString presenceName(int presence)
+{
+    switch (presence) {
+    case RestoreItem::Online:
+        return tr("在线");
+    case RestoreItem::Offline:
+        return tr("离线");
+    default:
+        return tr("未知设备");
+    }
+}
+
+QString outcomeName(int outcome)
+{
+    switch (outcome) {
+    case QSiteRestore::Waiting:
+        return tr("等待确认");
+    case QSiteRestore::Confirmed:
+        return tr("已确认");
+    case QSiteRestore::NotConfirmed:
+        return tr("超时未确认");
+    case QSiteRestore::Offline:
+        return tr("离线");
+    case QSiteRestore::Applied:
+        return tr("已应用");
+    case QSiteRestore::Failed:
+        return tr("失败");
+    case QSiteRestore::Skipped:
+        return tr("未选择");
+    default:
+        return QString();
+    }
+}
+
+QString valueText(const QString &key, const QString &value)
+{
+    if (key == QLatin1String("status")) {
+        static const char *const statuses[] = {
+            QT_TRANSLATE_NOOP("HistoryTexts", "未注册"), QT_TRANSLATE_NOOP("HistoryTexts", "无"),
+            QT_TRANSLATE_NOOP("HistoryTexts", "发送"), QT_TRANSLATE_NOOP("HistoryTexts", "接收"),
+            QT_TRANSLATE_NOOP("HistoryTexts", "发送和接收"),
+        };
+        bool ok = false;
+        const int s = value.toInt(&ok);
+        if (ok && s >= 0 && s <= 4)
+            return tr(statuses[s]);
+    }
+    if (key == QLatin1String("recording") && (value == QLatin1String("0") || value == QLatin1String("1")))
+        return value == QLatin1String("1") ? tr("开") : tr("关");
+    return value;
+}
+
+} // namespace HistoryTexts

@@ -1,0 +1,221 @@
+#include "QSiteImportDlg.h"
+
+#include "HistoryTexts.h"
+#include "history/SiteArchive.h"
+#include "history/SiteFile.h"
+#include "VelHalApi.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSet>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int ItemRole = Qt::UserRole + 1;
+} // namespace
+
+QSiteImportDlg::QSiteImportDlg(VelHalApi *api, int confirmTimeoutMs, QWidget *parent)
+    : QHistoryFrameDlg(QStringLiteral("QSiteImportDlg"), tr("导入站点配置"), parent)
+    , m_api(api)
+    , m_restore(new QSiteRestore(api, confirmTimeoutMs, this))
+{
+    resize(1100, 680);
+    auto *top = new QHBoxLayout;
+    m_summary = new QLabel(tr("请选择站点配置文件。应用前不会发送任何配置。"), this);
+    m_summary->setWordWrap(true);
+    top->addWidget(m_summary, 1);
+    QPushButton *open = styledButton(tr("打开文件..."), QStringLiteral("btnOpen"), this);
+    top->addWidget(open);
+    body()->addLayout(top);
+
+    m_table = new QTableWidget(0, 8, this);
+    m_table->setHorizontalHeaderLabels(
+        { tr("应用"), tr("类型"), tr("对象"), tr("状态"), tr("字段"), tr("当前"), tr("文件"), tr("结果") });
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->verticalHeader()->setVisible(false);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    body()->addWidget(m_table, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_apply = styledButton(tr("应用所选"), QStringLiteral("btnApply"), this);
+    m_apply->setEnabled(false);
+    buttons->addWidget(m_apply);
+    buttons->addStretch();
+    body()->addLayout(buttons);
+
+    connect(open, &QPushButton::clicked, this, &QSiteImportDlg::onOpenClicked);
+    connect(m_apply, &QPushButton::clicked, this, &QSiteImportDlg::apply);
+    connect(m_restore, &QSiteRestore::itemChanged, this, &QSiteImportDlg::onItemChanged);
+    connect(m_restore, &QSiteRestore::finished, this, [this]() {
+        int confirmed = 0, other = 0;
+        for (int i = 0; i < m_restore->outcomes().size(); ++i) {
+            const int o = m_restore->outcomes().at(i);
+            if (o == QSiteRestore::Confirmed || o == QSiteRestore::Applied)
+                ++confirmed;
+            else if (o != QSiteRestore::Skipped)
+                ++other;
+        }
+        m_summary->setText(tr("恢复完成：%1 项成功，%2 项未确认、离线或失败。").arg(confirmed).arg(other));
+    });
+}
+
+bool QSiteImportDlg::loadFile(const QString &path)
+{
+    m_plan.clear();
+    m_error.clear();
+    m_apply->setEnabled(false);
+    QByteArray bytes;
+    QFile f(path);
+    if (path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
+        if (!SiteArchive::names(path).contains(QStringLiteral("site.json")))
+            m_error = tr("zip 文件中没有 site.json");
+        else if ((bytes = SiteArchive::read(path, QStringLiteral("site.json"), SiteFile::MaxFileBytes)).isEmpty())
+            m_error = tr("zip 文件中的 site.json 过大或无法读取");
+    } else if (!f.open(QIODevice::ReadOnly)) {
+        m_error = tr("无法打开 %1：%2").arg(path, f.errorString());
+    } else if (f.size() > SiteFile::MaxFileBytes) {
+        // Checked before reading, so that a huge file never lands in memory.
+        m_error = tr("文件过大（%1 字节，最多 %2 字节）").arg(f.size()).arg(SiteFile::MaxFileBytes);
+    } else {
+        bytes = f.readAll();
+    }
+    SiteSnapshot file;
+    if (m_error.isEmpty())
+        SiteFile::parse(bytes, &file, &m_error);
+    if (!m_error.isEmpty()) {
+        m_summary->setText(tr("无法导入 %1：%2").arg(QFileInfo(path).fileName(), m_error));
+        m_table->setRowCount(0);
+        return false;
+    }
+    m_fileName = QFileInfo(path).fileName();
+    const SiteSnapshot current = m_api->siteSnapshot();
+    QSet<QString> online;
+    for (const SiteDevice &d : current.devices) {
+        QByteArray serial = d.serial.toLatin1();
+        serial.resize(SERIAL_BUFFER_SIZE);
+        if (m_api->getBsStatus(serial.data()))
+            online.insert(d.serial.toUpper());
+    }
+    m_plan = SiteRestorePlan::plan(current, online, file);
+    fill();
+    m_summary->setText(tr("%1（导出于 %2）：%3 个设备、%4 个终端、%5 个地图位置；%6 项不同。")
+                           .arg(m_fileName, file.exportedAt)
+                           .arg(file.devices.size())
+                           .arg(file.terminals.size())
+                           .arg(file.placements.size())
+                           .arg(m_plan.size()));
+    m_apply->setEnabled(!m_plan.isEmpty());
+    return true;
+}
+
+void QSiteImportDlg::fill()
+{
+    m_table->setRowCount(0);
+    for (int i = 0; i < m_plan.size(); ++i) {
+        const RestoreItem &item = m_plan.at(i);
+        QList<FieldChange> rows = item.changes;
+        if (rows.isEmpty())
+            rows.append(FieldChange());
+        for (int k = 0; k < rows.size(); ++k) {
+            const int r = m_table->rowCount();
+            m_table->insertRow(r);
+            auto *check = new QTableWidgetItem;
+            check->setData(ItemRole, i);
+            if (k == 0) {
+                const bool applicable = item.kind != RestoreItem::Device || item.presence != RestoreItem::Unknown;
+                check->setFlags(applicable ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled : Qt::NoItemFlags);
+                check->setCheckState(item.selected ? Qt::Checked : Qt::Unchecked);
+            } else {
+                check->setFlags(Qt::NoItemFlags);
+            }
+            m_table->setItem(r, 0, check);
+            const FieldChange &c = rows.at(k);
+            const QStringList cells {
+                k == 0 ? HistoryTexts::restoreKindName(item.kind) : QString(),
+                k == 0 ? item.object : QString(),
+                k == 0 && item.kind == RestoreItem::Device ? HistoryTexts::presenceName(item.presence) : QString(),
+                c.key.isEmpty() ? QString() : HistoryTexts::fieldName(c.key),
+                HistoryTexts::valueText(c.key, c.before),
+                HistoryTexts::valueText(c.key, c.after),
+                QString(),
+            };
+            for (int col = 0; col < cells.size(); ++col) {
+                auto *cell = new QTableWidgetItem(cells.at(col));
+                cell->setData(ItemRole, i);
+                if (col == 2 && item.kind == RestoreItem::Device && item.presence != RestoreItem::Online)
+                    cell->setForeground(QColor(180, 60, 40));
+                m_table->setItem(r, col + 1, cell);
+            }
+        }
+    }
+    m_table->resizeColumnsToContents();
+}
+
+bool QSiteImportDlg::setSelected(const QString &object, bool selected)
+{
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        QTableWidgetItem *check = m_table->item(r, 0);
+        const int i = check->data(ItemRole).toInt();
+        if (m_plan.at(i).object == object && (check->flags() & Qt::ItemIsUserCheckable)) {
+            check->setCheckState(selected ? Qt::Checked : Qt::Unchecked);
+            return true;
+        }
+    }
+    return false;
+}
+
+void QSiteImportDlg::apply()
+{
+    if (m_plan.isEmpty() || m_restore->isRunning())
+        return;
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        QTableWidgetItem *check = m_table->item(r, 0);
+        if (check->flags() & Qt::ItemIsUserCheckable)
+            m_plan[check->data(ItemRole).toInt()].selected = check->checkState() == Qt::Checked;
+    }
+    m_apply->setEnabled(false);
+    m_summary->setText(tr("正在应用，等待设备确认……"));
+    m_restore->start(m_plan, m_fileName);
+}
+
+void QSiteImportDlg::onItemChanged(int index, int outcome)
+{
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        QTableWidgetItem *cell = m_table->item(r, ColumnResult);
+        if (cell && cell->data(ItemRole).toInt() == index && !m_table->item(r, 2)->text().isEmpty()) {
+            cell->setText(HistoryTexts::outcomeName(outcome));
+            const bool good = outcome == QSiteRestore::Confirmed || outcome == QSiteRestore::Applied;
+            const bool bad = outcome == QSiteRestore::NotConfirmed || outcome == QSiteRestore::Offline
+                || outcome == QSiteRestore::Failed;
+            cell->setForeground(good ? QColor(30, 130, 60) : bad ? QColor(180, 60, 40) : QColor(90, 90, 90));
+        }
+    }
+}
+
+QString QSiteImportDlg::resultOf(const QString &object) const
+{
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        if (m_table->item(r, 2)->text() == object)
+            return m_table->item(r, ColumnResult)->text();
+    }
+    return QString();
+}
+
+void QSiteImportDlg::onOpenClicked()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("导入站点配置"), QString(),
+                                                      tr("站点配置 (*.json *.zip)"));
+    if (path.isEmpty())
+        return;
+    if (!loadFile(path))
+        QMessageBox::warning(this, tr("警告"), tr("无法导入：%1\n未应用任何更改。").arg(m_error));
+}
