@@ -14,6 +14,11 @@
 
 #include <cstring>
 
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcHistory, "velms.history")
 
 const char QSiteHistory::KindConfigSet[] = "config-set";
@@ -124,6 +129,13 @@ QString QSiteHistory::currentOperator()
         name = qEnvironmentVariable("USERNAME");
     if (name.isEmpty())
         name = qEnvironmentVariable("LOGNAME");
+#ifdef Q_OS_UNIX
+    // Started by a service manager or through sudo/ip netns exec, the environment may name nobody.
+    if (name.isEmpty()) {
+        if (const passwd *pw = getpwuid(geteuid()))
+            name = QString::fromLocal8Bit(pw->pw_name);
+    }
+#endif
     return name.left(64);
 }
 

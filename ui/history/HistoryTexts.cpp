@@ -171,4 +171,15 @@ QString valueText(const QString &key, const QString &value)
     return value;
 }
 
+QString restoreResultText(const QString &result)
+{
+    static const char *const results[] = { "pending", "waiting", "confirmed", "not-confirmed",
+                                           "offline", "applied", "failed",    "skipped" };
+    for (int i = 0; i < int(sizeof results / sizeof *results); ++i) {
+        if (result == QLatin1String(results[i]))
+            return outcomeName(i);
+    }
+    return result;
+}
+
 } // namespace HistoryTexts

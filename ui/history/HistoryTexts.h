@@ -13,5 +13,7 @@ QString presenceName(int presence);
 QString outcomeName(int outcome);
 // A field's value as the operator reads it (terminal statuses and switches by name where they have one).
 QString valueText(const QString &key, const QString &value);
+// A restore entry's per-device result ("confirmed", "offline", ...) as shown.
+QString restoreResultText(const QString &result);
 
 } // namespace HistoryTexts

@@ -127,13 +127,15 @@ void QSiteHistoryDlg::search()
                 e.object,
                 c.key.isEmpty() ? QString() : HistoryTexts::fieldName(c.key),
                 HistoryTexts::valueText(c.key, c.before),
-                HistoryTexts::valueText(c.key, c.after),
+                e.kind == QLatin1String(QSiteHistory::KindRestore) ? HistoryTexts::restoreResultText(c.after)
+                                                                   : HistoryTexts::valueText(c.key, c.after),
             };
             for (int col = 0; col < cells.size(); ++col)
                 m_table->setItem(r, col, new QTableWidgetItem(cells.at(col)));
         }
     }
     m_table->resizeColumnsToContents();
+    m_table->horizontalHeader()->setSectionResizeMode(m_table->columnCount() - 1, QHeaderView::Stretch);
 }
 
 bool QSiteHistoryDlg::exportCsv(const QString &path, QString *error)

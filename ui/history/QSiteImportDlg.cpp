@@ -158,6 +158,7 @@ void QSiteImportDlg::fill()
         }
     }
     m_table->resizeColumnsToContents();
+    m_table->horizontalHeader()->setSectionResizeMode(ColumnResult, QHeaderView::Stretch);
 }
 
 bool QSiteImportDlg::setSelected(const QString &object, bool selected)

@@ -1,0 +1,113 @@
+#include "history/QSiteHistoryDlg.h"
+#include "settings/SettingsStore.h"
+#include "support/TestAppDir.h"
+
+#include <QFile>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+// The 操作记录 view over a real trail: one row per field with the dialogs' names, filters, CSV.
+class tst_QSiteHistoryDlg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void rowsShowFieldsByTheirDialogNames();
+    void kindFilterNarrowsTheRows_data();
+    void kindFilterNarrowsTheRows();
+    void csvHoldsWhatIsShown();
+
+private:
+    QStringList row(const QTableWidget *t, int r) const;
+    std::unique_ptr<TestAppDir> m_dir;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<QSiteHistory> m_history;
+};
+
+void tst_QSiteHistoryDlg::init()
+{
+    m_dir.reset(new TestAppDir);
+    QVERIFY(m_dir->isValid());
+    m_settings.reset(new SettingsStore(m_dir->filePath("\\VelMs.ini")));
+    SettingsStore::setShared(m_settings.get());
+    m_history.reset(new QSiteHistory("dlg"));
+    QCOMPARE(m_history->open(), 0);
+    m_history->record(QSiteHistory::KindConfigSet, "0102030405060708090A0B0C",
+                      { { "Channel", "12", "9" }, { "ZoneMagic", "2866", "30" } }, "设备配置");
+    m_history->record(QSiteHistory::KindTerminalStatus, "12", { { "status", "4", "2" } }, "终端控制");
+    m_history->record(QSiteHistory::KindRestore, "site.json", { { "0102030405060708090A0B0C", "", "confirmed" } });
+}
+
+void tst_QSiteHistoryDlg::cleanup()
+{
+    m_history.reset();
+    SettingsStore::setShared(nullptr);
+    m_settings.reset();
+    m_dir.reset();
+}
+
+QStringList tst_QSiteHistoryDlg::row(const QTableWidget *t, int r) const
+{
+    QStringList cells;
+    for (int c = 2; c < t->columnCount(); ++c)
+        cells << t->item(r, c)->text();
+    return cells;
+}
+
+void tst_QSiteHistoryDlg::rowsShowFieldsByTheirDialogNames()
+{
+    QSiteHistoryDlg dlg(m_history.get());
+    const QTableWidget *t = dlg.table();
+    QCOMPARE(t->rowCount(), 4);
+    QCOMPARE(row(t, 0), QStringList({ "本机", "恢复站点配置", "site.json", "0102030405060708090A0B0C", "", "已确认" }));
+    QCOMPARE(row(t, 1), QStringList({ "终端控制", "终端通话状态", "12", "通话状态", "发送和接收", "发送" }));
+    QCOMPARE(row(t, 2), QStringList({ "设备配置", "设备配置", "0102030405060708090A0B0C", "频道", "12", "9" }));
+    QCOMPARE(row(t, 3), QStringList({ "设备配置", "设备配置", "0102030405060708090A0B0C", "区域密码", "2866", "30" }));
+}
+
+void tst_QSiteHistoryDlg::kindFilterNarrowsTheRows_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("every kind") << "" << "" << 4;
+    QTest::newRow("configuration sets") << QString(QSiteHistory::KindConfigSet) << "" << 2;
+    QTest::newRow("one terminal") << "" << "12" << 1;
+    QTest::newRow("a kind with no entries") << QString(QSiteHistory::KindPlacementAdd) << "" << 0;
+}
+
+void tst_QSiteHistoryDlg::kindFilterNarrowsTheRows()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, object);
+    QFETCH(int, rows);
+    QSiteHistoryDlg dlg(m_history.get());
+    dlg.setFilters(kind, object, QString());
+    dlg.search();
+    QCOMPARE(dlg.table()->rowCount(), rows);
+}
+
+void tst_QSiteHistoryDlg::csvHoldsWhatIsShown()
+{
+    QSiteHistoryDlg dlg(m_history.get());
+    dlg.setFilters(QSiteHistory::KindConfigSet, QString(), QString());
+    dlg.search();
+    const QString path = m_dir->filePath("/history.csv");
+    QString error;
+    QVERIFY2(dlg.exportCsv(path, &error), qPrintable(error));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(0).startsWith("时间,操作员,来源,类型,对象,字段,修改前,修改后"), qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).endsWith(",设备配置,设备配置,0102030405060708090A0B0C,频道,12,9"), qPrintable(lines.at(1)));
+    QVERIFY(!dlg.exportCsv(m_dir->filePath("/no/such/dir/h.csv"), &error));
+    QVERIFY(error.contains("无法写入"));
+}
+
+QTEST_MAIN(tst_QSiteHistoryDlg)
+#include "tst_QSiteHistoryDlg.moc"
