@@ -33,8 +33,13 @@ for bin in "$build"/fuzz-bin/fuzz_*; do
     artifacts="$build/artifacts/$name"
     mkdir -p "$work" "$artifacts"
     log="$build/$name.log"
-    echo "== $name: $seconds s"
-    if "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    # The stateful targets write real files per input: a shorter run keeps the whole step within minutes.
+    case "$name" in
+    fuzz_recorder | fuzz_registry) run=$((seconds < 20 ? seconds : 20)) ;;
+    *) run=$seconds ;;
+    esac
+    echo "== $name: $run s"
+    if "$bin" -max_total_time="$run" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$artifacts/" "$work" "$root/fuzz/corpus/$name" >"$log" 2>&1; then
         result=ok
     else

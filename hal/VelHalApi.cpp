@@ -208,6 +208,12 @@ bool VelHalApi::isBelowStorageFloor() const
     return m_storageWatchdog->isBelowFloor();
 }
 
+void VelHalApi::setFreeSpaceReader(std::function<qint64()> reader)
+{
+    m_storageWatchdog->setFreeBytesReader(std::move(reader));
+    m_storageWatchdog->checkFloor();
+}
+
 void VelHalApi::on_reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg)
 {
     emit reportBsConfigToUi(pSerial, pCfg);

@@ -14,6 +14,8 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 #include <QTimer>
 
 class QAutoCheckStorageSpace;
@@ -146,6 +148,9 @@ public:
     quint64 framesDroppedByBounds() const;
     // Whether free space is below the floor now (no recording file opens).
     bool isBelowStorageFloor() const;
+    // Where the storage watchdog reads the free bytes of the data volume (-1 unreadable); checked at once.
+    // The default reads the volume of the data directory.
+    void setFreeSpaceReader(std::function<qint64()> reader);
     // How often station supervision looks for stations that crossed the heartbeat limit: an offline
     // station is announced at most this long after its 10 s of silence ran out.
     static constexpr int SupervisionIntervalMs = 1000;

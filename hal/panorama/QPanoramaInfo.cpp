@@ -4,6 +4,10 @@
 #include "QAppDir.h"
 #include "QPanoramaDeviceDb.h"
 
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcPanorama)
+
 QPanoramaInfo::QPanoramaInfo()
     : m_mapBackgroundPath(QAppDir::filePath(QStringLiteral("\\panorama\\Map.png")))
     , m_db(new QPanoramaDeviceDb)
@@ -17,10 +21,27 @@ QPanoramaInfo::~QPanoramaInfo()
     delete m_db;
 }
 
+bool QPanoramaInfo::isConfinedImageName(const QString &name)
+{
+    if (name.contains(QChar(0)) || name.contains(QLatin1Char(':')))
+        return false;
+    // Sub-folders of the image folder are fine; an absolute name or a step up is not.
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+        return false;
+    const QStringList parts = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+    return !parts.contains(QStringLiteral(".."));
+}
+
 void QPanoramaInfo::syncBsPanoInfoFromDB()
 {
     ++m_revision;
-    const QString imageDir = QAppDir::filePath(QStringLiteral("\\panorama\\images\\"));
+    const QString dir = QAppDir::filePath(QStringLiteral("\\panorama\\images\\"));
+    auto imagePath = [&dir](const QString &serial, const QString &name) {
+        if (isConfinedImageName(name))
+            return dir + name;
+        qCWarning(lcPanorama) << "image name outside the panorama image folder refused for" << serial << name;
+        return QString();
+    };
     qDeleteAll(m_stations);
     m_stations.clear();
 
@@ -31,8 +52,9 @@ void QPanoramaInfo::syncBsPanoInfoFromDB()
     const int filled = m_db->findAllBs(records, count);
     for (int i = 0; i < filled; ++i) {
         const PANO_DEV_DB_RECORD &r = records[i];
-        m_stations.append(new QBsPanoramaInfo(r.serial, r.x, r.y, r.width, r.height, imageDir + r.online_image,
-                                              imageDir + r.offline_image, imageDir + r.maintenance_image,
+        m_stations.append(new QBsPanoramaInfo(r.serial, r.x, r.y, r.width, r.height,
+                                              imagePath(r.serial, r.online_image), imagePath(r.serial, r.offline_image),
+                                              imagePath(r.serial, r.maintenance_image),
                                               static_cast<PANO_DEV_DB_USE_STATUS_TYPE>(r.use_status), r.name));
     }
     QPanoramaDeviceDb::freeBsRecords(records, count);
@@ -108,6 +130,8 @@ PANO_DEV_DB_USE_STATUS_TYPE QPanoramaInfo::getUseStatus(QString serial) const
 int QPanoramaInfo::AddBs(QString serial, int x, int y, int width, int height, QString onlineImage, QString offlineImage,
                          QString maintenanceImage, PANO_DEV_DB_USE_STATUS_TYPE useStatus, QString name)
 {
+    if (!isConfinedImageName(onlineImage) || !isConfinedImageName(offlineImage) || !isConfinedImageName(maintenanceImage))
+        return ResultFailed;
     if (m_db->insertBs(serial, x, y, width, height, onlineImage, offlineImage, maintenanceImage, useStatus, name) < 0)
         return ResultFailed;
     syncBsPanoInfoFromDB();

@@ -23,6 +23,11 @@ public:
 
     void syncBsPanoInfoFromDB();
 
+    // Whether an image name from the table stays inside the panorama image folder (the table is a file anyone
+    // may edit): relative, no ".." step, no drive or NUL; sub-folders of the image folder are allowed. Empty is
+    // allowed (no image). A refused name gives an empty path when read, and AddBs refuses to store it.
+    static bool isConfinedImageName(const QString &name);
+
     QStringList getAllBsSrial() const;
     // Grows with every change of the placements (added, removed, use status, re-read): who keeps values
     // derived from them knows when to derive them again.

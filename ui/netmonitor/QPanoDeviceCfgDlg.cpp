@@ -5,6 +5,7 @@
 #include "NetMonitorLogic.h"
 #include "QFramelessPanel.h"
 #include "VelHalApi.h"
+#include "panorama/QPanoramaInfo.h"
 
 #include <QMessageBox>
 #include "history/QSiteHistory.h"
@@ -59,6 +60,14 @@ void QPanoDeviceCfgDlg::on_m_btnSet_clicked()
     for (const QLineEdit *edit : required) {
         if (edit->text().isEmpty()) {
             QMessageBox::warning(this, tr("警告"), tr("禁止存在空白。"), QMessageBox::Ok);
+            return;
+        }
+    }
+    // Image names are files in the panorama image folder, never a path to somewhere else.
+    for (const QLineEdit *edit : { ui->m_editOnlineImg, ui->m_editOfflineImg, ui->m_editMaintenanceImg }) {
+        if (!QPanoramaInfo::isConfinedImageName(edit->text())) {
+            QMessageBox::warning(this, tr("警告"), tr("图片名称只能是全景图片目录中的文件，不能是绝对路径，也不能包含“..”。"),
+                                 QMessageBox::Ok);
             return;
         }
     }

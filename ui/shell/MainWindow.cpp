@@ -8,6 +8,7 @@
 #include "settings/QGeneralSettingsSection.h"
 #include "settings/QSystemSettingsDlg.h"
 #include "voice/QRetentionSettingsSection.h"
+#include "voice/QBoundsSettingsSection.h"
 
 #include "HalApiGlobal.h"
 #include "QAppDir.h"
@@ -88,6 +89,7 @@ QSystemSettingsDlg *MainWindow::openSystemSettings()
     // One line per section; each feature's section class lives in its own folder.
     dlg->addSection(new QGeneralSettingsSection(QAppDir::path(), granted, wanted));
     dlg->addSection(new QRetentionSettingsSection);
+    dlg->addSection(new QBoundsSettingsSection);
     dlg->addSection(new QHistorySettingsSection);
     dlg->setWindowModality(Qt::ApplicationModal);
     dlg->open();

@@ -6,6 +6,9 @@
 #include "VelHalApi.h"
 #include "history/QSiteHistory.h"
 
+#include <QLabel>
+#include <QVBoxLayout>
+
 namespace {
 constexpr int kRecordTimerMs = 500;
 const char kRecordOffStyle[]
@@ -19,6 +22,20 @@ QWRecordCtrlDlg::QWRecordCtrlDlg(QWidget *parent)
     , ui(new Ui::QWRecordCtrlDlg)
 {
     ui->setupUi(this);
+    // Above the switch, where the operator looks when recordings stop; it stays until space returns.
+    m_storageAlarm = new QLabel(this);
+    m_storageAlarm->setObjectName(QStringLiteral("labStorageAlarm"));
+    m_storageAlarm->setAlignment(Qt::AlignCenter);
+    m_storageAlarm->setWordWrap(true);
+    m_storageAlarm->setStyleSheet(QStringLiteral("QLabel#labStorageAlarm { color: white; background: #c0392b; "
+                                                 "font-size: 16px; padding: 8px; }"));
+    m_storageAlarm->setText(tr("磁盘剩余空间低于下限，新的录音文件不再打开，录音已暂停；空间恢复后自动继续录音。"));
+    m_storageAlarm->hide();
+    ui->verticalLayout->insertWidget(0, m_storageAlarm);
+    if (g_halApi) {
+        connect(g_halApi, &VelHalApi::storageFloorChanged, this, &QWRecordCtrlDlg::on_storageFloorChanged);
+        on_storageFloorChanged(g_halApi->isBelowStorageFloor());
+    }
     showRecording(false);
     recordTimer.setInterval(kRecordTimerMs);
     connect(&recordTimer, &QTimer::timeout, this, &QWRecordCtrlDlg::on_recordTimerout);
@@ -55,6 +72,11 @@ void QWRecordCtrlDlg::on_btnVoiceRecordCtrl_clicked()
         startTime = m_clock->localNow();
         recordTimer.start();
     }
+}
+
+void QWRecordCtrlDlg::on_storageFloorChanged(bool belowFloor)
+{
+    m_storageAlarm->setVisible(belowFloor);
 }
 
 void QWRecordCtrlDlg::on_recordTimerout()

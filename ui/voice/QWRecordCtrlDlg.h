@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class QLabel;
+
 namespace Ui {
 class QWRecordCtrlDlg;
 }
@@ -25,6 +27,11 @@ public:
 public slots:
     void on_btnVoiceRecordCtrl_clicked();
     void on_recordTimerout();
+    // Free space fell below the floor (no recording file opens) or rose above it again.
+    void on_storageFloorChanged(bool belowFloor);
+
+    // The alarm shown while free space is below the floor.
+    QLabel *storageAlarm() const { return m_storageAlarm; }
 
 private:
     void showRecording(bool on);
@@ -33,4 +40,5 @@ private:
     QDateTime startTime;
     QTimer recordTimer;
     const Clock *m_clock = Clock::system();
+    QLabel *m_storageAlarm;
 };

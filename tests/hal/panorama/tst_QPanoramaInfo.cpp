@@ -27,6 +27,8 @@ private slots:
     void missingTableGivesEmptyModelAndFailingWrites();
     void emptyTextsStayReachable_data();
     void emptyTextsStayReachable();
+    void imageNamesStayInTheImageFolder_data();
+    void imageNamesStayInTheImageFolder();
 };
 
 namespace {
@@ -323,6 +325,40 @@ void tst_QPanoramaInfo::emptyTextsStayReachable()
     QCOMPARE(t.rows(), QStringList());
     model.syncBsPanoInfoFromDB();
     QCOMPARE(model.getAllBsSrial(), QStringList());
+}
+
+void tst_QPanoramaInfo::imageNamesStayInTheImageFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("confined");
+    QTest::newRow("file name") << "e_on.png" << true;
+    QTest::newRow("dots inside a name") << "e.on.v2.png" << true;
+    QTest::newRow("parent folder") << "../../etc/passwd" << false;
+    QTest::newRow("dot-dot alone") << ".." << false;
+    QTest::newRow("absolute path") << "/etc/shadow" << false;
+    QTest::newRow("sub-folder of the image folder") << "site\\e.png" << true;
+    QTest::newRow("dot-dot after a sub-folder") << "site\\..\\..\\VelMs.db" << false;
+    QTest::newRow("dot-dot with backslash") << "..\\VelMs.db" << false;
+    QTest::newRow("leading backslash") << "\\etc\\passwd" << false;
+    QTest::newRow("drive") << "C:\\Windows\\x.png" << false;
+}
+
+void tst_QPanoramaInfo::imageNamesStayInTheImageFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, confined);
+    QCOMPARE(QPanoramaInfo::isConfinedImageName(name), confined);
+    TestAppDir dir;
+    PanoramaTable t(dir.filePath("\\VelMs.db"));
+    // A row edited by hand: read, it gives no path at all rather than one outside the folder.
+    QVERIFY(t.insert("D", 0, 0, 1, 1, name, "d_off.png", "d_mt.png", 1, "hand"));
+    QPanoramaInfo model;
+    QCOMPARE(model.getBsOnlineImagePath("D").isEmpty(), !confined);
+    QCOMPARE(model.getBsOfflineImagePath("D"), imageDir() + "d_off.png");
+    // Added through the model: refused, nothing written.
+    QCOMPARE(model.AddBs("E", 1, 2, 3, 4, "e_on.png", name, "e_mt.png", PANO_DEV_USE_NORMAL, "e"), confined ? 0 : -1);
+    QCOMPARE(model.getAllBsSrial().contains("E"), confined);
+    QCOMPARE(t.rows().size(), confined ? 2 : 1);
 }
 
 QTEST_GUILESS_MAIN(tst_QPanoramaInfo)

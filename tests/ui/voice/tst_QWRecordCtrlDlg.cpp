@@ -68,6 +68,7 @@ private slots:
     void buttonFollowsTheLibrarysStatus();
     void voiceIsRecordedWhileSwitchedOn();
     void subPageButtonsKeepTheControlPageState();
+    void belowTheStorageFloorTheAlarmShowsAndRecordingPauses();
 
 private:
     QPushButton *button() const { return m_page->findChild<QPushButton *>(QStringLiteral("btnVoiceRecordCtrl")); }
@@ -219,6 +220,41 @@ void tst_QWRecordCtrlDlg::voiceIsRecordedWhileSwitchedOn()
     QTest::qWait(500);
     QCOMPARE(recordings().size(), 1);
     QCOMPARE(QFileInfo(file).size(), size);
+}
+
+void tst_QWRecordCtrlDlg::belowTheStorageFloorTheAlarmShowsAndRecordingPauses()
+{
+    constexpr qint64 GiB = 1024LL * 1024 * 1024;
+    qint64 freeBytes = 100 * GiB;
+    g_halApi->setFreeSpaceReader([&freeBytes] { return freeBytes; });
+    const unsigned int devID = stationDevID();
+    sendToLibrary(configReport());
+    QTRY_VERIFY(g_halApi->getBsConfig(const_cast<char *>(kSerial)) != nullptr);
+    m_page->show();
+    QVERIFY(!m_page->storageAlarm()->isVisible());
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    const QStringList before = recordings();
+
+    // Below the floor: the alarm shows and voice makes no file.
+    freeBytes = GiB;
+    g_halApi->setFreeSpaceReader([&freeBytes] { return freeBytes; });
+    QVERIFY(g_halApi->isBelowStorageFloor());
+    QVERIFY(m_page->storageAlarm()->isVisible());
+    const quint64 dropped = g_halApi->framesDroppedByBounds();
+    for (int i = 0; i < 20; ++i)
+        sendToLibrary(voiceFrame(devID));
+    QTRY_COMPARE(g_halApi->framesDroppedByBounds(), dropped + 20);
+    QCOMPARE(recordings(), before);
+
+    // Space returns: the watchdog's next reading clears the alarm and recording resumes by itself.
+    freeBytes = 100 * GiB;
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->storageAlarm()->isVisible(), 3000);
+    for (int i = 0; i < 20; ++i)
+        sendToLibrary(voiceFrame(devID));
+    QTRY_COMPARE(recordings().size(), before.size() + 1);
+    g_halApi->closeRecord();
+    g_halApi->setFreeSpaceReader([] { return 100 * GiB; });
 }
 
 void tst_QWRecordCtrlDlg::subPageButtonsKeepTheControlPageState()
