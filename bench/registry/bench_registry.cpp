@@ -1,9 +1,10 @@
 // Registry figures: CPU the idle program spends per wall second with many registered stations, and the rate at
 // which voice frames are routed through the registry into the stations' recording lists (real files).
-#include "registry/QBsInfo.h"
-#include "registry/QBsList.h"
+#include "Clock.h"
 #include "recording/QVoiceRecordList.h"
 #include "recording/QVoiceRecordStream.h"
+#include "registry/QBsInfo.h"
+#include "registry/QBsList.h"
 #include "support/TestAppDir.h"
 
 #include <QCoreApplication>
@@ -131,7 +132,7 @@ int main(int argc, char **argv)
             return 1;
         }
         // Above the registry's own bound (QBsList::MaxStations) only to show how idle cost grows with stations.
-        QBsList list(nullptr, qMax(count, int(QBsList::MaxStations)));
+        QBsList list(Clock::system(), qMax(count, int(QBsList::MaxStations)));
         registerStations(list, count);
         list.openRecord();
         // Registration itself is not idle time: let the loop settle before measuring.
