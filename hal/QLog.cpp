@@ -1,6 +1,7 @@
 #include "QLog.h"
 
 #include "QAppDir.h"
+#include "SafeFile.h"
 #include "VelHalDef.h"
 
 #include <QDir>
@@ -20,11 +21,13 @@ QLog::QLog(const Clock *clock)
     const QString dir = QAppDir::filePath(QStringLiteral("\\log"));
     QDir().mkdir(dir);
     const QString name = QStringLiteral("\\log-%1.txt").arg(m_clock->localNow().toString(kTimeFormat));
-    m_file = new QFile(dir + QAppDir::toNative(name));
+    m_path = dir + QAppDir::toNative(name);
+    m_file = new QFile;
     // Appending keeps an earlier run's entries when two runs start within the same second: the earlier
-    // run's last entries are often the record of a crash.
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        qCWarning(lcLog) << "cannot open log file" << m_file->fileName() << m_file->errorString();
+    // run's last entries are often the record of a crash. A link or FIFO at the name is refused.
+    QString why;
+    if (!SafeFile::openAppend(*m_file, m_path, QIODevice::Text, &why))
+        qCWarning(lcLog) << "cannot open log file" << m_path << why;
 }
 
 QLog::~QLog()
@@ -38,7 +41,7 @@ QLog::~QLog()
 
 QString QLog::fileName() const
 {
-    return m_file ? m_file->fileName() : QString();
+    return m_file ? m_path : QString();
 }
 
 QString QLog::entryText(int level, const QDateTime &time, const QString &message)

@@ -32,4 +32,6 @@ public:
 private:
     const Clock *m_clock;
     QFile *m_file = nullptr;
+    // Opened through its descriptor, the file object has no name of its own.
+    QString m_path;
 };

@@ -38,6 +38,7 @@ private slots:
     void secondStartInSameSecondAppends();
     void entryUsesTimeOfCall();
     void unwritableLogDirFailsSilently();
+    void linkAtTheLogsNameIsNotFollowed();
 };
 
 void tst_QLog::fileNamedByStartTimeInLogDir()
@@ -134,6 +135,20 @@ void tst_QLog::unwritableLogDirFailsSilently()
     QLog log(&clock);
     QCOMPARE(log.log(LOG_LEVEL_INFO, QStringLiteral("lost\n")), 0);
     QCOMPARE(QFileInfo(blocker.fileName()).size(), 0);
+}
+
+void tst_QLog::linkAtTheLogsNameIsNotFollowed()
+{
+#ifdef Q_OS_UNIX
+    TestAppDir app(TestAppDir::WithoutDatabase);
+    QVERIFY(QDir().mkpath(app.path() + QStringLiteral("/log")));
+    const QString target = app.path() + QStringLiteral("/elsewhere.txt");
+    QVERIFY(QFile::link(target, app.path() + QStringLiteral("/log/log-2024-05-01 10-00-05.txt")));
+    FakeClock clock(kStart);
+    QLog log(&clock);
+    log.log(LOG_LEVEL_INFO, QStringLiteral("x"));
+    QVERIFY(!QFileInfo::exists(target));
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_QLog)
