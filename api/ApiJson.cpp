@@ -231,6 +231,54 @@ QJsonObject configToJson(const BS_CONFIG &cfg)
     return o;
 }
 
+void appendJsonString(QByteArray &out, const QString &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    for (char ch : utf8) {
+        const uchar c = uchar(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    out += '"';
+}
+
+void appendConfigJson(QByteArray &out, const BS_CONFIG &cfg)
+{
+    out += '{';
+    bool first = true;
+    for (const Field &f : kAll) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += '"';
+        out += f.key;
+        out += "\":";
+        const int32_t v = readField(cfg, f.offset);
+        if (f.kind == Kind::Address) {
+            char text[16];
+            WireText::formatDottedAddress(quint32(v), text);
+            out += '"';
+            out += text;
+            out += '"';
+        } else if (f.offset == offsetof(BS_CONFIG, DevID) || f.offset == offsetof(BS_CONFIG, DevIDSum)) {
+            out += QByteArray::number(quint32(v));
+        } else {
+            out += QByteArray::number(v);
+        }
+    }
+    out += '}';
+}
+
 bool applyConfigPatch(const QJsonObject &patch, int devType, const BS_CONFIG &current, BS_CONFIG *next,
                       QStringList *changed, Error *err)
 {

@@ -43,6 +43,11 @@ bool parseObject(const std::string &body, QJsonObject *out, Error *err);
 
 // All fields of a configuration by their key names; addresses as dotted text.
 QJsonObject configToJson(const BS_CONFIG &cfg);
+// The same object written straight as compact JSON text (the station list writes a thousand of them: building
+// QJsonObjects first costs tens of milliseconds there).
+void appendConfigJson(QByteArray &out, const BS_CONFIG &cfg);
+// A JSON string literal of the text, quotes included.
+void appendJsonString(QByteArray &out, const QString &text);
 
 // Applies a partial configuration to a copy of `current` for a device of `devType`: every field is checked
 // (known, shown by that type's dialog, of the right type, in the dialog's range) before anything changes.

@@ -419,39 +419,72 @@ QString QApiServer::stationName(const QString &serial, unsigned devId)
     return name;
 }
 
-QJsonObject QApiServer::stationJson(const QString &serial)
+QVector<QApiServer::StationCopy> QApiServer::copyStations(const QString &serial)
 {
-    QByteArray latin = serial.toLatin1();
-    char buffer[SERIAL_BUFFER_SIZE] = {};
-    std::strncpy(buffer, latin.constData(), sizeof buffer - 1);
-    const PBS_CONFIG cfg = m_hal->getBsConfig(buffer);
-    if (!cfg)
-        return {};
-    const qint64 silent = m_hal->getBsSilentMs(serial);
-    const QDateTime lastSeen = QDateTime::currentDateTime().addMSecs(-qMax<qint64>(0, silent));
+    QVector<StationCopy> out;
+    for (const VelStationState &st : m_hal->getAllBsStates()) {
+        if (!serial.isEmpty() && st.serial != serial)
+            continue;
+        StationCopy c;
+        c.state = st;
+        c.name = stationName(st.serial, st.config.DevID);
+        c.maintenance = m_hal->getPanoUseStatus(st.serial) == PANO_DEV_USE_MAINTENANCE;
+        out.append(c);
+    }
+    return out;
+}
+
+QJsonObject QApiServer::stationJson(const StationCopy &s, const QDateTime &now)
+{
+    const BS_CONFIG &cfg = s.state.config;
     return QJsonObject {
-        { QStringLiteral("serial"), serial },
-        { QStringLiteral("devId"), qint64(cfg->DevID) },
-        { QStringLiteral("devIdSum"), qint64(cfg->DevIDSum) },
-        { QStringLiteral("type"), cfg->DevType },
-        { QStringLiteral("name"), stationName(serial, cfg->DevID) },
-        { QStringLiteral("address"), ipText(cfg->IPAddress) },
-        { QStringLiteral("online"), m_hal->getBsStatus(buffer) == 1 },
-        { QStringLiteral("lastSeen"), ApiJson::isoTime(lastSeen) },
-        { QStringLiteral("maintenance"), m_hal->getPanoUseStatus(serial) == PANO_DEV_USE_MAINTENANCE },
-        { QStringLiteral("config"), ApiJson::configToJson(*cfg) },
+        { QStringLiteral("serial"), s.state.serial },
+        { QStringLiteral("devId"), qint64(cfg.DevID) },
+        { QStringLiteral("devIdSum"), qint64(cfg.DevIDSum) },
+        { QStringLiteral("type"), cfg.DevType },
+        { QStringLiteral("name"), s.name },
+        { QStringLiteral("address"), ipText(cfg.IPAddress) },
+        { QStringLiteral("online"), s.state.online },
+        { QStringLiteral("lastSeen"), ApiJson::isoTime(now.addMSecs(-qMax<qint64>(0, s.state.silentMs))) },
+        { QStringLiteral("maintenance"), s.maintenance },
+        { QStringLiteral("config"), ApiJson::configToJson(cfg) },
     };
+}
+
+void QApiServer::appendStationJson(QByteArray &out, const StationCopy &s, const QDateTime &now)
+{
+    const BS_CONFIG &cfg = s.state.config;
+    out += "{\"serial\":";
+    ApiJson::appendJsonString(out, s.state.serial);
+    out += ",\"devId\":" + QByteArray::number(cfg.DevID) + ",\"devIdSum\":" + QByteArray::number(cfg.DevIDSum)
+        + ",\"type\":" + QByteArray::number(cfg.DevType) + ",\"name\":";
+    ApiJson::appendJsonString(out, s.name);
+    out += ",\"address\":\"" + ipText(cfg.IPAddress).toLatin1() + "\",\"online\":" + (s.state.online ? "true" : "false")
+        + ",\"lastSeen\":\""
+        + ApiJson::isoTime(now.addMSecs(-qMax<qint64>(0, s.state.silentMs))).toLatin1()
+        // `now` carries a fixed offset: no time-zone look-up per station.
+        + "\",\"maintenance\":" + (s.maintenance ? "true" : "false") + ",\"config\":";
+    ApiJson::appendConfigJson(out, cfg);
+    out += '}';
 }
 
 void QApiServer::getStations(const httplib::Request &, httplib::Response &res)
 {
-    QJsonArray stations;
-    if (!onGui([&] {
-            for (const QString &serial : m_hal->getAllBsSerial())
-                stations.append(stationJson(serial));
-        }))
+    QVector<StationCopy> copies;
+    if (!onGui([&] { copies = copyStations(); }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
-    send(res, { 200, compact({ { QStringLiteral("stations"), stations } }) });
+    const QDateTime local = QDateTime::currentDateTime();
+    const QDateTime now = local.toOffsetFromUtc(local.offsetFromUtc());
+    QByteArray body;
+    body.reserve(64 + copies.size() * 800);
+    body += "{\"stations\":[";
+    for (int i = 0; i < copies.size(); ++i) {
+        if (i)
+            body += ',';
+        appendStationJson(body, copies.at(i), now);
+    }
+    body += "]}";
+    send(res, { 200, body });
 }
 
 void QApiServer::getStation(const httplib::Request &req, httplib::Response &res)
@@ -461,14 +494,14 @@ void QApiServer::getStation(const httplib::Request &req, httplib::Response &res)
         return sendError(res,
                          ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("no such station"),
                                         QStringLiteral("serial")));
-    QJsonObject station;
-    if (!onGui([&] { station = stationJson(QString::fromStdString(serial)); }))
+    QVector<StationCopy> copies;
+    if (!onGui([&] { copies = copyStations(QString::fromStdString(serial)); }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
-    if (station.isEmpty())
+    if (copies.isEmpty())
         return sendError(res,
                          ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("no such station"),
                                         QStringLiteral("serial")));
-    send(res, { 200, compact(station) });
+    send(res, { 200, compact(stationJson(copies.first(), QDateTime::currentDateTime())) });
 }
 
 void QApiServer::patchStationConfig(const httplib::Request &req, httplib::Response &res)
@@ -885,6 +918,7 @@ void QApiServer::getSystem(const httplib::Request &, httplib::Response &res)
                 { QStringLiteral("startedAt"), ApiJson::isoTime(m_startedAt) },
                 { QStringLiteral("uptimeSeconds"), m_uptime.elapsed() / 1000 },
                 { QStringLiteral("linkUp"), m_hal->isLinkUp() },
+                { QStringLiteral("receiveBufferBytes"), m_hal->receiveBufferGranted() },
                 { QStringLiteral("datagramsDropped"), qint64(m_hal->framesDroppedByBounds()) },
                 { QStringLiteral("diskFreeBytes"), m_hal->diskFreeBytes() },
                 { QStringLiteral("openStreams"), m_hal->openRecordingFiles().size() },
@@ -899,16 +933,12 @@ void QApiServer::getMetrics(const httplib::Request &, httplib::Response &res)
 {
     ApiMetricsSnapshot s;
     if (!onGui([&] {
-            for (const QString &serial : m_hal->getAllBsSerial()) {
+            for (const VelStationState &state : m_hal->getAllBsStates()) {
                 ApiMetricsSnapshot::Station st;
-                st.serial = serial;
-                QByteArray latin = serial.toLatin1();
-                char buffer[SERIAL_BUFFER_SIZE] = {};
-                std::strncpy(buffer, latin.constData(), sizeof buffer - 1);
-                const PBS_CONFIG cfg = m_hal->getBsConfig(buffer);
-                st.name = stationName(serial, cfg ? cfg->DevID : 0);
-                st.up = m_hal->getBsStatus(buffer) == 1;
-                st.lastSeenSeconds = qMax<qint64>(0, m_hal->getBsSilentMs(serial)) / 1000.0;
+                st.serial = state.serial;
+                st.name = stationName(state.serial, state.config.DevID);
+                st.up = state.online;
+                st.lastSeenSeconds = qMax<qint64>(0, state.silentMs) / 1000.0;
                 s.stations.append(st);
             }
             s.reportsIgnored = m_hal->reportsIgnored();

@@ -2,6 +2,7 @@
 
 #include "ApiEventRing.h"
 #include "ApiJson.h"
+#include "VelHalApi.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -126,8 +127,17 @@ private:
     void getEvents(const httplib::Request &req, httplib::Response &res);
     void getMetrics(const httplib::Request &req, httplib::Response &res);
 
-    // GUI thread: the JSON of one station; empty when none has the serial.
-    QJsonObject stationJson(const QString &serial);
+    // A station as the GUI thread copied it; the JSON is made from it on an HTTP thread.
+    struct StationCopy
+    {
+        VelStationState state;
+        QString name;
+        bool maintenance = false;
+    };
+    // GUI thread: the copies of all stations, or of the one with `serial` (none when no station has it).
+    QVector<StationCopy> copyStations(const QString &serial = QString());
+    static QJsonObject stationJson(const StationCopy &s, const QDateTime &now);
+    static void appendStationJson(QByteArray &out, const StationCopy &s, const QDateTime &now);
     QString stationName(const QString &serial, unsigned devId);
 
     VelHalApi *m_hal;

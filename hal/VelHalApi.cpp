@@ -674,6 +674,22 @@ QStringList VelHalApi::getAllBsSerial()
     return serials;
 }
 
+QVector<VelStationState> VelHalApi::getAllBsStates()
+{
+    QVector<VelStationState> states;
+    states.reserve(m_bsList.count());
+    for (int i = 0; i < m_bsList.count(); ++i) {
+        QBsInfo *bs = m_bsList.at(i);
+        VelStationState st;
+        st.serial = QString::fromLatin1(bs->getSerial());
+        st.config = *bs->getConfig();
+        st.online = bs->getStatus() == 1;
+        st.silentMs = bs->silentMs();
+        states.append(st);
+    }
+    return states;
+}
+
 qint64 VelHalApi::getBsSilentMs(const QString &serial)
 {
     const QBsInfo *bs = m_bsList.findBySerial(serial.toLatin1().constData());

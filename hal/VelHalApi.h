@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <QTimer>
+#include <QVector>
 
 class QAutoCheckStorageSpace;
 class QLog;
@@ -28,6 +29,15 @@ class QSiteHistory;
 class QTerminalDB;
 class QVoiceTap;
 struct SiteSnapshot;
+
+// One registered station as observers outside the pages see it: copies, valid after the call.
+struct VelStationState
+{
+    QString serial;
+    BS_CONFIG config;
+    bool online = false;
+    qint64 silentMs = 0;
+};
 
 // The one object through which the program reaches the device link and most of the library. It owns every
 // long-lived library object, wires them together once in VelHalInitial() and forwards each operation to the
@@ -120,6 +130,8 @@ public:
     // state and must be called there.
     // Serials of the registered stations, in registration order.
     QStringList getAllBsSerial();
+    // Every registered station in one pass, in registration order (what a per-serial walk would find).
+    QVector<VelStationState> getAllBsStates();
     // Milliseconds since the station was last heard; -1 when no station has the serial.
     qint64 getBsSilentMs(const QString &serial);
     // Whether the link has sockets to send on (false on a host without IPv4 addresses, and before

@@ -11,6 +11,7 @@
 #include "recording/QRecordPath.h"
 #include "support/TestAppDir.h"
 #include "VelHalApi.h"
+#include "ApiLoad.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,6 +54,9 @@ constexpr int LagProbeMs = 100;
 
 struct Options
 {
+    // Clients of the control API during the run (0: no API).
+    int apiClients = 0;
+    int apiPollMs = 200;
     double seconds = 600;
     int paths = 500;
     int perStation = 5;
@@ -928,6 +932,10 @@ bool parseOptions(const QStringList &args, Options *o)
         bool ok = true;
         if (a == "--seconds")
             o->seconds = v.toDouble(&ok);
+        else if (a == "--api-clients")
+            o->apiClients = v.toInt(&ok);
+        else if (a == "--api-poll-ms")
+            o->apiPollMs = qMax(10, v.toInt(&ok));
         else if (a == "--paths")
             o->paths = v.toInt(&ok);
         else if (a == "--per-station")
@@ -987,7 +995,8 @@ int main(int argc, char *argv[])
             "          [--spurt 20000] [--pause 12000 (above 10000)] [--fast-talks N (0: none)] [--heartbeat 3]\n"
             "          [--progress 60] [--target ADDRESS] [--dir PARENT] [--keep]\n"
             "          [--sync-at SECOND (write back the page cache then)] [--rcvbuf BYTES (what-if: force this\n"
-            "          receive buffer onto the link's sockets)]\n",
+            "          receive buffer onto the link's sockets)]\n"
+            "          [--api-clients N (control API clients, half polling, half streaming)] [--api-poll-ms 200]\n",
             argv[0]);
         return 2;
     }
@@ -1032,8 +1041,24 @@ int main(int argc, char *argv[])
         api.openRecord();
         LoadRun run(opt, ns, api);
         run.m_rssBeforeLibraryKb = rssBeforeLibraryKb;
+        std::unique_ptr<ApiLoad> apiLoad;
+        if (opt.apiClients > 0) {
+            apiLoad = std::make_unique<ApiLoad>(api, opt.apiClients, opt.apiPollMs);
+            if (!apiLoad->start()) {
+                std::fprintf(stderr, "the control API did not start\n");
+                return 2;
+            }
+        }
         QTimer::singleShot(0, &run, &LoadRun::start);
         rc = app.exec();
+        if (apiLoad) {
+            apiLoad->stop();
+            std::printf("  %s\n", apiLoad->summary().constData());
+            if (apiLoad->failures() > 0 && rc == 0) {
+                std::printf("result: FAIL (API requests failed)\n");
+                rc = 1;
+            }
+        }
     }
     QAppDir::setPath(QString());
     return rc;

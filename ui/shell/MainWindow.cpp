@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "apictl/QApiSettingsSection.h"
 #include "devcfg/QBsListDlg.h"
 #include "netmonitor/QNetManagerDlg.h"
 #include "terminal/QTerminalManagerDlg.h"
@@ -11,6 +12,7 @@
 #include "voice/QBoundsSettingsSection.h"
 
 #include "HalApiGlobal.h"
+#include "QApiService.h"
 #include "QAppDir.h"
 #include "settings/SettingsStore.h"
 #include "history/QHistorySettingsSection.h"
@@ -73,6 +75,12 @@ MainWindow::MainWindow(QWidget *parent)
     ui->tabMain->addTab(voiceManagerPage, QString());
     terminalManagerPage = new QTerminalManagerDlg(this);
     ui->tabMain->addTab(terminalManagerPage, QString());
+
+    // Off unless switched on in 系统设置; the server's threads never touch the pages or the library.
+    if (g_halApi) {
+        apiService = new QApiService(g_halApi, this);
+        apiService->applySettings(SettingsStore::shared());
+    }
 }
 
 MainWindow::~MainWindow()
@@ -91,6 +99,11 @@ QSystemSettingsDlg *MainWindow::openSystemSettings()
     dlg->addSection(new QRetentionSettingsSection);
     dlg->addSection(new QBoundsSettingsSection);
     dlg->addSection(new QHistorySettingsSection);
+    dlg->addSection(new QApiSettingsSection(apiService ? apiService->alarms() : nullptr));
+    connect(dlg, &QDialog::accepted, this, [this] {
+        if (apiService)
+            apiService->applySettings(SettingsStore::shared());
+    });
     dlg->setWindowModality(Qt::ApplicationModal);
     dlg->open();
     return dlg;

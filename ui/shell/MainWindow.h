@@ -5,6 +5,7 @@
 namespace Ui {
 class MainWindow;
 }
+class QApiService;
 class QBsListDlg;
 class QNetManagerDlg;
 class QVoiceManagerDlg;
@@ -44,4 +45,6 @@ private:
     QNetManagerDlg *netManagerPage = nullptr;
     QVoiceManagerDlg *voiceManagerPage = nullptr;
     QTerminalManagerDlg *terminalManagerPage = nullptr;
+    // The control API and its alarm sinks; null without a facade.
+    QApiService *apiService = nullptr;
 };

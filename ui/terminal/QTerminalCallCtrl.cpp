@@ -95,12 +95,13 @@ void QTerminalCallCtrl::on_btnAddTerminal_clicked()
         return;
     if (store->insert(id, name) < 0)
         return;
+    // The tile first: registering announces the terminal, and an announced terminal without a tile gets one.
+    addTile(id, name);
     if (g_halApi) {
         g_halApi->addTerminalToManager(unsigned(id));
         g_halApi->history()->record(QSiteHistory::KindTerminalAdd, QString::number(id),
                                     { { QStringLiteral("name"), QString(), name } }, tr("终端控制"));
     }
-    addTile(id, name);
 }
 
 void QTerminalCallCtrl::on_terminalDelete(int devID)
@@ -127,10 +128,37 @@ void QTerminalCallCtrl::on_terminalDelete(int devID)
 
 void QTerminalCallCtrl::on_terminalCallStatusChanged(int terminalId, int status)
 {
+    QTerminalCallItem *found = nullptr;
     for (QTerminalCallItem *tile : qAsConst(tileList)) {
         if (tile->getID() == terminalId)
-            tile->applyStatus(status);
+            found = tile;
     }
+    // Terminals added or deleted elsewhere (the control API) are in the store or gone from it by now; a terminal
+    // only unregistered from the call control keeps its tile.
+    bool stored = false;
+    QString name;
+    if (!found || status == TERMINAL_CALL_UNREGISTERED) {
+        for (const QSqlRecord &rec : store->findAllRecord()) {
+            if (rec.value(QStringLiteral("ID")).toInt() == terminalId) {
+                stored = true;
+                name = rec.value(QStringLiteral("Name")).toString();
+            }
+        }
+    }
+    if (!found) {
+        if (stored && status != TERMINAL_CALL_UNREGISTERED)
+            addTile(terminalId, name);
+        return;
+    }
+    if (status == TERMINAL_CALL_UNREGISTERED && !stored) {
+        tileList.removeOne(found);
+        tileGrid->removeWidget(found);
+        found->hide();
+        found->deleteLater();
+        layoutTiles();
+        return;
+    }
+    found->applyStatus(status);
 }
 
 void QTerminalCallCtrl::on_terminalTimerout()

@@ -60,6 +60,7 @@ private slots:
     void sendAndRecvSwitchTheLibrarysStatus();
     void statusSetOutsideThePageShowsOnItsTileAtOnce_data();
     void statusSetOutsideThePageShowsOnItsTileAtOnce();
+    void terminalAddedOrDeletedElsewhereGetsOrLosesItsTile();
     void addWithoutAUsableNumberAddsNothing_data();
     void addWithoutAUsableNumberAddsNothing();
     void addStoresRegistersAndShowsATile();
@@ -256,6 +257,25 @@ void tst_QTerminalCallCtrl::statusSetOutsideThePageShowsOnItsTileAtOnce()
              QStringLiteral("TerminalSendEn"));
     QCOMPARE(normalImage(tile(7)->findChild<QPushButton *>(QStringLiteral("btnRecv"))),
              QStringLiteral("TerminalRecvEn"));
+}
+
+// What the control API does: store and register, or delete and unregister, through the facade alone.
+void tst_QTerminalCallCtrl::terminalAddedOrDeletedElsewhereGetsOrLosesItsTile()
+{
+    storeTerminal(5, QStringLiteral("导播"));
+    buildPage();
+    g_halApi->saveTerminalInfoToDB(9, QStringLiteral("九号"));
+    g_halApi->addTerminalToManager(9);
+    QVERIFY(tile(9));
+    QCOMPARE(tile(9)->findChild<QLabel *>(QStringLiteral("labName"))->text(), QStringLiteral("9:九号"));
+    QCOMPARE(normalImage(tile(9)->findChild<QPushButton *>(QStringLiteral("btnSend"))), QStringLiteral("TerminalSendEn"));
+    QCOMPARE(m_panel->tiles().size(), 2);
+
+    QCOMPARE(g_halApi->deleteTerminalInfoFromDB(9), 0);
+    g_halApi->removeTerminalFromManager(9);
+    QCOMPARE(m_panel->tiles().size(), 1);
+    QTRY_VERIFY(!tile(9));
+    QVERIFY(tile(5));
 }
 
 void tst_QTerminalCallCtrl::addWithoutAUsableNumberAddsNothing_data()

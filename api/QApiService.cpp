@@ -1,0 +1,53 @@
+#include "QApiService.h"
+
+#include "ApiTokens.h"
+#include "settings/SettingsStore.h"
+
+#include <QHostAddress>
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcApi)
+
+QApiService::QApiService(VelHalApi *hal, QObject *parent)
+    : QObject(parent)
+    , m_hal(hal)
+    , m_server(hal)
+    , m_alarms(hal)
+{
+}
+
+QByteArray QApiService::renewToken(SettingsStore &store, bool readOnly)
+{
+    const QByteArray token = ApiTokens::generate();
+    store.setValue(QLatin1String(readOnly ? ApiTokens::ReadOnlyKey : ApiTokens::ReadWriteKey),
+                   QString::fromLatin1(token),
+                   /*secret=*/true);
+    return token;
+}
+
+bool QApiService::hasToken(SettingsStore &store, bool readOnly)
+{
+    return store.stringValue(QLatin1String(readOnly ? ApiTokens::ReadOnlyKey : ApiTokens::ReadWriteKey), QString(), 128)
+               .size()
+        >= 16;
+}
+
+bool QApiService::applySettings(SettingsStore &store)
+{
+    m_lastError.clear();
+    m_alarms.setConfig(QAlarmSinks::Config::load(store));
+    const ApiConfig config = ApiConfig::load(store);
+    if (!config.enabled) {
+        m_server.stop();
+        return true;
+    }
+    if (!hasToken(store, false))
+        renewToken(store, false);
+    const QByteArray rw = store.stringValue(QLatin1String(ApiTokens::ReadWriteKey), QString(), 128).toLatin1();
+    const QByteArray ro = store.stringValue(QLatin1String(ApiTokens::ReadOnlyKey), QString(), 128).toLatin1();
+    if (!m_server.start(config, rw, ro, &m_lastError)) {
+        qCWarning(lcApi).noquote() << "control API not started:" << m_lastError;
+        return false;
+    }
+    return true;
+}

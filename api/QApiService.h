@@ -1,0 +1,37 @@
+#pragma once
+
+#include "QAlarmSinks.h"
+#include "QApiServer.h"
+
+#include <QObject>
+#include <QString>
+
+class SettingsStore;
+class VelHalApi;
+
+// The API as the program runs it: the server and the alarm sinks, configured from the settings store.
+// applySettings() is called at start and after the 系统设置 dialog applied its sections.
+class QApiService : public QObject
+{
+    Q_OBJECT
+public:
+    QApiService(VelHalApi *hal, QObject *parent = nullptr);
+
+    // Starts, restarts or stops the server and reconfigures the sinks. The read-write token is created on the
+    // first start when none is stored. False with lastError() when the server was to run but could not.
+    bool applySettings(SettingsStore &store);
+    QString lastError() const { return m_lastError; }
+
+    QApiServer *server() { return &m_server; }
+    QAlarmSinks *alarms() { return &m_alarms; }
+
+    // A new token of the kind (read-write or read-only) stored as a secret and returned, for showing once.
+    static QByteArray renewToken(SettingsStore &store, bool readOnly);
+    static bool hasToken(SettingsStore &store, bool readOnly);
+
+private:
+    VelHalApi *m_hal;
+    QApiServer m_server;
+    QAlarmSinks m_alarms;
+    QString m_lastError;
+};
