@@ -2,7 +2,7 @@
 // blinking, on the offscreen platform (the scene is painted as on a screen). Reference: what decoding every
 // station image again at every status tick would cost on top.
 
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "netmonitor/QNetMonitorDlg.h"
 #include "support/TestAppDir.h"
 #include "VelHalApi.h"

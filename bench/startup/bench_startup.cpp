@@ -5,7 +5,7 @@
 // application directory of the build tree.
 
 #include "QAppDir.h"
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "shell/Startup.h"
 #include "support/NetNs.h"
 

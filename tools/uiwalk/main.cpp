@@ -12,7 +12,7 @@
 #include "devcfg/QRpCfgDlg.h"
 #include "netmonitor/QPanoBsEditDbDlg.h"
 #include "netmonitor/QPanoDeviceCfgDlg.h"
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "shell/MainWindow.h"
 #include "terminal/QTermianlEditDlg.h"
 

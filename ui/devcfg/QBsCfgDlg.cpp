@@ -1,4 +1,5 @@
 #include "QBsCfgDlg.h"
+#include "DevCfgLists.h"
 #include "ui_QBsCfgDlg.h"
 
 #include "catalogue/QSwitcherInfo.h"

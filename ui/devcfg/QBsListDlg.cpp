@@ -2,16 +2,17 @@
 #include "ui_QBsListDlg.h"
 
 #include "QBsCfgDlg.h"
-#include "QCodeConvert.h"
+#include "common/QCodeConvert.h"
 #include "QCtCfgDlg.h"
-#include "QDevCfgCommon.h"
+#include "DevCfgLists.h"
+#include "QDevCfgDlgBase.h"
 #include "QDevCfgLink.h"
 #include "QDtCfgDlg.h"
 #include "QIfCfgDlg.h"
 #include "QRpCfgDlg.h"
 #include "VelHalApi.h"
 #include "catalogue/QNameTable.h"
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 
 #include <QHeaderView>
 #include <QMessageBox>
@@ -157,10 +158,8 @@ void QBsListDlg::on_tableBsList_doubleClicked(QModelIndex index)
         return;
     const QString serial = index.data(QBsListModel::SerialRole).toString();
 
-    char local[128];
-    std::memset(local, 0, sizeof local);
-    QCodeConvert().utf8ToLocal(serial, local, sizeof local);
-    const PBS_CONFIG cfg = link->getBsConfig(local);
+    QByteArray local = localText(serial);
+    const PBS_CONFIG cfg = link->getBsConfig(local.data());
     if (!cfg) {
         QMessageBox::warning(this, tr("警告"),
                              tr("设备 %1 已不在设备列表中（可能已离线被移除）。请刷新后重试。").arg(serial));

@@ -1,9 +1,10 @@
 #include "QBsListModel.h"
 
-#include "QDevCfgCommon.h"
+#include "DevCfgLists.h"
+#include "QDevCfgDlgBase.h"
 #include "QDevCfgLink.h"
 
-#include "QCodeConvert.h"
+#include "common/QCodeConvert.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -24,10 +25,7 @@ QByteArray comparedPart(const BS_CONFIG &cfg)
 
 QByteArray localSerial(const QString &serial)
 {
-    char local[128];
-    std::memset(local, 0, sizeof local);
-    QCodeConvert().utf8ToLocal(serial, local, sizeof local);
-    return QByteArray(local);
+    return localText(serial);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "QCtCfgDlg.h"
+#include "DevCfgLists.h"
 #include "ui_QCtCfgDlg.h"
 
 using namespace DevCfg;

@@ -1,6 +1,6 @@
 #include "QDevCfgLink.h"
 
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "VelHalApi.h"
 #include "history/QSiteHistory.h"
 #include <QCoreApplication>

@@ -1,4 +1,5 @@
 #include "QDtCfgDlg.h"
+#include "DevCfgLists.h"
 #include "ui_QDtCfgDlg.h"
 
 using namespace DevCfg;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QDevCfgCommon.h"
+#include "QDevCfgDlgBase.h"
 
 namespace Ui {
 class QDtCfgDlg;

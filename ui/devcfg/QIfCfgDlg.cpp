@@ -1,4 +1,5 @@
 #include "QIfCfgDlg.h"
+#include "DevCfgLists.h"
 #include "ui_QIfCfgDlg.h"
 
 #include "catalogue/QSwitcherInfo.h"

@@ -1,4 +1,5 @@
 #include "QRpCfgDlg.h"
+#include "DevCfgLists.h"
 #include "ui_QRpCfgDlg.h"
 
 using namespace DevCfg;

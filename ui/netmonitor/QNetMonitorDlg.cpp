@@ -8,8 +8,8 @@
 #include "QWGraphicsPixmapItem.h"
 #include "VelHalApi.h"
 #include "audio/QPcmPlayer.h"
-#include "devcfg/QCodeConvert.h"
-#include "shell/HalApiGlobal.h"
+#include "common/QCodeConvert.h"
+#include "common/HalApiGlobal.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -119,7 +119,6 @@ void QNetMonitorDlg::initPanoScene()
     map->setPos(0, 0);
     m_scene->addItem(map);
 
-    QCodeConvert convert;
     m_stations.reserve(m_shownSerials.size());
     for (const QString &serial : qAsConst(m_shownSerials)) {
         ShownStation s;
@@ -127,10 +126,7 @@ void QNetMonitorDlg::initPanoScene()
                            g_halApi->getPanoBsWidth(serial), g_halApi->getPanoBsHeight(serial),
                            g_halApi->getPanoBsOfflineImagePath(serial), g_halApi->getPanoBsName(serial));
         s.serial = serial;
-        // GB2312 takes at most two bytes per character; sized from the text so a long serial cannot overrun.
-        QByteArray local(serial.size() * 2 + 16, '\0');
-        convert.utf8ToLocal(serial, local.data(), local.size());
-        s.local = QByteArray(local.constData());
+        s.local = localText(serial);
         // The look-ups go by the converted text; the log and the status memory by the item's own serial,
         // which stays distinct and readable where the conversion loses characters.
         s.key = QString::fromLocal8Bit(s.local);

@@ -1,7 +1,7 @@
 #include "QNetMonitorExtendDlg.h"
 #include "ui_QNetMonitorExtendDlg.h"
 
-#include "QFramelessPanel.h"
+#include "common/FramelessPanel.h"
 #include "QNetMonitorDlg.h"
 
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QFramelessPanel.h"
+#include "common/FramelessPanel.h"
 
 #include <QDialog>
 

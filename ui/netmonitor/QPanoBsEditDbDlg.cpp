@@ -1,9 +1,11 @@
 #include "QPanoBsEditDbDlg.h"
 #include "ui_QPanoBsEditDbDlg.h"
 
-#include "shell/HalApiGlobal.h"
+#include "common/ListTable.h"
+
+#include "common/HalApiGlobal.h"
 #include "NetMonitorLogic.h"
-#include "QFramelessPanel.h"
+#include "common/FramelessPanel.h"
 #include "QPanoDeviceCfgDlg.h"
 #include "VelHalApi.h"
 
@@ -31,23 +33,7 @@ QPanoBsEditDbDlg::~QPanoBsEditDbDlg()
 void QPanoBsEditDbDlg::initTable()
 {
     QTableWidget *table = ui->m_tablePanoBs;
-    const QStringList headers { tr("序列号"), tr("维护状态"), tr("名字") };
-    table->setColumnCount(headers.size());
-    for (int c = 0; c < headers.size(); ++c) {
-        auto *item = new QTableWidgetItem(headers.at(c));
-        QFont font = item->font();
-        font.setPointSize(9);
-        font.setWeight(75);
-        item->setFont(font);
-        item->setForeground(QBrush(Qt::black));
-        table->setHorizontalHeaderItem(c, item);
-    }
-    table->horizontalHeader()->setFixedHeight(40);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->verticalHeader()->hide();
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    styleListTable(table, { tr("序列号"), tr("维护状态"), tr("名字") });
 }
 
 void QPanoBsEditDbDlg::refreshTable()

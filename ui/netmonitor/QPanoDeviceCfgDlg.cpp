@@ -1,9 +1,9 @@
 #include "QPanoDeviceCfgDlg.h"
 #include "ui_QPanoDeviceCfgDlg.h"
 
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "NetMonitorLogic.h"
-#include "QFramelessPanel.h"
+#include "common/FramelessPanel.h"
 #include "VelHalApi.h"
 #include "panorama/QPanoramaInfo.h"
 

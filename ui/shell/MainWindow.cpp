@@ -11,7 +11,7 @@
 #include "voice/QRetentionSettingsSection.h"
 #include "voice/QBoundsSettingsSection.h"
 
-#include "HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "QApiService.h"
 #include "QAppDir.h"
 #include "settings/SettingsStore.h"

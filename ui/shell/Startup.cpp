@@ -1,6 +1,6 @@
 #include "Startup.h"
 
-#include "HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "MainWindow.h"
 #include "PlatformRights.h"
 #include "ProcessLimits.h"

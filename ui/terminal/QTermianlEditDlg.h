@@ -1,6 +1,6 @@
 #pragma once
 
-#include "netmonitor/QFramelessPanel.h"
+#include "common/FramelessPanel.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "QTerminalCallCtrl.h"
 #include "ui_QTerminalCallCtrl.h"
 
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "QTermianlEditDlg.h"
 #include "QTerminalCallItem.h"
 #include "registry/QTerminalDB.h"

@@ -1,7 +1,7 @@
 #include "QTerminalCallItem.h"
 #include "ui_QTerminalCallItem.h"
 
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "TerminalCallState.h"
 #include "VelHalApi.h"
 

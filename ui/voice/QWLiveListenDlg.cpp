@@ -3,7 +3,8 @@
 #include "QPlaybackArbiter.h"
 #include "RecordFilter.h"
 #include "catalogue/QNameTable.h"
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
+#include "common/ListTable.h"
 #include "VelHalApi.h"
 
 #include <QHBoxLayout>
@@ -48,19 +49,7 @@ QWLiveListenDlg::QWLiveListenDlg(QWidget *parent, QLiveListen *listener, std::fu
         };
     }
     m_table->setObjectName(QStringLiteral("tableLive"));
-    m_table->setColumnCount(ColumnCount);
-    m_table->setHorizontalHeaderLabels({ tr("设备名称"), tr("区域密码"), tr("组号"), tr("语音类型"), tr("通话时长"),
-                                         tr("电平") });
-    QFont headerFont;
-    headerFont.setPointSize(9);
-    headerFont.setWeight(75);
-    for (int c = 0; c < ColumnCount; ++c)
-        m_table->horizontalHeaderItem(c)->setFont(headerFont);
-    m_table->horizontalHeader()->setFixedHeight(40);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_table->verticalHeader()->hide();
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    styleListTable(m_table, { tr("设备名称"), tr("区域密码"), tr("组号"), tr("语音类型"), tr("通话时长"), tr("电平") });
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setStyleSheet(QStringLiteral("QTableWidget { background-color: white; border: none; outline: none; }"
                                           "QHeaderView::section { padding: 5px; color: #2b3037; border: 1px solid "

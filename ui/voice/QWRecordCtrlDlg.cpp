@@ -1,7 +1,7 @@
 #include "QWRecordCtrlDlg.h"
 #include "ui_QWRecordCtrlDlg.h"
 
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "RecordTimeText.h"
 #include "VelHalApi.h"
 #include "history/QSiteHistory.h"

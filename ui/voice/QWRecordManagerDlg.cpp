@@ -1,7 +1,9 @@
 #include "QWRecordManagerDlg.h"
 #include "ui_QWRecordManagerDlg.h"
 
-#include "shell/HalApiGlobal.h"
+#include "common/ListTable.h"
+
+#include "common/HalApiGlobal.h"
 #include "catalogue/QNameTable.h"
 #include "QPlayerDlg.h"
 #include "recording/QRecordDb.h"
@@ -29,7 +31,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "history/QSiteHistory.h"
 #include "VelHalApi.h"
 
@@ -94,27 +96,11 @@ QWRecordManagerDlg::QWRecordManagerDlg(QWidget *parent)
     setRange(RecordFilter::defaultRange(now()));
 
     QTableWidget *table = ui->tableWidget;
-    table->setColumnCount(ColumnCount);
-    const QStringList headers { tr("设备名称"), tr("设备ID"), tr("语音类型"), tr("区域密码"),
-                                tr("组号"),     tr("时间"),   tr("时长"),     tr("大小") };
-    QFont headerFont;
-    headerFont.setPointSize(9);
-    headerFont.setWeight(75);
-    for (int c = 0; c < ColumnCount; ++c) {
-        auto *item = new QTableWidgetItem(headers.at(c));
-        item->setFont(headerFont);
-        item->setForeground(Qt::black);
-        table->setHorizontalHeaderItem(c, item);
-    }
-    table->horizontalHeader()->setFixedHeight(40);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->horizontalHeader()->setStretchLastSection(true);
+    styleListTable(table, { tr("设备名称"), tr("设备ID"), tr("语音类型"), tr("区域密码"), tr("组号"), tr("时间"),
+                            tr("时长"), tr("大小") });
     // The start time is the longest text; it must show whole.
     table->horizontalHeader()->setSectionResizeMode(ColTime, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSortIndicatorShown(true);
-    table->verticalHeader()->hide();
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     buildFilters();
 }

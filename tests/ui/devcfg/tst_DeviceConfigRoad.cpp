@@ -1,4 +1,4 @@
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "support/NetNsTestMain.h"
 #include "devcfg/QBsListDlg.h"
 #include "support/TestAppDir.h"

@@ -1,7 +1,7 @@
 #include "DevCfgTestSupport.h"
 
 #include "devcfg/QBsListDlg.h"
-#include "devcfg/QDevCfgCommon.h"
+#include "devcfg/QDevCfgDlgBase.h"
 #include "support/TestAppDir.h"
 
 #include <QDir>

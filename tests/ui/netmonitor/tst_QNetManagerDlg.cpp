@@ -1,4 +1,4 @@
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "netmonitor/QNetManagerDlg.h"
 #include "netmonitor/QNetMonitorDlg.h"
 #include "support/TestAppDir.h"

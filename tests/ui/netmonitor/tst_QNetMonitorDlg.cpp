@@ -1,4 +1,4 @@
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "netmonitor/QNetMonitorDlg.h"
 #include "netmonitor/QNetMonitorExtendDlg.h"
 #include "netmonitor/QPanoImageCache.h"

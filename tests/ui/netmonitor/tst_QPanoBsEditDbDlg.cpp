@@ -1,4 +1,4 @@
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "netmonitor/QPanoBsEditDbDlg.h"
 #include "netmonitor/QPanoDeviceCfgDlg.h"
 #include "support/TestAppDir.h"

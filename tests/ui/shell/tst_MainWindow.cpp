@@ -1,4 +1,4 @@
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "shell/MainWindow.h"
 #include "support/NetNsTestMain.h"
 #include "shell/QWTitle.h"

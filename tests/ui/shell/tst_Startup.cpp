@@ -1,6 +1,6 @@
 #include "VelHalApi.h"
-#include "devcfg/QCodeConvert.h"
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
+#include "common/QCodeConvert.h"
 #include "shell/MainWindow.h"
 #include "shell/PlatformRights.h"
 #include "shell/Startup.h"

@@ -1,5 +1,5 @@
 #include "support/LinkPort.h"
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "support/ModalDriver.h"
 #include "support/NetNsTestMain.h"
 #include "terminal/QTerminalCallCtrl.h"

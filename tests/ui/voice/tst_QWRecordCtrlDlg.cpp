@@ -1,4 +1,4 @@
-#include "shell/HalApiGlobal.h"
+#include "common/HalApiGlobal.h"
 #include "support/FakeClock.h"
 #include "support/TestFrames.h"
 #include "support/NetNsTestMain.h"

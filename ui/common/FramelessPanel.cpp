@@ -1,4 +1,4 @@
-#include "QFramelessPanel.h"
+#include "FramelessPanel.h"
 
 #include <QColor>
 #include <QMouseEvent>

@@ -1,4 +1,5 @@
-#include "devcfg/QDevCfgCommon.h"
+#include "devcfg/DevCfgLists.h"
+#include "devcfg/QDevCfgDlgBase.h"
 
 #include <QtEndian>
 #include <QtTest>
@@ -6,7 +7,7 @@
 #include <arpa/inet.h>
 
 // Address check and conversions shared by the configuration dialogs and the device list.
-class tst_QDevCfgCommon : public QObject
+class tst_QDevCfgDlgBase : public QObject
 {
     Q_OBJECT
 private slots:
@@ -18,7 +19,7 @@ private slots:
     void typeNames();
 };
 
-void tst_QDevCfgCommon::addressCheck_data()
+void tst_QDevCfgDlgBase::addressCheck_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
@@ -41,14 +42,14 @@ void tst_QDevCfgCommon::addressCheck_data()
     QTest::newRow("hex") << "0x1.2.3.4" << false;
 }
 
-void tst_QDevCfgCommon::addressCheck()
+void tst_QDevCfgDlgBase::addressCheck()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QCOMPARE(DevCfg::isValidIpText(text), valid);
 }
 
-void tst_QDevCfgCommon::checkedAddressesAreDecimal_data()
+void tst_QDevCfgDlgBase::checkedAddressesAreDecimal_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("dotted");
@@ -57,7 +58,7 @@ void tst_QDevCfgCommon::checkedAddressesAreDecimal_data()
     QTest::newRow("008 is eight") << QByteArray("010.008.000.255") << "10.8.0.255";
 }
 
-void tst_QDevCfgCommon::checkedAddressesAreDecimal()
+void tst_QDevCfgDlgBase::checkedAddressesAreDecimal()
 {
     QFETCH(QByteArray, text);
     QFETCH(QString, dotted);
@@ -66,14 +67,14 @@ void tst_QDevCfgCommon::checkedAddressesAreDecimal()
     QCOMPARE(DevCfg::addressText(addr), dotted);
 }
 
-void tst_QDevCfgCommon::dottedText()
+void tst_QDevCfgDlgBase::dottedText()
 {
     QCOMPARE(DevCfg::addressText(inet_addr("10.77.0.2")), QStringLiteral("10.77.0.2"));
     QCOMPARE(DevCfg::addressText(0xFFFFFFFFu), QStringLiteral("255.255.255.255"));
     QCOMPARE(DevCfg::addressText(0), QStringLiteral("0.0.0.0"));
 }
 
-void tst_QDevCfgCommon::typeNames()
+void tst_QDevCfgDlgBase::typeNames()
 {
     QCOMPARE(DevCfg::deviceTypeName(0), QStringLiteral("无线主机"));
     QCOMPARE(DevCfg::deviceTypeName(6), QStringLiteral("语音转换器"));
@@ -81,5 +82,5 @@ void tst_QDevCfgCommon::typeNames()
     QCOMPARE(DevCfg::deviceTypeName(-1), QStringLiteral("未知设备"));
 }
 
-QTEST_MAIN(tst_QDevCfgCommon)
-#include "tst_QDevCfgCommon.moc"
+QTEST_MAIN(tst_QDevCfgDlgBase)
+#include "tst_QDevCfgDlgBase.moc"

@@ -10,29 +10,12 @@
 
 #include <cstdint>
 
-class QComboBox;
 class QLineEdit;
 class QDevCfgLink;
 
 Q_DECLARE_LOGGING_CATEGORY(lcDevCfg)
 
 namespace DevCfg {
-
-// Value lists of the configuration dialogs; the list position is the value stored in the field.
-QStringList switchList();
-QStringList sceneLevelList();
-QStringList sceneLevelDigitsList();
-QStringList backgroundLevelList();
-QStringList runningModeList();
-QStringList runningModeExtensionList();
-QStringList runningModeRepeaterList();
-QStringList tallyTypeList();
-QStringList pin25TypeList();
-QStringList bmdTallyBlockList();
-
-// The names of the device types, indexed by DevType; anything outside 0..6 is "未知设备".
-QStringList deviceTypeNames();
-QString deviceTypeName(int devType);
 
 // Strict dotted decimal: four parts of one to three digits, each 0..255. Anything else would send the
 // device an address other than the one typed (or 255.255.255.255) and could make it unreachable.
@@ -57,7 +40,6 @@ uint32_t checkedAddressOf(const QLineEdit *edit);
 // Same, with the standard parser (the voice converter's BMD address, which is not checked).
 uint32_t inetAddressOf(const QLineEdit *edit);
 
-void fillList(QComboBox *comb, const QStringList &entries);
 
 // The seven network-address fields every configuration dialog has, in check order; each maps to one
 // address of the record (IPAddress, Netmask, Gateway, ManagerIp, Proxy, Proxy2, Proxy3).

@@ -1,4 +1,4 @@
-#include "devcfg/QCodeConvert.h"
+#include "common/QCodeConvert.h"
 
 #include <QtTest>
 
@@ -12,6 +12,7 @@ private slots:
     void asciiPassesUnchanged();
     void latin1SpelledUtf8BecomesGb2312();
     void longTextIsCutNotOverrun();
+    void localTextIsTheSameConversionUncut();
 };
 
 void tst_QCodeConvert::asciiPassesUnchanged_data()
@@ -50,6 +51,16 @@ void tst_QCodeConvert::longTextIsCutNotOverrun()
     QCodeConvert().utf8ToLocal(QString(300, QLatin1Char('1')), out, 128);
     QCOMPARE(std::strlen(out), size_t(127));
     QCOMPARE(out[128], 'x');
+}
+
+void tst_QCodeConvert::localTextIsTheSameConversionUncut()
+{
+    QCOMPARE(localText(QStringLiteral("192.168.0.1")), QByteArray("192.168.0.1"));
+    QCOMPARE(localText(QString::fromLatin1("A\xE4\xB8\xAD")), QByteArray("A\xD6\xD0"));
+    // What an operator types beyond the old buffers' 127 bytes is kept, and the bytes stay NUL-terminated.
+    const QByteArray longText = localText(QString(300, QLatin1Char('1')));
+    QCOMPARE(longText, QByteArray(300, '1'));
+    QCOMPARE(std::strlen(longText.constData()), size_t(300));
 }
 
 QTEST_MAIN(tst_QCodeConvert)

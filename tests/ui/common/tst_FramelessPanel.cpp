@@ -1,4 +1,4 @@
-#include "netmonitor/QFramelessPanel.h"
+#include "common/FramelessPanel.h"
 
 #include <QImage>
 #include <QWidget>
@@ -23,7 +23,7 @@ QImage render(Panel &panel)
 }
 }
 
-class tst_QFramelessPanel : public QObject
+class tst_FramelessPanel : public QObject
 {
     Q_OBJECT
 private slots:
@@ -32,7 +32,7 @@ private slots:
     void maximisedIsPlainWhite();
 };
 
-void tst_QFramelessPanel::shadowRingsAroundWhitePanel_data()
+void tst_FramelessPanel::shadowRingsAroundWhitePanel_data()
 {
     QTest::addColumn<int>("n");
     QTest::addColumn<int>("alpha");
@@ -42,7 +42,7 @@ void tst_QFramelessPanel::shadowRingsAroundWhitePanel_data()
     QTest::newRow("ring 4") << 4 << 40;
 }
 
-void tst_QFramelessPanel::shadowRingsAroundWhitePanel()
+void tst_FramelessPanel::shadowRingsAroundWhitePanel()
 {
     QFETCH(int, n);
     QFETCH(int, alpha);
@@ -65,7 +65,7 @@ void tst_QFramelessPanel::shadowRingsAroundWhitePanel()
     QCOMPARE(image.pixelColor(w - 7, h - 7), QColor(Qt::white));
 }
 
-void tst_QFramelessPanel::maximisedIsPlainWhite()
+void tst_FramelessPanel::maximisedIsPlainWhite()
 {
     Panel panel;
     panel.maximised = true;
@@ -75,5 +75,5 @@ void tst_QFramelessPanel::maximisedIsPlainWhite()
         QCOMPARE(image.pixelColor(p), QColor(Qt::white));
 }
 
-QTEST_MAIN(tst_QFramelessPanel)
-#include "tst_QFramelessPanel.moc"
+QTEST_MAIN(tst_FramelessPanel)
+#include "tst_FramelessPanel.moc"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -17,7 +18,14 @@ public:
     // 128 bytes; a longer result (an operator can type far more into a line edit) is cut, never overrun.
     char *utf8ToLocal(QString text, char *out, int outSize = 128);
 
+    // The whole conversion, without a bound.
+    QByteArray toLocal(const QString &text) const;
+
 private:
     QTextCodec *m_utf8 = nullptr;
     QTextCodec *m_gb2312 = nullptr;
 };
+
+// The text as the library's operations take it (serials, dotted addresses): the bytes utf8ToLocal writes,
+// as many as the text needs, NUL-terminated through constData(). For a char* argument pass data().
+QByteArray localText(const QString &text);
