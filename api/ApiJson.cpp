@@ -518,9 +518,10 @@ QString recordingId(const RecordingKey &key)
 bool parseRecordingId(const QString &id, RecordingKey *key)
 {
     static const QRegularExpression form(
-        QStringLiteral("^([0-9]{1,8})\\.([01])\\.(-?[0-9]{1,10})\\.(-?[0-9]{1,10})\\."
+        QStringLiteral("^(0|[1-9][0-9]{0,7})\\.([01])\\.(-?(?:0|[1-9][0-9]{0,9}))\\.(-?(?:0|[1-9][0-9]{0,9}))\\."
                        "([0-9]{4})([0-9]{2})([0-9]{2})([0-9]{2})([0-9]{2})([0-9]{2})$"));
-    if (id.size() > 64)
+    // One text per recording: leading zeros (and "-0") would make aliases of the same file.
+    if (id.size() > 64 || id.contains(QLatin1String("-0")))
         return false;
     const QRegularExpressionMatch m = form.match(id);
     if (!m.hasMatch())

@@ -127,6 +127,9 @@ void tst_ApiJson::recordingIdRoundTripsAndRefusesOtherText_data()
     QTest::newRow("DevID above 24 bits") << "16777216.0.3.5.20261221093005" << false;
     QTest::newRow("zone beyond int") << "1.0.99999999999.5.20261221093005" << false;
     QTest::newRow("empty") << "" << false;
+    QTest::newRow("leading zero") << "0986637.0.3.5.20261221093005" << false;
+    QTest::newRow("minus zero") << "1.0.-0.5.20261221093005" << false;
+    QTest::newRow("zero") << "0.0.0.0.20261221093005" << true;
 }
 
 void tst_ApiJson::recordingIdRoundTripsAndRefusesOtherText()
