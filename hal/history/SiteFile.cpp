@@ -7,8 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSet>
+
+#include <cctype>
 
 bool SitePlacement::operator==(const SitePlacement &o) const
 {
@@ -21,6 +22,17 @@ namespace SiteFile {
 namespace {
 
 const char Format[] = "velms-site";
+
+// A JSON number that is a whole number within what a double holds exactly; casting a larger one to an
+// integer is undefined.
+bool wholeNumber(double d, qint64 *out)
+{
+    constexpr double Limit = 9007199254740992.0; // 2^53
+    if (!(d >= -Limit && d <= Limit) || d != double(qint64(d)))
+        return false;
+    *out = qint64(d);
+    return true;
+}
 
 QString tr(const char *text)
 {
@@ -52,11 +64,14 @@ public:
         if (v.isUndefined())
             return true;
         const double d = v.toDouble();
-        if (!v.isDouble() || d != double(qint64(d)))
+        if (!v.isDouble())
             return fail(tr("%1.%2 应为整数").arg(path, key));
-        if (d < double(min) || d > double(max))
-            return fail(tr("%1.%2 的值 %3 超出范围 %4 到 %5").arg(path, key).arg(qint64(d)).arg(min).arg(max));
-        *out = int(qint64(d));
+        if (v.isDouble() && !(d >= double(min) && d <= double(max)))
+            return fail(tr("%1.%2 的值 %3 超出范围 %4 到 %5").arg(path, key).arg(d, 0, 'g', 17).arg(min).arg(max));
+        qint64 n = 0;
+        if (!wholeNumber(d, &n))
+            return fail(tr("%1.%2 应为整数").arg(path, key));
+        *out = int(n);
         return true;
     }
     bool text(const QJsonObject &o, const QString &key, const QString &path, int maxLength, QString *out)
@@ -99,8 +114,13 @@ public:
 
 bool isSerialText(const QString &s)
 {
-    static const QRegularExpression re(QStringLiteral("^[0-9A-Fa-f]{24}$"));
-    return re.match(s).hasMatch();
+    if (s.size() != 24)
+        return false;
+    for (const QChar c : s) {
+        if (!isxdigit(c.toLatin1()) || c.unicode() > 0x7F)
+            return false;
+    }
+    return true;
 }
 
 bool readDevice(Reader &r, const QJsonValue &v, const QString &path, SiteDevice *d)
@@ -125,8 +145,8 @@ bool readDevice(Reader &r, const QJsonValue &v, const QString &path, SiteDevice 
         QString text;
         if (it.value().isString()) {
             text = it.value().toString().left(64);
-        } else if (it.value().isDouble() && it.value().toDouble() == double(qint64(it.value().toDouble()))) {
-            text = QString::number(qint64(it.value().toDouble()));
+        } else if (qint64 n = 0; it.value().isDouble() && wholeNumber(it.value().toDouble(), &n)) {
+            text = QString::number(n);
         } else {
             return r.fail(tr("%1 应为整数或地址文本").arg(fpath));
         }
@@ -143,9 +163,14 @@ bool readDevice(Reader &r, const QJsonValue &v, const QString &path, SiteDevice 
 
 bool isSecretKey(const QString &key)
 {
-    static const QRegularExpression re(QStringLiteral("(token|secret|password|passwd|key)s?$"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re.match(key.section(QLatin1Char('/'), -1)).hasMatch();
+    QString name = key.section(QLatin1Char('/'), -1).toLower();
+    if (name.endsWith(QLatin1Char('s')))
+        name.chop(1);
+    for (const char *word : { "token", "secret", "password", "passwd", "key" }) {
+        if (name.endsWith(QLatin1String(word)))
+            return true;
+    }
+    return false;
 }
 
 bool isPlainFileName(const QString &name)
@@ -199,7 +224,6 @@ QByteArray toJson(const SiteSnapshot &s)
 
 bool parse(const QByteArray &bytes, SiteSnapshot *out, QString *error)
 {
-    Reader r;
     auto failed = [&](const QString &why) {
         if (error)
             *error = why;
@@ -211,6 +235,17 @@ bool parse(const QByteArray &bytes, SiteSnapshot *out, QString *error)
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &pe);
     if (pe.error != QJsonParseError::NoError)
         return failed(tr("不是 JSON 文件：%1（位置 %2）").arg(pe.errorString()).arg(pe.offset));
+    return parseDocument(doc, out, error);
+}
+
+bool parseDocument(const QJsonDocument &doc, SiteSnapshot *out, QString *error)
+{
+    Reader r;
+    auto failed = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     if (!doc.isObject())
         return failed(tr("文件内容不是 JSON 对象"));
     const QJsonObject root = doc.object();

@@ -8,6 +8,7 @@
 #include "VelHalApiGlobal.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -69,6 +70,8 @@ VELHALAPI_EXPORT QByteArray toJson(const SiteSnapshot &snapshot);
 // untouched, when anything in it is wrong: not JSON, another format or version, a value of the wrong type
 // or out of range, an unknown key, too large, an image name that is a path.
 VELHALAPI_EXPORT bool parse(const QByteArray &bytes, SiteSnapshot *out, QString *error);
+// The checks of parse() on a document already read (parse() = size bound + JSON reader + this).
+VELHALAPI_EXPORT bool parseDocument(const QJsonDocument &doc, SiteSnapshot *out, QString *error);
 // Whether a settings key names a secret (never exported): tokens, passwords, keys.
 VELHALAPI_EXPORT bool isSecretKey(const QString &key);
 // Whether `name` is a bare image file name (no folder, no way out of the image folder).

@@ -155,6 +155,7 @@ void tst_SiteFile::brokenFileIsRejectedWithItsProblem_data()
     QTest::newRow("negative depth") << editFields("JBDepth", -1) << "JBDepth";
     QTest::newRow("fractional channel") << editFields("Channel", 2.5) << "Channel 应为整数";
     QTest::newRow("bad address") << editFields("IPAddress", "10.77.0.256") << "地址";
+    QTest::newRow("number beyond any integer") << editFields("ZoneMagic", 3.1e44) << "ZoneMagic 应为整数或地址文本";
     QTest::newRow("address as a number") << editFields("IPAddress", 167772161) << "地址";
     QTest::newRow("duplicate serial") << edited([](QJsonObject &r) {
         QJsonArray a = r["devices"].toArray();
@@ -172,6 +173,7 @@ void tst_SiteFile::brokenFileIsRejectedWithItsProblem_data()
     QTest::newRow("image name with backslash") << editPlacement("maintenanceImage", "..\\x.png") << "不允许路径";
     QTest::newRow("placement width zero") << editPlacement("width", 0) << "width";
     QTest::newRow("placement far off the map") << editPlacement("x", 1e9) << "x";
+    QTest::newRow("coordinate beyond any integer") << editPlacement("y", 1e300) << "y 的值";
     QTest::newRow("secret in settings") << edited([](QJsonObject &r) {
         r["settings"] = QJsonObject { { "api/token", "t" } };
     }) << "保密";
