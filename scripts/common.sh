@@ -12,6 +12,8 @@ BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtmultimedia5-dev libqt5sql5-s
 # prometheus brings promtool (the metrics check); nodejs runs the OpenAPI validator.
 TEST_PKGS=(iproute2 sox prometheus nodejs)
 RUN_PKGS=()
+# The package and its install test (scripts/package-test.sh): shlibdeps, the checkers, a fresh Debian root.
+PACKAGE_PKGS=(dpkg-dev lintian appstream desktop-file-utils debootstrap util-linux procps)
 
 velms_missing() {
     local missing=()

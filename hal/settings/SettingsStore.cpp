@@ -26,6 +26,9 @@ SettingsStore::SettingsStore(const QString &iniPath)
         if (file.open(QIODevice::WriteOnly))
             file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
+    // A file made readable by others (by hand, or by an older program) is closed to them before it is read.
+    if (QFileInfo(iniPath).isFile())
+        QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner);
     m_settings = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
     m_settings->setIniCodec("UTF-8");
     if (m_settings->status() != QSettings::NoError) {
@@ -87,8 +90,9 @@ bool SettingsStore::boolValue(const QString &key, bool defaultValue)
         return true;
     if (text == QLatin1String("false") || text == QLatin1String("0"))
         return false;
-    report(key, QStringLiteral("is not true or false; the default %1 is used")
-                    .arg(defaultValue ? QStringLiteral("true") : QStringLiteral("false")));
+    report(key,
+           QStringLiteral("is not true or false; the default %1 is used")
+               .arg(defaultValue ? QStringLiteral("true") : QStringLiteral("false")));
     return defaultValue;
 }
 
@@ -103,7 +107,12 @@ qint64 SettingsStore::int64Value(const QString &key, qint64 defaultValue, qint64
         return defaultValue;
     }
     if (v < min || v > max) {
-        report(key, QStringLiteral("%1 lies outside %2..%3; the default %4 is used").arg(v).arg(min).arg(max).arg(defaultValue));
+        report(key,
+               QStringLiteral("%1 lies outside %2..%3; the default %4 is used")
+                   .arg(v)
+                   .arg(min)
+                   .arg(max)
+                   .arg(defaultValue));
         return defaultValue;
     }
     return v;
@@ -121,7 +130,11 @@ double SettingsStore::doubleValue(const QString &key, double defaultValue, doubl
     bool ok = false;
     const double v = m_settings->value(key).toString().trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(v) || v < min || v > max) {
-        report(key, QStringLiteral("is not a number within %1..%2; the default %3 is used").arg(min).arg(max).arg(defaultValue));
+        report(key,
+               QStringLiteral("is not a number within %1..%2; the default %3 is used")
+                   .arg(min)
+                   .arg(max)
+                   .arg(defaultValue));
         return defaultValue;
     }
     return v;
@@ -146,12 +159,18 @@ QString SettingsStore::stringValue(const QString &key, const QString &defaultVal
 
 bool SettingsStore::setValue(const QString &key, const QVariant &value, bool secret)
 {
+    const bool had = m_settings->contains(key);
     const QVariant before = m_settings->value(key);
     m_settings->setValue(key, value);
     m_settings->sync();
     restrictPermissions();
-    if (m_settings->status() != QSettings::NoError) {
+    if (m_settings->status() != QSettings::NoError || !m_settings->isWritable()) {
         qCWarning(lcSettings) << "settings file" << m_settings->fileName() << "could not be written";
+        // What the program reads stays what the file holds: an unsaved value would be lost at the next start.
+        if (had)
+            m_settings->setValue(key, before);
+        else
+            m_settings->remove(key);
         return false;
     }
     if (secret)

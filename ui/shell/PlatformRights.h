@@ -17,4 +17,8 @@ void restartElevated();
 // net.core.rmem_max to `wanted` for good (a sysctl.d file) and at once.
 QString receiveBufferFix(int wanted);
 
+// SIGTERM and SIGINT end the event loop like closing the window, so the recordings and the database are
+// closed properly (a service manager or a logout stops the program this way). No effect on Windows.
+void quitOnTermination();
+
 } // namespace PlatformRights

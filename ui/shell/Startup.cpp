@@ -90,6 +90,7 @@ int startUp(QApplication &app, bool elevated, const Platform &platform)
 
     MainWindow window;
     window.show();
+    PlatformRights::quitOnTermination();
     const int granted = g_halApi->receiveBufferGranted();
     const int wanted = g_halApi->receiveBufferWanted();
     qCInfo(lcStartup) << "receive buffer" << granted << "bytes of" << wanted << "asked";
