@@ -1,5 +1,6 @@
 #include "QRecordDb.h"
 
+#include "SafeFile.h"
 #include "VelHalDef.h"
 #include "QAppDir.h"
 #include "RecordingLog.h"
@@ -101,7 +102,13 @@ int QRecordDb::OpenDb()
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         m_registered = true;
     }
-    m_db.setDatabaseName(QAppDir::filePath(QStringLiteral("\\VelMs.db")));
+    const QString file = QAppDir::filePath(QStringLiteral("\\VelMs.db"));
+    // SQLite follows links and opens FIFOs: the index is only ever a regular file of the data directory.
+    if (!SafeFile::isRegularOrAbsent(file)) {
+        qCWarning(lcRecording) << "the database is not a regular file, refused:" << file;
+        return -1;
+    }
+    m_db.setDatabaseName(file);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
     m_busyWaitMs = BusyTimeoutMs;
     if (!m_db.open()) {

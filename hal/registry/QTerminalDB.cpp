@@ -1,5 +1,6 @@
 #include "QTerminalDB.h"
 
+#include "SafeFile.h"
 #include "VelHalDef.h"
 #include "QAppDir.h"
 #include "RegistryLog.h"
@@ -37,7 +38,13 @@ QTerminalDB::~QTerminalDB()
 int QTerminalDB::OpenDb()
 {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    m_db.setDatabaseName(QAppDir::filePath(QStringLiteral("\\VelMs.db")));
+    const QString file = QAppDir::filePath(QStringLiteral("\\VelMs.db"));
+    // SQLite follows links and opens FIFOs: the store is only ever a regular file of the data directory.
+    if (!SafeFile::isRegularOrAbsent(file)) {
+        qCWarning(lcRegistry) << "the database is not a regular file, refused:" << file;
+        return ResultFailed;
+    }
+    m_db.setDatabaseName(file);
     m_db.setConnectOptions(QLatin1String(kConnectOptions));
     if (!m_db.open()) {
         qCWarning(lcRegistry) << "cannot open" << m_db.databaseName() << m_db.lastError().text();

@@ -54,6 +54,7 @@ class tst_QRecordDb : public QObject
     Q_OBJECT
 private slots:
     void insertWritesTheFiveValuesInOrder();
+    void databaseThatIsNotARegularFileIsRefused();
     void findBoundsAreExclusive_data();
     void findBoundsAreExclusive();
     void findReturnsAllColumnsByName();
@@ -246,6 +247,20 @@ void tst_QRecordDb::shippedSchema()
     QCOMPARE(reader.rows("insert into Terminal values (1, 'b')"), QStringList({ "error" }));
     QCOMPARE(reader.rows("insert into Panorama (serial) values ('s')"), QStringList());
     QCOMPARE(reader.rows("insert into Panorama (serial) values ('s')"), QStringList({ "error" }));
+}
+
+void tst_QRecordDb::databaseThatIsNotARegularFileIsRefused()
+{
+#ifdef Q_OS_UNIX
+    TestAppDir app;
+    const QString db = app.filePath("\\VelMs.db");
+    const QString moved = app.filePath("\\real.db");
+    QVERIFY(QFile::rename(db, moved));
+    QVERIFY(QFile::link(moved, db));
+    QRecordDb index("tst-link");
+    QCOMPARE(index.OpenDb(), -1);
+    QVERIFY(!index.isOpen());
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_QRecordDb)
