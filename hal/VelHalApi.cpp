@@ -21,6 +21,7 @@
 #include "history/SiteFile.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -89,6 +90,12 @@ int VelHalApi::VelHalInitial()
         emit storageFloorChanged(below);
     });
     connect(&m_bsList, &QBsList::notice, this, [this](const QString &text) { m_log->log(LOG_LEVEL_INFO, text); });
+    // Recordings the operator's retention deleted go into the site's history like those deleted by hand.
+    m_storageWatchdog->setDeletedNote([this](const QString &time, const QString &path, const QString &why) {
+        m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingsDelete), QFileInfo(path).dir().dirName(),
+                          { { QStringLiteral("recording"), time, QString() }, { QStringLiteral("reason"), QString(), why } },
+                          QStringLiteral("录音保留"));
+    });
 
     // A host without addresses still initialises; the link then never sends or receives.
     m_wxBs.initSockets();

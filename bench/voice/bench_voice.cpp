@@ -258,9 +258,10 @@ void benchLiveLatency(int argc, char **argv)
     const auto pct = [&](double p) { return latency[std::min(latency.size() - 1, size_t(p * latency.size()))]; };
     print("live listening: frames written to the output", double(latency.size()), "frames",
           QStringLiteral("of %1 sent").arg(frames - 1));
-    print("live listening latency p50, send to audio write", pct(0.50), "ms", QStringLiteral("target 100 ms"));
+    print("live listening latency p50, send to audio write", pct(0.50), "ms",
+          QStringLiteral("%1 % of the 100 ms target").arg(pct(0.50), 0, 'f', 2));
     print("live listening latency p99, send to audio write", pct(0.99), "ms",
-          QStringLiteral("%1 x the 100 ms target").arg(pct(0.99) / 100.0, 0, 'f', 2));
+          QStringLiteral("%1 % of the 100 ms target").arg(pct(0.99), 0, 'f', 2));
     print("live listening: jitter buffer before the first write", double(QLiveListen::PrimeFrames * SimWire::VoiceFrameMs),
           "ms", QStringLiteral("frames are written on arrival once primed"));
 }

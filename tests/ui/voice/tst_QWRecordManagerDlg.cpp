@@ -362,7 +362,7 @@ void tst_QWRecordManagerDlg::playWithSeveralRowsSelectedPlaysTheFirst()
 
     // Nothing selected: nothing plays.
     bool shown = false;
-    whenModalShown(
+    const QPointer<QTimer> watch = whenModalShown(
         [&](QWidget *modal) {
             shown = true;
             modal->close();
@@ -370,7 +370,7 @@ void tst_QWRecordManagerDlg::playWithSeveralRowsSelectedPlaysTheFirst()
         300);
     m_table->clearSelection();
     action(m_page.get(), "actPlay")->trigger();
-    QTest::qWait(350);
+    QTRY_VERIFY(watch.isNull());
     QVERIFY(!shown);
 }
 
@@ -409,7 +409,7 @@ void tst_QWRecordManagerDlg::malformedTimeOpensPlaysAndDeletesNoFile()
     selectRows({ 0 });
 
     bool shown = false;
-    whenModalShown(
+    const QPointer<QTimer> watch = whenModalShown(
         [&](QWidget *modal) {
             shown = true;
             modal->close();
@@ -419,7 +419,7 @@ void tst_QWRecordManagerDlg::malformedTimeOpensPlaysAndDeletesNoFile()
     QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
     action(m_page.get(), "actOpen")->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QTest::qWait(350);
+    QTRY_VERIFY(watch.isNull());
     QVERIFY(!shown);
     answerNextQuestion(QMessageBox::Yes);
     action(m_page.get(), "actDelte")->trigger();
