@@ -2,6 +2,7 @@
 // in full, so a pointer or length that strays outside the frame shows under the sanitizers.
 
 #include "link/QWxBs.h"
+#include "link/WxLink.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -8,6 +8,7 @@
 
 #include <QRandomGenerator>
 #include <QSqlDatabase>
+#include <QtEndian>
 #include <QTime>
 
 namespace {
@@ -105,9 +106,11 @@ bool QVoiceRecordList::isVoiceData(const short *pData, int DataLen) const
 {
     if (!pData)
         return false;
+    // The samples come straight from a receive buffer and need not be aligned for a short.
+    const char *bytes = reinterpret_cast<const char *>(pData);
     const int n = DataLen / 2;
     for (int i = 0; i < n; ++i) {
-        const int s = pData[i];
+        const int s = qFromUnaligned<qint16>(bytes + 2 * i);
         if (s > kVoiceThreshold || s < -kVoiceThreshold)
             return true;
     }
