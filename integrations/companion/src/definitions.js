@@ -120,21 +120,16 @@ export function feedbackDefinitions(state) {
 		default: stationChoices(state)[0].id,
 		allowCustom: true,
 	}
+	const terminalFeedback = (which, name) => ({
+		type: 'boolean',
+		name,
+		defaultStyle: { bgcolor: Green, color: White },
+		options: [terminalOption],
+		callback: (fb) => !!state.terminals.get(Number(fb.options.terminal))?.[which],
+	})
 	return {
-		terminal_talk: {
-			type: 'boolean',
-			name: 'Terminal may talk',
-			defaultStyle: { bgcolor: Green, color: White },
-			options: [terminalOption],
-			callback: (fb) => !!state.terminals.get(Number(fb.options.terminal))?.talk,
-		},
-		terminal_listen: {
-			type: 'boolean',
-			name: 'Terminal may listen',
-			defaultStyle: { bgcolor: Green, color: White },
-			options: [terminalOption],
-			callback: (fb) => !!state.terminals.get(Number(fb.options.terminal))?.listen,
-		},
+		terminal_talk: terminalFeedback('talk', 'Terminal may talk'),
+		terminal_listen: terminalFeedback('listen', 'Terminal may listen'),
 		station_state: {
 			type: 'boolean',
 			name: 'Station state',
