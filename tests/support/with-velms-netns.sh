@@ -10,6 +10,7 @@
 #   VELSIM_CMD        a FIFO: write simulator commands into it ("silence 0", "talk 0 1234 5 3")
 #   VELSIM_LOG        the simulator's output            VELMS_DATA     the program's data directory
 #   VELSIM_SERIALS    the simulated devices' serials, one per line, in index order
+# With VELMS_HTTPS=1 the API serves HTTPS with a certificate made for this run; VELMS_API_CA is its file.
 set -euo pipefail
 
 BIN="$(cd "$1" && pwd)"
@@ -65,6 +66,13 @@ token=$TOKEN
 readToken=$READ_TOKEN
 requestsPerSecond=1000
 INI
+SCHEME=http
+if [[ "${VELMS_HTTPS:-0}" == 1 ]]; then
+    SCHEME=https
+    openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 \
+        -keyout "$WORK/key.pem" -out "$WORK/cert.pem" 2>/dev/null
+    printf 'https=true\ncertFile=%s\nkeyFile=%s\n' "$WORK/cert.pem" "$WORK/key.pem" >>"$DATA/VelMs.ini"
+fi
 umask 022
 
 mkfifo "$WORK/velsim.in"
@@ -93,7 +101,7 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 set +e
-ip netns exec "$APP_NS" env VELMS_API_URL="http://127.0.0.1:$PORT" VELMS_TOKEN="$TOKEN" VELMS_READ_TOKEN="$READ_TOKEN" \
+ip netns exec "$APP_NS" env VELMS_API_URL="$SCHEME://127.0.0.1:$PORT" VELMS_API_CA="$WORK/cert.pem" VELMS_TOKEN="$TOKEN" VELMS_READ_TOKEN="$READ_TOKEN" \
     VELSIM_CMD="$WORK/velsim.in" VELSIM_LOG="$WORK/velsim.log" VELMS_DATA="$DATA" VELSIM_SERIALS="$WORK/serials" "$@"
 rc=$?
 set -e

@@ -1,0 +1,78 @@
+// The API against a real program and simulated devices (tests/support/with-velms-netns.sh), over HTTP or, with
+// VELMS_HTTPS=1, HTTPS with the run's own certificate.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import fs from 'node:fs'
+import http from 'node:http'
+import https from 'node:https'
+
+const base = process.env.VELMS_API_URL ? new URL(process.env.VELMS_API_URL) : null
+const skip = base ? false : 'needs VELMS_API_URL (run through tests/support/with-velms-netns.sh)'
+const secure = base && base.protocol === 'https:'
+
+function api(method, path, body, token = process.env.VELMS_TOKEN) {
+	const data = body === undefined ? undefined : Buffer.from(JSON.stringify(body))
+	const options = {
+		method,
+		headers: { Authorization: `Bearer ${token}`, ...(data ? { 'Content-Type': 'application/json' } : {}) },
+		ca: secure ? fs.readFileSync(process.env.VELMS_API_CA) : undefined,
+	}
+	return new Promise((resolve, reject) => {
+		const req = (secure ? https : http).request(new URL(path, base), options, (res) => {
+			let text = ''
+			res.on('data', (c) => (text += c))
+			res.on('end', () => resolve({ status: res.statusCode, json: text ? JSON.parse(text) : null }))
+		})
+		req.on('error', reject)
+		if (data) req.write(data)
+		req.end()
+	})
+}
+
+async function until(what, predicate, ms = 15000) {
+	const end = Date.now() + ms
+	while (Date.now() < end) {
+		if (await predicate()) return
+		await new Promise((r) => setTimeout(r, 100))
+	}
+	assert.fail(`timed out waiting for ${what}`)
+}
+
+const simulatorLog = () => fs.readFileSync(process.env.VELSIM_LOG, 'utf8')
+const firstSerial = () => fs.readFileSync(process.env.VELSIM_SERIALS, 'utf8').split('\n')[0]
+
+test('the station list is served over the chosen transport', { skip }, async () => {
+	assert.equal((await api('POST', '/api/v1/discovery')).status, 202)
+	await until('the stations', async () => (await api('GET', '/api/v1/stations')).json.stations.length >= 2)
+	assert.equal((await api('GET', '/api/v1/system')).json.access, 'read-write')
+})
+
+test('a partial configuration reaches the device and its next report confirms it', { skip }, async () => {
+	const serial = firstSerial()
+	await until('the station', async () => (await api('GET', `/api/v1/stations/${serial}`)).status === 200)
+	const before = (await api('GET', `/api/v1/stations/${serial}`)).json.config
+	const channel = before.Channel === 7 ? 8 : 7
+	const r = await api('PATCH', `/api/v1/stations/${serial}/config`, { Channel: channel })
+	assert.equal(r.status, 202)
+	assert.deepEqual(r.json.changed, ['Channel'])
+	assert.equal(r.json.sent.Channel, channel)
+	assert.equal(r.json.sent.ZoneMagic, before.ZoneMagic, 'the other fields are sent as cached')
+	await until('the device applying it', () => new RegExp(`applied serial=${serial} changed=\\S*Channel`).test(simulatorLog()))
+	await until('the report confirming it', async () => (await api('GET', `/api/v1/stations/${serial}`)).json.config.Channel === channel)
+})
+
+test('an out-of-range value is refused naming the field, and nothing is sent', { skip }, async () => {
+	const serial = firstSerial()
+	const sets = () => (simulatorLog().match(new RegExp(`rx config-set serial=${serial}`, 'g')) || []).length
+	const sent = sets()
+	const r = await api('PATCH', `/api/v1/stations/${serial}/config`, { Channel: 101, ZoneMagic: 3 })
+	assert.equal(r.status, 400)
+	assert.equal(r.json.error.field, 'Channel')
+	await new Promise((res) => setTimeout(res, 500))
+	assert.equal(sets(), sent)
+})
+
+test('the read-only token cannot configure a device', { skip }, async () => {
+	const r = await api('PATCH', `/api/v1/stations/${firstSerial()}/config`, { Channel: 5 }, process.env.VELMS_READ_TOKEN)
+	assert.equal(r.status, 403)
+})
