@@ -17,7 +17,10 @@ MIRROR="$(awk '/^URIs:/ { print $2; exit }' "$SOURCES")"
 [[ -n "$MIRROR" ]] || { echo "package-test: no mirror in $SOURCES" >&2; exit 1; }
 
 # The package's own checks first: lintian errors, the desktop entry and the AppStream file.
-if lintian "$BUILD"/velms_*_amd64.deb "$BUILD"/velms-dev_*_amd64.deb 2>/dev/null | tee /dev/stderr | grep -q '^E:'; then
+# (Not through tee /dev/stderr: reopening stderr truncates a log file the caller redirected it to.)
+LINTIAN="$(lintian "$BUILD"/velms_*_amd64.deb "$BUILD"/velms-dev_*_amd64.deb 2>/dev/null || true)"
+printf '%s\n' "$LINTIAN" >&2
+if grep -q '^E:' <<<"$LINTIAN"; then
     echo "package-test: FAIL: lintian reports errors" >&2
     exit 1
 fi
