@@ -44,6 +44,9 @@ QTerminalCallCtrl::QTerminalCallCtrl(QWidget *parent)
     if (g_halApi)
         connect(g_halApi, &VelHalApi::terminalCallStatusChanged, this,
                 &QTerminalCallCtrl::on_terminalCallStatusChanged);
+    // Stored or renamed elsewhere (a restored site file, the control API): the tile shows it at once.
+    if (g_halApi)
+        connect(g_halApi, &VelHalApi::terminalStored, this, &QTerminalCallCtrl::on_terminalStored);
 
     timer.setInterval(kBroadcastMs);
     connect(&timer, &QTimer::timeout, this, &QTerminalCallCtrl::on_terminalTimerout);
@@ -165,6 +168,17 @@ void QTerminalCallCtrl::on_terminalCallStatusChanged(int terminalId, int status)
         return;
     }
     found->applyStatus(status);
+}
+
+void QTerminalCallCtrl::on_terminalStored(int terminalId, const QString &name)
+{
+    for (QTerminalCallItem *tile : qAsConst(tileList)) {
+        if (tile->getID() == terminalId) {
+            tile->setName(name);
+            return;
+        }
+    }
+    addTile(terminalId, name);
 }
 
 void QTerminalCallCtrl::on_terminalTimerout()

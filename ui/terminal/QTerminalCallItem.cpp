@@ -22,6 +22,12 @@ QTerminalCallItem::QTerminalCallItem(int ID, QString name, QWidget *parent)
         applyStatus(g_halApi->getTerminalStatusByID(unsigned(ID)));
 }
 
+void QTerminalCallItem::setName(const QString &newName)
+{
+    name = newName;
+    ui->labName->setText(QString::number(ID) + QLatin1Char(':') + name);
+}
+
 QTerminalCallItem::~QTerminalCallItem()
 {
     delete ui;

@@ -1,4 +1,4 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
@@ -465,6 +465,30 @@
     <message>
         <source>关</source>
         <translation>Off</translation>
+    </message>
+    <message>
+        <source>字节数</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <source>恢复默认设置</source>
+        <translation>Setting back to default</translation>
+    </message>
+    <message>
+        <source>名称表</source>
+        <translation>Name table</translation>
+    </message>
+    <message>
+        <source>地图图片</source>
+        <translation>Map image</translation>
+    </message>
+    <message>
+        <source>无需发送（已一致）</source>
+        <translation>Nothing to send (already matching)</translation>
     </message>
 </context>
 <context>
@@ -1526,7 +1550,7 @@
     </message>
     <message>
         <source>图片名称只能是全景图片目录中的文件，不能是绝对路径，也不能包含“..”。</source>
-        <translation>An image name can only be a file in the panorama image folder: no absolute path, no "..".</translation>
+        <translation>An image name can only be a file in the panorama image folder: no absolute path, no &quot;..&quot;.</translation>
     </message>
 </context>
 <context>
@@ -1954,10 +1978,6 @@
         <translation>Apply selected</translation>
     </message>
     <message>
-        <source>恢复完成：%1 项成功，%2 项未确认、离线或失败。</source>
-        <translation>Restore finished: %1 succeeded, %2 unconfirmed, offline or failed.</translation>
-    </message>
-    <message>
         <source>zip 文件中没有 site.json</source>
         <translation>The zip file has no site.json</translation>
     </message>
@@ -1978,10 +1998,6 @@
         <translation>Cannot import %1: %2</translation>
     </message>
     <message>
-        <source>%1（导出于 %2）：%3 个设备、%4 个终端、%5 个地图位置；%6 项不同。</source>
-        <translation>%1 (exported %2): %3 devices, %4 terminals, %5 map positions; %6 differences.</translation>
-    </message>
-    <message>
         <source>正在应用，等待设备确认……</source>
         <translation>Applying, waiting for the devices to confirm...</translation>
     </message>
@@ -1998,6 +2014,42 @@
 未应用任何更改。</source>
         <translation>Cannot import: %1
 Nothing was changed.</translation>
+    </message>
+    <message>
+        <source>%1（导出于 %2）：%3 个设备、%4 个终端、%5 个地图位置、%6 项设置、%7 个名称、%8 张图片；%9 项不同。</source>
+        <translation>%1 (exported %2): %3 devices, %4 terminals, %5 map positions, %6 settings, %7 names, %8 images; %9 differences.</translation>
+    </message>
+    <message>
+        <source>%1 %2 项</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>恢复完成：未应用任何更改</source>
+        <translation>Restore finished: nothing was applied</translation>
+    </message>
+    <message>
+        <source>恢复完成，已应用：%1</source>
+        <translation>Restore finished, applied: %1</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>；%1 项已一致，未发送</source>
+        <translation>; %1 already matching, nothing sent</translation>
+    </message>
+    <message>
+        <source>；%1 项未确认、离线或失败</source>
+        <translation>; %1 unconfirmed, offline or failed</translation>
+    </message>
+    <message>
+        <source>。</source>
+        <translation>.</translation>
+    </message>
+    <message>
+        <source>无法应用：%1。未应用任何更改。</source>
+        <translation>Cannot apply: %1. Nothing was changed.</translation>
     </message>
 </context>
 <context>
@@ -2059,7 +2111,7 @@ Nothing was changed.</translation>
     </message>
     <message>
         <source>设备编号“%1”无效：请输入 1 到 %2 之间的整数。</source>
-        <translation>Device number "%1" is not valid: enter a whole number from 1 to %2.</translation>
+        <translation>Device number &quot;%1&quot; is not valid: enter a whole number from 1 to %2.</translation>
     </message>
     <message>
         <source>设备编号 %1 已存在：请换一个编号，或先删除已有的终端。</source>
@@ -2484,7 +2536,7 @@ Nothing was changed.</translation>
         <source>VelMs 已在运行（%1），使用同一数据目录 %2。
 两个进程共用一个端口会分走彼此的数据报，本次启动已取消。</source>
         <translation>VelMs is already running (%1) with the same data folder %2.
-Two processes on one port would take each other's datagrams; this start was cancelled.</translation>
+Two processes on one port would take each other&apos;s datagrams; this start was cancelled.</translation>
     </message>
     <message>
         <source>进程 %1，主机 %2</source>
