@@ -83,7 +83,7 @@ void QPanoDeviceCfgDlg::addImagePicker(QLineEdit *edit, const QStringList &names
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(12);
-    combo->setIconSize(QSize(PreviewSize, PreviewSize));
+    combo->setIconSize(QSize(16, 16));
     for (const QString &name : names) {
         const QPixmap image(panoImageFilePath(name));
         combo->addItem(QIcon(image.isNull() ? image
