@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class VelHalApi;
 class QFrame;
 class QGraphicsScene;
 class QTableWidget;
@@ -52,7 +53,8 @@ public:
         QDateTime since;
     };
 
-    explicit QNetMonitorDlg(QWidget *parent = nullptr);
+    // api: the library facade (not owned, never null).
+    explicit QNetMonitorDlg(VelHalApi *api, QWidget *parent = nullptr);
     ~QNetMonitorDlg() override;
 
     // Where the online state comes from; the registry through the facade, once per tick for all stations,
@@ -121,6 +123,7 @@ private:
     };
 
     Ui::QNetMonitorDlg *ui;
+    VelHalApi *m_api;
     QTimer m_statusTimer;
     QTimer m_bellTimer;
     QGraphicsScene *m_scene;

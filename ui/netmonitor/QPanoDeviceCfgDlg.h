@@ -5,6 +5,7 @@
 
 class QLabel;
 class QLineEdit;
+class VelHalApi;
 
 namespace Ui {
 class QPanoDeviceCfgDlg;
@@ -17,7 +18,7 @@ class QPanoDeviceCfgDlg : public QDialog
 {
     Q_OBJECT
 public:
-    explicit QPanoDeviceCfgDlg(QString serial, QWidget *parent = nullptr);
+    QPanoDeviceCfgDlg(VelHalApi *api, QString serial, QWidget *parent = nullptr);
     ~QPanoDeviceCfgDlg() override;
 
 private slots:
@@ -34,5 +35,6 @@ private:
     QStringList missingImages() const;
 
     Ui::QPanoDeviceCfgDlg *ui;
+    VelHalApi *m_api;
     QString m_serial;
 };

@@ -1,4 +1,3 @@
-#include "common/HalApiGlobal.h"
 #include "netmonitor/QNetMonitorDlg.h"
 #include "netmonitor/QNetMonitorExtendDlg.h"
 #include "netmonitor/QPanoImageCache.h"
@@ -123,7 +122,6 @@ void tst_QNetMonitorDlg::initTestCase()
     QVERIFY(map.save(m_dir->filePath("\\panorama\\Map.png")));
 
     m_api = new VelHalApi();
-    g_halApi = m_api;
     m_settings = new SettingsStore(m_dir->filePath("\\VelMs.ini"));
     SettingsStore::setShared(m_settings);
 }
@@ -132,7 +130,6 @@ void tst_QNetMonitorDlg::cleanupTestCase()
 {
     SettingsStore::setShared(nullptr);
     delete m_settings;
-    g_halApi = nullptr;
     delete m_api;
     delete m_dir;
 }
@@ -180,7 +177,7 @@ void tst_QNetMonitorDlg::sceneHoldsMapBeneathStations()
 {
     addStation("S1", 100, 200, 1, QStringLiteral("一号"));
     addStation("S2", 300, 40, 2, "two");
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     QCOMPARE(monitor.scene()->sceneRect(), QRectF(0, 0, 1800, 950));
 
     // Top-level items: the stations' names are children of their stations.
@@ -230,7 +227,7 @@ void tst_QNetMonitorDlg::imageAndAlarmPerTick()
     QFETCH(bool, alarm);
 
     addStation("S1", 10, 10, useStatus);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     QByteArray asked;
     monitor.setStatusQuery([&](char *serial) {
         asked = serial;
@@ -262,7 +259,7 @@ void tst_QNetMonitorDlg::unchangedImagesAreNotDecodedAgain()
 {
     addStation("S1", 10, 10, 1);
     addStation("S2", 50, 10, 2);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     monitor.setStatusQuery([](char *) { return 0; });
     for (int i = 0; i < 20; ++i)
         monitor.on_checkStatusTimer();
@@ -295,7 +292,7 @@ void tst_QNetMonitorDlg::subPathImageNamesLoadFromTheirFolder()
     QVERIFY(img.save(m_dir->filePath("\\panorama\\images\\site\\on.png")));
     QCOMPARE(m_api->AddPanoBs("S1", 10, 10, 16, 12, "site\\on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, ""),
              0);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     monitor.setStatusQuery([](char *) { return 1; });
     monitor.on_checkStatusTimer();
     QCOMPARE(colourOf(stations(monitor).at(0)), QColor(Qt::cyan));
@@ -329,7 +326,7 @@ void tst_QNetMonitorDlg::bellTicks()
     f.close();
 
     addStation("S1", 10, 10, 1);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     auto *player = new QPcmPlayer(sound, new TestOutput);
     monitor.setBellPlayer(player);
     monitor.setStatusQuery([=](char *) { return stationStatus; });
@@ -349,7 +346,7 @@ void tst_QNetMonitorDlg::bellTicks()
 void tst_QNetMonitorDlg::alarmButtonTogglesAndBellStopsAtNextTick()
 {
     addStation("S1", 10, 10, 1);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     QTemporaryDir dir;
     QFile f(dir.filePath("bell.snd"));
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -387,7 +384,7 @@ void tst_QNetMonitorDlg::sceneRebuiltWhenSerialListChanges()
 {
     addStation("A", 10, 10, 1);
     addStation("B", 20, 10, 1);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     monitor.setStatusQuery([](char *) { return 1; });
     monitor.on_checkStatusTimer();
     const QList<QWGraphicsPixmapItem *> before = stations(monitor);
@@ -428,7 +425,7 @@ void tst_QNetMonitorDlg::statusChangesAreLogged()
 {
     addStation("LOGA", 10, 10, 1);
     addStation("LOGB", 20, 10, 1);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     int statusA = 1;
     monitor.setStatusQuery([&](char *serial) { return QByteArray(serial) == "LOGA" ? statusA : 0; });
     monitor.on_checkStatusTimer();
@@ -456,7 +453,7 @@ void tst_QNetMonitorDlg::logLinesCarryTheItemsOwnSerial()
     // look-ups, yet each station is logged, and remembered, under its own serial.
     addStation(QStringLiteral("甲1"), 10, 10, 1);
     addStation(QStringLiteral("乙1"), 20, 10, 1);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     monitor.setStatusQuery([](char *) { return 0; });
     monitor.on_checkStatusTimer();
     monitor.on_checkStatusTimer();
@@ -478,7 +475,7 @@ void tst_QNetMonitorDlg::viewFitsTheScene()
 {
     QFETCH(QSize, viewSize);
     QFETCH(qreal, scale);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     auto *view = monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
     QVERIFY(view);
     view->setFixedSize(viewSize);
@@ -496,7 +493,7 @@ void tst_QNetMonitorDlg::viewFitsTheScene()
 void tst_QNetMonitorDlg::extendOpensAnIndependentMonitor()
 {
     addStation("S1", 10, 10, 1);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     monitor.findChild<QPushButton *>("btnExtend")->click();
     monitor.findChild<QPushButton *>("btnExtend")->click();
     QList<QNetMonitorExtendDlg *> windows = monitor.findChildren<QNetMonitorExtendDlg *>();
@@ -532,7 +529,7 @@ void tst_QNetMonitorDlg::alarmCountAndListFollowTheStations()
     addStation("S-A", 30, 10, 1, QStringLiteral("一号"));
     addStation("S-B", 50, 10, 1, QStringLiteral("二号"));
     addStation("S-MAINT", 70, 10, 2, QStringLiteral("维修台"));
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     QHash<QByteArray, int> status { { "S-ON", 1 }, { "S-A", 0 }, { "S-B", 1 }, { "S-MAINT", 0 } };
     monitor.setStatusQuery([&](char *serial) { return status.value(serial); });
     QDateTime now(QDate(2026, 3, 4), QTime(10, 0, 0));
@@ -612,7 +609,7 @@ void tst_QNetMonitorDlg::alarmSwitchIsRemembered()
     if (stored.isValid())
         QVERIFY(m_settings->setValue(QNetMonitorDlg::AlarmEnabledKey, stored));
     {
-        QNetMonitorDlg monitor;
+        QNetMonitorDlg monitor(m_api);
         QCOMPARE(monitor.isAlarmEnabled(), enabled);
         auto *btnAlarm = monitor.findChild<QPushButton *>("btnAlarm");
         QCOMPARE(btnAlarm->styleSheet().startsWith(
@@ -623,14 +620,14 @@ void tst_QNetMonitorDlg::alarmSwitchIsRemembered()
     // What the switch was turned to is what the next start shows.
     SettingsStore reread(m_settings->fileName());
     QCOMPARE(reread.boolValue(QNetMonitorDlg::AlarmEnabledKey, enabled), !enabled);
-    QNetMonitorDlg next;
+    QNetMonitorDlg next(m_api);
     QCOMPARE(next.isAlarmEnabled(), !enabled);
 }
 
 void tst_QNetMonitorDlg::stationTooltipOnHover()
 {
     addStation("SER-1", 200, 300, 1, QStringLiteral("导播间"));
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     monitor.setStatusQuery([](char *) { return 1; });
     QByteArray askedSilent;
     monitor.setSilentQuery([&](const QByteArray &serial) {

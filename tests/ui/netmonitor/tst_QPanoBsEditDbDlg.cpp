@@ -1,4 +1,3 @@
-#include "common/HalApiGlobal.h"
 #include "netmonitor/QPanoBsEditDbDlg.h"
 #include "netmonitor/QPanoDeviceCfgDlg.h"
 #include "support/TestAppDir.h"
@@ -93,12 +92,10 @@ void tst_QPanoBsEditDbDlg::initTestCase()
         QVERIFY(img.save(m_dir->filePath("\\panorama\\images\\" + image.first)));
     }
     m_api = new VelHalApi();
-    g_halApi = m_api;
 }
 
 void tst_QPanoBsEditDbDlg::cleanupTestCase()
 {
-    g_halApi = nullptr;
     delete m_api;
     delete m_dir;
 }
@@ -145,7 +142,7 @@ void tst_QPanoBsEditDbDlg::blankFieldWarns()
 {
     QFETCH(QString, field);
     QFETCH(bool, warns);
-    QPanoDeviceCfgDlg form(QString(), nullptr);
+    QPanoDeviceCfgDlg form(m_api, QString(), nullptr);
     QMap<QString, QString> values = completeForm();
     values[field] = QString();
     fillForm(form, values);
@@ -177,7 +174,7 @@ void tst_QPanoBsEditDbDlg::blankFieldWarns()
 
 void tst_QPanoBsEditDbDlg::addWritesTheStation()
 {
-    QPanoDeviceCfgDlg form(QString(), nullptr);
+    QPanoDeviceCfgDlg form(m_api, QString(), nullptr);
     QVERIFY(form.findChild<QLineEdit *>("m_editSerial")->isEnabled());
     auto *combo = form.findChild<QComboBox *>("m_comMaintenanceStatus");
     QCOMPARE(combo->count(), 2);
@@ -204,7 +201,7 @@ void tst_QPanoBsEditDbDlg::editReplacesTheRowKeepingOneRowPerSerial()
     QCOMPARE(m_api->AddPanoBs("S1", 1, 2, 3, 4, "on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, "one"), 0);
     QCOMPARE(m_api->AddPanoBs("S2", 5, 6, 7, 8, "on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, "two"), 0);
 
-    QPanoDeviceCfgDlg form("S1", nullptr);
+    QPanoDeviceCfgDlg form(m_api, "S1", nullptr);
     auto *serial = form.findChild<QLineEdit *>("m_editSerial");
     QCOMPARE(serial->text(), QString("S1"));
     QVERIFY(!serial->isEnabled());
@@ -222,7 +219,7 @@ void tst_QPanoBsEditDbDlg::editReplacesTheRowKeepingOneRowPerSerial()
     QCOMPARE(m_api->getPanoBsRy("S1"), 2);
 
     // Unchanged values are written again the same way.
-    QPanoDeviceCfgDlg again("S2", nullptr);
+    QPanoDeviceCfgDlg again(m_api, "S2", nullptr);
     again.findChild<QPushButton *>("m_btnSet")->click();
     QCOMPARE(m_api->getPanoAllBsSrial(), QStringList({ "S1", "S2" }));
     QCOMPARE(m_api->getPanoBsRx("S2"), 5);
@@ -232,7 +229,7 @@ void tst_QPanoBsEditDbDlg::editReplacesTheRowKeepingOneRowPerSerial()
 void tst_QPanoBsEditDbDlg::editOfSubPathImageShowsAndStoresTheFileName()
 {
     QCOMPARE(m_api->AddPanoBs("S1", 1, 2, 3, 4, "site\\on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, ""), 0);
-    QPanoDeviceCfgDlg form("S1", nullptr);
+    QPanoDeviceCfgDlg form(m_api, "S1", nullptr);
     QCOMPARE(form.findChild<QLineEdit *>("m_editOnlineImg")->text(), QString("on.png"));
     QCOMPARE(form.findChild<QLineEdit *>("m_editOfflineImg")->text(), QString("off.png"));
     form.findChild<QPushButton *>("m_btnSet")->click();
@@ -245,10 +242,10 @@ void tst_QPanoBsEditDbDlg::unknownUseStatusShowsRepairAndNoSelection()
     QCOMPARE(m_api->AddPanoBs("S1", 1, 2, 3, 4, "a", "b", "c", PANO_DEV_DB_USE_STATUS_TYPE(5), ""), 0);
     QCOMPARE(m_api->AddPanoBs("S2", 1, 2, 3, 4, "a", "b", "c", PANO_DEV_USE_NORMAL, ""), 0);
     QCOMPARE(m_api->AddPanoBs("S3", 1, 2, 3, 4, "a", "b", "c", PANO_DEV_USE_MAINTENANCE, ""), 0);
-    QPanoBsEditDbDlg list;
+    QPanoBsEditDbDlg list(m_api);
     QCOMPARE(columnTexts(table(list), 1),
              QStringList({ QStringLiteral("维修"), QStringLiteral("正常"), QStringLiteral("维修") }));
-    QPanoDeviceCfgDlg form("S1", nullptr);
+    QPanoDeviceCfgDlg form(m_api, "S1", nullptr);
     QCOMPARE(form.findChild<QComboBox *>("m_comMaintenanceStatus")->currentIndex(), -1);
 }
 
@@ -256,7 +253,7 @@ void tst_QPanoBsEditDbDlg::listIsSortedBySerialText()
 {
     for (const char *serial : { "9", "B", "10", "A" })
         QCOMPARE(m_api->AddPanoBs(serial, 0, 0, 0, 0, "a", "b", "c", PANO_DEV_USE_NORMAL, QString("n") + serial), 0);
-    QPanoBsEditDbDlg list;
+    QPanoBsEditDbDlg list(m_api);
     QTableWidget *t = table(list);
     QCOMPARE(t->columnCount(), 3);
     QCOMPARE(t->horizontalHeaderItem(0)->text(), QStringLiteral("序列号"));
@@ -303,7 +300,7 @@ void tst_QPanoBsEditDbDlg::deleteAsksNamingTheStation()
                               QStringLiteral("一号")),
              0);
     QCOMPARE(m_api->AddPanoBs("S2", 0, 0, 0, 0, "on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, ""), 0);
-    QPanoBsEditDbDlg list;
+    QPanoBsEditDbDlg list(m_api);
     list.show();
     QTableWidget *t = table(list);
     if (row < 0)
@@ -335,7 +332,7 @@ void tst_QPanoBsEditDbDlg::deleteAsksNamingTheStation()
 
 void tst_QPanoBsEditDbDlg::addButtonOpensAnEmptyForm()
 {
-    QPanoBsEditDbDlg list;
+    QPanoBsEditDbDlg list(m_api);
     list.show();
     auto *add = list.findChild<QPushButton *>("m_btnAdd");
     QVERIFY(add && add->isVisible());
@@ -359,7 +356,7 @@ void tst_QPanoBsEditDbDlg::addButtonOpensAnEmptyForm()
 void tst_QPanoBsEditDbDlg::doubleClickOpensTheFormForTheRow()
 {
     QCOMPARE(m_api->AddPanoBs("S1", 0, 0, 0, 0, "on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, "old"), 0);
-    QPanoBsEditDbDlg list;
+    QPanoBsEditDbDlg list(m_api);
     list.show();
     QTableWidget *t = table(list);
     t->setCurrentCell(0, 1);
@@ -383,7 +380,7 @@ void tst_QPanoBsEditDbDlg::doubleClickOpensTheFormForTheRow()
 
 void tst_QPanoBsEditDbDlg::imageFieldsOfferTheFolderWithPreview()
 {
-    QPanoDeviceCfgDlg form(QString(), nullptr);
+    QPanoDeviceCfgDlg form(m_api, QString(), nullptr);
     form.show();
     auto *edit = form.findChild<QLineEdit *>("m_editOfflineImg");
     auto *list = form.findChild<QComboBox *>("m_editOfflineImgList");
@@ -413,7 +410,7 @@ void tst_QPanoBsEditDbDlg::imageFieldsOfferTheFolderWithPreview()
 
     // An edited station shows its stored names.
     QCOMPARE(m_api->AddPanoBs("S9", 1, 2, 3, 4, "on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, ""), 0);
-    QPanoDeviceCfgDlg edited("S9", nullptr);
+    QPanoDeviceCfgDlg edited(m_api, "S9", nullptr);
     QCOMPARE(edited.findChild<QLineEdit *>("m_editMaintenanceImg")->text(), QString("maint.png"));
     QCOMPARE(edited.findChild<QLabel *>("m_editMaintenanceImgPreview")->toolTip(), QString("maint.png"));
 }
@@ -435,7 +432,7 @@ void tst_QPanoBsEditDbDlg::missingImageIsFlaggedBeforeSaving()
     QFETCH(QMessageBox::StandardButton, answer);
     QFETCH(bool, asks);
     QFETCH(bool, saved);
-    QPanoDeviceCfgDlg form(QString(), nullptr);
+    QPanoDeviceCfgDlg form(m_api, QString(), nullptr);
     QMap<QString, QString> values = completeForm();
     values["m_editOfflineImg"] = offlineImage;
     fillForm(form, values);
@@ -465,7 +462,7 @@ void tst_QPanoBsEditDbDlg::serialFieldShowsTheWholeSerial()
 {
     const QString serial = QStringLiteral("880012345678901234567890");
     QCOMPARE(m_api->AddPanoBs(serial, 1, 2, 3, 4, "on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, ""), 0);
-    QPanoDeviceCfgDlg form(serial, nullptr);
+    QPanoDeviceCfgDlg form(m_api, serial, nullptr);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto *edit = form.findChild<QLineEdit *>("m_editSerial");
