@@ -1,3 +1,5 @@
+#include "VelHalApi.h"
+#include "registry/QTerminalDB.h"
 #include "history/QSiteRestore.h"
 #include "support/LinkPort.h"
 #include "support/ModalDriver.h"
