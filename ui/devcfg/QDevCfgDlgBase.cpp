@@ -148,7 +148,7 @@ QString fieldProblem(const Field &field, const QString &label)
 QDevCfgDlgBase::QDevCfgDlgBase(const QString &serial, QDevCfgLink *link, QWidget *parent)
     : QDialog(parent)
     , serial(serial)
-    , link(link ? link : QDevCfgLink::facade())
+    , link(link)
 {
     std::memset(&config, 0, sizeof config);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
