@@ -26,7 +26,6 @@ public:
     ~QBsListDlg() override;
 
     QBsListModel *model() const { return m_model; }
-    QBsListProxy *proxy() const { return m_proxy; }
 
 public slots:
     void on_reportBsConfig(char *pSerial, PBS_CONFIG pCfg);
