@@ -46,8 +46,8 @@ private:
     void selectSerial(const QString &serial);
 
     Ui::QBsListDlg *ui;
-    QNameTable *nameTable = nullptr;
-    QDevCfgLink *link;
+    QNameTable *m_nameTable = nullptr;
+    QDevCfgLink *m_link;
     QBsListModel *m_model;
     QBsListProxy *m_proxy;
     QTimer m_notesTimer;

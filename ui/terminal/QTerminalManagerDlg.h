@@ -24,5 +24,5 @@ public slots:
 private:
     Ui::QTerminalManagerDlg *ui;
     VelHalApi *m_api;
-    QTerminalCallCtrl *callCtrlPage;
+    QTerminalCallCtrl *m_callCtrlPage;
 };
