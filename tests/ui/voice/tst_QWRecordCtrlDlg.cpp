@@ -6,11 +6,16 @@
 #include "recording/QRecordPath.h"
 #include "voice/QVoiceManagerDlg.h"
 #include "voice/QWRecordCtrlDlg.h"
+#include "voice/QWRecordManagerDlg.h"
 #include "support/TestAppDir.h"
 #include "VelHalApi.h"
 #include "VelHalDef.h"
 
 #include <QDir>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -28,6 +33,20 @@ const quint16 kZone = 1234;
 const quint8 kGroup = 5;
 const char kOffImage[] = "btnRecordClose.png";
 const char kOnImage[] = "btnRecordOpen.png";
+// A recording left on disk without its row before the library started (dated before the other tests' range).
+const char kOrphanName[] = "1999-12-31 23-00-00 42 1 7 3.snd";
+
+QStringList indexedPaths()
+{
+    QRecordDb index("record ctrl index reader");
+    if (index.OpenDb() != 0)
+        return { QStringLiteral("not open") };
+    QStringList paths;
+    for (const QSqlRecord &row : index.FindRecord("1000-01-01 00:00:00", "3000-01-01 00:00:00"))
+        paths << QRecordPath::filePathFromRow(row);
+    paths.sort();
+    return paths;
+}
 
 QByteArray configReport()
 {
@@ -69,6 +88,8 @@ private slots:
     void voiceIsRecordedWhileSwitchedOn();
     void subPageButtonsKeepTheControlPageState();
     void belowTheStorageFloorTheAlarmShowsAndRecordingPauses();
+    void filesWithoutRowsAreIndexedAtStart();
+    void withoutItsIndexRecordingGoesOnAndTheFilesAreIndexedAgain();
 
 private:
     QPushButton *button() const { return m_page->findChild<QPushButton *>(QStringLiteral("btnVoiceRecordCtrl")); }
@@ -87,6 +108,11 @@ void tst_QWRecordCtrlDlg::initTestCase()
 {
     m_app = std::make_unique<TestAppDir>();
     QVERIFY(m_app->isValid());
+    QVERIFY(QDir().mkpath(QRecordPath::stationDir(42)));
+    QFile orphan(QRecordPath::stationDir(42) + QLatin1Char('/') + QLatin1String(kOrphanName));
+    QVERIFY(orphan.open(QIODevice::WriteOnly));
+    orphan.write(QByteArray(640, '\1'));
+    orphan.close();
     g_halApi = new VelHalApi;
     QCOMPARE(g_halApi->VelHalInitial(), 0);
     QVERIFY(m_station.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
@@ -258,6 +284,70 @@ void tst_QWRecordCtrlDlg::belowTheStorageFloorTheAlarmShowsAndRecordingPauses()
     QTRY_COMPARE(recordings().size(), before.size() + 1);
     g_halApi->closeRecord();
     g_halApi->setFreeSpaceReader([] { return 100 * GiB; });
+}
+
+void tst_QWRecordCtrlDlg::filesWithoutRowsAreIndexedAtStart()
+{
+    QVERIFY(indexedPaths().contains(QRecordPath::stationDir(42) + QLatin1Char('/') + QLatin1String(kOrphanName)));
+    QVERIFY(g_halApi->isRecordIndexUsable());
+}
+
+void tst_QWRecordCtrlDlg::withoutItsIndexRecordingGoesOnAndTheFilesAreIndexedAgain()
+{
+    const unsigned int devID = stationDevID();
+    sendToLibrary(configReport());
+    QTRY_VERIFY(g_halApi->getBsConfig(const_cast<char *>(kSerial)) != nullptr);
+    m_page->show();
+    QVERIFY(!m_page->indexAlarm()->isVisible());
+    QSignalSpy changes(g_halApi, &VelHalApi::recordIndexChanged);
+    {
+        QRecordDb index("record ctrl dropper");
+        QCOMPARE(index.OpenDb(), 0);
+        QSqlQuery drop(QSqlDatabase::database(index.connectionName()));
+        QVERIFY2(drop.exec("drop table VoiceRecord"), qPrintable(drop.lastError().text()));
+    }
+    auto recordedBytes = [this, devID] {
+        qint64 bytes = 0;
+        for (const QString &name : recordings())
+            bytes += QFileInfo(QRecordPath::stationDir(int(devID)) + QLatin1Char('/') + name).size();
+        return bytes;
+    };
+    const qint64 bytesBefore = recordedBytes();
+
+    // The table is gone: voice is still recorded whole, and the warning stays up.
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    const int frames = 50;
+    for (int i = 0; i < frames; ++i)
+        sendToLibrary(voiceFrame(devID));
+    QTRY_VERIFY(m_page->indexAlarm()->isVisible());
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.first().first().toBool(), false);
+    QVERIFY(!g_halApi->isRecordIndexUsable());
+    QVERIFY2(g_halApi->recordIndexProblem().contains("VoiceRecord"), qPrintable(g_halApi->recordIndexProblem()));
+    QTRY_COMPARE(recordedBytes(), bytesBefore + frames * 640);
+    g_halApi->closeRecord();
+    QCOMPARE(indexedPaths(), QStringList());
+    QStringList files;
+    for (const QString &name : recordings())
+        files << QRecordPath::stationDir(int(devID)) + QLatin1Char('/') + name;
+
+    // On demand the table comes back and every file on disk gets its row: the warning goes.
+    QWRecordManagerDlg manager;
+    auto *rebuild = manager.findChild<QPushButton *>(QStringLiteral("btnRebuildIndex"));
+    QVERIFY(rebuild);
+    QTest::mouseClick(rebuild, Qt::LeftButton);
+    QVERIFY(g_halApi->isRecordIndexUsable());
+    QVERIFY(!m_page->indexAlarm()->isVisible());
+    QCOMPARE(changes.size(), 2);
+    files << QRecordPath::stationDir(42) + QLatin1Char('/') + QLatin1String(kOrphanName);
+    files.sort();
+    QCOMPARE(indexedPaths(), files);
+    QCOMPARE(manager.findChild<QLabel *>(QStringLiteral("labIndexStatus"))->text(),
+             QStringLiteral("已补建 %1 条索引").arg(files.size()));
+    // A second rebuild finds nothing left to add.
+    QCOMPARE(g_halApi->rebuildRecordIndex(), 0);
+    QCOMPARE(indexedPaths(), files);
 }
 
 void tst_QWRecordCtrlDlg::subPageButtonsKeepTheControlPageState()
