@@ -192,7 +192,9 @@ void QWRecordManagerDlg::buildFilters()
     auto *rebuildButton = new QPushButton(tr("重建索引"), this);
     rebuildButton->setObjectName(QStringLiteral("btnRebuildIndex"));
     rebuildButton->setToolTip(tr("为没有索引记录的录音文件按文件名补建索引"));
-    rebuildButton->setMinimumSize(90, 30);
+    // The button image is drawn for this size.
+    rebuildButton->setMinimumSize(75, 30);
+    rebuildButton->setMaximumSize(75, 30);
     rebuildButton->setStyleSheet(ui->btnSearch->styleSheet().replace(QLatin1String("btnSearch"),
                                                                        QLatin1String("btnRebuildIndex")));
     connect(rebuildButton, &QPushButton::clicked, this, &QWRecordManagerDlg::rebuildIndex);
