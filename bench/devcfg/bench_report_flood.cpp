@@ -7,9 +7,9 @@
 // Usage: bench_report_flood [reports per second, default 2000] [seconds, default 5]
 
 #include "VelHalApi.h"
-#include "common/HalApiGlobal.h"
 #include "devcfg/QBsListDlg.h"
 #include "devcfg/QBsListModel.h"
+#include "devcfg/QDevCfgLink.h"
 #include "support/NetNs.h"
 #include "support/TestAppDir.h"
 #include "support/TestFrames.h"
@@ -144,22 +144,22 @@ int main(int argc, char **argv)
         reference = flood(datagrams, perSecond);
     }
 
-    g_halApi = new VelHalApi;
-    if (g_halApi->VelHalInitial() != 0)
+    auto *api = new VelHalApi;
+    if (api->VelHalInitial() != 0)
         std::fprintf(stderr, "the library did not start fully\n");
     Figures program;
     int rows = 0;
     {
-        QBsListDlg page;
+        FacadeDevCfgLink link(api);
+        QBsListDlg page(nullptr, &link);
         page.resize(1100, 700);
         page.show();
         program = flood(datagrams, perSecond);
         QApplication::processEvents();
         rows = page.model()->rowCount();
     }
-    const quint64 ignored = g_halApi->reportsIgnored();
-    delete g_halApi;
-    g_halApi = nullptr;
+    const quint64 ignored = api->reportsIgnored();
+    delete api;
 
     std::printf("flood: %lld reports of new serials at %d a second for %d s\n", program.sent, perSecond, seconds);
     std::printf("program (link, registry, device page): GUI thread CPU %.3f s per wall s; plain socket reading the "

@@ -1,4 +1,3 @@
-#include "common/HalApiGlobal.h"
 #include "support/FakeClock.h"
 #include "support/TestFrames.h"
 #include "support/NetNsTestMain.h"
@@ -102,6 +101,7 @@ private:
     void waitUntilHandled();
 
     std::unique_ptr<TestAppDir> m_app;
+    VelHalApi *m_api = nullptr;
     std::unique_ptr<QWRecordCtrlDlg> m_page;
     FakeClock m_clock { QDateTime(QDate(2025, 3, 4), QTime(9, 15, 2)) };
     QUdpSocket m_station;
@@ -117,24 +117,24 @@ void tst_QWRecordCtrlDlg::initTestCase()
     QVERIFY(orphan.open(QIODevice::WriteOnly));
     orphan.write(QByteArray(640, '\1'));
     orphan.close();
-    g_halApi = new VelHalApi;
-    QCOMPARE(g_halApi->VelHalInitial(), 0);
+    m_api = new VelHalApi;
+    QCOMPARE(m_api->VelHalInitial(), 0);
     QVERIFY(m_station.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
 }
 
 void tst_QWRecordCtrlDlg::cleanupTestCase()
 {
-    delete g_halApi;
-    g_halApi = nullptr;
+    delete m_api;
+    m_api = nullptr;
     m_app.reset();
 }
 
 void tst_QWRecordCtrlDlg::init()
 {
-    if (g_halApi->getReocrdStatus() != 0)
-        g_halApi->closeRecord();
+    if (m_api->getReocrdStatus() != 0)
+        m_api->closeRecord();
     m_clock.set(0);
-    m_page = std::make_unique<QWRecordCtrlDlg>();
+    m_page = std::make_unique<QWRecordCtrlDlg>(m_api);
     m_page->setClock(&m_clock);
 }
 
@@ -168,7 +168,7 @@ void tst_QWRecordCtrlDlg::sendToLibrary(const QByteArray &datagram)
 void tst_QWRecordCtrlDlg::waitUntilHandled()
 {
     sendToLibrary(configReport(++m_channel));
-    QTRY_COMPARE(g_halApi->getBsConfig(const_cast<char *>(kSerial))->Channel, m_channel);
+    QTRY_COMPARE(m_api->getBsConfig(const_cast<char *>(kSerial))->Channel, m_channel);
 }
 
 void tst_QWRecordCtrlDlg::elapsedTimeIsShownInFixedUnits_data()
@@ -187,7 +187,7 @@ void tst_QWRecordCtrlDlg::elapsedTimeIsShownInFixedUnits()
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
     QCOMPARE(state(), QStringLiteral("未录音"));
     QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    QCOMPARE(m_api->getReocrdStatus(), 1);
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOnImage)));
     QCOMPARE(state(), QStringLiteral("录音中"));
     m_clock.advance(qint64(seconds) * 1000);
@@ -203,7 +203,7 @@ void tst_QWRecordCtrlDlg::switchingOffFreezesAndOnRestartsAfterOneTick()
     QTRY_COMPARE(label()->text(), QStringLiteral("01:02:05"));
 
     QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 0);
+    QCOMPARE(m_api->getReocrdStatus(), 0);
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
     // No timer runs that could move the display on.
     QVERIFY(!m_page->isRecordTimerActive());
@@ -219,17 +219,17 @@ void tst_QWRecordCtrlDlg::switchingOffFreezesAndOnRestartsAfterOneTick()
 void tst_QWRecordCtrlDlg::buttonFollowsTheLibrarysStatus()
 {
     // Recording switched on behind the page's back: the image still says off, the click asks the library.
-    g_halApi->openRecord();
+    m_api->openRecord();
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
     QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 0);
+    QCOMPARE(m_api->getReocrdStatus(), 0);
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
     QVERIFY(!m_page->isRecordTimerActive()); // nothing could move the display on
     m_clock.advance(qint64(5) * 1000);
     QCOMPARE(label()->text(), QStringLiteral("00:00:00"));
 
     QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    QCOMPARE(m_api->getReocrdStatus(), 1);
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOnImage)));
 }
 
@@ -237,7 +237,7 @@ void tst_QWRecordCtrlDlg::voiceIsRecordedWhileSwitchedOn()
 {
     const unsigned int devID = stationDevID();
     sendToLibrary(configReport());
-    QTRY_VERIFY(g_halApi->getBsConfig(const_cast<char *>(kSerial)) != nullptr);
+    QTRY_VERIFY(m_api->getBsConfig(const_cast<char *>(kSerial)) != nullptr);
 
     // Off: voice reaches the station but no file.
     for (int i = 0; i < 5; ++i)
@@ -246,7 +246,7 @@ void tst_QWRecordCtrlDlg::voiceIsRecordedWhileSwitchedOn()
     QVERIFY(recordings().isEmpty());
 
     QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    QCOMPARE(m_api->getReocrdStatus(), 1);
     const int frames = 50;
     for (int i = 0; i < frames; ++i)
         sendToLibrary(voiceFrame(devID));
@@ -264,7 +264,7 @@ void tst_QWRecordCtrlDlg::voiceIsRecordedWhileSwitchedOn()
 
     // Off again: the file is closed, later voice makes no new file.
     QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 0);
+    QCOMPARE(m_api->getReocrdStatus(), 0);
     const qint64 size = QFileInfo(file).size();
     for (int i = 0; i < 20; ++i)
         sendToLibrary(voiceFrame(devID));
@@ -277,26 +277,26 @@ void tst_QWRecordCtrlDlg::belowTheStorageFloorTheAlarmShowsAndRecordingPauses()
 {
     constexpr qint64 GiB = 1024LL * 1024 * 1024;
     qint64 freeBytes = 100 * GiB;
-    g_halApi->setFreeSpaceReader([&freeBytes] { return freeBytes; });
+    m_api->setFreeSpaceReader([&freeBytes] { return freeBytes; });
     const unsigned int devID = stationDevID();
     sendToLibrary(configReport());
-    QTRY_VERIFY(g_halApi->getBsConfig(const_cast<char *>(kSerial)) != nullptr);
+    QTRY_VERIFY(m_api->getBsConfig(const_cast<char *>(kSerial)) != nullptr);
     m_page->show();
     QVERIFY(!m_page->storageAlarm()->isVisible());
     QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    QCOMPARE(m_api->getReocrdStatus(), 1);
     const QStringList before = recordings();
     const qint64 bytesBefore = recordedBytes();
 
     // Below the floor: the alarm shows and voice makes no file.
     freeBytes = GiB;
-    g_halApi->setFreeSpaceReader([&freeBytes] { return freeBytes; });
-    QVERIFY(g_halApi->isBelowStorageFloor());
+    m_api->setFreeSpaceReader([&freeBytes] { return freeBytes; });
+    QVERIFY(m_api->isBelowStorageFloor());
     QVERIFY(m_page->storageAlarm()->isVisible());
-    const quint64 dropped = g_halApi->framesDroppedByBounds();
+    const quint64 dropped = m_api->framesDroppedByBounds();
     for (int i = 0; i < 20; ++i)
         sendToLibrary(voiceFrame(devID));
-    QTRY_COMPARE(g_halApi->framesDroppedByBounds(), dropped + 20);
+    QTRY_COMPARE(m_api->framesDroppedByBounds(), dropped + 20);
     QCOMPARE(recordings(), before);
     QCOMPARE(recordedBytes(), bytesBefore);
 
@@ -306,24 +306,24 @@ void tst_QWRecordCtrlDlg::belowTheStorageFloorTheAlarmShowsAndRecordingPauses()
     for (int i = 0; i < 20; ++i)
         sendToLibrary(voiceFrame(devID));
     QTRY_VERIFY2(recordedBytes() >= bytesBefore + 20 * 640, qPrintable(QString::number(recordedBytes() - bytesBefore)));
-    g_halApi->closeRecord();
-    g_halApi->setFreeSpaceReader([] { return 100 * GiB; });
+    m_api->closeRecord();
+    m_api->setFreeSpaceReader([] { return 100 * GiB; });
 }
 
 void tst_QWRecordCtrlDlg::filesWithoutRowsAreIndexedAtStart()
 {
     QVERIFY(indexedPaths().contains(QRecordPath::stationDir(42) + QLatin1Char('/') + QLatin1String(kOrphanName)));
-    QVERIFY(g_halApi->isRecordIndexUsable());
+    QVERIFY(m_api->isRecordIndexUsable());
 }
 
 void tst_QWRecordCtrlDlg::withoutItsIndexRecordingGoesOnAndTheFilesAreIndexedAgain()
 {
     const unsigned int devID = stationDevID();
     sendToLibrary(configReport());
-    QTRY_VERIFY(g_halApi->getBsConfig(const_cast<char *>(kSerial)) != nullptr);
+    QTRY_VERIFY(m_api->getBsConfig(const_cast<char *>(kSerial)) != nullptr);
     m_page->show();
     QVERIFY(!m_page->indexAlarm()->isVisible());
-    QSignalSpy changes(g_halApi, &VelHalApi::recordIndexChanged);
+    QSignalSpy changes(m_api, &VelHalApi::recordIndexChanged);
     {
         QRecordDb index("record ctrl dropper");
         QCOMPARE(index.OpenDb(), 0);
@@ -340,28 +340,28 @@ void tst_QWRecordCtrlDlg::withoutItsIndexRecordingGoesOnAndTheFilesAreIndexedAga
 
     // The table is gone: voice is still recorded whole, and the warning stays up.
     QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    QCOMPARE(m_api->getReocrdStatus(), 1);
     const int frames = 50;
     for (int i = 0; i < frames; ++i)
         sendToLibrary(voiceFrame(devID));
     QTRY_VERIFY(m_page->indexAlarm()->isVisible());
     QCOMPARE(changes.size(), 1);
     QCOMPARE(changes.first().first().toBool(), false);
-    QVERIFY(!g_halApi->isRecordIndexUsable());
-    QVERIFY2(g_halApi->recordIndexProblem().contains("VoiceRecord"), qPrintable(g_halApi->recordIndexProblem()));
+    QVERIFY(!m_api->isRecordIndexUsable());
+    QVERIFY2(m_api->recordIndexProblem().contains("VoiceRecord"), qPrintable(m_api->recordIndexProblem()));
     QTRY_COMPARE(recordedBytes(), bytesBefore + frames * 640);
-    g_halApi->closeRecord();
+    m_api->closeRecord();
     QCOMPARE(indexedPaths(), QStringList());
     QStringList files;
     for (const QString &name : recordings())
         files << QRecordPath::stationDir(int(devID)) + QLatin1Char('/') + name;
 
     // On demand the table comes back and every file on disk gets its row: the warning goes.
-    QWRecordManagerDlg manager;
+    QWRecordManagerDlg manager(m_api);
     auto *rebuild = manager.findChild<QPushButton *>(QStringLiteral("btnRebuildIndex"));
     QVERIFY(rebuild);
     QTest::mouseClick(rebuild, Qt::LeftButton);
-    QVERIFY(g_halApi->isRecordIndexUsable());
+    QVERIFY(m_api->isRecordIndexUsable());
     QVERIFY(!m_page->indexAlarm()->isVisible());
     QCOMPARE(changes.size(), 2);
     files << QRecordPath::stationDir(42) + QLatin1Char('/') + QLatin1String(kOrphanName);
@@ -370,14 +370,14 @@ void tst_QWRecordCtrlDlg::withoutItsIndexRecordingGoesOnAndTheFilesAreIndexedAga
     QCOMPARE(manager.findChild<QLabel *>(QStringLiteral("labIndexStatus"))->text(),
              QStringLiteral("已补建 %1 条索引").arg(files.size()));
     // A second rebuild finds nothing left to add.
-    QCOMPARE(g_halApi->rebuildRecordIndex(), 0);
+    QCOMPARE(m_api->rebuildRecordIndex(), 0);
     QCOMPARE(indexedPaths(), files);
 }
 
 void tst_QWRecordCtrlDlg::subPageButtonsKeepTheControlPageState()
 {
     m_page.reset();
-    QVoiceManagerDlg voicePage;
+    QVoiceManagerDlg voicePage(m_api);
     auto *ctrl = voicePage.findChild<QToolButton *>(QStringLiteral("btnRecordCtrl"));
     auto *manager = voicePage.findChild<QToolButton *>(QStringLiteral("btnRecordManager"));
     auto *tabs = voicePage.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
@@ -391,7 +391,7 @@ void tst_QWRecordCtrlDlg::subPageButtonsKeepTheControlPageState()
 
     auto *recordButton = ctrlPage->findChild<QPushButton *>(QStringLiteral("btnVoiceRecordCtrl"));
     QTest::mouseClick(recordButton, Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    QCOMPARE(m_api->getReocrdStatus(), 1);
 
     QTest::mouseClick(manager, Qt::LeftButton);
     QVERIFY(!ctrl->isChecked() && manager->isChecked());
@@ -406,7 +406,7 @@ void tst_QWRecordCtrlDlg::subPageButtonsKeepTheControlPageState()
     QVERIFY(live->isChecked() && !ctrl->isChecked() && !manager->isChecked());
     QCOMPARE(tabs->currentIndex(), 2);
     QTest::mouseClick(ctrl, Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    QCOMPARE(m_api->getReocrdStatus(), 1);
     QVERIFY(recordButton->styleSheet().contains(QLatin1String(kOnImage)));
 }
 
