@@ -126,6 +126,8 @@ bool QNameTable::writeTable(const QList<QPair<QString, QString>> &entries, QStri
     }
     ++g_generation;
     return true;
+}
+
 QNameTable::NameCheck QNameTable::checkName(const QString &name)
 {
     if (name.size() > MaxNameLength)

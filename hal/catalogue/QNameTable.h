@@ -33,6 +33,7 @@ public:
     // Replaces the file with these entries at once (written beside it, then renamed over it); every table in the
     // program answers from the new file at its next look-up. False with the reason when it cannot be written.
     static bool writeTable(const QList<QPair<QString, QString>> &entries, QString *error);
+
     // Longest name setNameBySerial accepts: the lists and the map show a name in one line.
     static constexpr int MaxNameLength = 64;
     enum NameCheck { NameStorable, NameTooLong, NameSplitsLine, NameOutsideCodePage };
