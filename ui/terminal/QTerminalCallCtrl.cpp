@@ -164,7 +164,7 @@ void QTerminalCallCtrl::on_terminalCallStatusChanged(int terminalId, int status)
 
 void QTerminalCallCtrl::on_terminalStored(int terminalId, const QString &name)
 {
-    for (QTerminalCallItem *tile : qAsConst(tileList)) {
+    for (QTerminalCallItem *tile : qAsConst(m_tileList)) {
         if (tile->getID() == terminalId) {
             tile->setName(name);
             return;
