@@ -55,6 +55,7 @@ QSiteHistoryDlg::QSiteHistoryDlg(QSiteHistory *history, QWidget *parent)
     filters->addWidget(new QLabel(tr("操作员："), this));
     filters->addWidget(m_operator);
     QPushButton *searchButton = styledButton(tr("查询"), QStringLiteral("btnSearch"), this);
+    searchButton->setDefault(true);
     filters->addWidget(searchButton);
     body()->addLayout(filters);
 

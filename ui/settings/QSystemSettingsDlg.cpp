@@ -55,6 +55,8 @@ QSystemSettingsDlg::QSystemSettingsDlg(SettingsStore &store, QWidget *parent)
     auto *btnClose = new QPushButton(this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setFixedSize(25, 40);
+    btnClose->setToolTip(tr("关闭"));
+    btnClose->setAutoDefault(false);
     btnClose->setStyleSheet(
         QStringLiteral("QPushButton#btnClose { background-image: url(:/images/images/btnClose.png); border: none; }"
                        "QPushButton#btnClose:hover { background-image: url(:/images/images/btnCloseHover.png); }"));
@@ -113,6 +115,12 @@ void QSystemSettingsDlg::addSection(QSettingsSection *section)
     m_sections << section;
     m_stack->addWidget(section);
     m_list->addItem(section->title());
+    // The section's fields come before the buttons below them when tabbing.
+    QWidget *last = previousInFocusChain();
+    if (last != m_btnCancel) {
+        setTabOrder(last, m_btnOk);
+        setTabOrder(m_btnOk, m_btnCancel);
+    }
     if (m_list->currentRow() < 0)
         m_list->setCurrentRow(0);
 }

@@ -17,7 +17,11 @@ QTerminalCallItem::QTerminalCallItem(int ID, QString name, QWidget *parent)
     , name(name)
 {
     ui->setupUi(this);
-    ui->labName->setText(QString::number(ID) + QLatin1Char(':') + name);
+    // One width for every tile, whatever the name: a long name is elided and shown whole as the tooltip.
+    setFixedWidth(TerminalCallState::kTileWidth);
+    ui->labName->setSizePolicy(QSizePolicy::Ignored, ui->labName->sizePolicy().verticalPolicy());
+    ui->labName->setToolTip(fullName());
+    showName();
     if (g_halApi)
         applyStatus(g_halApi->getTerminalStatusByID(unsigned(ID)));
 }
@@ -25,6 +29,23 @@ QTerminalCallItem::QTerminalCallItem(int ID, QString name, QWidget *parent)
 QTerminalCallItem::~QTerminalCallItem()
 {
     delete ui;
+}
+
+QString QTerminalCallItem::fullName() const
+{
+    return QString::number(ID) + QLatin1Char(':') + name;
+}
+
+void QTerminalCallItem::showName()
+{
+    ui->labName->setText(
+        ui->labName->fontMetrics().elidedText(fullName(), Qt::ElideRight, ui->labName->contentsRect().width()));
+}
+
+void QTerminalCallItem::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    showName();
 }
 
 void QTerminalCallItem::applyStatus(int status)

@@ -1,4 +1,4 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
@@ -849,6 +849,10 @@
         <source>设置</source>
         <translation>Set</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>QBsListDlg</name>
@@ -1090,6 +1094,10 @@
         <source>设置</source>
         <translation>Set</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>QDevCfgLink</name>
@@ -1208,6 +1216,10 @@
         <source>设置</source>
         <translation>Set</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>QGeneralSettingsSection</name>
@@ -1234,6 +1246,13 @@
     <message>
         <source>%1（需要 %2）</source>
         <translation>%1 (needs %2)</translation>
+    </message>
+</context>
+<context>
+    <name>QHistoryFrameDlg</name>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -1385,6 +1404,10 @@
         <source>设置</source>
         <translation>Set</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>QNetManagerDlg</name>
@@ -1403,6 +1426,18 @@
         <source>Form</source>
         <translation>Form</translation>
     </message>
+    <message>
+        <source>报警提示音开关</source>
+        <translation>Alarm sound on/off</translation>
+    </message>
+    <message>
+        <source>编辑监控设备</source>
+        <translation>Edit monitored devices</translation>
+    </message>
+    <message>
+        <source>在单独窗口中放大显示</source>
+        <translation>Show enlarged in a separate window</translation>
+    </message>
 </context>
 <context>
     <name>QNetMonitorExtendDlg</name>
@@ -1413,6 +1448,14 @@
     <message>
         <source> 联网监控</source>
         <translation> Network monitor</translation>
+    </message>
+    <message>
+        <source>最大化 / 还原</source>
+        <translation>Maximise / restore</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -1448,6 +1491,10 @@
     <message>
         <source>联网管理</source>
         <translation>Network</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -1526,7 +1573,30 @@
     </message>
     <message>
         <source>图片名称只能是全景图片目录中的文件，不能是绝对路径，也不能包含“..”。</source>
-        <translation>An image name can only be a file in the panorama image folder: no absolute path, no "..".</translation>
+        <translation>An image name can only be a file in the panorama image folder: no absolute path, no &quot;..&quot;.</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>QPathNoticeDlg</name>
+    <message>
+        <source>复制路径</source>
+        <translation>Copy path</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>已复制</source>
+        <translation>Copied</translation>
     </message>
 </context>
 <context>
@@ -1542,6 +1612,18 @@
     <message>
         <source>--:--:--/--:--:--</source>
         <translation>--:--:--/--:--:--</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>Play</translation>
     </message>
 </context>
 <context>
@@ -1763,6 +1845,10 @@
     <message>
         <source>设置</source>
         <translation>Set</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -2026,6 +2112,10 @@ Nothing was changed.</translation>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>QTermianlEditDlg</name>
@@ -2059,7 +2149,7 @@ Nothing was changed.</translation>
     </message>
     <message>
         <source>设备编号“%1”无效：请输入 1 到 %2 之间的整数。</source>
-        <translation>Device number "%1" is not valid: enter a whole number from 1 to %2.</translation>
+        <translation>Device number &quot;%1&quot; is not valid: enter a whole number from 1 to %2.</translation>
     </message>
     <message>
         <source>设备编号 %1 已存在：请换一个编号，或先删除已有的终端。</source>
@@ -2102,6 +2192,18 @@ Nothing was changed.</translation>
     <message>
         <source>终端控制</source>
         <translation>Terminals</translation>
+    </message>
+    <message>
+        <source>切换接收权限</source>
+        <translation>Switch receive permission</translation>
+    </message>
+    <message>
+        <source>切换发送权限</source>
+        <translation>Switch send permission</translation>
+    </message>
+    <message>
+        <source>删除终端</source>
+        <translation>Delete terminal</translation>
     </message>
 </context>
 <context>
@@ -2390,6 +2492,10 @@ Nothing was changed.</translation>
         <source>录音管理</source>
         <translation>Recordings</translation>
     </message>
+    <message>
+        <source>没有可以打开文件夹的文件管理器。录音文件在下面的文件夹中，可复制路径后自行打开：</source>
+        <translation>No file manager can open the folder. The recordings are in the folder below; copy the path and open it yourself:</translation>
+    </message>
 </context>
 <context>
     <name>QWTitle</name>
@@ -2436,6 +2542,18 @@ Nothing was changed.</translation>
     <message>
         <source>导入站点配置</source>
         <translation>Import site configuration</translation>
+    </message>
+    <message>
+        <source>最小化</source>
+        <translation>Minimise</translation>
+    </message>
+    <message>
+        <source>最大化 / 还原</source>
+        <translation>Maximise / restore</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -2484,7 +2602,7 @@ Nothing was changed.</translation>
         <source>VelMs 已在运行（%1），使用同一数据目录 %2。
 两个进程共用一个端口会分走彼此的数据报，本次启动已取消。</source>
         <translation>VelMs is already running (%1) with the same data folder %2.
-Two processes on one port would take each other's datagrams; this start was cancelled.</translation>
+Two processes on one port would take each other&apos;s datagrams; this start was cancelled.</translation>
     </message>
     <message>
         <source>进程 %1，主机 %2</source>

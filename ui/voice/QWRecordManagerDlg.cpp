@@ -2,6 +2,7 @@
 #include "ui_QWRecordManagerDlg.h"
 
 #include "common/ListTable.h"
+#include "common/QPathNoticeDlg.h"
 
 #include "common/HalApiGlobal.h"
 #include "catalogue/QNameTable.h"
@@ -375,12 +376,16 @@ void QWRecordManagerDlg::on_actOpen_triggered()
     const QString path = recordingPath(rows.last());
     if (path.isEmpty())
         return;
-    // The station's directory; the desktop may have no handler for it, which changes nothing here.
+    // The station's directory; where no file manager opens it, the operator gets the path to go there.
     int devID = 0;
     QRecordPath::parseNumber(ui->tableWidget->item(rows.last(), ColDevID)->text(), &devID);
     const QString dir = QRecordPath::stationDir(devID);
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(dir)))
-        qCInfo(lcRecordUi) << "no handler opened" << dir;
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(dir)))
+        return;
+    qCInfo(lcRecordUi) << "no handler opened" << dir;
+    QPathNoticeDlg notice(tr("没有可以打开文件夹的文件管理器。录音文件在下面的文件夹中，可复制路径后自行打开："), dir,
+                          this);
+    notice.exec();
 }
 
 void QWRecordManagerDlg::deleteRecording(int row)

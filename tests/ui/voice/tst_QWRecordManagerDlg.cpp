@@ -1,4 +1,5 @@
 #include "support/ModalDriver.h"
+#include "common/QPathNoticeDlg.h"
 #include "voice/QPlayerDlg.h"
 #include "recording/QRecordDb.h"
 #include "recording/QRecordPath.h"
@@ -13,6 +14,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -389,8 +391,22 @@ void tst_QWRecordManagerDlg::openFolderHandsTheLastRowsStationDirectory()
     QCOMPARE(m_opened, QList<QUrl> { QUrl::fromLocalFile(QRecordPath::stationDir(a.devID)) });
     QCOMPARE(QFileInfo(pathOf(a)).absolutePath(), QFileInfo(QRecordPath::stationDir(a.devID)).absoluteFilePath());
 
-    // Without any handler (offscreen platform: no desktop) nothing breaks.
+    // Without any handler (offscreen platform: no desktop) the operator is told the path and can copy it.
+    QApplication::clipboard()->clear();
+    QString shownPath, copied;
+    const QPointer<QTimer> watch = whenModalShown([&](QWidget *modal) {
+        auto *notice = qobject_cast<QPathNoticeDlg *>(modal);
+        if (notice) {
+            shownPath = notice->findChild<QLineEdit *>(QStringLiteral("pathField"))->text();
+            notice->findChild<QPushButton *>(QStringLiteral("btnCopyPath"))->click();
+            copied = QApplication::clipboard()->text();
+        }
+        modal->close();
+    });
     action(m_page.get(), "actOpen")->trigger();
+    QTRY_VERIFY(watch.isNull());
+    QCOMPARE(shownPath, QDir::toNativeSeparators(QRecordPath::stationDir(a.devID)));
+    QCOMPARE(copied, shownPath);
     QCOMPARE(m_table->rowCount(), 2);
 }
 
