@@ -123,7 +123,7 @@ void QSiteHistoryDlg::search()
             const QStringList cells {
                 QDateTime::fromMSecsSinceEpoch(e.timeMs).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                 e.operatorName,
-                e.source,
+                HistoryTexts::sourceName(e.source),
                 HistoryTexts::kindName(e.kind),
                 e.object,
                 c.key.isEmpty() ? QString() : HistoryTexts::fieldName(c.key),

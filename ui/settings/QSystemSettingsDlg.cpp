@@ -115,6 +115,8 @@ void QSystemSettingsDlg::addSection(QSettingsSection *section)
     m_sections << section;
     m_stack->addWidget(section);
     m_list->addItem(section->title());
+    // Wide enough for the longest title: the English ones do not fit the Chinese width.
+    m_list->setFixedWidth(qMax(150, m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() + 12));
     // The section's fields come before the buttons below them when tabbing.
     QWidget *last = previousInFocusChain();
     if (last != m_btnCancel) {

@@ -466,6 +466,10 @@
         <source>关</source>
         <translation>Off</translation>
     </message>
+    <message>
+        <source>本机</source>
+        <translation>This computer</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -2214,7 +2218,7 @@ Nothing was changed.</translation>
     </message>
     <message>
         <source>呼叫控制</source>
-        <translation>Call control</translation>
+        <translation>Calls</translation>
     </message>
 </context>
 <context>
@@ -2225,7 +2229,7 @@ Nothing was changed.</translation>
     </message>
     <message>
         <source>录音控制</source>
-        <translation>Recording control</translation>
+        <translation>Recorder</translation>
     </message>
     <message>
         <source>录音管理</source>
@@ -2233,7 +2237,7 @@ Nothing was changed.</translation>
     </message>
     <message>
         <source>实时监听</source>
-        <translation>Live listening</translation>
+        <translation>Live</translation>
     </message>
 </context>
 <context>
@@ -2495,6 +2499,14 @@ Nothing was changed.</translation>
     <message>
         <source>没有可以打开文件夹的文件管理器。录音文件在下面的文件夹中，可复制路径后自行打开：</source>
         <translation>No file manager can open the folder. The recordings are in the folder below; copy the path and open it yourself:</translation>
+    </message>
+    <message>
+        <source>这条录音的时间不是有效的格式（录音索引被改动过），找不到对应的录音文件。</source>
+        <translation>This recording's time is not in a valid form (the recording index was changed by hand): no recording file matches it.</translation>
+    </message>
+    <message>
+        <source>%1 条录音未能删除：录音文件无法删除，或录音索引无法写入。这些录音仍在列表中；请检查录音文件夹的写权限后重试。</source>
+        <translation>%1 recordings could not be deleted: a recording file could not be removed or the recording index could not be written. They are still in the list; check that the recording folder is writable, then try again.</translation>
     </message>
 </context>
 <context>
