@@ -23,6 +23,8 @@ public:
 
     // The local time source of the elapsed display (not owned, never null); the system clock unless replaced.
     void setClock(const Clock *clock);
+    // True while the elapsed display's timer runs: from switching on to switching off, and only then.
+    bool isRecordTimerActive() const { return recordTimer.isActive(); }
 
 public slots:
     void on_btnVoiceRecordCtrl_clicked();

@@ -29,9 +29,10 @@ const quint8 kGroup = 5;
 const char kOffImage[] = "btnRecordClose.png";
 const char kOnImage[] = "btnRecordOpen.png";
 
-QByteArray configReport()
+QByteArray configReport(int channel = 3)
 {
-    return TestFrames::report(QByteArray("Serial:") + kSerial + "\nDevType:0\nChannel:3\nZoneMagic:1234\n");
+    return TestFrames::report(QByteArray("Serial:") + kSerial + "\nDevType:0\nChannel:" + QByteArray::number(channel)
+                              + "\nZoneMagic:1234\n");
 }
 
 // Relayed voice: 640 bytes of a loud square.
@@ -75,12 +76,15 @@ private:
     QLabel *label() const { return m_page->findChild<QLabel *>(QStringLiteral("labRecordTime")); }
     QString state() const { return m_page->findChild<QLabel *>(QStringLiteral("labRecordState"))->text(); }
     QStringList recordings() const;
+    qint64 recordedBytes() const;
     void sendToLibrary(const QByteArray &datagram);
+    void waitUntilHandled();
 
     std::unique_ptr<TestAppDir> m_app;
     std::unique_ptr<QWRecordCtrlDlg> m_page;
     FakeClock m_clock { QDateTime(QDate(2025, 3, 4), QTime(9, 15, 2)) };
     QUdpSocket m_station;
+    int m_channel = 3;
 };
 
 void tst_QWRecordCtrlDlg::initTestCase()
@@ -118,10 +122,27 @@ QStringList tst_QWRecordCtrlDlg::recordings() const
     return QDir(QRecordPath::stationDir(int(stationDevID()))).entryList(QDir::Files, QDir::Name);
 }
 
+// What the station's files hold in all: a file opened within the second of an earlier one continues it.
+qint64 tst_QWRecordCtrlDlg::recordedBytes() const
+{
+    qint64 bytes = 0;
+    for (const QFileInfo &f : QDir(QRecordPath::stationDir(int(stationDevID()))).entryInfoList(QDir::Files))
+        bytes += f.size();
+    return bytes;
+}
+
 void tst_QWRecordCtrlDlg::sendToLibrary(const QByteArray &datagram)
 {
     QCOMPARE(m_station.writeDatagram(datagram, QHostAddress(QStringLiteral("224.0.0.100")), 23458),
              qint64(datagram.size()));
+}
+
+// The station's report with a channel it never had before, sent after what the test sent: once the library shows
+// the new channel it has handled every datagram before it (one socket to one socket keeps their order).
+void tst_QWRecordCtrlDlg::waitUntilHandled()
+{
+    sendToLibrary(configReport(++m_channel));
+    QTRY_COMPARE(g_halApi->getBsConfig(const_cast<char *>(kSerial))->Channel, m_channel);
 }
 
 void tst_QWRecordCtrlDlg::elapsedTimeIsShownInFixedUnits_data()
@@ -158,8 +179,9 @@ void tst_QWRecordCtrlDlg::switchingOffFreezesAndOnRestartsAfterOneTick()
     QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(g_halApi->getReocrdStatus(), 0);
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
+    // No timer runs that could move the display on.
+    QVERIFY(!m_page->isRecordTimerActive());
     m_clock.advance(qint64(100) * 1000);
-    QTest::qWait(700);
     QCOMPARE(label()->text(), QStringLiteral("01:02:05"));
 
     QTest::mouseClick(button(), Qt::LeftButton);
@@ -176,9 +198,9 @@ void tst_QWRecordCtrlDlg::buttonFollowsTheLibrarysStatus()
     QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(g_halApi->getReocrdStatus(), 0);
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
+    QVERIFY(!m_page->isRecordTimerActive()); // nothing could move the display on
     m_clock.advance(qint64(5) * 1000);
-    QTest::qWait(700);
-    QCOMPARE(label()->text(), QStringLiteral("00:00:00")); // no timer runs
+    QCOMPARE(label()->text(), QStringLiteral("00:00:00"));
 
     QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(g_halApi->getReocrdStatus(), 1);
@@ -194,7 +216,7 @@ void tst_QWRecordCtrlDlg::voiceIsRecordedWhileSwitchedOn()
     // Off: voice reaches the station but no file.
     for (int i = 0; i < 5; ++i)
         sendToLibrary(voiceFrame(devID));
-    QTest::qWait(300);
+    waitUntilHandled();
     QVERIFY(recordings().isEmpty());
 
     QTest::mouseClick(button(), Qt::LeftButton);
@@ -220,7 +242,7 @@ void tst_QWRecordCtrlDlg::voiceIsRecordedWhileSwitchedOn()
     const qint64 size = QFileInfo(file).size();
     for (int i = 0; i < 20; ++i)
         sendToLibrary(voiceFrame(devID));
-    QTest::qWait(500);
+    waitUntilHandled();
     QCOMPARE(recordings().size(), 1);
     QCOMPARE(QFileInfo(file).size(), size);
 }
@@ -238,6 +260,7 @@ void tst_QWRecordCtrlDlg::belowTheStorageFloorTheAlarmShowsAndRecordingPauses()
     QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(g_halApi->getReocrdStatus(), 1);
     const QStringList before = recordings();
+    const qint64 bytesBefore = recordedBytes();
 
     // Below the floor: the alarm shows and voice makes no file.
     freeBytes = GiB;
@@ -249,13 +272,14 @@ void tst_QWRecordCtrlDlg::belowTheStorageFloorTheAlarmShowsAndRecordingPauses()
         sendToLibrary(voiceFrame(devID));
     QTRY_COMPARE(g_halApi->framesDroppedByBounds(), dropped + 20);
     QCOMPARE(recordings(), before);
+    QCOMPARE(recordedBytes(), bytesBefore);
 
     // Space returns: the watchdog's next reading clears the alarm and recording resumes by itself.
     freeBytes = 100 * GiB;
     QTRY_VERIFY_WITH_TIMEOUT(!m_page->storageAlarm()->isVisible(), 3000);
     for (int i = 0; i < 20; ++i)
         sendToLibrary(voiceFrame(devID));
-    QTRY_COMPARE(recordings().size(), before.size() + 1);
+    QTRY_VERIFY2(recordedBytes() >= bytesBefore + 20 * 640, qPrintable(QString::number(recordedBytes() - bytesBefore)));
     g_halApi->closeRecord();
     g_halApi->setFreeSpaceReader([] { return 100 * GiB; });
 }
