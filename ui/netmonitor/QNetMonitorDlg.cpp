@@ -9,7 +9,6 @@
 #include "VelHalApi.h"
 #include "audio/QPcmPlayer.h"
 #include "common/QCodeConvert.h"
-#include "common/HalApiGlobal.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -27,12 +26,13 @@ const char *const kAlarmOffStyle
       "QPushButton#btnAlarm:hover {background-image: url(:/images/images/btnAlarmEn.png);}";
 }
 
-QNetMonitorDlg::QNetMonitorDlg(QWidget *parent)
+QNetMonitorDlg::QNetMonitorDlg(VelHalApi *api, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::QNetMonitorDlg)
+    , m_api(api)
     , m_scene(nullptr)
     , m_images(new QPanoImageCache(this))
-    , m_statusQuery([](const QVector<QByteArray> &serials) { return g_halApi->getBsStatusList(serials); })
+    , m_statusQuery([this](const QVector<QByteArray> &serials) { return m_api->getBsStatusList(serials); })
 {
     ui->setupUi(this);
     m_scene = new QGraphicsScene(0, 0, PANO_SCENE_WIDTH, PANO_SCENE_HEIGHT, this);
@@ -112,28 +112,28 @@ void QNetMonitorDlg::initPanoScene()
     m_images->nextRound();
     m_scene->clear();
     m_stations.clear();
-    m_placementRevision = g_halApi->getPanoRevision();
-    m_shownSerials = g_halApi->getPanoAllBsSrial();
+    m_placementRevision = m_api->getPanoRevision();
+    m_shownSerials = m_api->getPanoAllBsSrial();
 
-    auto *map = new QGraphicsPixmapItem(loadImage(g_halApi->getPanoBsMapBackgroundPath()));
+    auto *map = new QGraphicsPixmapItem(loadImage(m_api->getPanoBsMapBackgroundPath()));
     map->setPos(0, 0);
     m_scene->addItem(map);
 
     m_stations.reserve(m_shownSerials.size());
     for (const QString &serial : qAsConst(m_shownSerials)) {
         ShownStation s;
-        s.item = addBsItem(serial, g_halApi->getPanoBsRx(serial), g_halApi->getPanoBsRy(serial),
-                           g_halApi->getPanoBsWidth(serial), g_halApi->getPanoBsHeight(serial),
-                           g_halApi->getPanoBsOfflineImagePath(serial), g_halApi->getPanoBsName(serial));
+        s.item = addBsItem(serial, m_api->getPanoBsRx(serial), m_api->getPanoBsRy(serial),
+                           m_api->getPanoBsWidth(serial), m_api->getPanoBsHeight(serial),
+                           m_api->getPanoBsOfflineImagePath(serial), m_api->getPanoBsName(serial));
         s.serial = serial;
         s.local = localText(serial);
         // The look-ups go by the converted text; the log and the status memory by the item's own serial,
         // which stays distinct and readable where the conversion loses characters.
         s.key = QString::fromLocal8Bit(s.local);
-        s.imagePaths[int(PanoImage::Online)] = QAppDir::toNative(g_halApi->getPanoBsOnlineImagePath(s.key));
-        s.imagePaths[int(PanoImage::Offline)] = QAppDir::toNative(g_halApi->getPanoBsOfflineImagePath(s.key));
-        s.imagePaths[int(PanoImage::Maintenance)] = QAppDir::toNative(g_halApi->getPanoBsMaintenanceImagePath(s.key));
-        s.useStatus = g_halApi->getPanoUseStatus(s.key);
+        s.imagePaths[int(PanoImage::Online)] = QAppDir::toNative(m_api->getPanoBsOnlineImagePath(s.key));
+        s.imagePaths[int(PanoImage::Offline)] = QAppDir::toNative(m_api->getPanoBsOfflineImagePath(s.key));
+        s.imagePaths[int(PanoImage::Maintenance)] = QAppDir::toNative(m_api->getPanoBsMaintenanceImagePath(s.key));
+        s.useStatus = m_api->getPanoUseStatus(s.key);
         m_stations.append(s);
     }
     // Topmost first: the stations in reverse model order.
@@ -156,7 +156,7 @@ QWGraphicsPixmapItem *QNetMonitorDlg::addBsItem(const QString &serial, int x, in
 
 void QNetMonitorDlg::rebuildIfPlacementsChanged()
 {
-    if (!m_sceneBuilt || g_halApi->getPanoRevision() != m_placementRevision)
+    if (!m_sceneBuilt || m_api->getPanoRevision() != m_placementRevision)
         initPanoScene();
 }
 
@@ -192,7 +192,7 @@ void QNetMonitorDlg::logBsStatusChange(const QString &serial, int status)
 {
     const QString line = recordBsStatus(m_statusMemory, serial, status);
     if (!line.isEmpty())
-        g_halApi->log(LOG_LEVEL_INFO, line);
+        m_api->log(LOG_LEVEL_INFO, line);
 }
 
 void QNetMonitorDlg::on_bellTimerout()
@@ -223,14 +223,14 @@ void QNetMonitorDlg::on_btnAlarm_clicked()
 
 void QNetMonitorDlg::on_btnExtend_clicked()
 {
-    auto *window = new QNetMonitorExtendDlg(this);
+    auto *window = new QNetMonitorExtendDlg(m_api, this);
     window->show();
 }
 
 void QNetMonitorDlg::on_btnEditDb_clicked()
 {
     {
-        QPanoBsEditDbDlg editor(nullptr);
+        QPanoBsEditDbDlg editor(m_api, nullptr);
         editor.exec();
     }
     initPanoScene();

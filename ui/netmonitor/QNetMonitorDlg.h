@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class VelHalApi;
 class QGraphicsScene;
 class QPcmPlayer;
 class QPanoImageCache;
@@ -31,7 +32,8 @@ public:
     // The online states of all shown stations at once (serials as local 8-bit text), in the order asked.
     using StatusListQuery = std::function<QVector<int>(const QVector<QByteArray> &serials)>;
 
-    explicit QNetMonitorDlg(QWidget *parent = nullptr);
+    // api: the library facade (not owned, never null).
+    explicit QNetMonitorDlg(VelHalApi *api, QWidget *parent = nullptr);
     ~QNetMonitorDlg() override;
 
     // Where the online state comes from; the registry through the facade, once per tick for all stations,
@@ -86,6 +88,7 @@ private:
     };
 
     Ui::QNetMonitorDlg *ui;
+    VelHalApi *m_api;
     QTimer m_statusTimer;
     QTimer m_bellTimer;
     QGraphicsScene *m_scene;

@@ -3,7 +3,6 @@
 
 #include "common/ListTable.h"
 
-#include "common/HalApiGlobal.h"
 #include "NetMonitorLogic.h"
 #include "common/FramelessPanel.h"
 #include "QPanoDeviceCfgDlg.h"
@@ -14,9 +13,10 @@
 #include <QMenu>
 #include "history/QSiteHistory.h"
 
-QPanoBsEditDbDlg::QPanoBsEditDbDlg(QWidget *parent)
+QPanoBsEditDbDlg::QPanoBsEditDbDlg(VelHalApi *api, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::QPanoBsEditDbDlg)
+    , m_api(api)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -40,9 +40,9 @@ void QPanoBsEditDbDlg::refreshTable()
 {
     QTableWidget *table = ui->m_tablePanoBs;
     table->setRowCount(0);
-    const QStringList serials = g_halApi->getPanoAllBsSrial();
+    const QStringList serials = m_api->getPanoAllBsSrial();
     for (const QString &serial : serials)
-        addBsRow(serial, g_halApi->getPanoUseStatus(serial), g_halApi->getPanoBsName(serial));
+        addBsRow(serial, m_api->getPanoUseStatus(serial), m_api->getPanoBsName(serial));
     table->sortItems(0, Qt::AscendingOrder);
 }
 
@@ -78,7 +78,7 @@ void QPanoBsEditDbDlg::on_m_tablePanoBs_doubleClicked(QModelIndex index)
         return;
     const QString serial = item->data(Qt::UserRole).toString();
     {
-        QPanoDeviceCfgDlg form(serial, nullptr);
+        QPanoDeviceCfgDlg form(m_api, serial, nullptr);
         form.exec();
     }
     refreshTable();
@@ -92,7 +92,7 @@ void QPanoBsEditDbDlg::on_m_btnClose_clicked()
 void QPanoBsEditDbDlg::on_actAdd_triggered()
 {
     {
-        QPanoDeviceCfgDlg form(QString(), nullptr);
+        QPanoDeviceCfgDlg form(m_api, QString(), nullptr);
         form.exec();
     }
     refreshTable();
@@ -103,8 +103,8 @@ void QPanoBsEditDbDlg::on_actDelete_triggered()
     QTableWidgetItem *item = ui->m_tablePanoBs->currentItem();
     if (!item)
         return;
-    const QSiteHistory::SourceScope source(g_halApi->history(), tr("联网管理"));
-    g_halApi->DeletePanoBs(item->data(Qt::UserRole).toString());
+    const QSiteHistory::SourceScope source(m_api->history(), tr("联网管理"));
+    m_api->DeletePanoBs(item->data(Qt::UserRole).toString());
     refreshTable();
 }
 

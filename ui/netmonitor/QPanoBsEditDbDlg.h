@@ -4,6 +4,7 @@
 #include <QModelIndex>
 #include <QPoint>
 
+class VelHalApi;
 namespace Ui {
 class QPanoBsEditDbDlg;
 }
@@ -14,7 +15,7 @@ class QPanoBsEditDbDlg : public QDialog
 {
     Q_OBJECT
 public:
-    explicit QPanoBsEditDbDlg(QWidget *parent = nullptr);
+    explicit QPanoBsEditDbDlg(VelHalApi *api, QWidget *parent = nullptr);
     ~QPanoBsEditDbDlg() override;
 
 private slots:
@@ -33,4 +34,5 @@ private:
     void addBsRow(const QString &serial, int useStatus, const QString &name);
 
     Ui::QPanoBsEditDbDlg *ui;
+    VelHalApi *m_api;
 };

@@ -1,7 +1,6 @@
 #include "QPanoDeviceCfgDlg.h"
 #include "ui_QPanoDeviceCfgDlg.h"
 
-#include "common/HalApiGlobal.h"
 #include "NetMonitorLogic.h"
 #include "common/FramelessPanel.h"
 #include "VelHalApi.h"
@@ -10,9 +9,10 @@
 #include <QMessageBox>
 #include "history/QSiteHistory.h"
 
-QPanoDeviceCfgDlg::QPanoDeviceCfgDlg(QString serial, QWidget *parent)
+QPanoDeviceCfgDlg::QPanoDeviceCfgDlg(VelHalApi *api, QString serial, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::QPanoDeviceCfgDlg)
+    , m_api(api)
     , m_serial(serial)
 {
     ui->setupUi(this);
@@ -25,17 +25,17 @@ QPanoDeviceCfgDlg::QPanoDeviceCfgDlg(QString serial, QWidget *parent)
     if (!m_serial.isEmpty()) {
         ui->m_editSerial->setText(m_serial);
         ui->m_editSerial->setEnabled(false);
-        ui->m_editX->setText(QString::number(g_halApi->getPanoBsRx(m_serial)));
-        ui->m_editY->setText(QString::number(g_halApi->getPanoBsRy(m_serial)));
-        ui->m_editWidth->setText(QString::number(g_halApi->getPanoBsWidth(m_serial)));
-        ui->m_editHeight->setText(QString::number(g_halApi->getPanoBsHeight(m_serial)));
-        ui->m_editOnlineImg->setText(panoImageFileName(g_halApi->getPanoBsOnlineImagePath(m_serial)));
-        ui->m_editOfflineImg->setText(panoImageFileName(g_halApi->getPanoBsOfflineImagePath(m_serial)));
-        ui->m_editMaintenanceImg->setText(panoImageFileName(g_halApi->getPanoBsMaintenanceImagePath(m_serial)));
+        ui->m_editX->setText(QString::number(m_api->getPanoBsRx(m_serial)));
+        ui->m_editY->setText(QString::number(m_api->getPanoBsRy(m_serial)));
+        ui->m_editWidth->setText(QString::number(m_api->getPanoBsWidth(m_serial)));
+        ui->m_editHeight->setText(QString::number(m_api->getPanoBsHeight(m_serial)));
+        ui->m_editOnlineImg->setText(panoImageFileName(m_api->getPanoBsOnlineImagePath(m_serial)));
+        ui->m_editOfflineImg->setText(panoImageFileName(m_api->getPanoBsOfflineImagePath(m_serial)));
+        ui->m_editMaintenanceImg->setText(panoImageFileName(m_api->getPanoBsMaintenanceImagePath(m_serial)));
         // A use status outside 1 and 2 leaves the combo without selection (index -1).
-        const int index = int(g_halApi->getPanoUseStatus(m_serial)) - 1;
+        const int index = int(m_api->getPanoUseStatus(m_serial)) - 1;
         ui->m_comMaintenanceStatus->setCurrentIndex(index >= 0 && index < 2 ? index : -1);
-        ui->m_editName->setText(g_halApi->getPanoBsName(m_serial));
+        ui->m_editName->setText(m_api->getPanoBsName(m_serial));
     } else {
         ui->m_editSerial->setEnabled(true);
         ui->m_comMaintenanceStatus->setCurrentIndex(0);
@@ -72,14 +72,14 @@ void QPanoDeviceCfgDlg::on_m_btnSet_clicked()
         }
     }
     const QString serial = ui->m_editSerial->text();
-    const QSiteHistory::SourceScope source(g_halApi->history(), tr("联网管理"));
+    const QSiteHistory::SourceScope source(m_api->history(), tr("联网管理"));
     // A serial already on the map has its row replaced, so the table keeps one row per serial.
-    g_halApi->DeletePanoBs(serial);
-    g_halApi->AddPanoBs(serial, ui->m_editX->text().toInt(), ui->m_editY->text().toInt(),
-                        ui->m_editWidth->text().toInt(), ui->m_editHeight->text().toInt(), ui->m_editOnlineImg->text(),
-                        ui->m_editOfflineImg->text(), ui->m_editMaintenanceImg->text(),
-                        PANO_DEV_DB_USE_STATUS_TYPE(ui->m_comMaintenanceStatus->currentIndex() + 1),
-                        ui->m_editName->text());
+    m_api->DeletePanoBs(serial);
+    m_api->AddPanoBs(serial, ui->m_editX->text().toInt(), ui->m_editY->text().toInt(), ui->m_editWidth->text().toInt(),
+                     ui->m_editHeight->text().toInt(), ui->m_editOnlineImg->text(), ui->m_editOfflineImg->text(),
+                     ui->m_editMaintenanceImg->text(),
+                     PANO_DEV_DB_USE_STATUS_TYPE(ui->m_comMaintenanceStatus->currentIndex() + 1),
+                     ui->m_editName->text());
     close();
 }
 

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+class VelHalApi;
 namespace Ui {
 class QPanoDeviceCfgDlg;
 }
@@ -12,7 +13,7 @@ class QPanoDeviceCfgDlg : public QDialog
 {
     Q_OBJECT
 public:
-    explicit QPanoDeviceCfgDlg(QString serial, QWidget *parent = nullptr);
+    QPanoDeviceCfgDlg(VelHalApi *api, QString serial, QWidget *parent = nullptr);
     ~QPanoDeviceCfgDlg() override;
 
 private slots:
@@ -24,5 +25,6 @@ protected:
 
 private:
     Ui::QPanoDeviceCfgDlg *ui;
+    VelHalApi *m_api;
     QString m_serial;
 };

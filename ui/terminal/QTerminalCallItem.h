@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+class VelHalApi;
 namespace Ui {
 class QTerminalCallItem;
 }
@@ -13,7 +14,7 @@ class QTerminalCallItem : public QWidget
 {
     Q_OBJECT
 public:
-    QTerminalCallItem(int ID, QString name, QWidget *parent = nullptr);
+    QTerminalCallItem(VelHalApi *api, int ID, QString name, QWidget *parent = nullptr);
     ~QTerminalCallItem() override;
 
     int getID() const { return ID; }
@@ -41,6 +42,7 @@ private:
     void showName();
 
     Ui::QTerminalCallItem *ui;
+    VelHalApi *m_api;
     int ID;
     QString name;
 };

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class VelHalApi;
 class QLabel;
 
 namespace Ui {
@@ -18,7 +19,8 @@ class QWRecordCtrlDlg : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QWRecordCtrlDlg(QWidget *parent = nullptr);
+    // api: the library facade (not owned, never null).
+    explicit QWRecordCtrlDlg(VelHalApi *api, QWidget *parent = nullptr);
     ~QWRecordCtrlDlg() override;
 
     // The local time source of the elapsed display (not owned, never null); the system clock unless replaced.
@@ -39,6 +41,7 @@ private:
     void showRecording(bool on);
 
     Ui::QWRecordCtrlDlg *ui;
+    VelHalApi *m_api;
     QDateTime startTime;
     QTimer recordTimer;
     QLabel *stateLabel = nullptr;

@@ -1,4 +1,3 @@
-#include "common/HalApiGlobal.h"
 #include "netmonitor/QNetMonitorDlg.h"
 #include "netmonitor/QNetMonitorExtendDlg.h"
 #include "netmonitor/QPanoImageCache.h"
@@ -90,12 +89,10 @@ void tst_QNetMonitorDlg::initTestCase()
     QVERIFY(map.save(m_dir->filePath("\\panorama\\Map.png")));
 
     m_api = new VelHalApi();
-    g_halApi = m_api;
 }
 
 void tst_QNetMonitorDlg::cleanupTestCase()
 {
-    g_halApi = nullptr;
     delete m_api;
     delete m_dir;
 }
@@ -141,7 +138,7 @@ void tst_QNetMonitorDlg::sceneHoldsMapBeneathStations()
 {
     addStation("S1", 100, 200, 1, QStringLiteral("一号"));
     addStation("S2", 300, 40, 2, "two");
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     QCOMPARE(monitor.scene()->sceneRect(), QRectF(0, 0, 1800, 950));
 
     const QList<QGraphicsItem *> all = monitor.scene()->items(Qt::AscendingOrder);
@@ -186,7 +183,7 @@ void tst_QNetMonitorDlg::imageAndAlarmPerTick()
     QFETCH(bool, alarm);
 
     addStation("S1", 10, 10, useStatus);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     QByteArray asked;
     monitor.setStatusQuery([&](char *serial) {
         asked = serial;
@@ -209,7 +206,7 @@ void tst_QNetMonitorDlg::unchangedImagesAreNotDecodedAgain()
 {
     addStation("S1", 10, 10, 1);
     addStation("S2", 50, 10, 2);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     monitor.setStatusQuery([](char *) { return 0; });
     for (int i = 0; i < 20; ++i)
         monitor.on_checkStatusTimer();
@@ -241,7 +238,7 @@ void tst_QNetMonitorDlg::subPathImageNamesLoadFromTheirFolder()
     QVERIFY(img.save(m_dir->filePath("\\panorama\\images\\site\\on.png")));
     QCOMPARE(m_api->AddPanoBs("S1", 10, 10, 16, 12, "site\\on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, ""),
              0);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     monitor.setStatusQuery([](char *) { return 1; });
     monitor.on_checkStatusTimer();
     QCOMPARE(colourOf(stations(monitor).at(0)), QColor(Qt::cyan));
@@ -275,7 +272,7 @@ void tst_QNetMonitorDlg::bellTicks()
     f.close();
 
     addStation("S1", 10, 10, 1);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     auto *player = new QPcmPlayer(sound, new TestOutput);
     monitor.setBellPlayer(player);
     monitor.setStatusQuery([=](char *) { return stationStatus; });
@@ -295,7 +292,7 @@ void tst_QNetMonitorDlg::bellTicks()
 void tst_QNetMonitorDlg::alarmButtonTogglesAndBellStopsAtNextTick()
 {
     addStation("S1", 10, 10, 1);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     QTemporaryDir dir;
     QFile f(dir.filePath("bell.snd"));
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -333,7 +330,7 @@ void tst_QNetMonitorDlg::sceneRebuiltWhenSerialListChanges()
 {
     addStation("A", 10, 10, 1);
     addStation("B", 20, 10, 1);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     monitor.setStatusQuery([](char *) { return 1; });
     monitor.on_checkStatusTimer();
     const QList<QWGraphicsPixmapItem *> before = stations(monitor);
@@ -373,7 +370,7 @@ void tst_QNetMonitorDlg::statusChangesAreLogged()
 {
     addStation("LOGA", 10, 10, 1);
     addStation("LOGB", 20, 10, 1);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     int statusA = 1;
     monitor.setStatusQuery([&](char *serial) { return QByteArray(serial) == "LOGA" ? statusA : 0; });
     monitor.on_checkStatusTimer();
@@ -401,7 +398,7 @@ void tst_QNetMonitorDlg::logLinesCarryTheItemsOwnSerial()
     // look-ups, yet each station is logged, and remembered, under its own serial.
     addStation(QStringLiteral("甲1"), 10, 10, 1);
     addStation(QStringLiteral("乙1"), 20, 10, 1);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     monitor.setStatusQuery([](char *) { return 0; });
     monitor.on_checkStatusTimer();
     monitor.on_checkStatusTimer();
@@ -423,7 +420,7 @@ void tst_QNetMonitorDlg::viewFitsTheScene()
 {
     QFETCH(QSize, viewSize);
     QFETCH(qreal, scale);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     auto *view = monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
     QVERIFY(view);
     view->setFixedSize(viewSize);
@@ -441,7 +438,7 @@ void tst_QNetMonitorDlg::viewFitsTheScene()
 void tst_QNetMonitorDlg::extendOpensAnIndependentMonitor()
 {
     addStation("S1", 10, 10, 1);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     monitor.findChild<QPushButton *>("btnExtend")->click();
     monitor.findChild<QPushButton *>("btnExtend")->click();
     QList<QNetMonitorExtendDlg *> windows = monitor.findChildren<QNetMonitorExtendDlg *>();

@@ -1,4 +1,3 @@
-#include "common/HalApiGlobal.h"
 #include "netmonitor/QPanoBsEditDbDlg.h"
 #include "netmonitor/QPanoDeviceCfgDlg.h"
 #include "support/TestAppDir.h"
@@ -72,12 +71,10 @@ void tst_QPanoBsEditDbDlg::initTestCase()
     m_dir = new TestAppDir();
     QVERIFY(m_dir->isValid());
     m_api = new VelHalApi();
-    g_halApi = m_api;
 }
 
 void tst_QPanoBsEditDbDlg::cleanupTestCase()
 {
-    g_halApi = nullptr;
     delete m_api;
     delete m_dir;
 }
@@ -124,7 +121,7 @@ void tst_QPanoBsEditDbDlg::blankFieldWarns()
 {
     QFETCH(QString, field);
     QFETCH(bool, warns);
-    QPanoDeviceCfgDlg form(QString(), nullptr);
+    QPanoDeviceCfgDlg form(m_api, QString(), nullptr);
     QMap<QString, QString> values = completeForm();
     values[field] = QString();
     fillForm(form, values);
@@ -153,7 +150,7 @@ void tst_QPanoBsEditDbDlg::blankFieldWarns()
 
 void tst_QPanoBsEditDbDlg::addWritesTheStation()
 {
-    QPanoDeviceCfgDlg form(QString(), nullptr);
+    QPanoDeviceCfgDlg form(m_api, QString(), nullptr);
     QVERIFY(form.findChild<QLineEdit *>("m_editSerial")->isEnabled());
     auto *combo = form.findChild<QComboBox *>("m_comMaintenanceStatus");
     QCOMPARE(combo->count(), 2);
@@ -180,7 +177,7 @@ void tst_QPanoBsEditDbDlg::editReplacesTheRowKeepingOneRowPerSerial()
     QCOMPARE(m_api->AddPanoBs("S1", 1, 2, 3, 4, "on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, "one"), 0);
     QCOMPARE(m_api->AddPanoBs("S2", 5, 6, 7, 8, "on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, "two"), 0);
 
-    QPanoDeviceCfgDlg form("S1", nullptr);
+    QPanoDeviceCfgDlg form(m_api, "S1", nullptr);
     auto *serial = form.findChild<QLineEdit *>("m_editSerial");
     QCOMPARE(serial->text(), QString("S1"));
     QVERIFY(!serial->isEnabled());
@@ -198,7 +195,7 @@ void tst_QPanoBsEditDbDlg::editReplacesTheRowKeepingOneRowPerSerial()
     QCOMPARE(m_api->getPanoBsRy("S1"), 2);
 
     // Unchanged values are written again the same way.
-    QPanoDeviceCfgDlg again("S2", nullptr);
+    QPanoDeviceCfgDlg again(m_api, "S2", nullptr);
     again.findChild<QPushButton *>("m_btnSet")->click();
     QCOMPARE(m_api->getPanoAllBsSrial(), QStringList({ "S1", "S2" }));
     QCOMPARE(m_api->getPanoBsRx("S2"), 5);
@@ -208,7 +205,7 @@ void tst_QPanoBsEditDbDlg::editReplacesTheRowKeepingOneRowPerSerial()
 void tst_QPanoBsEditDbDlg::editOfSubPathImageShowsAndStoresTheFileName()
 {
     QCOMPARE(m_api->AddPanoBs("S1", 1, 2, 3, 4, "site\\on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, ""), 0);
-    QPanoDeviceCfgDlg form("S1", nullptr);
+    QPanoDeviceCfgDlg form(m_api, "S1", nullptr);
     QCOMPARE(form.findChild<QLineEdit *>("m_editOnlineImg")->text(), QString("on.png"));
     QCOMPARE(form.findChild<QLineEdit *>("m_editOfflineImg")->text(), QString("off.png"));
     form.findChild<QPushButton *>("m_btnSet")->click();
@@ -221,10 +218,10 @@ void tst_QPanoBsEditDbDlg::unknownUseStatusShowsRepairAndNoSelection()
     QCOMPARE(m_api->AddPanoBs("S1", 1, 2, 3, 4, "a", "b", "c", PANO_DEV_DB_USE_STATUS_TYPE(5), ""), 0);
     QCOMPARE(m_api->AddPanoBs("S2", 1, 2, 3, 4, "a", "b", "c", PANO_DEV_USE_NORMAL, ""), 0);
     QCOMPARE(m_api->AddPanoBs("S3", 1, 2, 3, 4, "a", "b", "c", PANO_DEV_USE_MAINTENANCE, ""), 0);
-    QPanoBsEditDbDlg list;
+    QPanoBsEditDbDlg list(m_api);
     QCOMPARE(columnTexts(table(list), 1),
              QStringList({ QStringLiteral("维修"), QStringLiteral("正常"), QStringLiteral("维修") }));
-    QPanoDeviceCfgDlg form("S1", nullptr);
+    QPanoDeviceCfgDlg form(m_api, "S1", nullptr);
     QCOMPARE(form.findChild<QComboBox *>("m_comMaintenanceStatus")->currentIndex(), -1);
 }
 
@@ -232,7 +229,7 @@ void tst_QPanoBsEditDbDlg::listIsSortedBySerialText()
 {
     for (const char *serial : { "9", "B", "10", "A" })
         QCOMPARE(m_api->AddPanoBs(serial, 0, 0, 0, 0, "a", "b", "c", PANO_DEV_USE_NORMAL, QString("n") + serial), 0);
-    QPanoBsEditDbDlg list;
+    QPanoBsEditDbDlg list(m_api);
     QTableWidget *t = table(list);
     QCOMPARE(t->columnCount(), 3);
     QCOMPARE(t->horizontalHeaderItem(0)->text(), QStringLiteral("序列号"));
@@ -251,7 +248,7 @@ void tst_QPanoBsEditDbDlg::contextMenuDelete()
 {
     for (const char *serial : { "S1", "S2" })
         QCOMPARE(m_api->AddPanoBs(serial, 0, 0, 0, 0, "a", "b", "c", PANO_DEV_USE_NORMAL, ""), 0);
-    QPanoBsEditDbDlg list;
+    QPanoBsEditDbDlg list(m_api);
     QTableWidget *t = table(list);
     auto *actDelete = list.findChild<QAction *>("actDelete");
     QVERIFY(actDelete);
@@ -271,7 +268,7 @@ void tst_QPanoBsEditDbDlg::contextMenuDelete()
 void tst_QPanoBsEditDbDlg::doubleClickOpensTheFormForTheRow()
 {
     QCOMPARE(m_api->AddPanoBs("S1", 0, 0, 0, 0, "a", "b", "c", PANO_DEV_USE_NORMAL, "old"), 0);
-    QPanoBsEditDbDlg list;
+    QPanoBsEditDbDlg list(m_api);
     list.show();
     QTableWidget *t = table(list);
     t->setCurrentCell(0, 1);

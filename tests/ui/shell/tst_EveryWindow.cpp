@@ -1,8 +1,8 @@
 #include "VelHalApi.h"
-#include "common/HalApiGlobal.h"
 #include "common/QPathNoticeDlg.h"
 #include "devcfg/QBsCfgDlg.h"
 #include "devcfg/QCtCfgDlg.h"
+#include "devcfg/QDevCfgLink.h"
 #include "devcfg/QDtCfgDlg.h"
 #include "devcfg/QIfCfgDlg.h"
 #include "devcfg/QRpCfgDlg.h"
@@ -89,6 +89,8 @@ private:
     QWidget *build(const QString &which);
 
     std::unique_ptr<TestAppDir> m_appDir;
+    std::unique_ptr<VelHalApi> m_api;
+    std::unique_ptr<FacadeDevCfgLink> m_link;
     std::unique_ptr<MainWindow> m_window;
     QString m_recording;
 };
@@ -97,9 +99,10 @@ void tst_EveryWindow::initTestCase()
 {
     m_appDir.reset(new TestAppDir);
     QVERIFY(m_appDir->isValid());
-    g_halApi = new VelHalApi;
-    QCOMPARE(g_halApi->VelHalInitial(), 0);
-    g_halApi->AddPanoBs(Serial, 100, 100, 64, 64, QStringLiteral("bs_online.png"), QStringLiteral("bs_offline.png"),
+    m_api = std::make_unique<VelHalApi>();
+    QCOMPARE(m_api->VelHalInitial(), 0);
+    m_link = std::make_unique<FacadeDevCfgLink>(m_api.get());
+    m_api->AddPanoBs(Serial, 100, 100, 64, 64, QStringLiteral("bs_online.png"), QStringLiteral("bs_offline.png"),
                         QStringLiteral("bs_maintenance.png"), PANO_DEV_USE_NORMAL, QStringLiteral("演播室"));
     m_recording = m_appDir->filePath(QStringLiteral("take.snd"));
     QFile f(m_recording);
@@ -109,14 +112,14 @@ void tst_EveryWindow::initTestCase()
 
 void tst_EveryWindow::cleanupTestCase()
 {
-    delete g_halApi;
-    g_halApi = nullptr;
+    m_link.reset();
+    m_api.reset();
     m_appDir.reset();
 }
 
 void tst_EveryWindow::init()
 {
-    m_window.reset(new MainWindow);
+    m_window.reset(new MainWindow(m_api.get()));
     m_window->resize(1280, 800);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -145,27 +148,27 @@ QWidget *tst_EveryWindow::build(const QString &which)
     else if (which == QLatin1String("folder path"))
         dlg = new QPathNoticeDlg(QStringLiteral("没有文件管理器"), m_appDir->path(), m_window.get());
     else if (which == QLatin1String("site history"))
-        dlg = new QSiteHistoryDlg(g_halApi->history(), m_window.get());
+        dlg = new QSiteHistoryDlg(m_api->history(), m_window.get());
     else if (which == QLatin1String("site export"))
-        dlg = new QSiteExportDlg(g_halApi, m_window.get());
+        dlg = new QSiteExportDlg(m_api.get(), m_window.get());
     else if (which == QLatin1String("site import"))
-        dlg = new QSiteImportDlg(g_halApi, QSiteRestore::DefaultConfirmTimeoutMs, m_window.get());
+        dlg = new QSiteImportDlg(m_api.get(), QSiteRestore::DefaultConfirmTimeoutMs, m_window.get());
     else if (which == QLatin1String("placement list"))
-        dlg = new QPanoBsEditDbDlg(m_window.get());
+        dlg = new QPanoBsEditDbDlg(m_api.get(), m_window.get());
     else if (which == QLatin1String("placement editor"))
-        dlg = new QPanoDeviceCfgDlg(Serial, m_window.get());
+        dlg = new QPanoDeviceCfgDlg(m_api.get(), Serial, m_window.get());
     else if (which == QLatin1String("monitor window"))
-        dlg = new QNetMonitorExtendDlg(m_window.get());
+        dlg = new QNetMonitorExtendDlg(m_api.get(), m_window.get());
     else if (which == QLatin1String("base station"))
-        dlg = new QBsCfgDlg(Serial, m_window.get());
+        dlg = new QBsCfgDlg(Serial, m_window.get(), m_link.get());
     else if (which == QLatin1String("repeater"))
-        dlg = new QRpCfgDlg(Serial, m_window.get());
+        dlg = new QRpCfgDlg(Serial, m_window.get(), m_link.get());
     else if (which == QLatin1String("controller"))
-        dlg = new QCtCfgDlg(Serial, m_window.get());
+        dlg = new QCtCfgDlg(Serial, m_window.get(), m_link.get());
     else if (which == QLatin1String("talk terminal"))
-        dlg = new QDtCfgDlg(Serial, m_window.get());
+        dlg = new QDtCfgDlg(Serial, m_window.get(), m_link.get());
     else if (which == QLatin1String("interface"))
-        dlg = new QIfCfgDlg(Serial, m_window.get());
+        dlg = new QIfCfgDlg(Serial, m_window.get(), m_link.get());
     if (dlg) {
         dlg->setAttribute(Qt::WA_DeleteOnClose);
         dlg->show();
@@ -204,7 +207,7 @@ void tst_EveryWindow::imageOnlyButtonsSayWhatTheyDo()
     QFETCH(QString, which);
     // A tile on the terminal page, whose buttons are images too.
     if (which == QLatin1String("page tbtnTerminalManager"))
-        g_halApi->saveTerminalInfoToDB(7, QStringLiteral("导演"));
+        m_api->saveTerminalInfoToDB(7, QStringLiteral("导演"));
     QPointer<QWidget> window = build(which);
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
