@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
 #include "history/QSiteHistory.h"
 
 QPanoBsEditDbDlg::QPanoBsEditDbDlg(VelHalApi *api, QWidget *parent)
@@ -101,11 +102,33 @@ void QPanoBsEditDbDlg::on_actAdd_triggered()
 void QPanoBsEditDbDlg::on_actDelete_triggered()
 {
     QTableWidgetItem *item = ui->m_tablePanoBs->currentItem();
-    if (!item)
+    if (!item) {
+        QMessageBox::information(this, tr("删除"), tr("请先在列表中选择要删除的基站。"), QMessageBox::Ok);
+        return;
+    }
+    const QString serial = item->data(Qt::UserRole).toString();
+    const QString name = m_api->getPanoBsName(serial);
+    const QString question = name.isEmpty()
+        ? tr("确定要从全景图中删除序列号为 %1 的基站吗？").arg(serial)
+        : tr("确定要从全景图中删除基站“%1”（序列号 %2）吗？").arg(name, serial);
+    if (QMessageBox::question(this, tr("删除"), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
         return;
     const QSiteHistory::SourceScope source(m_api->history(), tr("联网管理"));
-    m_api->DeletePanoBs(item->data(Qt::UserRole).toString());
+    if (m_api->DeletePanoBs(serial) != 0)
+        QMessageBox::warning(this, tr("警告"), tr("删除基站 %1 失败：全景图数据库无法写入。").arg(serial),
+                             QMessageBox::Ok);
     refreshTable();
+}
+
+void QPanoBsEditDbDlg::on_m_btnAdd_clicked()
+{
+    ui->actAdd->trigger();
+}
+
+void QPanoBsEditDbDlg::on_m_btnDelete_clicked()
+{
+    ui->actDelete->trigger();
 }
 
 void QPanoBsEditDbDlg::paintEvent(QPaintEvent *event)

@@ -24,6 +24,8 @@ private slots:
     void on_m_btnClose_clicked();
     void on_actAdd_triggered();
     void on_actDelete_triggered();
+    void on_m_btnAdd_clicked();
+    void on_m_btnDelete_clicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -536,6 +536,62 @@
         <source>维修</source>
         <translation>Maintenance</translation>
     </message>
+    <message>
+        <source>未上报</source>
+        <translation>never reported</translation>
+    </message>
+    <message>
+        <source>刚刚</source>
+        <translation>just now</translation>
+    </message>
+    <message>
+        <source>%1秒前</source>
+        <translation>%1 s ago</translation>
+    </message>
+    <message>
+        <source>%1分钟前</source>
+        <translation>%1 min ago</translation>
+    </message>
+    <message>
+        <source>%1小时前</source>
+        <translation>%1 h ago</translation>
+    </message>
+    <message>
+        <source>%1天前</source>
+        <translation>%1 days ago</translation>
+    </message>
+    <message>
+        <source>维护中</source>
+        <translation>Under maintenance</translation>
+    </message>
+    <message>
+        <source>正常使用</source>
+        <translation>In use</translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>名字：%1
+序列号：%2
+状态：%3
+最后上报：%4
+使用状态：%5</source>
+        <translation>Name: %1
+Serial: %2
+State: %3
+Last seen: %4
+Use: %5</translation>
+    </message>
+    <message>
+        <source>（未命名）</source>
+        <translation>(unnamed)</translation>
+    </message>
 </context>
 <context>
     <name>QApiSettingsSection</name>
@@ -1442,6 +1498,34 @@
         <source>在单独窗口中放大显示</source>
         <translation>Show enlarged in a separate window</translation>
     </message>
+    <message>
+        <source>%1 个基站告警中，点击查看列表</source>
+        <translation>%1 stations alarming; click for the list</translation>
+    </message>
+    <message>
+        <source>没有告警中的基站</source>
+        <translation>No station alarming</translation>
+    </message>
+    <message>
+        <source>名字</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>告警开始</source>
+        <translation>Alarming since</translation>
+    </message>
+    <message>
+        <source>告警声音已开启，点击关闭</source>
+        <translation>Alarm sound on; click to turn it off</translation>
+    </message>
+    <message>
+        <source>告警声音已关闭，点击开启</source>
+        <translation>Alarm sound off; click to turn it on</translation>
+    </message>
 </context>
 <context>
     <name>QNetMonitorExtendDlg</name>
@@ -1499,6 +1583,26 @@
     <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>请先在列表中选择要删除的基站。</source>
+        <translation>Select the station to delete in the list first.</translation>
+    </message>
+    <message>
+        <source>确定要从全景图中删除序列号为 %1 的基站吗？</source>
+        <translation>Delete the station with serial %1 from the map?</translation>
+    </message>
+    <message>
+        <source>确定要从全景图中删除基站“%1”（序列号 %2）吗？</source>
+        <translation>Delete station &quot;%1&quot; (serial %2) from the map?</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>删除基站 %1 失败：全景图数据库无法写入。</source>
+        <translation>Could not delete station %1: the map database cannot be written.</translation>
     </message>
 </context>
 <context>
@@ -1582,6 +1686,18 @@
     <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>全景图片目录中没有图片“%1”</source>
+        <translation>No image &quot;%1&quot; in the panorama image folder</translation>
+    </message>
+    <message>
+        <source>全景图片目录中没有以下图片：
+%1
+保存后基站在全景图上将不显示图片。仍然保存吗？</source>
+        <translation>These images are not in the panorama image folder:
+%1
+The station will show no image on the map. Save anyway?</translation>
     </message>
 </context>
 <context>
@@ -2502,7 +2618,7 @@ Nothing was changed.</translation>
     </message>
     <message>
         <source>这条录音的时间不是有效的格式（录音索引被改动过），找不到对应的录音文件。</source>
-        <translation>This recording's time is not in a valid form (the recording index was changed by hand): no recording file matches it.</translation>
+        <translation>This recording&apos;s time is not in a valid form (the recording index was changed by hand): no recording file matches it.</translation>
     </message>
     <message>
         <source>%1 条录音未能删除：录音文件无法删除，或录音索引无法写入。这些录音仍在列表中；请检查录音文件夹的写权限后重试。</source>
