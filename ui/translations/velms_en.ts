@@ -2449,6 +2449,10 @@ Nothing was changed.</translation>
         <source>磁盘剩余空间低于下限，新的录音文件不再打开，录音已暂停；空间恢复后自动继续录音。</source>
         <translation>Free disk space is below the floor: no new recording files are opened and recording is paused; it resumes by itself once space returns.</translation>
     </message>
+    <message>
+        <source>录音索引无法写入：录音仍写入文件，但录音管理中暂时查不到；索引恢复后按文件名自动补建，也可在录音管理中点击“重建索引”。</source>
+        <translation>The recording index cannot be written: recording goes on into files, but the recordings cannot be found in Recordings for now; once the index works again they are indexed from their file names, or click &quot;Rebuild index&quot; in Recordings.</translation>
+    </message>
 </context>
 <context>
     <name>QWRecordManagerDlg</name>
@@ -2623,6 +2627,22 @@ Nothing was changed.</translation>
     <message>
         <source>%1 条录音未能删除：录音文件无法删除，或录音索引无法写入。这些录音仍在列表中；请检查录音文件夹的写权限后重试。</source>
         <translation>%1 recordings could not be deleted: a recording file could not be removed or the recording index could not be written. They are still in the list; check that the recording folder is writable, then try again.</translation>
+    </message>
+    <message>
+        <source>重建索引</source>
+        <translation>Rebuild index</translation>
+    </message>
+    <message>
+        <source>为没有索引记录的录音文件按文件名补建索引</source>
+        <translation>Index the recording files that have no index entry, from their file names</translation>
+    </message>
+    <message>
+        <source>索引无法写入：%1</source>
+        <translation>The index cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>已补建 %1 条索引</source>
+        <translation>%1 index entries added</translation>
     </message>
 </context>
 <context>
