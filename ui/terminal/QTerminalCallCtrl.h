@@ -33,7 +33,7 @@ public slots:
     void on_terminalStored(int terminalId, const QString &name);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // A tile for a terminal, placed in the grid; appendTile leaves the placing to one layoutTiles afterwards.
@@ -47,4 +47,5 @@ private:
     QGridLayout *m_tileGrid;
     QTimer timer;
     QTerminalDB *store;
+    int m_laidOutWidth = -1;
 };

@@ -502,6 +502,10 @@
         <source>无需发送（已一致）</source>
         <translation>Nothing to send (already matching)</translation>
     </message>
+    <message>
+        <source>本机</source>
+        <translation>This computer</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -941,6 +945,10 @@ Use: %5</translation>
         <source>设置</source>
         <translation>Set</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>QBsListDlg</name>
@@ -1182,6 +1190,10 @@ Use: %5</translation>
         <source>设置</source>
         <translation>Set</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>QDevCfgDlgBase</name>
@@ -1323,6 +1335,10 @@ Use: %5</translation>
         <source>设置</source>
         <translation>Set</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>QGeneralSettingsSection</name>
@@ -1349,6 +1365,13 @@ Use: %5</translation>
     <message>
         <source>%1（需要 %2）</source>
         <translation>%1 (needs %2)</translation>
+    </message>
+</context>
+<context>
+    <name>QHistoryFrameDlg</name>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -1500,6 +1523,10 @@ Use: %5</translation>
         <source>设置</source>
         <translation>Set</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>QNetManagerDlg</name>
@@ -1517,6 +1544,18 @@ Use: %5</translation>
     <message>
         <source>Form</source>
         <translation>Form</translation>
+    </message>
+    <message>
+        <source>报警提示音开关</source>
+        <translation>Alarm sound on/off</translation>
+    </message>
+    <message>
+        <source>编辑监控设备</source>
+        <translation>Edit monitored devices</translation>
+    </message>
+    <message>
+        <source>在单独窗口中放大显示</source>
+        <translation>Show enlarged in a separate window</translation>
     </message>
     <message>
         <source>%1 个基站告警中，点击查看列表</source>
@@ -1557,6 +1596,14 @@ Use: %5</translation>
         <source> 联网监控</source>
         <translation> Network monitor</translation>
     </message>
+    <message>
+        <source>最大化 / 还原</source>
+        <translation>Maximise / restore</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>QPanoBsEditDbDlg</name>
@@ -1591,6 +1638,10 @@ Use: %5</translation>
     <message>
         <source>联网管理</source>
         <translation>Network</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
     <message>
         <source>请先在列表中选择要删除的基站。</source>
@@ -1692,6 +1743,10 @@ Use: %5</translation>
         <translation>An image name can only be a file in the panorama image folder: no absolute path, no &quot;..&quot;.</translation>
     </message>
     <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
         <source>全景图片目录中没有图片“%1”</source>
         <translation>No image &quot;%1&quot; in the panorama image folder</translation>
     </message>
@@ -1702,6 +1757,25 @@ Use: %5</translation>
         <translation>These images are not in the panorama image folder:
 %1
 The station will show no image on the map. Save anyway?</translation>
+    </message>
+</context>
+<context>
+    <name>QPathNoticeDlg</name>
+    <message>
+        <source>复制路径</source>
+        <translation>Copy path</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>已复制</source>
+        <translation>Copied</translation>
     </message>
 </context>
 <context>
@@ -1717,6 +1791,18 @@ The station will show no image on the map. Save anyway?</translation>
     <message>
         <source>--:--:--/--:--:--</source>
         <translation>--:--:--/--:--:--</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>Play</translation>
     </message>
 </context>
 <context>
@@ -1938,6 +2024,10 @@ The station will show no image on the map. Save anyway?</translation>
     <message>
         <source>设置</source>
         <translation>Set</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -2229,6 +2319,10 @@ Nothing was changed.</translation>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>QTermianlEditDlg</name>
@@ -2306,6 +2400,18 @@ Nothing was changed.</translation>
         <source>终端控制</source>
         <translation>Terminals</translation>
     </message>
+    <message>
+        <source>切换接收权限</source>
+        <translation>Switch receive permission</translation>
+    </message>
+    <message>
+        <source>切换发送权限</source>
+        <translation>Switch send permission</translation>
+    </message>
+    <message>
+        <source>删除终端</source>
+        <translation>Delete terminal</translation>
+    </message>
 </context>
 <context>
     <name>QTerminalManagerDlg</name>
@@ -2315,7 +2421,7 @@ Nothing was changed.</translation>
     </message>
     <message>
         <source>呼叫控制</source>
-        <translation>Call control</translation>
+        <translation>Calls</translation>
     </message>
 </context>
 <context>
@@ -2326,7 +2432,7 @@ Nothing was changed.</translation>
     </message>
     <message>
         <source>录音控制</source>
-        <translation>Recording control</translation>
+        <translation>Recorder</translation>
     </message>
     <message>
         <source>录音管理</source>
@@ -2334,7 +2440,7 @@ Nothing was changed.</translation>
     </message>
     <message>
         <source>实时监听</source>
-        <translation>Live listening</translation>
+        <translation>Live</translation>
     </message>
 </context>
 <context>
@@ -2598,6 +2704,18 @@ Nothing was changed.</translation>
         <translation>Recordings</translation>
     </message>
     <message>
+        <source>没有可以打开文件夹的文件管理器。录音文件在下面的文件夹中，可复制路径后自行打开：</source>
+        <translation>No file manager can open the folder. The recordings are in the folder below; copy the path and open it yourself:</translation>
+    </message>
+    <message>
+        <source>这条录音的时间不是有效的格式（录音索引被改动过），找不到对应的录音文件。</source>
+        <translation>This recording&apos;s time is not in a valid form (the recording index was changed by hand): no recording file matches it.</translation>
+    </message>
+    <message>
+        <source>%1 条录音未能删除：录音文件无法删除，或录音索引无法写入。这些录音仍在列表中；请检查录音文件夹的写权限后重试。</source>
+        <translation>%1 recordings could not be deleted: a recording file could not be removed or the recording index could not be written. They are still in the list; check that the recording folder is writable, then try again.</translation>
+    </message>
+    <message>
         <source>重建索引</source>
         <translation>Rebuild index</translation>
     </message>
@@ -2659,6 +2777,18 @@ Nothing was changed.</translation>
     <message>
         <source>导入站点配置</source>
         <translation>Import site configuration</translation>
+    </message>
+    <message>
+        <source>最小化</source>
+        <translation>Minimise</translation>
+    </message>
+    <message>
+        <source>最大化 / 还原</source>
+        <translation>Maximise / restore</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -2750,6 +2880,17 @@ Running this line as administrator fixes it for good:
 %1</source>
         <translation>The settings file has invalid values; the defaults were used:
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>SwitcherLists</name>
+    <message>
+        <source>没有切换台目录</source>
+        <translation>No switcher catalogue</translation>
+    </message>
+    <message>
+        <source>切换台目录文件 config\TallyCfg-v2-HX720.txt 不存在或无法读取，品牌和型号无法选择。</source>
+        <translation>The switcher catalogue file config\TallyCfg-v2-HX720.txt is missing or unreadable, so no brand or model can be chosen.</translation>
     </message>
 </context>
 </TS>
