@@ -28,7 +28,8 @@ QTerminalCallItem::QTerminalCallItem(VelHalApi *api, int ID, QString name, QWidg
 void QTerminalCallItem::setName(const QString &newName)
 {
     name = newName;
-    ui->labName->setText(QString::number(ID) + QLatin1Char(':') + name);
+    ui->labName->setToolTip(fullName());
+    showName();
 }
 
 QTerminalCallItem::~QTerminalCallItem()
