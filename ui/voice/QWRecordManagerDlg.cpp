@@ -187,9 +187,22 @@ void QWRecordManagerDlg::buildFilters()
     connect(exportButton, &QPushButton::clicked, this, &QWRecordManagerDlg::on_actExport_triggered);
     m_exportStatus = new QLabel(this);
     m_exportStatus->setObjectName(QStringLiteral("labExportStatus"));
+    auto *rebuildButton = new QPushButton(tr("重建索引"), this);
+    rebuildButton->setObjectName(QStringLiteral("btnRebuildIndex"));
+    rebuildButton->setToolTip(tr("为没有索引记录的录音文件按文件名补建索引"));
+    // The button image is drawn for this size.
+    rebuildButton->setMinimumSize(75, 30);
+    rebuildButton->setMaximumSize(75, 30);
+    rebuildButton->setStyleSheet(ui->btnSearch->styleSheet().replace(QLatin1String("btnSearch"),
+                                                                       QLatin1String("btnRebuildIndex")));
+    connect(rebuildButton, &QPushButton::clicked, this, &QWRecordManagerDlg::rebuildIndex);
+    m_indexStatus = new QLabel(this);
+    m_indexStatus->setObjectName(QStringLiteral("labIndexStatus"));
     auto *totalsRow = new QHBoxLayout;
     totalsRow->addWidget(m_totals);
     totalsRow->addStretch();
+    totalsRow->addWidget(m_indexStatus);
+    totalsRow->addWidget(rebuildButton);
     totalsRow->addWidget(m_exportStatus);
     totalsRow->addWidget(exportButton);
 
@@ -201,6 +214,16 @@ void QWRecordManagerDlg::buildFilters()
     }
     ui->gridLayout->addLayout(filters, 0, 0);
     updateTotals();
+}
+
+void QWRecordManagerDlg::rebuildIndex()
+{
+    const int added = m_api->rebuildRecordIndex();
+    if (added < 0)
+        m_indexStatus->setText(tr("索引无法写入：%1").arg(m_api->recordIndexProblem()));
+    else
+        m_indexStatus->setText(tr("已补建 %1 条索引").arg(added));
+    on_btnSearch_clicked();
 }
 
 void QWRecordManagerDlg::fillDevices()
