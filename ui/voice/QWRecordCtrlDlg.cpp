@@ -23,9 +23,9 @@ QWRecordCtrlDlg::QWRecordCtrlDlg(VelHalApi *api, QWidget *parent)
 {
     ui->setupUi(this);
     // The image alone does not say which state is which: the state in words beside it.
-    stateLabel = new QLabel(this);
-    stateLabel->setObjectName(QStringLiteral("labRecordState"));
-    ui->horizontalLayout_2->insertWidget(0, stateLabel);
+    m_stateLabel = new QLabel(this);
+    m_stateLabel->setObjectName(QStringLiteral("labRecordState"));
+    ui->horizontalLayout_2->insertWidget(0, m_stateLabel);
     ui->labRecordTime->setText(RecordTimeText::elapsedClockText(0));
     ui->btnVoiceRecordCtrl->setToolTip(tr("开始或停止录音"));
     // Above the switch, where the operator looks when recordings stop; it stays until space returns.
@@ -72,8 +72,8 @@ void QWRecordCtrlDlg::setClock(const Clock *clock)
 void QWRecordCtrlDlg::showRecording(bool on)
 {
     ui->btnVoiceRecordCtrl->setStyleSheet(QLatin1String(on ? kRecordOnStyle : kRecordOffStyle));
-    stateLabel->setText(on ? tr("录音中") : tr("未录音"));
-    stateLabel->setStyleSheet(on ? QStringLiteral("color: rgb(192, 32, 32); font-weight: bold;") : QString());
+    m_stateLabel->setText(on ? tr("录音中") : tr("未录音"));
+    m_stateLabel->setStyleSheet(on ? QStringLiteral("color: rgb(192, 32, 32); font-weight: bold;") : QString());
 }
 
 void QWRecordCtrlDlg::on_btnVoiceRecordCtrl_clicked()

@@ -49,7 +49,7 @@ private:
     VelHalApi *m_api;
     QDateTime startTime;
     QTimer recordTimer;
-    QLabel *stateLabel = nullptr;
+    QLabel *m_stateLabel = nullptr;
     const Clock *m_clock = Clock::system();
     QLabel *m_storageAlarm;
     QLabel *m_indexAlarm;

@@ -82,7 +82,7 @@ QWRecordManagerDlg::QWRecordManagerDlg(VelHalApi *api, QWidget *parent)
     , ui(new Ui::QWRecordManagerDlg)
     , m_api(api)
     , index(new QRecordDb(kConnectionName))
-    , nameTable(new QNameTable)
+    , m_nameTable(new QNameTable)
     , m_clock(Clock::system())
 {
     ui->setupUi(this);
@@ -108,7 +108,7 @@ QWRecordManagerDlg::~QWRecordManagerDlg()
     delete m_export;
     index->CloseDb();
     delete index;
-    delete nameTable;
+    delete m_nameTable;
     delete ui;
 }
 
@@ -231,7 +231,7 @@ void QWRecordManagerDlg::fillDevices()
     m_device->clear();
     m_device->addItem(tr("全部设备"), qint64(-1));
     QList<unsigned int> seen;
-    for (const auto &entry : nameTable->devIdNames()) {
+    for (const auto &entry : m_nameTable->devIdNames()) {
         seen << entry.first;
         m_device->addItem(QStringLiteral("%1 (%2)").arg(entry.second).arg(entry.first), qint64(entry.first));
     }
@@ -309,7 +309,7 @@ void QWRecordManagerDlg::on_btnSearch_clicked()
 
         const int r = table->rowCount();
         table->insertRow(r);
-        table->setItem(r, ColName, centredItem(nameTable->getNameByDevID(devID)));
+        table->setItem(r, ColName, centredItem(m_nameTable->getNameByDevID(devID)));
         table->setItem(r, ColDevID, numberItem(QString::number(int(devID)), int(devID)));
         QTableWidgetItem *typeItem = numberItem(RecordFilter::typeText(int(type)), int(type));
         typeItem->setData(RawRole, QString::number(int(type)));

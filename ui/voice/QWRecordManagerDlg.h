@@ -74,7 +74,7 @@ private:
     Ui::QWRecordManagerDlg *ui;
     VelHalApi *m_api;
     QRecordDb *index;
-    QNameTable *nameTable;
+    QNameTable *m_nameTable;
     QComboBox *m_preset = nullptr;
     QComboBox *m_device = nullptr;
     QComboBox *m_type = nullptr;
