@@ -2830,4 +2830,15 @@ Running this line as administrator fixes it for good:
 %1</translation>
     </message>
 </context>
+<context>
+    <name>SwitcherLists</name>
+    <message>
+        <source>没有切换台目录</source>
+        <translation>No switcher catalogue</translation>
+    </message>
+    <message>
+        <source>切换台目录文件 config\TallyCfg-v2-HX720.txt 不存在或无法读取，品牌和型号无法选择。</source>
+        <translation>The switcher catalogue file config\TallyCfg-v2-HX720.txt is missing or unreadable, so no brand or model can be chosen.</translation>
+    </message>
+</context>
 </TS>
