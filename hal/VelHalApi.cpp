@@ -97,6 +97,8 @@ int VelHalApi::VelHalInitial()
                           QStringLiteral("录音保留"));
     });
 
+    m_wxBs.setReceiveRestMs(SettingsStore::shared().intValue(
+        QStringLiteral("link/receiveRestMs"), QWxBs::DefaultReceiveRestMs, 0, QWxBs::MaxReceiveRestMs));
     // A host without addresses still initialises; the link then never sends or receives.
     m_wxBs.initSockets();
 
@@ -272,6 +274,11 @@ int VelHalApi::receiveBufferGranted() const
 int VelHalApi::receiveBufferWanted() const
 {
     return QWxBs::receiveBufferWanted();
+}
+
+int VelHalApi::receiveRestMs() const
+{
+    return m_wxBs.receiveRestMs();
 }
 
 int VelHalApi::sendAutoDiscovery()

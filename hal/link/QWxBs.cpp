@@ -21,11 +21,6 @@ constexpr int ReceiveBufferRequest = 32 * 1024 * 1024;
 // One datagram per socket per pass lost voice at 500 talk paths during such stalls; a bounded drain halves
 // the cost per datagram and still returns to the event loop within a fraction of a millisecond.
 constexpr int DefaultDatagramsPerPass = 32;
-// After a batch read the notifier stays off this long, so that the datagrams arriving meanwhile are read by
-// one call instead of one wake-up each: at 25 000 datagrams per second the wake-ups cost more than the reads.
-// Voice waits at most this long; the receive buffer holds seconds of it.
-constexpr int GatherMs = 2;
-
 quint32 networkOrder(const QHostAddress &a)
 {
     return qToBigEndian<quint32>(a.toIPv4Address());
@@ -66,6 +61,13 @@ void QWxBs::setAddressSource(AddressSource source)
 void QWxBs::setDatagramsPerPass(int count)
 {
     m_datagramsPerPass = qMax(1, count);
+}
+
+void QWxBs::setReceiveRestMs(int ms)
+{
+    // At 25 000 voice datagrams per second the wake-ups cost more than the reads; a longer rest only delays
+    // voice and the reports.
+    m_receiveRestMs = qBound(0, ms, MaxReceiveRestMs);
 }
 
 QList<QHostAddress> QWxBs::upInterfaceAddresses()
@@ -307,7 +309,7 @@ void QWxBs::on_readyRead()
             m_disarmed << signalled;
         const bool more = drainAll();
         if (!m_gatherTimer.isActive())
-            m_gatherTimer.start(more ? 0 : GatherMs);
+            m_gatherTimer.start(more ? 0 : m_receiveRestMs);
         return;
     }
     bool signalledWasRead = false;

@@ -68,6 +68,13 @@ public:
     // responsive during a burst; several per pass keep up with voice where one alone would not.
     void setDatagramsPerPass(int count);
     int datagramsPerPass() const { return m_datagramsPerPass; }
+    // Where batch receive is used: after a pass that emptied the queues the notifiers stay off this long
+    // (0..MaxReceiveRestMs), so that the datagrams arriving meanwhile are read by one call instead of one
+    // wake-up each. Voice waits at most this long; the receive buffer holds seconds of it.
+    void setReceiveRestMs(int ms);
+    int receiveRestMs() const { return m_receiveRestMs; }
+    static constexpr int DefaultReceiveRestMs = 2;
+    static constexpr int MaxReceiveRestMs = 20;
 
 signals:
     void BsDiscovery(char *pSerialNo, PBS_CONFIG pCfg);
@@ -117,6 +124,7 @@ private:
     int m_receiveBufferSize = 0;
     int m_receiveBufferGranted = 0;
     int m_datagramsPerPass;
+    int m_receiveRestMs = DefaultReceiveRestMs;
     AddressSource m_addressSource;
     QHostAddress m_groupConfig;
     QHostAddress m_groupVoice;
