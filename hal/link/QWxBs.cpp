@@ -327,19 +327,31 @@ void QWxBs::on_readyRead()
     }
 }
 
-bool QWxBs::drainAll()
+bool QWxBs::drainAll(int *read)
 {
     bool more = false;
-    for (QUdpSocket *s : qAsConst(m_receivers))
-        more = drainSocket(s, m_datagramsPerPass) >= m_datagramsPerPass || more;
+    for (QUdpSocket *s : qAsConst(m_receivers)) {
+        const int n = drainSocket(s, m_datagramsPerPass);
+        if (read)
+            *read += n;
+        more = n >= m_datagramsPerPass || more;
+    }
     return more;
 }
 
 void QWxBs::on_gatherTimeout()
 {
     // A backlog is read pass by pass, each after the event loop had its turn.
-    if (drainAll()) {
+    int read = 0;
+    if (drainAll(&read)) {
         m_gatherTimer.start(0);
+        return;
+    }
+    // While datagrams keep coming, the next read follows the rest by the timer alone: turning the notifiers on
+    // again costs a read through the socket class and a wake-up for the first datagram of every rest, as much
+    // as the batch read itself. A rest that brought nothing ends it.
+    if (read > 0 && m_receiveRestMs > 0) {
+        m_gatherTimer.start(m_receiveRestMs);
         return;
     }
     // Qt turns an unbuffered socket's read notifier off when a readyRead is not followed by a read through the

@@ -96,9 +96,11 @@ private:
     void dispatch(char *data, int size);
     // Reads up to `budget` waiting datagrams of one socket and dispatches them; how many were read.
     int drainSocket(QUdpSocket *socket, int budget);
-    // One bounded pass over every receiving socket; true when some socket still had more waiting.
-    bool drainAll();
-    // The pass that follows a batch read: the next datagrams, then the notifiers turned on again.
+    // One bounded pass over every receiving socket; true when some socket still had more waiting. Adds the
+    // datagrams read to *read when given.
+    bool drainAll(int *read = nullptr);
+    // The pass that follows a batch read or a rest: the next datagrams; once a rest brought none, the notifiers
+    // are turned on again.
     void on_gatherTimeout();
     void closeSockets();
 
