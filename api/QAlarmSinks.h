@@ -59,6 +59,8 @@ public:
     // webhookTested(ok, text).
     void testWebhook(const QUrl &url);
 
+    // Offline stations waiting out the hold-off (a timer each): only these can still raise an offline alarm.
+    int holdOffsRunning() const { return m_pending.size(); }
     int queuedWebhooks() const { return int(m_queue.size()); }
     quint64 webhooksDelivered() const { return m_delivered; }
     quint64 webhooksDropped() const { return m_dropped; }

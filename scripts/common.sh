@@ -8,7 +8,7 @@ BUILD="${VELMS_BUILD_DIR:-$ROOT/build}"
 # Debian 12 packages. libqt5sql5-sqlite is only a Recommends of the Qt SQL module and must be named.
 BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtmultimedia5-dev libqt5sql5-sqlite libqt5multimedia5-plugins qttranslations5-l10n
     qttools5-dev qttools5-dev-tools
-    sqlite3 fonts-wqy-microhei libsndfile1-dev libcpp-httplib-dev libssl-dev libsystemd-dev libzip-dev)
+    sqlite3 fonts-wqy-microhei libsndfile1-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev libsystemd-dev libzip-dev)
 # prometheus brings promtool (the metrics check); nodejs runs the OpenAPI validator, the control-surface
 # module's tests and the browser tests, which drive Debian's chromium; openssl makes the HTTPS test's certificate.
 TEST_PKGS=(iproute2 sox prometheus nodejs chromium openssl)

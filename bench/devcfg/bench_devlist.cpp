@@ -36,7 +36,10 @@ public:
     int getBsStatus(char *) override { return 1; }
     qint64 silentMs(char *) override { return 0; }
     void disableAllBsStatus() override { }
+    IgnoredCounts ignoredCounts() override { return {}; }
     int sendAutoDiscovery() override { return 0; }
+    // The bench hands the reports to the page itself.
+    void connectReports(QObject *, ReportHandler) override { }
 };
 
 double threadCpuSeconds()

@@ -1,16 +1,16 @@
 // Voice the library receives and records from the device simulator over a veth pair: frames sent by the
 // simulator against voice frames found in the recordings, at several numbers of concurrent talk paths.
 
+#include "VelHalApi.h"
 #include "support/NetNs.h"
+#include "support/ProcStats.h"
 #include "support/SimProcess.h"
 #include "support/TestAppDir.h"
-#include "VelHalApi.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -24,21 +24,12 @@ constexpr int FrameBytes = 640;
 double TalkSeconds = 5.0;
 constexpr int PathsPerStation = 5;
 
-// Receive buffer of the library's group socket as the kernel reports it (ss shows the socket's rb).
+// Receive buffers of the library's sockets on the link port as the kernel reports them (ss shows each one's rb).
 QString receiveBuffer()
 {
-    QProcess ss;
-    ss.start(QStringLiteral("ss"), { "-ulmn", "sport = :23458" });
-    ss.waitForFinished(3000);
-    const QString out = QString::fromLocal8Bit(ss.readAllStandardOutput());
     QStringList sizes;
-    const QRegularExpression rb(QStringLiteral("(\\S+:23458)\\s.*?\\n\\s*skmem:\\(.*?rb(\\d+)"),
-                                QRegularExpression::DotMatchesEverythingOption);
-    auto it = rb.globalMatch(out);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        sizes << m.captured(1) + '=' + m.captured(2);
-    }
+    for (const ProcStats::UdpSocketMem &s : ProcStats::udpSocketsOnPort(23458))
+        sizes << s.local + '=' + QString::number(s.receiveBuffer);
     return sizes.join(' ');
 }
 

@@ -6,13 +6,14 @@
 //
 // Exit code 0 only when no frame is lost and every file boundary, index row and file agrees.
 
-#include "support/NetNs.h"
-#include "QAppDir.h"
-#include "recording/QRecordPath.h"
-#include "support/TestAppDir.h"
-#include "VelHalApi.h"
-#include "settings/SettingsStore.h"
 #include "ApiLoad.h"
+#include "QAppDir.h"
+#include "VelHalApi.h"
+#include "recording/QRecordPath.h"
+#include "settings/SettingsStore.h"
+#include "support/NetNs.h"
+#include "support/ProcStats.h"
+#include "support/TestAppDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,7 +35,6 @@
 
 #include <csignal>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -106,95 +106,6 @@ QString keyOf(int devId, int type, int zone, int group)
     return QStringLiteral("%1 %2 %3 %4").arg(devId).arg(type).arg(zone).arg(group);
 }
 
-// Counters of the calling process's network namespace ("Udp:" lines of /proc/net/snmp).
-QMap<QString, qint64> udpCounters(const QByteArray &snmp)
-{
-    QMap<QString, qint64> out;
-    QList<QByteArray> names, values;
-    for (const QByteArray &line : snmp.split('\n')) {
-        if (!line.startsWith("Udp: "))
-            continue;
-        (names.isEmpty() ? names : values) = line.mid(5).simplified().split(' ');
-    }
-    for (int i = 0; i < names.size() && i < values.size(); ++i)
-        out.insert(QString::fromLatin1(names.at(i)), values.at(i).toLongLong());
-    return out;
-}
-
-QMap<QString, qint64> ownUdpCounters()
-{
-    QFile f(QStringLiteral("/proc/net/snmp"));
-    return f.open(QIODevice::ReadOnly) ? udpCounters(f.readAll()) : QMap<QString, qint64>();
-}
-
-double cpuSecondsOf(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray s = f.readAll();
-    // Fields after the command name (which may hold spaces): state is the first, utime the 12th, stime the 13th.
-    const QList<QByteArray> w = s.mid(s.lastIndexOf(')') + 2).split(' ');
-    if (w.size() < 13)
-        return -1;
-    return double(w.at(11).toLongLong() + w.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-double ownCpuSeconds()
-{
-    rusage ru {};
-    getrusage(RUSAGE_SELF, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-qint64 ownStatusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).simplified().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Machine-wide data waiting to be written to disk (Dirty + Writeback): writes slow down when it grows large.
-qint64 machineDirtyKb()
-{
-    QFile f(QStringLiteral("/proc/meminfo"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 kb = 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("Dirty:") || line.startsWith("Writeback:"))
-            kb += line.mid(line.indexOf(':') + 1).simplified().split(' ').value(0).toLongLong();
-    }
-    return kb;
-}
-
-// Ticks the hypervisor took from this virtual machine (steal column of /proc/stat), all CPUs together.
-qint64 machineStealTicks()
-{
-    QFile f(QStringLiteral("/proc/stat"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> w = f.readLine().simplified().split(' ');
-    return w.size() > 8 ? w.at(8).toLongLong() : -1;
-}
-
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
-
-int ownFdCount()
-{
-    return int(
-        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
-}
-
 // The library's sockets on the link port as the kernel reports them: receive buffer (rb) and drops (d) each.
 struct SocketMem
 {
@@ -204,45 +115,14 @@ struct SocketMem
 
 SocketMem linkSockets()
 {
-    QProcess ss;
-    ss.start(QStringLiteral("ss"), { "-ulmn", "sport = :23458" });
-    ss.waitForFinished(3000);
-    const QString out = QString::fromLocal8Bit(ss.readAllStandardOutput());
     SocketMem m;
     QStringList parts;
-    const QRegularExpression re(QStringLiteral("(\\S+:23458)\\s.*?\\n\\s*skmem:\\((.*?)\\)"),
-                                QRegularExpression::DotMatchesEverythingOption);
-    auto it = re.globalMatch(out);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        QString rb, d;
-        for (const QString &f : match.captured(2).split(',')) {
-            if (f.startsWith(QLatin1String("rb")))
-                rb = f.mid(2);
-            else if (f.startsWith(QLatin1Char('d')))
-                d = f.mid(1);
-        }
-        m.drops += d.toLongLong();
-        parts << QStringLiteral("%1 rb=%2 drops=%3").arg(match.captured(1), rb, d);
+    for (const ProcStats::UdpSocketMem &s : ProcStats::udpSocketsOnPort(23458)) {
+        m.drops += s.drops;
+        parts << QStringLiteral("%1 rb=%2 drops=%3").arg(s.local).arg(s.receiveBuffer).arg(s.drops);
     }
     m.text = parts.join(QLatin1String("; "));
     return m;
-}
-
-// Bytes waiting in the receive queues of the sockets on the link port (rx_queue of /proc/net/udp, the kernel's
-// accounting that the receive buffer bounds): how much of the buffer a pause of the event loop used.
-qint64 linkReceiveQueueBytes()
-{
-    QFile f(QStringLiteral("/proc/net/udp"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 total = 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QList<QByteArray> w = line.simplified().split(' ');
-        if (w.size() > 4 && w.at(1).endsWith(":5BA2"))
-            total += w.at(4).mid(w.at(4).indexOf(':') + 1).toLongLong(nullptr, 16);
-    }
-    return total;
 }
 
 // Forces a receive buffer size onto every UDP socket of this process bound to the link port; returns how many.
@@ -484,19 +364,19 @@ private:
                 ++m_talksStarted;
             }
         }
-        m_udpStart = ownUdpCounters();
-        m_cpuStart = ownCpuSeconds();
+        m_udpStart = ProcStats::ownUdpCounters();
+        m_cpuStart = ProcStats::ownCpuSeconds();
         m_lastCpu = m_cpuStart;
-        m_lastSteal = machineStealTicks();
-        m_simCpuStart = cpuSecondsOf(m_sim.processId());
-        m_rssStartKb = ownStatusKb("VmRSS:");
+        m_lastSteal = ProcStats::machineStealTicks();
+        m_simCpuStart = ProcStats::cpuSecondsOf(m_sim.processId());
+        m_rssStartKb = ProcStats::ownStatusKb("VmRSS:");
         m_sim.write(commands);
         if (m_opt.syncAt >= 0) {
             // The kernel's own flush of a large dirty backlog, on demand: every dirty page goes to disk at once,
             // and appends to files whose last page is being written wait for it.
             QTimer::singleShot(m_opt.syncAt * 1000, this, [this] {
                 std::printf("  t=%4lld s: sync started (Dirty + Writeback %lld kB)\n", m_talk.elapsed() / 1000,
-                            machineDirtyKb());
+                            ProcStats::machineDirtyKb());
                 std::fflush(stdout);
                 m_syncProc.start(QStringLiteral("sync"), QStringList());
             });
@@ -518,7 +398,7 @@ private:
 
     void probeLag()
     {
-        const qint64 queued = linkReceiveQueueBytes();
+        const qint64 queued = ProcStats::udpReceiveQueueBytes(23458);
         m_peakQueueBytes = qMax(m_peakQueueBytes, queued);
         m_secondQueuePeak = qMax(m_secondQueuePeak, queued);
         const qint64 gap = m_lastProbe.restart() - LagProbeMs;
@@ -530,13 +410,13 @@ private:
 
     void sample()
     {
-        m_peakFds = qMax(m_peakFds, ownFdCount());
+        m_peakFds = qMax(m_peakFds, ProcStats::ownFdCount());
         const qint64 s = m_talk.elapsed() / 1000;
-        const QMap<QString, qint64> udp = ownUdpCounters();
+        const QMap<QString, qint64> udp = ProcStats::ownUdpCounters();
         // When drops happen, and how much the second before had waiting, place a loss in time.
         const qint64 drops = udp.value("RcvbufErrors") - m_udpStart.value("RcvbufErrors");
-        const double cpu = ownCpuSeconds();
-        const qint64 steal = machineStealTicks();
+        const double cpu = ProcStats::ownCpuSeconds();
+        const qint64 steal = ProcStats::machineStealTicks();
         if (drops > m_lastDrops && m_dropTimes.size() < 20)
             m_dropTimes << QStringLiteral("t=%1 s: +%2 (that second: queue peak %3 bytes, longest loop gap %4 ms, CPU "
                                           "%5 %, machine steal %6 ticks)")
@@ -551,16 +431,16 @@ private:
         m_lastSteal = steal;
         m_secondQueuePeak = 0;
         m_secondMaxLag = 0;
-        m_peakDirtyKb = qMax(m_peakDirtyKb, machineDirtyKb());
+        m_peakDirtyKb = qMax(m_peakDirtyKb, ProcStats::machineDirtyKb());
         if (m_opt.progressSeconds <= 0 || s == 0 || s % m_opt.progressSeconds != 0)
             return;
         const double wall = m_talk.elapsed() / 1000.0;
         std::printf("  t=%4lld s: datagrams in %lld, receive-buffer drops %lld, RSS %lld kB, CPU %.0f %%, velsim CPU "
                     "%.0f %%, open fds %d, longest loop gap %lld ms, receive queue peak %lld bytes\n",
-                    s, udp.value("InDatagrams") - m_udpStart.value("InDatagrams"), drops, ownStatusKb("VmRSS:"),
-                    100.0 * (ownCpuSeconds() - m_cpuStart) / wall,
-                    100.0 * (cpuSecondsOf(m_sim.processId()) - m_simCpuStart) / wall, ownFdCount(), m_maxLagMs,
-                    m_peakQueueBytes);
+                    s, udp.value("InDatagrams") - m_udpStart.value("InDatagrams"), drops,
+                    ProcStats::ownStatusKb("VmRSS:"), 100.0 * (ProcStats::ownCpuSeconds() - m_cpuStart) / wall,
+                    100.0 * (ProcStats::cpuSecondsOf(m_sim.processId()) - m_simCpuStart) / wall,
+                    ProcStats::ownFdCount(), m_maxLagMs, m_peakQueueBytes);
         std::fflush(stdout);
     }
 
@@ -572,11 +452,11 @@ private:
         m_talkSeconds = m_talk.elapsed() / 1000.0;
         m_lagTimer.stop();
         m_sampleTimer.stop();
-        m_udpEnd = ownUdpCounters();
-        m_cpuEnd = ownCpuSeconds();
-        m_simCpuEnd = cpuSecondsOf(m_sim.processId());
-        m_rssEndKb = ownStatusKb("VmRSS:");
-        m_peakFds = qMax(m_peakFds, ownFdCount());
+        m_udpEnd = ProcStats::ownUdpCounters();
+        m_cpuEnd = ProcStats::ownCpuSeconds();
+        m_simCpuEnd = ProcStats::cpuSecondsOf(m_sim.processId());
+        m_rssEndKb = ProcStats::ownStatusKb("VmRSS:");
+        m_peakFds = qMax(m_peakFds, ProcStats::ownFdCount());
         m_rbEnd = linkSockets();
         m_api.closeRecord();
         m_sim.write("quit\n");
@@ -597,7 +477,7 @@ private:
              << "/proc/net/snmp";
         peer.start(argv.takeFirst(), argv);
         peer.waitForFinished(3000);
-        m_peerUdp = udpCounters(peer.readAllStandardOutput());
+        m_peerUdp = ProcStats::udpCounters(peer.readAllStandardOutput());
         verifyAndPrint();
         QCoreApplication::exit(m_problems.isEmpty() ? 0 : 1);
     }
@@ -624,6 +504,52 @@ private:
         QCoreApplication::exit(2);
     }
 
+    // What the run left on disk and in the index, checked in steps; verifyAndPrint runs them in turn.
+    struct Recordings
+    {
+        QHash<QString, QList<FileInfo>> byKey;
+        QSet<QString> paths;
+        qint64 bytes = 0, voice = 0, silent = 0;
+        int count = 0, oddSizes = 0;
+    };
+    struct IndexCheck
+    {
+        int rows = 0, rowsWithoutFile = 0, filesWithoutRow = 0;
+    };
+    struct PathTally
+    {
+        // Silence stands only for pauses inside a talk: an idle-closed file ends with its last voice frame.
+        static constexpr qint64 IdleFillLow = 0;
+        static constexpr qint64 IdleFillHigh = 0;
+        qint64 sent = 0, lost = 0, extra = 0;
+        int pathsWithLoss = 0, pathsWithExtra = 0;
+        int continuousPaths = 0, continuousOneFile = 0, proxiedPaths = 0;
+        qint64 continuousFill = 0, continuousMaxFill = 0;
+        int pausePaths = 0, pauseFilesExpected = 0, pauseFilesFound = 0, pausePathsExact = 0;
+        qint64 idleFillMin = -1, idleFillMax = -1, pauseInsideFill = 0;
+        double gapMin = -1, gapMax = -1;
+        QString fastText;
+        bool fastOk = true;
+        int strayKeys = 0;
+        bool idleFillOk() const
+        {
+            return idleFillMin < 0 || (idleFillMin >= IdleFillLow && idleFillMax <= IdleFillHigh);
+        }
+        // File names have a resolution of one second.
+        bool gapsOk(double cycleS) const
+        {
+            return gapMin < 0 || (gapMin >= std::floor(cycleS) - 1 && gapMax <= std::ceil(cycleS) + 1);
+        }
+    };
+    double cycleSeconds() const { return (m_opt.spurtMs + m_opt.pauseMs) / 1000.0; }
+    Recordings scanRecordings();
+    IndexCheck checkIndex(const QSet<QString> &filePaths);
+    PathTally tallyPaths(QHash<QString, QList<FileInfo>> &byKey);
+    void tallyContinuous(const QList<FileInfo> &list, PathTally &t);
+    void tallyPauses(const QList<FileInfo> &list, PathTally &t);
+    void tallyFast(const Path &path, const QList<FileInfo> &list, PathTally &t);
+    void judge(const Recordings &rec, const IndexCheck &index, const PathTally &t);
+    void printResults(const Recordings &rec, const IndexCheck &index, const PathTally &t);
     void verifyAndPrint();
 
     const Options m_opt;
@@ -669,13 +595,10 @@ private:
     QStringList m_problems;
 };
 
-void LoadRun::verifyAndPrint()
+// The recordings on disk, by recording key ("DevID Type ZoneMagic GroupID"), each key's files in name order.
+LoadRun::Recordings LoadRun::scanRecordings()
 {
-    // Files on disk, by recording key.
-    QHash<QString, QList<FileInfo>> files;
-    qint64 totalBytes = 0, totalVoice = 0, totalSilent = 0;
-    int fileCount = 0, oddSizes = 0;
-    QSet<QString> filePaths;
+    Recordings r;
     QDirIterator it(QRecordPath::voiceDir(), { QStringLiteral("*.snd") }, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -687,20 +610,24 @@ void LoadRun::verifyAndPrint()
             continue;
         }
         fi.time = w.at(0) + QLatin1Char(' ') + QString(w.at(1)).replace(QLatin1Char('-'), QLatin1Char(':'));
-        files[w.mid(2).join(QLatin1Char(' '))] << fi;
-        filePaths.insert(QFileInfo(path).absoluteFilePath());
-        ++fileCount;
-        totalBytes += fi.bytes;
-        totalVoice += fi.voice;
-        totalSilent += fi.silent;
+        r.byKey[w.mid(2).join(QLatin1Char(' '))] << fi;
+        r.paths.insert(QFileInfo(path).absoluteFilePath());
+        ++r.count;
+        r.bytes += fi.bytes;
+        r.voice += fi.voice;
+        r.silent += fi.silent;
         if (fi.bytes % FrameBytes)
-            ++oddSizes;
+            ++r.oddSizes;
     }
-    for (QList<FileInfo> &list : files)
+    for (QList<FileInfo> &list : r.byKey)
         std::sort(list.begin(), list.end(), [](const FileInfo &a, const FileInfo &b) { return a.name < b.name; });
+    return r;
+}
 
-    // Index rows against the files.
-    int rows = 0, rowsWithoutFile = 0;
+// The index rows against the files found.
+LoadRun::IndexCheck LoadRun::checkIndex(const QSet<QString> &filePaths)
+{
+    IndexCheck c;
     QSet<QString> rowPaths;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("voice load check"));
@@ -709,11 +636,11 @@ void LoadRun::verifyAndPrint()
             QSqlQuery q(db);
             q.exec(QStringLiteral("SELECT DevID, Type, ZoneMagic, GroupID, Time FROM VoiceRecord"));
             while (q.next()) {
-                ++rows;
+                ++c.rows;
                 const QString path = QFileInfo(QRecordPath::filePathFromRow(q.record())).absoluteFilePath();
                 rowPaths.insert(path);
                 if (!filePaths.contains(path))
-                    ++rowsWithoutFile;
+                    ++c.rowsWithoutFile;
             }
         } else {
             m_problems << QStringLiteral("cannot open the index to check it");
@@ -721,201 +648,216 @@ void LoadRun::verifyAndPrint()
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("voice load check"));
-    int filesWithoutRow = 0;
-    for (const QString &p : qAsConst(filePaths)) {
+    for (const QString &p : filePaths) {
         if (!rowPaths.contains(p))
-            ++filesWithoutRow;
+            ++c.filesWithoutRow;
     }
+    return c;
+}
 
-    // Path by path: frames sent against voice frames recorded, and where each file must begin and end.
-    qint64 sent = 0, lost = 0, extra = 0;
-    int pathsWithLoss = 0, pathsWithExtra = 0;
-    int continuousPaths = 0, continuousOneFile = 0, proxiedPaths = 0;
-    qint64 continuousFill = 0, continuousMaxFill = 0;
-    int pausePaths = 0, pauseFilesExpected = 0, pauseFilesFound = 0, pausePathsExact = 0;
-    qint64 idleFillMin = -1, idleFillMax = -1, pauseInsideFill = 0;
-    double gapMin = -1, gapMax = -1;
-    QString fastText;
-    bool fastOk = true;
-    const QList<qint64> spurts = spurtFrames(m_opt.seconds, m_opt.spurtMs, m_opt.pauseMs);
-    const double cycleS = (m_opt.spurtMs + m_opt.pauseMs) / 1000.0;
+// Path by path: frames sent against voice frames recorded, and where each file must begin and end. Takes each
+// path's files out of byKey; what is left there belongs to no path.
+LoadRun::PathTally LoadRun::tallyPaths(QHash<QString, QList<FileInfo>> &byKey)
+{
+    PathTally t;
     for (const Path &path : qAsConst(m_paths)) {
         const int type = path.proxied ? 1 : 0;
-        const QList<FileInfo> list = files.take(keyOf(m_devIds.at(path.station), type, path.zone, path.group));
+        const QList<FileInfo> list = byKey.take(keyOf(m_devIds.at(path.station), type, path.zone, path.group));
         qint64 voice = 0;
         for (const FileInfo &f : list)
             voice += f.voice;
-        sent += path.sent;
+        t.sent += path.sent;
         if (path.ended != path.talks)
             m_problems
                 << QStringLiteral("path zone %1: %2 of %3 talks ended").arg(path.zone).arg(path.ended).arg(path.talks);
         if (voice < path.sent) {
-            lost += path.sent - voice;
-            ++pathsWithLoss;
+            t.lost += path.sent - voice;
+            ++t.pathsWithLoss;
         } else if (voice > path.sent) {
-            extra += voice - path.sent;
-            ++pathsWithExtra;
+            t.extra += voice - path.sent;
+            ++t.pathsWithExtra;
         }
         if (path.proxied)
-            ++proxiedPaths;
+            ++t.proxiedPaths;
         switch (path.kind) {
-        case Kind::Continuous: {
-            ++continuousPaths;
-            if (list.size() == 1)
-                ++continuousOneFile;
-            // The silence after the last frame is the tail kept in real time until recording was switched off.
-            qint64 fill = 0;
-            for (const FileInfo &f : list)
-                fill += f.silent - f.tailSilent;
-            continuousFill += fill;
-            continuousMaxFill = qMax(continuousMaxFill, fill);
+        case Kind::Continuous:
+            tallyContinuous(list, t);
             break;
-        }
-        case Kind::Pauses: {
-            ++pausePaths;
-            pauseFilesExpected += spurts.size();
-            pauseFilesFound += list.size();
-            bool exact = list.size() == spurts.size();
-            for (int i = 0; exact && i < list.size(); ++i)
-                exact = list.at(i).voice == spurts.at(i);
-            for (const FileInfo &f : list)
-                pauseInsideFill += f.silent - f.tailSilent;
-            if (exact)
-                ++pausePathsExact;
-            // Every file but the last was closed by the idle timeout: its tail is the silence of the pause, kept in
-            // real time until more than 10 s had passed (at the next 200 ms tick).
-            for (int i = 0; i + 1 < list.size(); ++i) {
-                const qint64 fill = list.at(i).tailSilent;
-                idleFillMin = idleFillMin < 0 ? fill : qMin(idleFillMin, fill);
-                idleFillMax = qMax(idleFillMax, fill);
-                const double gap
-                    = QDateTime::fromString(list.at(i).time, QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-                          .secsTo(QDateTime::fromString(list.at(i + 1).time, QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-                gapMin = gapMin < 0 ? gap : qMin(gapMin, gap);
-                gapMax = qMax(gapMax, gap);
-            }
+        case Kind::Pauses:
+            tallyPauses(list, t);
             break;
-        }
-        case Kind::Fast: {
-            const int expectedFiles = int((path.sent + MaxFramesPerFile - 1) / MaxFramesPerFile);
-            QStringList sizes;
-            for (int i = 0; i < list.size(); ++i) {
-                sizes << QString::number(list.at(i).voice + list.at(i).silent);
-                const bool full = i + 1 < list.size();
-                if (full && (list.at(i).bytes != qint64(MaxFramesPerFile) * FrameBytes || list.at(i).silent != 0))
-                    fastOk = false;
-            }
-            if (list.size() != expectedFiles || list.size() < 2)
-                fastOk = false;
-            fastText = QStringLiteral("%1 talks at once on one path, %2 frames sent -> %3 files of %4 frames "
-                                      "(expected %5 files, all but the last exactly %6 frames = %7 bytes)")
-                           .arg(path.talks)
-                           .arg(path.sent)
-                           .arg(list.size())
-                           .arg(sizes.join(QLatin1String(" + ")))
-                           .arg(expectedFiles)
-                           .arg(MaxFramesPerFile)
-                           .arg(qint64(MaxFramesPerFile) * FrameBytes);
+        case Kind::Fast:
+            tallyFast(path, list, t);
             break;
-        }
         }
     }
-    const int strayKeys = files.size();
+    t.strayKeys = byKey.size();
+    return t;
+}
 
-    // Silence stands only for pauses inside a talk: an idle-closed file ends with its last voice frame.
-    const qint64 fillLow = 0;
-    const qint64 fillHigh = 0;
-    const bool idleFillOk = idleFillMin < 0 || (idleFillMin >= fillLow && idleFillMax <= fillHigh);
-    // File names have a resolution of one second.
-    const bool gapsOk = gapMin < 0 || (gapMin >= std::floor(cycleS) - 1 && gapMax <= std::ceil(cycleS) + 1);
+// A continuous path belongs in one file; silence inside it means the library fell behind by over 500 ms.
+void LoadRun::tallyContinuous(const QList<FileInfo> &list, PathTally &t)
+{
+    ++t.continuousPaths;
+    if (list.size() == 1)
+        ++t.continuousOneFile;
+    // The silence after the last frame is the tail kept in real time until recording was switched off.
+    qint64 fill = 0;
+    for (const FileInfo &f : list)
+        fill += f.silent - f.tailSilent;
+    t.continuousFill += fill;
+    t.continuousMaxFill = qMax(t.continuousMaxFill, fill);
+}
 
-    if (lost)
-        m_problems << QStringLiteral("%1 frames lost on %2 paths").arg(lost).arg(pathsWithLoss);
-    if (extra)
+// A path with pauses over the idle close gets one file per spurt, each holding exactly that spurt's frames.
+void LoadRun::tallyPauses(const QList<FileInfo> &list, PathTally &t)
+{
+    const QList<qint64> spurts = spurtFrames(m_opt.seconds, m_opt.spurtMs, m_opt.pauseMs);
+    ++t.pausePaths;
+    t.pauseFilesExpected += spurts.size();
+    t.pauseFilesFound += list.size();
+    bool exact = list.size() == spurts.size();
+    for (int i = 0; exact && i < list.size(); ++i)
+        exact = list.at(i).voice == spurts.at(i);
+    for (const FileInfo &f : list)
+        t.pauseInsideFill += f.silent - f.tailSilent;
+    if (exact)
+        ++t.pausePathsExact;
+    // Every file but the last was closed by the idle timeout: its tail is the silence of the pause, kept in
+    // real time until more than 10 s had passed (at the next 200 ms tick).
+    for (int i = 0; i + 1 < list.size(); ++i) {
+        const qint64 fill = list.at(i).tailSilent;
+        t.idleFillMin = t.idleFillMin < 0 ? fill : qMin(t.idleFillMin, fill);
+        t.idleFillMax = qMax(t.idleFillMax, fill);
+        const double gap
+            = QDateTime::fromString(list.at(i).time, QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                  .secsTo(QDateTime::fromString(list.at(i + 1).time, QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        t.gapMin = t.gapMin < 0 ? gap : qMin(t.gapMin, gap);
+        t.gapMax = qMax(t.gapMax, gap);
+    }
+}
+
+// The path fed by several talks at once rolls over by size: every file but the last holds exactly 60000 frames.
+void LoadRun::tallyFast(const Path &path, const QList<FileInfo> &list, PathTally &t)
+{
+    const int expectedFiles = int((path.sent + MaxFramesPerFile - 1) / MaxFramesPerFile);
+    QStringList sizes;
+    for (int i = 0; i < list.size(); ++i) {
+        sizes << QString::number(list.at(i).voice + list.at(i).silent);
+        const bool full = i + 1 < list.size();
+        if (full && (list.at(i).bytes != qint64(MaxFramesPerFile) * FrameBytes || list.at(i).silent != 0))
+            t.fastOk = false;
+    }
+    if (list.size() != expectedFiles || list.size() < 2)
+        t.fastOk = false;
+    t.fastText = QStringLiteral("%1 talks at once on one path, %2 frames sent -> %3 files of %4 frames "
+                                "(expected %5 files, all but the last exactly %6 frames = %7 bytes)")
+                     .arg(path.talks)
+                     .arg(path.sent)
+                     .arg(list.size())
+                     .arg(sizes.join(QLatin1String(" + ")))
+                     .arg(expectedFiles)
+                     .arg(MaxFramesPerFile)
+                     .arg(qint64(MaxFramesPerFile) * FrameBytes);
+}
+
+// Turns what was found into the run's problems; none means the run passes.
+void LoadRun::judge(const Recordings &rec, const IndexCheck &index, const PathTally &t)
+{
+    if (t.lost)
+        m_problems << QStringLiteral("%1 frames lost on %2 paths").arg(t.lost).arg(t.pathsWithLoss);
+    if (t.extra)
         m_problems
-            << QStringLiteral("%1 more voice frames recorded than sent on %2 paths").arg(extra).arg(pathsWithExtra);
+            << QStringLiteral("%1 more voice frames recorded than sent on %2 paths").arg(t.extra).arg(t.pathsWithExtra);
     if (m_simSendErrors)
         m_problems << QStringLiteral("the simulator failed to send %1 frames").arg(m_simSendErrors);
-    if (!m_haveSummary || m_simVoiceFrames != sent)
+    if (!m_haveSummary || m_simVoiceFrames != t.sent)
         m_problems << QStringLiteral("the simulator's own count (%1) differs from its talks (%2)")
                           .arg(m_simVoiceFrames)
-                          .arg(sent);
-    if (continuousOneFile != continuousPaths)
-        m_problems
-            << QStringLiteral("%1 continuous paths not in exactly one file").arg(continuousPaths - continuousOneFile);
-    if (pausePathsExact != pausePaths)
+                          .arg(t.sent);
+    if (t.continuousOneFile != t.continuousPaths)
+        m_problems << QStringLiteral("%1 continuous paths not in exactly one file")
+                          .arg(t.continuousPaths - t.continuousOneFile);
+    if (t.pausePathsExact != t.pausePaths)
         m_problems << QStringLiteral("%1 paths with pauses not split into one file per spurt")
-                          .arg(pausePaths - pausePathsExact);
-    if (!idleFillOk)
-        m_problems << QStringLiteral("silence before an idle close outside %1..%2 frames").arg(fillLow).arg(fillHigh);
-    if (!gapsOk)
-        m_problems << QStringLiteral("file start times of a path with pauses not %1 s apart").arg(cycleS);
-    if (!fastText.isEmpty() && !fastOk)
+                          .arg(t.pausePaths - t.pausePathsExact);
+    if (!t.idleFillOk())
+        m_problems << QStringLiteral("silence before an idle close outside %1..%2 frames")
+                          .arg(PathTally::IdleFillLow)
+                          .arg(PathTally::IdleFillHigh);
+    if (!t.gapsOk(cycleSeconds()))
+        m_problems << QStringLiteral("file start times of a path with pauses not %1 s apart").arg(cycleSeconds());
+    if (!t.fastText.isEmpty() && !t.fastOk)
         m_problems << QStringLiteral("roll-over at %1 frames not as expected").arg(MaxFramesPerFile);
-    if (rows != fileCount || rowsWithoutFile || filesWithoutRow)
+    if (index.rows != rec.count || index.rowsWithoutFile || index.filesWithoutRow)
         m_problems << QStringLiteral("index rows and files disagree");
-    if (oddSizes)
-        m_problems << QStringLiteral("%1 files whose size is not a whole number of frames").arg(oddSizes);
-    if (strayKeys)
-        m_problems << QStringLiteral("%1 recording keys that no path sent").arg(strayKeys);
+    if (rec.oddSizes)
+        m_problems << QStringLiteral("%1 files whose size is not a whole number of frames").arg(rec.oddSizes);
+    if (t.strayKeys)
+        m_problems << QStringLiteral("%1 recording keys that no path sent").arg(t.strayKeys);
+}
 
+void LoadRun::printResults(const Recordings &rec, const IndexCheck &index, const PathTally &t)
+{
     const qint64 inDatagrams = m_udpEnd.value("InDatagrams") - m_udpStart.value("InDatagrams");
     const qint64 rcvbufErrors = m_udpEnd.value("RcvbufErrors") - m_udpStart.value("RcvbufErrors");
     const double wall = m_talkSeconds;
     auto pct = [](qint64 a, qint64 b) { return b ? 100.0 * double(a) / double(b) : 0.0; };
 
     std::printf("results (talk phase %.1f s wall):\n", wall);
-    std::printf("  frames sent: %lld (simulator's count %lld, send errors %lld; peer Udp SndbufErrors %lld)\n", sent,
+    std::printf("  frames sent: %lld (simulator's count %lld, send errors %lld; peer Udp SndbufErrors %lld)\n", t.sent,
                 m_simVoiceFrames, m_simSendErrors, m_peerUdp.value("SndbufErrors"));
     std::printf("  voice frames recorded: %lld in %d files, plus %lld silence fill frames; %lld bytes = %.1f MB/s "
                 "written\n",
-                totalVoice, fileCount, totalSilent, totalBytes, double(totalBytes) / 1e6 / wall);
-    std::printf("  lost: %lld frames = %.4f %% of sent, on %d of %d paths (recorded beyond sent: %lld)\n", lost,
-                pct(lost, sent), pathsWithLoss, m_paths.size(), extra);
+                rec.voice, rec.count, rec.silent, rec.bytes, double(rec.bytes) / 1e6 / wall);
+    std::printf("  lost: %lld frames = %.4f %% of sent, on %d of %d paths (recorded beyond sent: %lld)\n", t.lost,
+                pct(t.lost, t.sent), t.pathsWithLoss, m_paths.size(), t.extra);
     std::printf("  library namespace: Udp InDatagrams %lld during the talks (sent %lld voice frames + reports), "
                 "RcvbufErrors %lld, InErrors %lld; socket drops (ss) %lld\n",
-                inDatagrams, sent, rcvbufErrors, m_udpEnd.value("InErrors") - m_udpStart.value("InErrors"),
+                inDatagrams, t.sent, rcvbufErrors, m_udpEnd.value("InErrors") - m_udpStart.value("InErrors"),
                 m_rbEnd.drops - m_rbStart.drops);
     std::printf("  receive buffers of the link's sockets (bytes, kernel's view): %s\n", qPrintable(m_rbEnd.text));
     std::printf("  receive queue: at most %lld bytes waiting (sampled every %d ms)\n", m_peakQueueBytes, LagProbeMs);
     if (!m_dropTimes.isEmpty())
         std::printf("  receive-buffer drops by second: %s\n", qPrintable(m_dropTimes.join(QLatin1String("; "))));
-    if (lost)
+    if (t.lost)
         std::printf("  where the lost frames went: %lld dropped by the kernel because the library's receive buffer was "
                     "full, %lld not accounted for by the kernel (lost after reception)\n",
-                    qMin(lost, rcvbufErrors), lost - qMin(lost, rcvbufErrors));
+                    qMin(t.lost, rcvbufErrors), t.lost - qMin(t.lost, rcvbufErrors));
     std::printf("  continuous paths: %d (%d proxied), in exactly one file each: %d; silence fill between their "
                 "frames (the library fell behind by over 500 ms): %lld frames in all, at most %lld on one path\n",
-                continuousPaths, proxiedPaths, continuousOneFile, continuousFill, continuousMaxFill);
-    if (pausePaths) {
+                t.continuousPaths, t.proxiedPaths, t.continuousOneFile, t.continuousFill, t.continuousMaxFill);
+    if (t.pausePaths) {
         std::printf("  paths with %d ms spurts and %d ms pauses: %d; files %d (expected %d, one per spurt); paths "
                     "whose files hold exactly their spurt's frames: %d\n",
-                    m_opt.spurtMs, m_opt.pauseMs, pausePaths, pauseFilesFound, pauseFilesExpected, pausePathsExact);
+                    m_opt.spurtMs, m_opt.pauseMs, t.pausePaths, t.pauseFilesFound, t.pauseFilesExpected,
+                    t.pausePathsExact);
         std::printf("  idle close: silence at the end of a file %lld..%lld frames (bounds %lld..%lld); next file "
                     "%.0f..%.0f s later (cycle %.1f s); silence fill inside the spurts %lld frames\n",
-                    idleFillMin, idleFillMax, fillLow, fillHigh, gapMin, gapMax, cycleS, pauseInsideFill);
+                    t.idleFillMin, t.idleFillMax, PathTally::IdleFillLow, PathTally::IdleFillHigh, t.gapMin, t.gapMax,
+                    cycleSeconds(), t.pauseInsideFill);
     }
-    if (!fastText.isEmpty())
-        std::printf("  roll-over by size: %s: %s\n", qPrintable(fastText), fastOk ? "ok" : "WRONG");
-    std::printf("  index: %d rows for %d files; rows without file %d, files without row %d\n", rows, fileCount,
-                rowsWithoutFile, filesWithoutRow);
+    if (!t.fastText.isEmpty())
+        std::printf("  roll-over by size: %s: %s\n", qPrintable(t.fastText), t.fastOk ? "ok" : "WRONG");
+    std::printf("  index: %d rows for %d files; rows without file %d, files without row %d\n", index.rows, rec.count,
+                index.rowsWithoutFile, index.filesWithoutRow);
     std::printf("  library process: CPU %.1f %% of one core over the talks (%.1f s), peak RSS %lld kB (RSS %lld kB at "
                 "the start of the talks, %lld kB at their end), open fds at most %d\n",
-                100.0 * (m_cpuEnd - m_cpuStart) / wall, m_cpuEnd - m_cpuStart, ownStatusKb("VmHWM:"), m_rssStartKb,
-                m_rssEndKb, m_peakFds);
+                100.0 * (m_cpuEnd - m_cpuStart) / wall, m_cpuEnd - m_cpuStart, ProcStats::ownStatusKb("VmHWM:"),
+                m_rssStartKb, m_rssEndKb, m_peakFds);
     // The figures the library is held to, each next to its budget; the memory's reference is the same process
     // before the library existed (Qt and the C++ runtime alone).
     std::printf("  budget: library CPU %.1f %% of one core (budget 10 %%) at %d paths\n",
                 100.0 * (m_cpuEnd - m_cpuStart) / wall, m_paths.size());
     std::printf("  budget: peak RSS %.1f MB with %d registered stations and %d talk paths (budget 80 MB); "
                 "reference, the process before the library: %.1f MB\n",
-                ownStatusKb("VmHWM:") / 1024.0, registered(), m_paths.size(), m_rssBeforeLibraryKb / 1024.0);
+                ProcStats::ownStatusKb("VmHWM:") / 1024.0, registered(), m_paths.size(), m_rssBeforeLibraryKb / 1024.0);
     std::printf("  event loop: longest gap of a %d ms timer beyond its interval %lld ms; gaps over 500 ms: %d\n",
                 LagProbeMs, m_maxLagMs, m_lagsOver500);
     std::printf("  simulator: CPU %.1f %% of one core\n", 100.0 * (m_simCpuEnd - m_simCpuStart) / wall);
     std::printf(
         "  machine: load average %s at the end, data waiting for the disk (Dirty + Writeback) at most %lld kB\n",
-        qPrintable(loadAverage()), m_peakDirtyKb);
+        qPrintable(ProcStats::loadAverage()), m_peakDirtyKb);
     if (m_problems.isEmpty()) {
         std::printf("result: PASS\n");
     } else {
@@ -924,6 +866,15 @@ void LoadRun::verifyAndPrint()
             std::printf("  - %s\n", qPrintable(p));
     }
     std::fflush(stdout);
+}
+
+void LoadRun::verifyAndPrint()
+{
+    Recordings rec = scanRecordings();
+    const IndexCheck index = checkIndex(rec.paths);
+    const PathTally tally = tallyPaths(rec.byKey);
+    judge(rec, index, tally);
+    printResults(rec, index, tally);
 }
 
 bool parseOptions(const QStringList &args, Options *o)
@@ -1036,7 +987,7 @@ int main(int argc, char *argv[])
         SettingsStore::shared().setValue(QStringLiteral("link/receiveRestMs"), opt.receiveRestMs);
 
     int rc;
-    const qint64 rssBeforeLibraryKb = ownStatusKb("VmRSS:");
+    const qint64 rssBeforeLibraryKb = ProcStats::ownStatusKb("VmRSS:");
     {
         VelHalApi api;
         // Its result is the terminal store's; the link needs no database.

@@ -2,7 +2,6 @@
 // blinking, on the offscreen platform (the scene is painted as on a screen). Reference: what decoding every
 // station image again at every status tick would cost on top.
 
-#include "common/HalApiGlobal.h"
 #include "netmonitor/QNetMonitorDlg.h"
 #include "support/TestAppDir.h"
 #include "VelHalApi.h"
@@ -63,7 +62,7 @@ Figure measure(VelHalApi &api, int stations)
             online.insert(serial.toLatin1());
     }
 
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(&api);
     int ticks = 0;
     // The registry is asked as the monitor asks it; the stations it does not know are made online by hand.
     monitor.setStatusListQuery([&](const QVector<QByteArray> &serials) {
@@ -114,7 +113,6 @@ int main(int argc, char *argv[])
         return 1;
     }
     VelHalApi api;
-    g_halApi = &api;
 
     std::printf("panorama monitor, offscreen, status tick 200 ms, bell tick 1000 ms, %d s per run; "
                 "half of the stations offline and blinking\n",
@@ -126,6 +124,5 @@ int main(int argc, char *argv[])
                     stations, f.cpuPerWall * 100, f.ticksPerSecond, decodeEveryTickCpuPerWall(dir, stations) * 100);
         std::fflush(stdout);
     }
-    g_halApi = nullptr;
     return 0;
 }

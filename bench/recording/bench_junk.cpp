@@ -3,11 +3,12 @@
 // written per junk frame against the size of one frame (the least a recorded frame costs), recording files
 // and descriptors open at most against the bound, and the real talk's frames recorded against those sent.
 
-#include "registry/QBsInfo.h"
-#include "registry/QBsList.h"
 #include "recording/QRecordPath.h"
 #include "recording/QVoiceRecordList.h"
+#include "registry/QBsInfo.h"
+#include "registry/QBsList.h"
 #include "support/FakeClock.h"
+#include "support/ProcStats.h"
 #include "support/TestAppDir.h"
 
 #include <QCoreApplication>
@@ -19,11 +20,6 @@
 
 namespace {
 constexpr int FrameBytes = 640;
-
-int openDescriptors()
-{
-    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
-}
 
 qint64 bytesUnder(const QString &dir)
 {
@@ -56,7 +52,7 @@ int main(int argc, char **argv)
 
     // 60 s: every 20 ms one real frame of station 0 and 50 junk frames (2500 a second) on new paths of the others.
     const uint real = uint(list.at(0)->getDevID());
-    const int fdsBefore = openDescriptors();
+    const int fdsBefore = ProcStats::ownFdCount();
     int fdsMax = 0;
     qint64 junk = 0;
     qint64 realSent = 0;
@@ -72,7 +68,7 @@ int main(int argc, char **argv)
         if (clock.ms() % 200 == 0) {
             for (int s = 0; s < list.count(); ++s)
                 list.at(s)->recordList()->on_checkTimerTimeout();
-            fdsMax = qMax(fdsMax, openDescriptors() - fdsBefore);
+            fdsMax = qMax(fdsMax, ProcStats::ownFdCount() - fdsBefore);
         }
     }
     for (int s = 0; s < list.count(); ++s)

@@ -5,7 +5,6 @@
 // application directory of the build tree.
 
 #include "QAppDir.h"
-#include "common/HalApiGlobal.h"
 #include "shell/Startup.h"
 #include "support/NetNs.h"
 

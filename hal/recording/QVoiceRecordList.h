@@ -46,6 +46,8 @@ public:
     const QList<QVoiceRecordStream *> &streams() const { return m_streams; }
     // The tick timer runs only while some stream has a file open.
     bool isTickActive() const { return m_tickTimer.isActive(); }
+    // The tick timer itself, to watch its timeouts (a spy sees each tick as it happens).
+    const QTimer &tickTimer() const { return m_tickTimer; }
 
     static constexpr int TickMs = 200;
 

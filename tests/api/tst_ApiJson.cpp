@@ -14,6 +14,8 @@ class tst_ApiJson : public QObject
 {
     Q_OBJECT
 private slots:
+    void bodiesAreOneUnambiguousObject_data();
+    void bodiesAreOneUnambiguousObject();
     void configPatchFollowsTheDialogOfTheType_data();
     void configPatchFollowsTheDialogOfTheType();
     void terminalPatchKeepsWhatIsNotNamed_data();
@@ -191,6 +193,52 @@ void tst_ApiJson::tokensAreFreshEachTime()
     QCOMPARE(a.size(), 43);
     QVERIFY(a != b);
     QCOMPARE(QByteArray::fromBase64(a, QByteArray::Base64UrlEncoding).size(), 32);
+}
+
+void tst_ApiJson::bodiesAreOneUnambiguousObject_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("messageHas");
+    QTest::newRow("flat object") << QByteArray(R"({"id":7,"name":"a"})") << true << QString() << QString();
+    QTest::newRow("same key in sibling objects")
+        << QByteArray(R"({"a":{"k":1},"b":{"k":2}})") << true << QString() << QString();
+    QTest::newRow("key repeated with arrays")
+        << QByteArray(R"({"id":1,"name":["7"],"name":["7"]})") << false << "name" << "twice";
+    QTest::newRow("key repeated with numbers") << QByteArray(R"({"a":1,"a":2})") << false << "a" << "twice";
+    QTest::newRow("key repeated through an escape")
+        << QByteArray(R"({"ab":1,"\u0061b":2})") << false << "ab" << "twice";
+    QTest::newRow("key repeated in a nested object")
+        << QByteArray(R"({"x":{"k":{},"k":[]}})") << false << "k" << "twice";
+    QTest::newRow("repeat after a syntax error is not reached")
+        << QByteArray(R"({"a":[1,}, "a":[2]})") << false << QString() << "offset 8";
+    QTest::newRow("nesting at the bound") << QByteArray(R"({"a":[[[[[[[1]]]]]]]})") << true << QString() << QString();
+    QTest::newRow("nesting past the bound")
+        << QByteArray(R"({"a":[[[[[[[[1]]]]]]]]})") << false << QString() << "nested too deeply";
+    QTest::newRow("array body") << QByteArray("[1,2]") << false << QString() << "one JSON object";
+    QTest::newRow("trailing bytes") << QByteArray(R"({"a":1} x)") << false << QString() << "offset 8";
+    QTest::newRow("ill-formed UTF-8") << QByteArray("{\"a\":\"\xff\"}") << false << QString() << "malformed JSON";
+}
+
+void tst_ApiJson::bodiesAreOneUnambiguousObject()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, accepted);
+    QFETCH(QString, field);
+    QFETCH(QString, messageHas);
+    QJsonObject object;
+    ApiJson::Error err;
+    QCOMPARE(ApiJson::parseObject(body.toStdString(), &object, &err), accepted);
+    if (accepted) {
+        QCOMPARE(object, QJsonDocument::fromJson(body).object());
+        return;
+    }
+    QCOMPARE(err.status, 400);
+    QCOMPARE(err.code, QStringLiteral("malformed_json"));
+    QCOMPARE(err.field, field);
+    QVERIFY2(err.message.contains(messageHas), qPrintable(err.message));
+    QVERIFY(object.isEmpty());
 }
 
 void tst_ApiJson::labelValuesAreEscaped()

@@ -137,10 +137,14 @@ void tst_QAlarmSinks::offlineAndBackOnlineReachEverySink()
     QCOMPARE(received().at(1).value("state").toString(), QStringLiteral("online"));
     QCOMPARE(m_journal.size(), 2);
     QVERIFY(m_journal.at(1).contains("|VELMS_STATE=online|"));
-    // Online without an alarm before: nothing.
+    // Online without an alarm before: nothing, and with the queue empty no webhook can follow later.
+    QTRY_COMPARE(m_sinks->queuedWebhooks(), 0);
+    QSignalSpy raised(m_sinks.get(), &QAlarmSinks::alarmRaised);
     emit m_hal->stationOnline(QStringLiteral("S2"));
-    QTest::qWait(200);
+    QCOMPARE(raised.size(), 0);
+    QCOMPARE(m_sinks->queuedWebhooks(), 0);
     QCOMPARE(received().size(), 2);
+    QCOMPARE(m_journal.size(), 2);
     QCOMPARE(m_desktop.size(), 2);
 }
 
@@ -165,11 +169,11 @@ void tst_QAlarmSinks::holdOffLongerThanTheLimitWaitsAndAReturnCancels()
     c.holdOffSec = 11;
     m_sinks->setConfig(c);
     QSignalSpy raised(m_sinks.get(), &QAlarmSinks::alarmRaised);
-    // Back before the hold-off ran out: neither alarm.
+    // Back before the hold-off ran out: neither alarm. The hold-off's timer is gone, so none can come later.
     emit m_hal->stationOffline(QStringLiteral("S1"));
-    QTest::qWait(300);
+    QCOMPARE(m_sinks->holdOffsRunning(), 1);
     emit m_hal->stationOnline(QStringLiteral("S1"));
-    QTest::qWait(1000);
+    QCOMPARE(m_sinks->holdOffsRunning(), 0);
     QCOMPARE(raised.size(), 0);
     // Still gone after it: the alarm, about a second after the offline event.
     QElapsedTimer t;

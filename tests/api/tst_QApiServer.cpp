@@ -309,6 +309,10 @@ void tst_QApiServer::errorsNameTheField_data()
         << QByteArray("POST") << "/api/v1/terminals" << QByteArray(R"({"id":3})") << 400 << "missing_field"
         << "name"
         << "addTerminal";
+    QTest::newRow("key given twice") << QByteArray("POST") << "/api/v1/terminals"
+                                     << QByteArray(R"({"id":8,"name":["a"],"name":["b"]})") << 400 << "malformed_json"
+                                     << "name"
+                                     << "addTerminal";
     QTest::newRow("duplicate terminal") << QByteArray("POST") << "/api/v1/terminals"
                                         << QByteArray(R"({"id":7,"name":"again"})") << 409 << "duplicate"
                                         << "id"

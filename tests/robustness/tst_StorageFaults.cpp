@@ -1,35 +1,35 @@
+#include "QAppDir.h"
+#include "VelHalApi.h"
+#include "recording/QAutoCheckStorageSpace.h"
+#include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
+#include "recording/QVoiceRecordList.h"
+#include "registry/QBsInfo.h"
+#include "registry/QBsList.h"
+#include "registry/QTerminalDB.h"
 #include "support/FakeClock.h"
 #include "support/MountNs.h"
 #include "support/NetNs.h"
-#include "QAppDir.h"
-#include "recording/QAutoCheckStorageSpace.h"
-#include "registry/QBsInfo.h"
-#include "registry/QBsList.h"
-#include "recording/QRecordDb.h"
-#include "recording/QRecordPath.h"
-#include "registry/QTerminalDB.h"
-#include "recording/QVoiceRecordList.h"
+#include "support/StorageFixture.h"
 #include "support/TestAppDir.h"
-#include "VelHalApi.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <sys/mount.h>
 #include <unistd.h>
+
+using namespace StorageFixture;
 
 // Storage faults the running library must survive: the database file missing, read-only, locked by another
 // process, corrupt; the voice directory removed while a talk is recorded; the disk filling up during a talk
 // and space coming back. In every case nothing crashes, no call made on the event loop stalls it beyond
 // kStallBoundMs, no index row is left without its file, and recording goes on once the fault is over.
 namespace {
-constexpr int kFrameBytes = 640;
 // The longest any one library call may hold the GUI thread while storage misbehaves.
 constexpr qint64 kStallBoundMs = 2000;
 // How long the other process keeps the database locked at least.
@@ -63,27 +63,6 @@ private:
     QString m_worstWhat;
 };
 
-QByteArray voiceFrame(int marker)
-{
-    QByteArray frame(kFrameBytes, '\0');
-    auto *s = reinterpret_cast<qint16 *>(frame.data());
-    for (int i = 0; i < kFrameBytes / 2; ++i)
-        s[i] = qint16((i % 40 - 20) * 150);
-    s[0] = qint16(marker);
-    return frame;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString errnoText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 // The recordings of one talk path, oldest first (names start with their time).
 QStringList pathFiles(int DevID, int GroupID)
 {
@@ -100,7 +79,7 @@ QByteArray pathBytes(int DevID, int GroupID)
 {
     QByteArray all;
     for (const QString &f : pathFiles(DevID, GroupID))
-        all += readAll(f);
+        all += readFile(f);
     return all;
 }
 
@@ -108,18 +87,18 @@ QByteArray pathBytes(int DevID, int GroupID)
 QByteArray pathVoice(int DevID, int GroupID)
 {
     const QByteArray all = pathBytes(DevID, GroupID);
-    const QByteArray silence(kFrameBytes, '\0');
+    const QByteArray silence(VoiceFrameBytes, '\0');
     QByteArray voice;
-    for (int at = 0; at + kFrameBytes <= all.size(); at += kFrameBytes)
-        if (all.mid(at, kFrameBytes) != silence)
-            voice += all.mid(at, kFrameBytes);
+    for (int at = 0; at + VoiceFrameBytes <= all.size(); at += VoiceFrameBytes)
+        if (all.mid(at, VoiceFrameBytes) != silence)
+            voice += all.mid(at, VoiceFrameBytes);
     return voice;
 }
 
 bool wholeFrames(int DevID, int GroupID)
 {
     for (const QString &f : pathFiles(DevID, GroupID))
-        if (QFileInfo(f).size() % kFrameBytes != 0)
+        if (QFileInfo(f).size() % VoiceFrameBytes != 0)
             return false;
     return true;
 }
@@ -202,19 +181,14 @@ struct Rig
     // Voice of one talk path for ms of driven time, the station list's tick every 200 ms; returns the frames.
     QByteArray talk(StallMeter &meter, int GroupID, qint64 ms)
     {
-        QByteArray handed;
-        const qint64 until = clock->ms() + ms;
         QVoiceRecordList *list = registry->at(0)->recordList();
-        while (clock->ms() < until) {
-            QByteArray f = voiceFrame(int(clock->ms() / 20));
-            meter("voice frame",
-                  [&] { registry->on_RelayVoice(uint(devID()), kZone, uint(GroupID), f.data(), uint(f.size())); });
-            handed += f;
-            clock->advance(20);
-            if (clock->ms() % 200 == 0)
-                meter("recording tick", [&] { list->on_checkTimerTimeout(); });
-        }
-        return handed;
+        return talkUntil(
+            *clock, clock->ms() + ms,
+            [&](QByteArray &f) {
+                meter("voice frame",
+                      [&] { registry->on_RelayVoice(uint(devID()), kZone, uint(GroupID), f.data(), uint(f.size())); });
+            },
+            [&] { meter("recording tick", [&] { list->on_checkTimerTimeout(); }); });
     }
     void check(StallMeter &meter)
     {
@@ -227,31 +201,6 @@ struct Rig
     std::unique_ptr<QTerminalDB> terminals;
 };
 
-// Rows of the index whose file does not exist; an unreadable index yields none.
-QStringList rowsWithoutFile()
-{
-    QStringList out;
-    QRecordDb db("tst-storage-reader");
-    db.OpenDb();
-    for (const QSqlRecord &row : db.FindRecord("0", "9")) {
-        const QString path = QRecordPath::filePathFromRow(row);
-        if (!QFile::exists(path))
-            out << path;
-    }
-    return out;
-}
-
-int rowCount(int GroupID)
-{
-    QRecordDb db("tst-storage-count");
-    db.OpenDb();
-    int n = 0;
-    for (const QSqlRecord &row : db.FindRecord("0", "9"))
-        if (row.value("GroupID").toInt() == GroupID)
-            ++n;
-    return n;
-}
-
 // An old recording (row and file) for the watchdog to purge once the index works.
 QString seedOldRecording(int DevID)
 {
@@ -262,7 +211,7 @@ QString seedOldRecording(int DevID)
     QDir().mkpath(QRecordPath::stationDir(DevID));
     const QString path = QRecordPath::filePath(DevID, 0, kZone, 99, time);
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(voiceFrame(1)) != kFrameBytes)
+    if (!f.open(QIODevice::WriteOnly) || f.write(voiceFrame(1)) != VoiceFrameBytes)
         return QString();
     return path;
 }
@@ -305,12 +254,10 @@ private slots:
     void facadeStartsOnFaultyDatabase();
 
 private:
-    bool mountTmpfs(const QString &dir, const QByteArray &options);
-    bool bindReadOnly(const QString &file);
     void applyFault(const QString &fault, DbLocker &locker);
 
     std::unique_ptr<TestAppDir> m_app;
-    QStringList m_mounts;
+    MountList m_mounts;
 };
 
 void tst_StorageFaults::initTestCase()
@@ -320,26 +267,8 @@ void tst_StorageFaults::initTestCase()
 
 void tst_StorageFaults::cleanup()
 {
-    while (!m_mounts.isEmpty())
-        umount2(QFile::encodeName(m_mounts.takeLast()).constData(), MNT_DETACH);
+    m_mounts.clear();
     m_app.reset();
-}
-
-bool tst_StorageFaults::mountTmpfs(const QString &dir, const QByteArray &options)
-{
-    if (!MountNs::mountTmpfs(dir, options))
-        return false;
-    m_mounts << dir;
-    return true;
-}
-
-bool tst_StorageFaults::bindReadOnly(const QString &file)
-{
-    const QByteArray f = QFile::encodeName(file);
-    if (mount(f.constData(), f.constData(), nullptr, MS_BIND, nullptr) != 0)
-        return false;
-    m_mounts << file;
-    return mount(nullptr, f.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 void tst_StorageFaults::databaseFaults_data()
@@ -362,7 +291,7 @@ void tst_StorageFaults::applyFault(const QString &fault, DbLocker &locker)
     if (fault == "missing")
         QVERIFY(QFile::remove(db));
     else if (fault == "read-only")
-        QVERIFY2(bindReadOnly(db), qPrintable(errnoText()));
+        QVERIFY2(m_mounts.bindReadOnly(db), qPrintable(errnoText()));
     else if (fault == "locked")
         QVERIFY2(locker.start(db, &err), qPrintable(err));
     else if (fault == "locked-rollback") {
@@ -409,7 +338,7 @@ void tst_StorageFaults::databaseFaults()
 
         if (ends) {
             if (fault == "read-only") {
-                QVERIFY(umount2(QFile::encodeName(m_mounts.takeLast()).constData(), MNT_DETACH) == 0);
+                QVERIFY(m_mounts.unmountLast());
             } else {
                 locker.end();
             }
@@ -514,7 +443,7 @@ void tst_StorageFaults::voiceDirectoryRemovedWhileRecording()
     // The talk goes on into a new file within about a second of voice; the lost file leaves no row behind.
     const QByteArray kept = pathVoice(rig.devID(), 5);
     QVERIFY2(
-        kept.size() >= during.size() - 60 * kFrameBytes,
+        kept.size() >= during.size() - 60 * VoiceFrameBytes,
         qPrintable(QStringLiteral("%1 of %2 bytes recorded after the removal").arg(kept.size()).arg(during.size())));
     QVERIFY(during.endsWith(kept));
     QCOMPARE(rowsWithoutFile(), QStringList());
@@ -529,7 +458,7 @@ void tst_StorageFaults::diskFullDuringTalk()
     m_app = std::make_unique<TestAppDir>(TestAppDir::WithoutDatabase);
     QVERIFY(m_app->isValid());
     // The whole application directory, database included, on a volume of 2 MiB.
-    QVERIFY2(mountTmpfs(m_app->path(), "size=2m"), qPrintable(errnoText()));
+    QVERIFY2(m_mounts.tmpfs(m_app->path(), "size=2m"), qPrintable(errnoText()));
     QVERIFY(TestAppDir::createDatabase(QAppDir::filePath("\\VelMs.db")));
 
     FakeClock clock(kClockStart);
@@ -589,7 +518,7 @@ void tst_StorageFaults::watchdogFreesFullDisk()
         QSKIP("mounting a small filesystem needs root");
     m_app = std::make_unique<TestAppDir>(TestAppDir::WithoutDatabase);
     QVERIFY(m_app->isValid());
-    QVERIFY2(mountTmpfs(m_app->path(), "size=2m"), qPrintable(errnoText()));
+    QVERIFY2(m_mounts.tmpfs(m_app->path(), "size=2m"), qPrintable(errnoText()));
     QVERIFY(TestAppDir::createDatabase(QAppDir::filePath("\\VelMs.db")));
 
     FakeClock clock(kClockStart);

@@ -7,12 +7,12 @@
 #include "common/UiLanguage.h"
 #include "devcfg/QBsCfgDlg.h"
 #include "devcfg/QCtCfgDlg.h"
+#include "devcfg/QDevCfgLink.h"
 #include "devcfg/QDtCfgDlg.h"
 #include "devcfg/QIfCfgDlg.h"
 #include "devcfg/QRpCfgDlg.h"
 #include "netmonitor/QPanoBsEditDbDlg.h"
 #include "netmonitor/QPanoDeviceCfgDlg.h"
-#include "common/HalApiGlobal.h"
 #include "shell/MainWindow.h"
 #include "terminal/QTermianlEditDlg.h"
 
@@ -83,25 +83,26 @@ int main(int argc, char **argv)
     QDir().mkpath(g_out);
     const QStringList serials = args.mid(3);
 
-    g_halApi = new VelHalApi;
-    g_halApi->VelHalInitial();
+    auto api = std::make_unique<VelHalApi>();
+    api->VelHalInitial();
+    FacadeDevCfgLink link(api.get());
     for (const auto &t :
          { qMakePair(5u, QStringLiteral("导演")), qMakePair(12u, QStringLiteral("摄像一号机位")),
            qMakePair(27u, QStringLiteral("音频")), qMakePair(301u, QStringLiteral("舞台监督（很长的名字）")) }) {
-        if (g_halApi->findNameById(t.first).isEmpty())
-            g_halApi->saveTerminalInfoToDB(t.first, t.second);
+        if (api->findNameById(t.first).isEmpty())
+            api->saveTerminalInfoToDB(t.first, t.second);
     }
-    if (!serials.isEmpty() && g_halApi->getPanoAllBsSrial().isEmpty()) {
+    if (!serials.isEmpty() && api->getPanoAllBsSrial().isEmpty()) {
         int x = 200;
         for (const QString &s : serials) {
-            g_halApi->AddPanoBs(s, x, 300, 64, 64, QStringLiteral("bs_online.png"), QStringLiteral("bs_offline.png"),
-                                QStringLiteral("bs_maintenance.png"), PANO_DEV_USE_NORMAL,
-                                QStringLiteral("演播室 ") + s.right(4));
+            api->AddPanoBs(s, x, 300, 64, 64, QStringLiteral("bs_online.png"), QStringLiteral("bs_offline.png"),
+                           QStringLiteral("bs_maintenance.png"), PANO_DEV_USE_NORMAL,
+                           QStringLiteral("演播室 ") + s.right(4));
             x += 250;
         }
     }
 
-    auto window = std::make_unique<MainWindow>();
+    auto window = std::make_unique<MainWindow>(api.get());
     window->resize(1280, 800);
     window->move(0, 0);
     window->show();
@@ -117,19 +118,19 @@ int main(int argc, char **argv)
         QWidget *dlg = nullptr;
         switch (i) {
         case 0:
-            dlg = new QBsCfgDlg(serials.at(i));
+            dlg = new QBsCfgDlg(serials.at(i), nullptr, &link);
             break;
         case 1:
-            dlg = new QRpCfgDlg(serials.at(i));
+            dlg = new QRpCfgDlg(serials.at(i), nullptr, &link);
             break;
         case 2:
-            dlg = new QCtCfgDlg(serials.at(i));
+            dlg = new QCtCfgDlg(serials.at(i), nullptr, &link);
             break;
         case 3:
-            dlg = new QDtCfgDlg(serials.at(i));
+            dlg = new QDtCfgDlg(serials.at(i), nullptr, &link);
             break;
         default:
-            dlg = new QIfCfgDlg(serials.at(i));
+            dlg = new QIfCfgDlg(serials.at(i), nullptr, &link);
             break;
         }
         dialogShot(dlg, QStringLiteral("02-config-%1").arg(kinds.at(i)));
@@ -137,8 +138,8 @@ int main(int argc, char **argv)
 
     clickNamed(window.get(), "btnNetCtrl");
     shot(QStringLiteral("03-network-monitor"));
-    dialogShot(new QPanoBsEditDbDlg, QStringLiteral("04-placement-list"));
-    dialogShot(new QPanoDeviceCfgDlg(serials.value(0)), QStringLiteral("05-placement-editor"));
+    dialogShot(new QPanoBsEditDbDlg(api.get()), QStringLiteral("04-placement-list"));
+    dialogShot(new QPanoDeviceCfgDlg(api.get(), serials.value(0)), QStringLiteral("05-placement-editor"));
 
     clickNamed(window.get(), "btnVoiceManager");
     shot(QStringLiteral("06-voice"));
@@ -153,7 +154,5 @@ int main(int argc, char **argv)
     dialogShot(box, QStringLiteral("09-message-box"));
 
     window.reset();
-    delete g_halApi;
-    g_halApi = nullptr;
     return 0;
 }

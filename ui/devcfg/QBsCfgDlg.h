@@ -12,8 +12,8 @@ class QBsCfgDlg : public QDevCfgDlgBase
 {
     Q_OBJECT
 public:
-    // link: where the configuration comes from and goes to; the facade when none is given.
-    explicit QBsCfgDlg(QString serial, QWidget *parent = nullptr, QDevCfgLink *link = nullptr);
+    // link: where the configuration comes from and goes to (not owned, never null).
+    QBsCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link);
     ~QBsCfgDlg() override;
 
 private slots:

@@ -10,9 +10,7 @@
 #include "QDtCfgDlg.h"
 #include "QIfCfgDlg.h"
 #include "QRpCfgDlg.h"
-#include "VelHalApi.h"
 #include "catalogue/QNameTable.h"
-#include "common/HalApiGlobal.h"
 
 #include <QHeaderView>
 #include <QMessageBox>
@@ -43,6 +41,10 @@ public:
     void disableAllBsStatus() override { m_inner->disableAllBsStatus(); }
     IgnoredCounts ignoredCounts() override { return m_inner->ignoredCounts(); }
     int sendAutoDiscovery() override { return m_inner->sendAutoDiscovery(); }
+    void connectReports(QObject *receiver, ReportHandler onReport) override
+    {
+        m_inner->connectReports(receiver, std::move(onReport));
+    }
 
     bool sent = false;
     int result = 0;
@@ -59,7 +61,7 @@ constexpr int SerialDigits = 24;
 QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing timing, std::function<qint64()> clock)
     : QWidget(parent)
     , ui(new Ui::QBsListDlg)
-    , link(link ? link : QDevCfgLink::facade())
+    , link(link)
 {
     ui->setupUi(this);
     nameTable = new QNameTable;
@@ -96,8 +98,7 @@ QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing 
     setTabOrder(ui->tableBsList, ui->editSearch);
     setTabOrder(ui->editSearch, ui->btnRefresh);
 
-    if (g_halApi)
-        connect(g_halApi, &VelHalApi::reportBsConfigToUi, this, &QBsListDlg::on_reportBsConfig, Qt::DirectConnection);
+    this->link->connectReports(this, [this](char *serial, PBS_CONFIG cfg) { on_reportBsConfig(serial, cfg); });
 }
 
 QBsListDlg::~QBsListDlg()

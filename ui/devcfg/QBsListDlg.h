@@ -20,9 +20,9 @@ class QBsListDlg : public QWidget
 {
     Q_OBJECT
 public:
-    // link: where configurations come from and go to; the facade (g_halApi) when none is given.
-    explicit QBsListDlg(QWidget *parent = nullptr, QDevCfgLink *link = nullptr,
-                        QBsListModel::Timing timing = QBsListModel::Timing(), std::function<qint64()> clock = {});
+    // link: where configurations and reports come from and go to (not owned, never null).
+    QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing timing = QBsListModel::Timing(),
+               std::function<qint64()> clock = {});
     ~QBsListDlg() override;
 
     QBsListModel *model() const { return m_model; }

@@ -11,8 +11,8 @@ class QCtCfgDlg : public QDevCfgDlgBase
 {
     Q_OBJECT
 public:
-    // link: where the configuration comes from and goes to; the facade when none is given.
-    explicit QCtCfgDlg(QString serial, QWidget *parent = nullptr, QDevCfgLink *link = nullptr);
+    // link: where the configuration comes from and goes to (not owned, never null).
+    QCtCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link);
     ~QCtCfgDlg() override;
 
 private slots:

@@ -103,7 +103,7 @@ uint32_t inetAddressOf(const QLineEdit *edit)
 QDevCfgDlgBase::QDevCfgDlgBase(const QString &serial, QDevCfgLink *link, QWidget *parent)
     : QDialog(parent)
     , serial(serial)
-    , link(link ? link : QDevCfgLink::facade())
+    , link(link)
 {
     std::memset(&config, 0, sizeof config);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);

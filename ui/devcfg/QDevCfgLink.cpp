@@ -1,58 +1,58 @@
 #include "QDevCfgLink.h"
 
-#include "common/HalApiGlobal.h"
 #include "VelHalApi.h"
 #include "history/QSiteHistory.h"
+
 #include <QCoreApplication>
 
-
-PBS_CONFIG QDevCfgLink::getBsConfig(char *serial)
+FacadeDevCfgLink::FacadeDevCfgLink(VelHalApi *api)
+    : m_api(api)
 {
-    return g_halApi ? g_halApi->getBsConfig(serial) : nullptr;
+    Q_ASSERT(api);
 }
 
-int QDevCfgLink::setBsConfig(char *serial, PBS_CONFIG cfg)
+PBS_CONFIG FacadeDevCfgLink::getBsConfig(char *serial)
 {
-    if (!g_halApi)
-        return -1;
-    const QSiteHistory::SourceScope source(g_halApi->history(), QCoreApplication::translate("QDevCfgLink", "设备配置"));
-    return g_halApi->setBsConfig(serial, cfg);
+    return m_api->getBsConfig(serial);
 }
 
-int QDevCfgLink::getBsStatus(char *serial)
+int FacadeDevCfgLink::setBsConfig(char *serial, PBS_CONFIG cfg)
 {
-    return g_halApi ? g_halApi->getBsStatus(serial) : 0;
+    const QSiteHistory::SourceScope source(m_api->history(), QCoreApplication::translate("QDevCfgLink", "设备配置"));
+    return m_api->setBsConfig(serial, cfg);
 }
 
-qint64 QDevCfgLink::silentMs(char *serial)
+int FacadeDevCfgLink::getBsStatus(char *serial)
 {
-    return g_halApi ? g_halApi->getBsSilentMs(serial) : -1;
+    return m_api->getBsStatus(serial);
 }
 
-QDevCfgLink::IgnoredCounts QDevCfgLink::ignoredCounts()
+qint64 FacadeDevCfgLink::silentMs(char *serial)
+{
+    return m_api->getBsSilentMs(serial);
+}
+
+QDevCfgLink::IgnoredCounts FacadeDevCfgLink::ignoredCounts()
 {
     IgnoredCounts counts;
-    if (g_halApi) {
-        counts.reportsIgnored = g_halApi->reportsIgnored();
-        counts.voiceForUnknownDevId = g_halApi->voiceForUnknownDevId();
-        counts.stationAddressChanges = g_halApi->stationAddressChanges();
-    }
+    counts.reportsIgnored = m_api->reportsIgnored();
+    counts.voiceForUnknownDevId = m_api->voiceForUnknownDevId();
+    counts.stationAddressChanges = m_api->stationAddressChanges();
     return counts;
 }
 
-void QDevCfgLink::disableAllBsStatus()
+void FacadeDevCfgLink::disableAllBsStatus()
 {
-    if (g_halApi)
-        g_halApi->disableAllBsStatus();
+    m_api->disableAllBsStatus();
 }
 
-int QDevCfgLink::sendAutoDiscovery()
+int FacadeDevCfgLink::sendAutoDiscovery()
 {
-    return g_halApi ? g_halApi->sendAutoDiscovery() : -1;
+    return m_api->sendAutoDiscovery();
 }
 
-QDevCfgLink *QDevCfgLink::facade()
+void FacadeDevCfgLink::connectReports(QObject *receiver, ReportHandler onReport)
 {
-    static QDevCfgLink forwarder;
-    return &forwarder;
+    // Direct: the record the pointer names is the registry's and is read before the link goes on.
+    QObject::connect(m_api, &VelHalApi::reportBsConfigToUi, receiver, std::move(onReport), Qt::DirectConnection);
 }

@@ -2,20 +2,25 @@
 
 #include "VelHalDef.h"
 
-// The library operations the device pages use. Production code reaches the facade through g_halApi;
-// a test hands in its own implementation to see exactly what the pages would send.
+#include <functional>
+
+class QObject;
+class VelHalApi;
+
+// The library operations the device pages use. The program hands the pages a FacadeDevCfgLink; a test hands
+// in its own implementation to see exactly what the pages would send.
 class QDevCfgLink
 {
 public:
     virtual ~QDevCfgLink() = default;
 
-    virtual PBS_CONFIG getBsConfig(char *serial);
-    virtual int setBsConfig(char *serial, PBS_CONFIG cfg);
+    virtual PBS_CONFIG getBsConfig(char *serial) = 0;
+    virtual int setBsConfig(char *serial, PBS_CONFIG cfg) = 0;
     // 1 online, 0 offline or unknown.
-    virtual int getBsStatus(char *serial);
+    virtual int getBsStatus(char *serial) = 0;
     // Milliseconds since the station was last heard; -1 when the registry holds no such station.
-    virtual qint64 silentMs(char *serial);
-    virtual void disableAllBsStatus();
+    virtual qint64 silentMs(char *serial) = 0;
+    virtual void disableAllBsStatus() = 0;
     // What the link has turned away since start: reports ignored at the registry bound, voice frames of
     // unknown device IDs, stations whose address changed.
     struct IgnoredCounts
@@ -24,9 +29,30 @@ public:
         quint64 voiceForUnknownDevId = 0;
         quint64 stationAddressChanges = 0;
     };
-    virtual IgnoredCounts ignoredCounts();
-    virtual int sendAutoDiscovery();
+    virtual IgnoredCounts ignoredCounts() = 0;
+    virtual int sendAutoDiscovery() = 0;
 
-    // The forwarder to g_halApi (lives as long as the program).
-    static QDevCfgLink *facade();
+    // Calls onReport on the GUI thread, synchronously, for every configuration a device reports, for as long
+    // as receiver lives.
+    using ReportHandler = std::function<void(char *serial, PBS_CONFIG cfg)>;
+    virtual void connectReports(QObject *receiver, ReportHandler onReport) = 0;
+};
+
+// The link of the program: forwards to the library facade (not owned, never null).
+class FacadeDevCfgLink : public QDevCfgLink
+{
+public:
+    explicit FacadeDevCfgLink(VelHalApi *api);
+
+    PBS_CONFIG getBsConfig(char *serial) override;
+    int setBsConfig(char *serial, PBS_CONFIG cfg) override;
+    int getBsStatus(char *serial) override;
+    qint64 silentMs(char *serial) override;
+    void disableAllBsStatus() override;
+    IgnoredCounts ignoredCounts() override;
+    int sendAutoDiscovery() override;
+    void connectReports(QObject *receiver, ReportHandler onReport) override;
+
+private:
+    VelHalApi *m_api;
 };

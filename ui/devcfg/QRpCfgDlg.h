@@ -11,8 +11,8 @@ class QRpCfgDlg : public QDevCfgDlgBase
 {
     Q_OBJECT
 public:
-    // link: where the configuration comes from and goes to; the facade when none is given.
-    explicit QRpCfgDlg(QString serial, QWidget *parent = nullptr, QDevCfgLink *link = nullptr);
+    // link: where the configuration comes from and goes to (not owned, never null).
+    QRpCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link);
     ~QRpCfgDlg() override;
 
 private slots:

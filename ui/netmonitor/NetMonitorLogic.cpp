@@ -3,6 +3,8 @@
 #include "VelHalDef.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include "QAppDir.h"
 
 #include <algorithm>
 #include <QCoreApplication>
@@ -13,7 +15,7 @@ PanoImageChoice choosePanoImage(int status, int useStatus, bool blinkPhase)
         return { PanoImage::Online, false };
     if (useStatus == PANO_DEV_USE_MAINTENANCE)
         return { PanoImage::Maintenance, false };
-    return { blinkPhase ? PanoImage::Online : PanoImage::Offline, true };
+    return { blinkPhase ? PanoImage::OfflineDimmed : PanoImage::Offline, true };
 }
 
 BellAction bellAction(bool alarmEnabled, bool alarmActive)
@@ -52,4 +54,50 @@ QString panoImageFileName(const QString &fullPath)
 QString panoUseStatusText(int useStatus)
 {
     return useStatus == PANO_DEV_USE_NORMAL ? QCoreApplication::translate("NetMonitor", "正常") : QCoreApplication::translate("NetMonitor", "维修");
+}
+
+QString panoLastSeenText(qint64 silentMs)
+{
+    if (silentMs < 0)
+        return QCoreApplication::translate("NetMonitor", "未上报");
+    const qint64 s = silentMs / 1000;
+    if (s < 1)
+        return QCoreApplication::translate("NetMonitor", "刚刚");
+    if (s < 60)
+        return QCoreApplication::translate("NetMonitor", "%1秒前").arg(s);
+    if (s < 3600)
+        return QCoreApplication::translate("NetMonitor", "%1分钟前").arg(s / 60);
+    if (s < 86400)
+        return QCoreApplication::translate("NetMonitor", "%1小时前").arg(s / 3600);
+    return QCoreApplication::translate("NetMonitor", "%1天前").arg(s / 86400);
+}
+
+QString panoStationToolTip(const PanoStationFacts &facts)
+{
+    const QString useText = facts.useStatus == PANO_DEV_USE_MAINTENANCE
+        ? QCoreApplication::translate("NetMonitor", "维护中")
+        : QCoreApplication::translate("NetMonitor", "正常使用");
+    const QString stateText = facts.status == 1 ? QCoreApplication::translate("NetMonitor", "在线")
+                                                : QCoreApplication::translate("NetMonitor", "离线");
+    return QCoreApplication::translate("NetMonitor", "名字：%1\n序列号：%2\n状态：%3\n最后上报：%4\n使用状态：%5")
+        .arg(facts.name.isEmpty() ? QCoreApplication::translate("NetMonitor", "（未命名）") : facts.name,
+             facts.serial, stateText, panoLastSeenText(facts.silentMs), useText);
+}
+
+QString panoImageFilePath(const QString &name)
+{
+    return QAppDir::toNative(QAppDir::filePath(QStringLiteral("\\panorama\\images\\")) + name);
+}
+
+QStringList panoImageNames(const QString &imageDir)
+{
+    const QDir root(imageDir);
+    QStringList names;
+    QDirIterator it(imageDir, { QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
+                                QStringLiteral("*.bmp"), QStringLiteral("*.gif") },
+                    QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
+    while (it.hasNext() && names.size() < PANO_IMAGE_LIST_MAX)
+        names << root.relativeFilePath(it.next()).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    names.sort();
+    return names;
 }

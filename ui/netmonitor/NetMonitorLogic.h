@@ -18,7 +18,9 @@ constexpr int PANO_ITEM_SERIAL_KEY = 256;
 constexpr int PANO_STATUS_PERIOD_MS = 200;
 constexpr int PANO_BELL_PERIOD_MS = 1000;
 
-enum class PanoImage { Online, Offline, Maintenance };
+// OfflineDimmed is the offline image drawn faded: the blink's second phase, so that an offline station never
+// shows the online image.
+enum class PanoImage { Online, Offline, Maintenance, OfflineDimmed };
 
 struct PanoImageChoice
 {
@@ -28,7 +30,8 @@ struct PanoImageChoice
 };
 
 // Which image a station shows at one status tick. status: 1 online, anything else offline;
-// useStatus: 2 under maintenance. An offline station in use alternates online/offline with the blink phase.
+// useStatus: 2 under maintenance. An offline station in use alternates its offline image and the dimmed copy
+// of it with the blink phase.
 PanoImageChoice choosePanoImage(int status, int useStatus, bool blinkPhase);
 
 enum class BellAction {
@@ -56,3 +59,32 @@ QString panoImageFileName(const QString &fullPath);
 
 // The text of the placement list's maintenance column for a use status.
 QString panoUseStatusText(int useStatus);
+
+// How long ago a station was last heard, for the station's tooltip: "刚刚", "5秒前", "3分钟前", "2小时前",
+// "1天前"; "未上报" for a station the registry does not hold (silentMs < 0).
+QString panoLastSeenText(qint64 silentMs);
+
+// What the tooltip of a station on the map says.
+struct PanoStationFacts
+{
+    QString name;
+    QString serial;
+    int status = 0; // 1 online
+    qint64 silentMs = -1; // -1: not registered
+    int useStatus = 0;
+};
+QString panoStationToolTip(const PanoStationFacts &facts);
+
+// The opacity of the dimmed offline image: faint enough to read as a blink, visible enough to find the
+// station on the map.
+constexpr qreal PANO_DIMMED_OPACITY = 0.35;
+
+// The full path of an image name of the placement form (a file, or "folder\\file", in the panorama image
+// folder), as the monitor opens it.
+QString panoImageFilePath(const QString &name);
+
+// The image files in the panorama image folder and its sub-folders, as names the placement form takes
+// ("site\\on.png"), sorted; at most PANO_IMAGE_LIST_MAX of them, so a folder filled by mistake cannot
+// stall the form.
+constexpr int PANO_IMAGE_LIST_MAX = 500;
+QStringList panoImageNames(const QString &imageDir);

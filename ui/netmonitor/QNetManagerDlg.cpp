@@ -5,13 +5,14 @@
 
 #include <QTabBar>
 
-QNetManagerDlg::QNetManagerDlg(QWidget *parent)
+QNetManagerDlg::QNetManagerDlg(VelHalApi *api, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::QNetManagerDlg)
+    , m_api(api)
 {
     ui->setupUi(this);
     ui->tabWidget->tabBar()->hide();
-    m_monitor = new QNetMonitorDlg(nullptr);
+    m_monitor = new QNetMonitorDlg(m_api, nullptr);
     ui->tabWidget->addTab(m_monitor, QString());
     ui->btnNetMonitor->setChecked(true);
 }

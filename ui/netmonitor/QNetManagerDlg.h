@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class VelHalApi;
 class QNetMonitorDlg;
 
 namespace Ui {
@@ -13,7 +14,7 @@ class QNetManagerDlg : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QNetManagerDlg(QWidget *parent = nullptr);
+    explicit QNetManagerDlg(VelHalApi *api, QWidget *parent = nullptr);
     ~QNetManagerDlg() override;
 
     QNetMonitorDlg *monitor() const { return m_monitor; }
@@ -23,5 +24,6 @@ private slots:
 
 private:
     Ui::QNetManagerDlg *ui;
+    VelHalApi *m_api;
     QNetMonitorDlg *m_monitor;
 };

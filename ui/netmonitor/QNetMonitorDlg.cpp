@@ -9,12 +9,19 @@
 #include "VelHalApi.h"
 #include "audio/QPcmPlayer.h"
 #include "common/QCodeConvert.h"
-#include "common/HalApiGlobal.h"
+#include "common/ListTable.h"
+#include "settings/SettingsStore.h"
 
+#include <QFrame>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QTableWidget>
+#include <QToolTip>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -27,18 +34,26 @@ const char *const kAlarmOffStyle
       "QPushButton#btnAlarm:hover {background-image: url(:/images/images/btnAlarmEn.png);}";
 }
 
-QNetMonitorDlg::QNetMonitorDlg(QWidget *parent)
+QNetMonitorDlg::QNetMonitorDlg(VelHalApi *api, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::QNetMonitorDlg)
+    , m_api(api)
     , m_scene(nullptr)
     , m_images(new QPanoImageCache(this))
-    , m_statusQuery([](const QVector<QByteArray> &serials) { return g_halApi->getBsStatusList(serials); })
+    , m_statusQuery([this](const QVector<QByteArray> &serials) { return m_api->getBsStatusList(serials); })
+    , m_silentQuery([this](const QByteArray &serial) {
+        QByteArray text = serial;
+        return m_api->getBsSilentMs(text.data());
+    })
+    , m_clock([] { return QDateTime::currentDateTime(); })
 {
     ui->setupUi(this);
     m_scene = new QGraphicsScene(0, 0, PANO_SCENE_WIDTH, PANO_SCENE_HEIGHT, this);
     ui->graphicsViewMonitor->setScene(m_scene);
     ui->graphicsViewMonitor->setCursor(Qt::CrossCursor);
     ui->graphicsViewMonitor->setMouseTracking(true);
+    // Station tooltips are composed when asked: the last-seen age changes all the time.
+    ui->graphicsViewMonitor->viewport()->installEventFilter(this);
 
     connect(&m_statusTimer, &QTimer::timeout, this, &QNetMonitorDlg::on_checkStatusTimer);
     connect(&m_bellTimer, &QTimer::timeout, this, &QNetMonitorDlg::on_bellTimerout);
@@ -47,8 +62,9 @@ QNetMonitorDlg::QNetMonitorDlg(QWidget *parent)
 
     m_blinkPhase = false;
     m_alarmActive = false;
-    m_alarmEnabled = false;
-    ui->btnAlarm->setStyleSheet(QString::fromLatin1(kAlarmOffStyle));
+    m_alarmEnabled = SettingsStore::shared().boolValue(QString::fromLatin1(AlarmEnabledKey), false);
+    showAlarmSwitch();
+    showAlarmCount(0);
 }
 
 QNetMonitorDlg::~QNetMonitorDlg()
@@ -74,6 +90,16 @@ void QNetMonitorDlg::setStatusQuery(StatusQuery query)
 void QNetMonitorDlg::setStatusListQuery(StatusListQuery query)
 {
     m_statusQuery = std::move(query);
+}
+
+void QNetMonitorDlg::setSilentQuery(SilentQuery query)
+{
+    m_silentQuery = std::move(query);
+}
+
+void QNetMonitorDlg::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
 }
 
 void QNetMonitorDlg::setBellPlayer(QPcmPlayer *player)
@@ -112,29 +138,37 @@ void QNetMonitorDlg::initPanoScene()
     m_images->nextRound();
     m_scene->clear();
     m_stations.clear();
-    m_placementRevision = g_halApi->getPanoRevision();
-    m_shownSerials = g_halApi->getPanoAllBsSrial();
+    m_placementRevision = m_api->getPanoRevision();
+    m_shownSerials = m_api->getPanoAllBsSrial();
 
-    auto *map = new QGraphicsPixmapItem(loadImage(g_halApi->getPanoBsMapBackgroundPath()));
+    auto *map = new QGraphicsPixmapItem(loadImage(m_api->getPanoBsMapBackgroundPath()));
     map->setPos(0, 0);
     m_scene->addItem(map);
 
     m_stations.reserve(m_shownSerials.size());
     for (const QString &serial : qAsConst(m_shownSerials)) {
         ShownStation s;
-        s.item = addBsItem(serial, g_halApi->getPanoBsRx(serial), g_halApi->getPanoBsRy(serial),
-                           g_halApi->getPanoBsWidth(serial), g_halApi->getPanoBsHeight(serial),
-                           g_halApi->getPanoBsOfflineImagePath(serial), g_halApi->getPanoBsName(serial));
+        s.item = addBsItem(serial, m_api->getPanoBsRx(serial), m_api->getPanoBsRy(serial),
+                           m_api->getPanoBsWidth(serial), m_api->getPanoBsHeight(serial),
+                           m_api->getPanoBsOfflineImagePath(serial), m_api->getPanoBsName(serial));
         s.serial = serial;
         s.local = localText(serial);
         // The look-ups go by the converted text; the log and the status memory by the item's own serial,
         // which stays distinct and readable where the conversion loses characters.
         s.key = QString::fromLocal8Bit(s.local);
-        s.imagePaths[int(PanoImage::Online)] = QAppDir::toNative(g_halApi->getPanoBsOnlineImagePath(s.key));
-        s.imagePaths[int(PanoImage::Offline)] = QAppDir::toNative(g_halApi->getPanoBsOfflineImagePath(s.key));
-        s.imagePaths[int(PanoImage::Maintenance)] = QAppDir::toNative(g_halApi->getPanoBsMaintenanceImagePath(s.key));
-        s.useStatus = g_halApi->getPanoUseStatus(s.key);
+        s.imagePaths[int(PanoImage::Online)] = QAppDir::toNative(m_api->getPanoBsOnlineImagePath(s.key));
+        s.imagePaths[int(PanoImage::Offline)] = QAppDir::toNative(m_api->getPanoBsOfflineImagePath(s.key));
+        s.imagePaths[int(PanoImage::Maintenance)] = QAppDir::toNative(m_api->getPanoBsMaintenanceImagePath(s.key));
+        s.useStatus = m_api->getPanoUseStatus(s.key);
+        s.name = m_api->getPanoBsName(serial);
         m_stations.append(s);
+    }
+    // A station taken off the map no longer alarms.
+    for (auto it = m_alarmSince.begin(); it != m_alarmSince.end();) {
+        if (m_shownSerials.contains(it.key()))
+            ++it;
+        else
+            it = m_alarmSince.erase(it);
     }
     // Topmost first: the stations in reverse model order.
     std::reverse(m_stations.begin(), m_stations.end());
@@ -156,7 +190,7 @@ QWGraphicsPixmapItem *QNetMonitorDlg::addBsItem(const QString &serial, int x, in
 
 void QNetMonitorDlg::rebuildIfPlacementsChanged()
 {
-    if (!m_sceneBuilt || g_halApi->getPanoRevision() != m_placementRevision)
+    if (!m_sceneBuilt || m_api->getPanoRevision() != m_placementRevision)
         initPanoScene();
 }
 
@@ -166,33 +200,158 @@ void QNetMonitorDlg::on_checkStatusTimer()
     rebuildIfPlacementsChanged();
 
     m_alarmActive = false;
+    int alarming = 0;
+    QDateTime now;
     QVector<QByteArray> serials;
     serials.reserve(m_stations.size());
     for (const ShownStation &s : qAsConst(m_stations))
         serials << s.local;
     const QVector<int> status = m_statusQuery(serials);
     for (int i = 0; i < m_stations.size(); ++i) {
-        const ShownStation &s = m_stations.at(i);
+        ShownStation &s = m_stations[i];
         const int st = i < status.size() ? status.at(i) : 0;
+        s.status = st;
         const int useStatus = st == 1 ? 0 : s.useStatus;
         const PanoImageChoice choice = choosePanoImage(st, useStatus, m_blinkPhase);
-        if (choice.alarm)
+        if (choice.alarm) {
             m_alarmActive = true;
+            ++alarming;
+            if (!m_alarmSince.contains(s.serial)) {
+                if (!now.isValid())
+                    now = m_clock();
+                m_alarmSince.insert(s.serial, now);
+            }
+        } else if (!m_alarmSince.isEmpty()) {
+            m_alarmSince.remove(s.serial);
+        }
         // The decoded image is shared through the cache; only an item whose picture changed is repainted.
-        const QPixmap pixmap = m_images->pixmap(s.imagePaths[int(choice.image)]);
+        const QPixmap pixmap = choice.image == PanoImage::OfflineDimmed
+            ? m_images->dimmedPixmap(s.imagePaths[int(PanoImage::Offline)], PANO_DIMMED_OPACITY)
+            : m_images->pixmap(s.imagePaths[int(choice.image)]);
         const QPixmap &shown = s.item->pixmap();
         if (pixmap.cacheKey() != shown.cacheKey() || pixmap.isNull() != shown.isNull())
             s.item->setPixmap(pixmap);
         logBsStatusChange(s.serial, st);
     }
     m_blinkPhase = !m_blinkPhase;
+    showAlarmCount(alarming);
+    if (m_alarmPopup && m_alarmPopup->isVisible())
+        fillAlarmList();
+}
+
+QList<QNetMonitorDlg::AlarmingStation> QNetMonitorDlg::alarmingStations() const
+{
+    QList<AlarmingStation> out;
+    for (const ShownStation &s : m_stations) {
+        const auto since = m_alarmSince.constFind(s.serial);
+        if (since != m_alarmSince.constEnd())
+            out.append({ s.serial, s.name, *since });
+    }
+    // Equal starts keep the map's order, bottom-most station first.
+    std::reverse(out.begin(), out.end());
+    std::stable_sort(out.begin(), out.end(),
+                     [](const AlarmingStation &a, const AlarmingStation &b) { return a.since < b.since; });
+    return out;
+}
+
+QString QNetMonitorDlg::stationToolTip(const QString &serial) const
+{
+    for (const ShownStation &s : m_stations) {
+        if (s.serial != serial)
+            continue;
+        PanoStationFacts facts;
+        facts.name = s.name;
+        facts.serial = s.serial;
+        facts.status = s.status;
+        facts.silentMs = m_silentQuery(s.local);
+        facts.useStatus = s.useStatus;
+        return panoStationToolTip(facts);
+    }
+    return QString();
+}
+
+bool QNetMonitorDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->graphicsViewMonitor->viewport() && event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        QString text;
+        // The topmost station under the pointer; its name label counts as the station.
+        for (QGraphicsItem *item : ui->graphicsViewMonitor->items(help->pos())) {
+            while (item->parentItem())
+                item = item->parentItem();
+            const QString serial = item->data(PANO_ITEM_SERIAL_KEY).toString();
+            if (!serial.isEmpty()) {
+                text = stationToolTip(serial);
+                break;
+            }
+        }
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, ui->graphicsViewMonitor->viewport());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QNetMonitorDlg::showAlarmCount(int count)
+{
+    if (count == m_shownAlarmCount)
+        return;
+    m_shownAlarmCount = count;
+    ui->btnAlarmList->setText(QString::number(count));
+    ui->btnAlarmList->setStyleSheet(count > 0 ? QStringLiteral("QPushButton#btnAlarmList { color: #d01010; font-weight: bold; }")
+                                              : QString());
+    ui->btnAlarmList->setToolTip(count > 0 ? tr("%1 个基站告警中，点击查看列表").arg(count)
+                                           : tr("没有告警中的基站"));
+}
+
+void QNetMonitorDlg::on_btnAlarmList_clicked()
+{
+    if (!m_alarmPopup) {
+        m_alarmPopup = new QFrame(this, Qt::Popup);
+        m_alarmPopup->setObjectName(QStringLiteral("alarmListPopup"));
+        m_alarmPopup->setFrameShape(QFrame::StyledPanel);
+        auto *layout = new QVBoxLayout(m_alarmPopup);
+        layout->setContentsMargins(2, 2, 2, 2);
+        m_alarmTable = new QTableWidget(m_alarmPopup);
+        m_alarmTable->setObjectName(QStringLiteral("alarmListTable"));
+        styleListTable(m_alarmTable, { tr("名字"), tr("序列号"), tr("告警开始") });
+        m_alarmTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        layout->addWidget(m_alarmTable);
+    }
+    fillAlarmList();
+    m_alarmPopup->resize(m_alarmPopup->sizeHint().expandedTo(QSize(480, 200)));
+    m_alarmPopup->move(ui->btnAlarmList->mapToGlobal(QPoint(0, ui->btnAlarmList->height())));
+    m_alarmPopup->show();
+}
+
+void QNetMonitorDlg::fillAlarmList()
+{
+    const QList<AlarmingStation> stations = alarmingStations();
+    m_alarmTable->setRowCount(0);
+    if (stations.isEmpty()) {
+        m_alarmTable->setRowCount(1);
+        auto *item = new QTableWidgetItem(tr("没有告警中的基站"));
+        m_alarmTable->setItem(0, 0, item);
+        m_alarmTable->setSpan(0, 0, 1, 3);
+        return;
+    }
+    m_alarmTable->clearSpans();
+    m_alarmTable->setRowCount(stations.size());
+    for (int row = 0; row < stations.size(); ++row) {
+        const AlarmingStation &a = stations.at(row);
+        const QStringList texts { a.name, a.serial, a.since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) };
+        for (int c = 0; c < texts.size(); ++c)
+            m_alarmTable->setItem(row, c, new QTableWidgetItem(texts.at(c)));
+    }
 }
 
 void QNetMonitorDlg::logBsStatusChange(const QString &serial, int status)
 {
     const QString line = recordBsStatus(m_statusMemory, serial, status);
     if (!line.isEmpty())
-        g_halApi->log(LOG_LEVEL_INFO, line);
+        m_api->log(LOG_LEVEL_INFO, line);
 }
 
 void QNetMonitorDlg::on_bellTimerout()
@@ -218,19 +377,26 @@ void QNetMonitorDlg::on_bellTimerout()
 void QNetMonitorDlg::on_btnAlarm_clicked()
 {
     m_alarmEnabled = !m_alarmEnabled;
+    SettingsStore::shared().setValue(QString::fromLatin1(AlarmEnabledKey), m_alarmEnabled);
+    showAlarmSwitch();
+}
+
+void QNetMonitorDlg::showAlarmSwitch()
+{
     ui->btnAlarm->setStyleSheet(QString::fromLatin1(m_alarmEnabled ? kAlarmOnStyle : kAlarmOffStyle));
+    ui->btnAlarm->setToolTip(m_alarmEnabled ? tr("告警声音已开启，点击关闭") : tr("告警声音已关闭，点击开启"));
 }
 
 void QNetMonitorDlg::on_btnExtend_clicked()
 {
-    auto *window = new QNetMonitorExtendDlg(this);
+    auto *window = new QNetMonitorExtendDlg(m_api, this);
     window->show();
 }
 
 void QNetMonitorDlg::on_btnEditDb_clicked()
 {
     {
-        QPanoBsEditDbDlg editor(nullptr);
+        QPanoBsEditDbDlg editor(m_api, nullptr);
         editor.exec();
     }
     initPanoScene();

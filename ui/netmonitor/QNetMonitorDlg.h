@@ -3,6 +3,8 @@
 #include "NetMonitorLogic.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QStringList>
 #include <QTimer>
 #include <QVector>
@@ -10,7 +12,10 @@
 #include <functional>
 #include <memory>
 
+class VelHalApi;
+class QFrame;
 class QGraphicsScene;
+class QTableWidget;
 class QPcmPlayer;
 class QPanoImageCache;
 class QWGraphicsPixmapItem;
@@ -21,7 +26,9 @@ class QNetMonitorDlg;
 
 // The panorama monitor: one image per placed base station, chosen every 200 ms from the station's state
 // (online, offline and blinking, under maintenance), and a bell that rings once a second while the alarm is
-// switched on and a station in normal use is offline. Also the content of every enlarged monitor window.
+// switched on and a station in normal use is offline. Beside the bell, the number of stations alarming and,
+// on click, the list of them. Each station's tooltip tells its state. Also the content of every enlarged
+// monitor window.
 class QNetMonitorDlg : public QWidget
 {
     Q_OBJECT
@@ -31,13 +38,32 @@ public:
     // The online states of all shown stations at once (serials as local 8-bit text), in the order asked.
     using StatusListQuery = std::function<QVector<int>(const QVector<QByteArray> &serials)>;
 
-    explicit QNetMonitorDlg(QWidget *parent = nullptr);
+    // Milliseconds since a station (serial as local 8-bit text) was last heard; -1 when it is not registered.
+    using SilentQuery = std::function<qint64(const QByteArray &serial)>;
+    using Clock = std::function<QDateTime()>;
+
+    // Whether the alarm bell is switched on, kept across restarts.
+    static constexpr const char *AlarmEnabledKey = "netmonitor/alarmEnabled";
+
+    // A station counted by the alarm: offline while in normal use, since the first tick that saw it so.
+    struct AlarmingStation
+    {
+        QString serial;
+        QString name;
+        QDateTime since;
+    };
+
+    // api: the library facade (not owned, never null).
+    explicit QNetMonitorDlg(VelHalApi *api, QWidget *parent = nullptr);
     ~QNetMonitorDlg() override;
 
     // Where the online state comes from; the registry through the facade, once per tick for all stations,
     // unless replaced. A per-station query is asked once per station and tick.
     void setStatusQuery(StatusQuery query);
     void setStatusListQuery(StatusListQuery query);
+    void setSilentQuery(SilentQuery query);
+    // Where "since when" of an alarm comes from; the local time unless replaced.
+    void setClock(Clock clock);
     // Replaces the bell player (owned from now on); the default plays the panorama bell sound, opened at the
     // first ring.
     void setBellPlayer(QPcmPlayer *player);
@@ -50,6 +76,10 @@ public:
     bool isAlarmActive() const { return m_alarmActive; }
     bool isAlarmEnabled() const { return m_alarmEnabled; }
     const QPanoImageCache *imageCache() const { return m_images; }
+    // Oldest alarm first.
+    QList<AlarmingStation> alarmingStations() const;
+    // The tooltip of the station with this serial as of the last status tick; empty when it is not shown.
+    QString stationToolTip(const QString &serial) const;
 
 public slots:
     void on_checkStatusTimer();
@@ -59,10 +89,12 @@ private slots:
     void on_btnExtend_clicked();
     void on_btnAlarm_clicked();
     void on_btnEditDb_clicked();
+    void on_btnAlarmList_clicked();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void initPanoScene();
@@ -72,6 +104,9 @@ private:
     QPixmap loadImage(const QString &path);
     // Builds the scene when it was never built or the placements changed since.
     void rebuildIfPlacementsChanged();
+    void showAlarmSwitch();
+    void showAlarmCount(int count);
+    void fillAlarmList();
 
     // What a station item shows, derived once per scene rebuild: the look-ups by serial are linear, and
     // five ticks a second for hundreds of stations add up.
@@ -82,10 +117,13 @@ private:
         QByteArray local;
         QString key;
         QString imagePaths[3];
+        QString name;
         int useStatus = 0;
+        int status = 0; // as of the last tick
     };
 
     Ui::QNetMonitorDlg *ui;
+    VelHalApi *m_api;
     QTimer m_statusTimer;
     QTimer m_bellTimer;
     QGraphicsScene *m_scene;
@@ -97,6 +135,13 @@ private:
     BsStatusMemory m_statusMemory;
     QPanoImageCache *m_images;
     StatusListQuery m_statusQuery;
+    SilentQuery m_silentQuery;
+    Clock m_clock;
+    // By serial, so that an alarm keeps its start when the scene is rebuilt.
+    QHash<QString, QDateTime> m_alarmSince;
+    int m_shownAlarmCount = -1;
+    QFrame *m_alarmPopup = nullptr;
+    QTableWidget *m_alarmTable = nullptr;
     // Topmost first, as the scene lists them.
     QVector<ShownStation> m_stations;
     quint64 m_placementRevision = 0;

@@ -6,12 +6,13 @@
 
 #include <QMouseEvent>
 
-QNetMonitorExtendDlg::QNetMonitorExtendDlg(QWidget *parent)
+QNetMonitorExtendDlg::QNetMonitorExtendDlg(VelHalApi *api, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::QNetMonitorExtendDlg)
+    , m_api(api)
 {
     ui->setupUi(this);
-    m_monitor = new QNetMonitorDlg(nullptr);
+    m_monitor = new QNetMonitorDlg(m_api, nullptr);
     ui->vboxLayoutCenter->addWidget(m_monitor);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class VelHalApi;
 class QNetMonitorDlg;
 
 namespace Ui {
@@ -16,7 +17,7 @@ class QNetMonitorExtendDlg : public QDialog
 {
     Q_OBJECT
 public:
-    explicit QNetMonitorExtendDlg(QWidget *parent = nullptr);
+    explicit QNetMonitorExtendDlg(VelHalApi *api, QWidget *parent = nullptr);
     ~QNetMonitorExtendDlg() override;
 
     QNetMonitorDlg *monitor() const { return m_monitor; }
@@ -33,6 +34,7 @@ protected:
 
 private:
     Ui::QNetMonitorExtendDlg *ui;
+    VelHalApi *m_api;
     QNetMonitorDlg *m_monitor;
     FramelessDrag m_drag;
 };

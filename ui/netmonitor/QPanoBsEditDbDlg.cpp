@@ -3,7 +3,6 @@
 
 #include "common/ListTable.h"
 
-#include "common/HalApiGlobal.h"
 #include "NetMonitorLogic.h"
 #include "common/FramelessPanel.h"
 #include "QPanoDeviceCfgDlg.h"
@@ -12,11 +11,13 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
 #include "history/QSiteHistory.h"
 
-QPanoBsEditDbDlg::QPanoBsEditDbDlg(QWidget *parent)
+QPanoBsEditDbDlg::QPanoBsEditDbDlg(VelHalApi *api, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::QPanoBsEditDbDlg)
+    , m_api(api)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -40,9 +41,9 @@ void QPanoBsEditDbDlg::refreshTable()
 {
     QTableWidget *table = ui->m_tablePanoBs;
     table->setRowCount(0);
-    const QStringList serials = g_halApi->getPanoAllBsSrial();
+    const QStringList serials = m_api->getPanoAllBsSrial();
     for (const QString &serial : serials)
-        addBsRow(serial, g_halApi->getPanoUseStatus(serial), g_halApi->getPanoBsName(serial));
+        addBsRow(serial, m_api->getPanoUseStatus(serial), m_api->getPanoBsName(serial));
     table->sortItems(0, Qt::AscendingOrder);
 }
 
@@ -78,7 +79,7 @@ void QPanoBsEditDbDlg::on_m_tablePanoBs_doubleClicked(QModelIndex index)
         return;
     const QString serial = item->data(Qt::UserRole).toString();
     {
-        QPanoDeviceCfgDlg form(serial, nullptr);
+        QPanoDeviceCfgDlg form(m_api, serial, nullptr);
         form.exec();
     }
     refreshTable();
@@ -92,7 +93,7 @@ void QPanoBsEditDbDlg::on_m_btnClose_clicked()
 void QPanoBsEditDbDlg::on_actAdd_triggered()
 {
     {
-        QPanoDeviceCfgDlg form(QString(), nullptr);
+        QPanoDeviceCfgDlg form(m_api, QString(), nullptr);
         form.exec();
     }
     refreshTable();
@@ -101,11 +102,33 @@ void QPanoBsEditDbDlg::on_actAdd_triggered()
 void QPanoBsEditDbDlg::on_actDelete_triggered()
 {
     QTableWidgetItem *item = ui->m_tablePanoBs->currentItem();
-    if (!item)
+    if (!item) {
+        QMessageBox::information(this, tr("删除"), tr("请先在列表中选择要删除的基站。"), QMessageBox::Ok);
         return;
-    const QSiteHistory::SourceScope source(g_halApi->history(), tr("联网管理"));
-    g_halApi->DeletePanoBs(item->data(Qt::UserRole).toString());
+    }
+    const QString serial = item->data(Qt::UserRole).toString();
+    const QString name = m_api->getPanoBsName(serial);
+    const QString question = name.isEmpty()
+        ? tr("确定要从全景图中删除序列号为 %1 的基站吗？").arg(serial)
+        : tr("确定要从全景图中删除基站“%1”（序列号 %2）吗？").arg(name, serial);
+    if (QMessageBox::question(this, tr("删除"), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    const QSiteHistory::SourceScope source(m_api->history(), tr("联网管理"));
+    if (m_api->DeletePanoBs(serial) != 0)
+        QMessageBox::warning(this, tr("警告"), tr("删除基站 %1 失败：全景图数据库无法写入。").arg(serial),
+                             QMessageBox::Ok);
     refreshTable();
+}
+
+void QPanoBsEditDbDlg::on_m_btnAdd_clicked()
+{
+    ui->actAdd->trigger();
+}
+
+void QPanoBsEditDbDlg::on_m_btnDelete_clicked()
+{
+    ui->actDelete->trigger();
 }
 
 void QPanoBsEditDbDlg::paintEvent(QPaintEvent *event)

@@ -4,6 +4,7 @@
 #include <QModelIndex>
 #include <QPoint>
 
+class VelHalApi;
 namespace Ui {
 class QPanoBsEditDbDlg;
 }
@@ -14,7 +15,7 @@ class QPanoBsEditDbDlg : public QDialog
 {
     Q_OBJECT
 public:
-    explicit QPanoBsEditDbDlg(QWidget *parent = nullptr);
+    explicit QPanoBsEditDbDlg(VelHalApi *api, QWidget *parent = nullptr);
     ~QPanoBsEditDbDlg() override;
 
 private slots:
@@ -23,6 +24,8 @@ private slots:
     void on_m_btnClose_clicked();
     void on_actAdd_triggered();
     void on_actDelete_triggered();
+    void on_m_btnAdd_clicked();
+    void on_m_btnDelete_clicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -33,4 +36,5 @@ private:
     void addBsRow(const QString &serial, int useStatus, const QString &name);
 
     Ui::QPanoBsEditDbDlg *ui;
+    VelHalApi *m_api;
 };

@@ -1,23 +1,43 @@
 #include "QPanoDeviceCfgDlg.h"
 #include "ui_QPanoDeviceCfgDlg.h"
 
-#include "common/HalApiGlobal.h"
 #include "NetMonitorLogic.h"
 #include "common/FramelessPanel.h"
 #include "VelHalApi.h"
 #include "panorama/QPanoramaInfo.h"
 
+#include "QAppDir.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QStyle>
+
+namespace {
+constexpr int PreviewSize = 24;
+// Longest serial a station reports: the field is wide enough to show all of it.
+constexpr int SerialDigits = 24;
+}
 #include "history/QSiteHistory.h"
 
-QPanoDeviceCfgDlg::QPanoDeviceCfgDlg(QString serial, QWidget *parent)
+QPanoDeviceCfgDlg::QPanoDeviceCfgDlg(VelHalApi *api, QString serial, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::QPanoDeviceCfgDlg)
+    , m_api(api)
     , m_serial(serial)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+
+    const QStringList images = panoImageNames(QAppDir::filePath(QStringLiteral("\\panorama\\images\\")));
+    for (QLineEdit *edit : { ui->m_editOnlineImg, ui->m_editOfflineImg, ui->m_editMaintenanceImg })
+        addImagePicker(edit, images);
+    const QFontMetrics metrics(ui->m_editSerial->font());
+    ui->m_editSerial->setMinimumWidth(metrics.horizontalAdvance(QString(SerialDigits, QLatin1Char('0')))
+                                      + 4 * metrics.averageCharWidth());
 
     ui->m_comMaintenanceStatus->addItem(tr("正常使用"));
     ui->m_comMaintenanceStatus->addItem(tr("维护中"));
@@ -25,17 +45,17 @@ QPanoDeviceCfgDlg::QPanoDeviceCfgDlg(QString serial, QWidget *parent)
     if (!m_serial.isEmpty()) {
         ui->m_editSerial->setText(m_serial);
         ui->m_editSerial->setEnabled(false);
-        ui->m_editX->setText(QString::number(g_halApi->getPanoBsRx(m_serial)));
-        ui->m_editY->setText(QString::number(g_halApi->getPanoBsRy(m_serial)));
-        ui->m_editWidth->setText(QString::number(g_halApi->getPanoBsWidth(m_serial)));
-        ui->m_editHeight->setText(QString::number(g_halApi->getPanoBsHeight(m_serial)));
-        ui->m_editOnlineImg->setText(panoImageFileName(g_halApi->getPanoBsOnlineImagePath(m_serial)));
-        ui->m_editOfflineImg->setText(panoImageFileName(g_halApi->getPanoBsOfflineImagePath(m_serial)));
-        ui->m_editMaintenanceImg->setText(panoImageFileName(g_halApi->getPanoBsMaintenanceImagePath(m_serial)));
+        ui->m_editX->setText(QString::number(m_api->getPanoBsRx(m_serial)));
+        ui->m_editY->setText(QString::number(m_api->getPanoBsRy(m_serial)));
+        ui->m_editWidth->setText(QString::number(m_api->getPanoBsWidth(m_serial)));
+        ui->m_editHeight->setText(QString::number(m_api->getPanoBsHeight(m_serial)));
+        ui->m_editOnlineImg->setText(panoImageFileName(m_api->getPanoBsOnlineImagePath(m_serial)));
+        ui->m_editOfflineImg->setText(panoImageFileName(m_api->getPanoBsOfflineImagePath(m_serial)));
+        ui->m_editMaintenanceImg->setText(panoImageFileName(m_api->getPanoBsMaintenanceImagePath(m_serial)));
         // A use status outside 1 and 2 leaves the combo without selection (index -1).
-        const int index = int(g_halApi->getPanoUseStatus(m_serial)) - 1;
+        const int index = int(m_api->getPanoUseStatus(m_serial)) - 1;
         ui->m_comMaintenanceStatus->setCurrentIndex(index >= 0 && index < 2 ? index : -1);
-        ui->m_editName->setText(g_halApi->getPanoBsName(m_serial));
+        ui->m_editName->setText(m_api->getPanoBsName(m_serial));
     } else {
         ui->m_editSerial->setEnabled(true);
         ui->m_comMaintenanceStatus->setCurrentIndex(0);
@@ -45,6 +65,80 @@ QPanoDeviceCfgDlg::QPanoDeviceCfgDlg(QString serial, QWidget *parent)
 QPanoDeviceCfgDlg::~QPanoDeviceCfgDlg()
 {
     delete ui;
+}
+
+void QPanoDeviceCfgDlg::addImagePicker(QLineEdit *edit, const QStringList &names)
+{
+    // The line edit stays the field (its name, its text): the list only fills it.
+    int row = -1;
+    QFormLayout::ItemRole role;
+    ui->formLayout->getWidgetPosition(edit, &row, &role);
+    ui->formLayout->removeWidget(edit);
+    auto *box = new QWidget(this);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto *combo = new QComboBox(box);
+    combo->setObjectName(edit->objectName() + QStringLiteral("List"));
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(12);
+    combo->setIconSize(QSize(16, 16));
+    for (const QString &name : names) {
+        const QPixmap image(panoImageFilePath(name));
+        combo->addItem(QIcon(image.isNull() ? image
+                                            : image.scaled(PreviewSize, PreviewSize, Qt::KeepAspectRatio,
+                                                           Qt::SmoothTransformation)),
+                       name);
+    }
+    combo->setLineEdit(edit);
+    combo->setCurrentIndex(-1);
+    edit->clear();
+    auto *preview = new QLabel(box);
+    preview->setObjectName(edit->objectName() + QStringLiteral("Preview"));
+    preview->setFixedSize(PreviewSize, PreviewSize);
+    preview->setAlignment(Qt::AlignCenter);
+    layout->addWidget(combo, 1);
+    layout->addWidget(preview);
+    ui->formLayout->setWidget(row, QFormLayout::FieldRole, box);
+    connect(edit, &QLineEdit::textChanged, this, [this, edit] { showImagePreview(edit); });
+    showImagePreview(edit);
+}
+
+void QPanoDeviceCfgDlg::showImagePreview(QLineEdit *edit)
+{
+    auto *preview = findChild<QLabel *>(edit->objectName() + QStringLiteral("Preview"));
+    if (!preview)
+        return;
+    const QString name = edit->text();
+    if (name.isEmpty()) {
+        preview->clear();
+        preview->setToolTip(QString());
+        edit->setStyleSheet(QString());
+        return;
+    }
+    const QString path = panoImageFilePath(name);
+    const QPixmap image = QPanoramaInfo::isConfinedImageName(name) && QFileInfo(path).isFile() ? QPixmap(path)
+                                                                                              : QPixmap();
+    if (image.isNull()) {
+        preview->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(PreviewSize, PreviewSize));
+        preview->setToolTip(tr("全景图片目录中没有图片“%1”").arg(name));
+        edit->setStyleSheet(QStringLiteral("QLineEdit { color: #d01010; }"));
+    } else {
+        preview->setPixmap(image.scaled(PreviewSize, PreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        preview->setToolTip(name);
+        edit->setStyleSheet(QString());
+    }
+}
+
+QStringList QPanoDeviceCfgDlg::missingImages() const
+{
+    QStringList missing;
+    for (const QLineEdit *edit : { ui->m_editOnlineImg, ui->m_editOfflineImg, ui->m_editMaintenanceImg }) {
+        if (!QFileInfo(panoImageFilePath(edit->text())).isFile() && !missing.contains(edit->text()))
+            missing << edit->text();
+    }
+    return missing;
 }
 
 void QPanoDeviceCfgDlg::on_m_btnClose_clicked()
@@ -71,15 +165,24 @@ void QPanoDeviceCfgDlg::on_m_btnSet_clicked()
             return;
         }
     }
+    // An image may be copied into the folder later, so a missing one is the operator's call, made knowingly.
+    const QStringList missing = missingImages();
+    if (!missing.isEmpty()
+        && QMessageBox::question(this, tr("警告"),
+                                 tr("全景图片目录中没有以下图片：\n%1\n保存后基站在全景图上将不显示图片。仍然保存吗？")
+                                     .arg(missing.join(QLatin1Char('\n'))),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+        return;
     const QString serial = ui->m_editSerial->text();
-    const QSiteHistory::SourceScope source(g_halApi->history(), tr("联网管理"));
+    const QSiteHistory::SourceScope source(m_api->history(), tr("联网管理"));
     // A serial already on the map has its row replaced, so the table keeps one row per serial.
-    g_halApi->DeletePanoBs(serial);
-    g_halApi->AddPanoBs(serial, ui->m_editX->text().toInt(), ui->m_editY->text().toInt(),
-                        ui->m_editWidth->text().toInt(), ui->m_editHeight->text().toInt(), ui->m_editOnlineImg->text(),
-                        ui->m_editOfflineImg->text(), ui->m_editMaintenanceImg->text(),
-                        PANO_DEV_DB_USE_STATUS_TYPE(ui->m_comMaintenanceStatus->currentIndex() + 1),
-                        ui->m_editName->text());
+    m_api->DeletePanoBs(serial);
+    m_api->AddPanoBs(serial, ui->m_editX->text().toInt(), ui->m_editY->text().toInt(), ui->m_editWidth->text().toInt(),
+                     ui->m_editHeight->text().toInt(), ui->m_editOnlineImg->text(), ui->m_editOfflineImg->text(),
+                     ui->m_editMaintenanceImg->text(),
+                     PANO_DEV_DB_USE_STATUS_TYPE(ui->m_comMaintenanceStatus->currentIndex() + 1),
+                     ui->m_editName->text());
     close();
 }
 

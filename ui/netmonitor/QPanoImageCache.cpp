@@ -1,6 +1,7 @@
 #include "QPanoImageCache.h"
 
 #include <QFileInfo>
+#include <QPainter>
 
 QPanoImageCache::QPanoImageCache(QObject *parent)
     : QObject(parent)
@@ -33,4 +34,25 @@ QPixmap QPanoImageCache::pixmap(const QString &path)
     }
     m_entries.insert(path, entry);
     return entry.pixmap;
+}
+
+QPixmap QPanoImageCache::dimmedPixmap(const QString &path, qreal opacity)
+{
+    const QPixmap image = pixmap(path);
+    if (image.isNull())
+        return QPixmap();
+    // pixmap() left the entry for this path in place, decoded or not.
+    Entry &entry = m_entries[path];
+    if (entry.dimmedOpacity != opacity || entry.dimmed.isNull()) {
+        QPixmap faded(image.size());
+        faded.setDevicePixelRatio(image.devicePixelRatio());
+        faded.fill(Qt::transparent);
+        QPainter p(&faded);
+        p.setOpacity(opacity);
+        p.drawPixmap(0, 0, image);
+        p.end();
+        entry.dimmed = faded;
+        entry.dimmedOpacity = opacity;
+    }
+    return entry.dimmed;
 }

@@ -22,6 +22,10 @@ public:
     // The image at path; a null pixmap when the file is missing or cannot be decoded.
     QPixmap pixmap(const QString &path);
 
+    // The image at path drawn at the given opacity, made once per decode of the file (null when the image
+    // is): the blink shows it every other tick, and the repaint check compares cache keys.
+    QPixmap dimmedPixmap(const QString &path, qreal opacity);
+
     // Number of decodes done so far (files read from disk).
     int decodeCount() const { return m_decodes; }
     void clear() { m_entries.clear(); }
@@ -33,6 +37,8 @@ private:
         qint64 bytes = -1;
         quint64 checkedRound = 0;
         QPixmap pixmap;
+        QPixmap dimmed;
+        qreal dimmedOpacity = -1;
     };
     QHash<QString, Entry> m_entries;
     quint64 m_round = 0;

@@ -3,6 +3,7 @@
 
 #include "apictl/QApiSettingsSection.h"
 #include "devcfg/QBsListDlg.h"
+#include "devcfg/QDevCfgLink.h"
 #include "netmonitor/QNetManagerDlg.h"
 #include "terminal/QTerminalManagerDlg.h"
 #include "voice/QVoiceManagerDlg.h"
@@ -11,7 +12,6 @@
 #include "voice/QRetentionSettingsSection.h"
 #include "voice/QBoundsSettingsSection.h"
 
-#include "common/HalApiGlobal.h"
 #include "QApiService.h"
 #include "QAppDir.h"
 #include "settings/SettingsStore.h"
@@ -29,9 +29,11 @@ namespace {
 constexpr int ShadowMargin = 5;
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
+    , m_api(api)
+    , m_devCfgLink(std::make_unique<FacadeDevCfgLink>(api))
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -41,21 +43,15 @@ MainWindow::MainWindow(QWidget *parent)
     ui->widgetTitle->setTitleText(tr(" VelMs管理软件 v1.0.1.0"));
     connect(ui->widgetTitle, &QWTitle::settingsRequested, this, &MainWindow::openSystemSettings);
     connect(ui->widgetTitle, &QWTitle::historyRequested, this, [this]() {
-        if (!g_halApi)
-            return;
-        QSiteHistoryDlg dlg(g_halApi->history(), this);
+        QSiteHistoryDlg dlg(m_api->history(), this);
         dlg.exec();
     });
     connect(ui->widgetTitle, &QWTitle::exportRequested, this, [this]() {
-        if (!g_halApi)
-            return;
-        QSiteExportDlg dlg(g_halApi, this);
+        QSiteExportDlg dlg(m_api, this);
         dlg.exec();
     });
     connect(ui->widgetTitle, &QWTitle::importRequested, this, [this]() {
-        if (!g_halApi)
-            return;
-        QSiteImportDlg dlg(g_halApi, QSiteRestore::DefaultConfirmTimeoutMs, this);
+        QSiteImportDlg dlg(m_api, QSiteRestore::DefaultConfirmTimeoutMs, this);
         dlg.exec();
     });
 
@@ -67,24 +63,24 @@ MainWindow::MainWindow(QWidget *parent)
 
     ui->tabMain->tabBar()->hide();
 
-    bsListPage = new QBsListDlg(this);
+    bsListPage = new QBsListDlg(this, m_devCfgLink.get());
     ui->tabMain->addTab(bsListPage, QString());
-    netManagerPage = new QNetManagerDlg(this);
+    netManagerPage = new QNetManagerDlg(m_api, this);
     ui->tabMain->addTab(netManagerPage, QString());
-    voiceManagerPage = new QVoiceManagerDlg(this);
+    voiceManagerPage = new QVoiceManagerDlg(m_api, this);
     ui->tabMain->addTab(voiceManagerPage, QString());
-    terminalManagerPage = new QTerminalManagerDlg(this);
+    terminalManagerPage = new QTerminalManagerDlg(m_api, this);
     ui->tabMain->addTab(terminalManagerPage, QString());
 
     // Off unless switched on in 系统设置; the server's threads never touch the pages or the library.
-    if (g_halApi) {
-        apiService = new QApiService(g_halApi, this);
-        apiService->applySettings(SettingsStore::shared());
-    }
+    apiService = new QApiService(m_api, this);
+    apiService->applySettings(SettingsStore::shared());
 }
 
 MainWindow::~MainWindow()
 {
+    // Before the link it talks through goes with the members.
+    delete bsListPage;
     delete ui;
 }
 
@@ -92,18 +88,15 @@ QSystemSettingsDlg *MainWindow::openSystemSettings()
 {
     auto *dlg = new QSystemSettingsDlg(SettingsStore::shared(), this);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
-    const int granted = g_halApi ? g_halApi->receiveBufferGranted() : 0;
-    const int wanted = g_halApi ? g_halApi->receiveBufferWanted() : 0;
+    const int granted = m_api->receiveBufferGranted();
+    const int wanted = m_api->receiveBufferWanted();
     // One line per section; each feature's section class lives in its own folder.
     dlg->addSection(new QGeneralSettingsSection(QAppDir::path(), granted, wanted));
     dlg->addSection(new QRetentionSettingsSection);
     dlg->addSection(new QBoundsSettingsSection);
     dlg->addSection(new QHistorySettingsSection);
-    dlg->addSection(new QApiSettingsSection(apiService ? apiService->alarms() : nullptr));
-    connect(dlg, &QDialog::accepted, this, [this] {
-        if (apiService)
-            apiService->applySettings(SettingsStore::shared());
-    });
+    dlg->addSection(new QApiSettingsSection(apiService->alarms()));
+    connect(dlg, &QDialog::accepted, this, [this] { apiService->applySettings(SettingsStore::shared()); });
     dlg->setWindowModality(Qt::ApplicationModal);
     dlg->open();
     return dlg;

@@ -2,10 +2,14 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 namespace Ui {
 class MainWindow;
 }
 class QApiService;
+class QDevCfgLink;
+class VelHalApi;
 class QBsListDlg;
 class QNetManagerDlg;
 class QVoiceManagerDlg;
@@ -13,12 +17,13 @@ class QTerminalManagerDlg;
 class QSystemSettingsDlg;
 
 // The program's only top-level window: frameless with its own title bar and drop shadow, a navigation
-// column of four buttons and the four pages in a tab widget without tab bar.
+// column of four buttons and the four pages in a tab widget without tab bar. It hands each page the facade
+// (not owned, never null, initialised), or the narrow part of it the page needs.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    explicit MainWindow(VelHalApi *api, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Opens the 系统设置 dialog (not modal to the event loop: the link keeps running) with every section
@@ -41,10 +46,13 @@ private:
     void showPage(int index);
 
     Ui::MainWindow *ui;
+    VelHalApi *m_api;
+    // The device pages' way to the facade.
+    std::unique_ptr<QDevCfgLink> m_devCfgLink;
     QBsListDlg *bsListPage = nullptr;
     QNetManagerDlg *netManagerPage = nullptr;
     QVoiceManagerDlg *voiceManagerPage = nullptr;
     QTerminalManagerDlg *terminalManagerPage = nullptr;
-    // The control API and its alarm sinks; null without a facade.
+    // The control API and its alarm sinks.
     QApiService *apiService = nullptr;
 };

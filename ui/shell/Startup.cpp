@@ -1,6 +1,5 @@
 #include "Startup.h"
 
-#include "common/HalApiGlobal.h"
 #include "MainWindow.h"
 #include "PlatformRights.h"
 #include "ProcessLimits.h"
@@ -26,6 +25,11 @@
 
 Q_LOGGING_CATEGORY(lcStartup, "velms.ui.shell")
 
+namespace {
+// The one facade of the process, made by startUp; never freed, as the link and the recorder run until the end.
+VelHalApi *s_facade = nullptr;
+} // namespace
+
 namespace Startup {
 
 Platform systemPlatform()
@@ -33,7 +37,7 @@ Platform systemPlatform()
     return { &PlatformRights::isProcessElevated, &PlatformRights::restartElevated };
 }
 
-int run(int &argc, char **argv, const Platform &platform)
+int run(int &argc, char **argv, const Platform &platform, const std::function<void(VelHalApi *)> &facadeReady)
 {
     // Before the application object exists, as nothing else may run without the rights decided.
     const bool elevated = platform.isElevated();
@@ -51,7 +55,7 @@ int run(int &argc, char **argv, const Platform &platform)
         box.exec();
         return 1;
     }
-    return startUp(app, elevated, platform);
+    return startUp(app, elevated, platform, facadeReady);
 }
 
 void prepareEnvironment()
@@ -62,7 +66,8 @@ void prepareEnvironment()
         qputenv("QT_XCB_GL_INTEGRATION", "none");
 }
 
-int startUp(QApplication &app, bool elevated, const Platform &platform)
+int startUp(QApplication &app, bool elevated, const Platform &platform,
+            const std::function<void(VelHalApi *)> &facadeReady)
 {
     if (!elevated)
         return refuseWithoutRights(platform);
@@ -84,15 +89,17 @@ int startUp(QApplication &app, bool elevated, const Platform &platform)
         return 2;
     }
     // Every page finds the library ready: the facade exists and is initialised before any window.
-    g_halApi = new VelHalApi;
-    g_halApi->VelHalInitial();
+    s_facade = new VelHalApi;
+    s_facade->VelHalInitial();
+    if (facadeReady)
+        facadeReady(s_facade);
     app.setWindowIcon(QIcon(QStringLiteral(":/images/images/exeicon.png")));
 
-    MainWindow window;
+    MainWindow window(s_facade);
     window.show();
     PlatformRights::quitOnTermination();
-    const int granted = g_halApi->receiveBufferGranted();
-    const int wanted = g_halApi->receiveBufferWanted();
+    const int granted = s_facade->receiveBufferGranted();
+    const int wanted = s_facade->receiveBufferWanted();
     qCInfo(lcStartup) << "receive buffer" << granted << "bytes of" << wanted << "asked";
     showStartNotices(&window, startNotices(granted, wanted, QAppDir::path(), QAppDir::writeProblem(QAppDir::path())),
                      SettingsStore::shared().takeProblems());

@@ -9,6 +9,7 @@ class QApplication;
 class QCoreApplication;
 class QLockFile;
 class QWidget;
+class VelHalApi;
 
 // The start-up sequence of the program, with the platform's rights services passed in.
 namespace Startup {
@@ -48,10 +49,12 @@ void showStartNotices(QWidget *window, const StartNotices &notices, const QStrin
 // The whole program: rights test, application object, data directory, then either the question box (exit code
 // -1), a refusal (exit code 1: data directory unusable, or 2: another instance runs on it) or the facade, the main
 // window and the event loop.
-int run(int &argc, char **argv, const Platform &platform);
+int run(int &argc, char **argv, const Platform &platform, const std::function<void(VelHalApi *)> &facadeReady = {});
 
-// The part of run() after the application object exists.
-int startUp(QApplication &app, bool elevated, const Platform &platform);
+// The part of run() after the application object exists. facadeReady is told the facade once it is initialised,
+// before any window exists; the facade is never freed (it lives until the process ends).
+int startUp(QApplication &app, bool elevated, const Platform &platform,
+            const std::function<void(VelHalApi *)> &facadeReady = {});
 
 // Asks whether to restart with administrator rights and restarts on Yes; always -1.
 int refuseWithoutRights(const Platform &platform);

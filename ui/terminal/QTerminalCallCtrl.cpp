@@ -1,7 +1,6 @@
 #include "QTerminalCallCtrl.h"
 #include "ui_QTerminalCallCtrl.h"
 
-#include "common/HalApiGlobal.h"
 #include "QTermianlEditDlg.h"
 #include "QTerminalCallItem.h"
 #include "registry/QTerminalDB.h"
@@ -21,9 +20,10 @@ constexpr int kBroadcastMs = 1000;
 constexpr int kSpacerCell = 100;
 } // namespace
 
-QTerminalCallCtrl::QTerminalCallCtrl(QWidget *parent)
+QTerminalCallCtrl::QTerminalCallCtrl(VelHalApi *api, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::QTerminalCallCtrl)
+    , m_api(api)
     , store(new QTerminalDB(QStringLiteral("TerminalCallCtrl")))
 {
     ui->setupUi(this);
@@ -34,16 +34,13 @@ QTerminalCallCtrl::QTerminalCallCtrl(QWidget *parent)
     store->OpenDb();
     for (const QSqlRecord &rec : store->findAllRecord()) {
         const int id = rec.value(QStringLiteral("ID")).toInt();
-        if (g_halApi)
-            g_halApi->addTerminalToManager(unsigned(id));
+        m_api->addTerminalToManager(unsigned(id));
         appendTile(id, rec.value(QStringLiteral("Name")).toString());
     }
     layoutTiles();
 
     // A status changed elsewhere (the control API, another tile's window) shows on its tile at once.
-    if (g_halApi)
-        connect(g_halApi, &VelHalApi::terminalCallStatusChanged, this,
-                &QTerminalCallCtrl::on_terminalCallStatusChanged);
+    connect(m_api, &VelHalApi::terminalCallStatusChanged, this, &QTerminalCallCtrl::on_terminalCallStatusChanged);
 
     timer.setInterval(kBroadcastMs);
     connect(&timer, &QTimer::timeout, this, &QTerminalCallCtrl::on_terminalTimerout);
@@ -65,7 +62,7 @@ void QTerminalCallCtrl::addTile(int ID, const QString &name)
 
 void QTerminalCallCtrl::appendTile(int ID, const QString &name)
 {
-    auto *tile = new QTerminalCallItem(ID, name, ui->scrollAreaWidget);
+    auto *tile = new QTerminalCallItem(m_api, ID, name, ui->scrollAreaWidget);
     connect(tile, &QTerminalCallItem::terminalDelete, this, &QTerminalCallCtrl::on_terminalDelete);
     tileList.append(tile);
 }
@@ -103,20 +100,17 @@ void QTerminalCallCtrl::on_btnAddTerminal_clicked()
     }
     // The tile first: registering announces the terminal, and an announced terminal without a tile gets one.
     addTile(id, name);
-    if (g_halApi) {
-        g_halApi->addTerminalToManager(unsigned(id));
-        g_halApi->history()->record(QSiteHistory::KindTerminalAdd, QString::number(id),
-                                    { { QStringLiteral("name"), QString(), name } }, tr("终端控制"));
-    }
+    m_api->addTerminalToManager(unsigned(id));
+    m_api->history()->record(QSiteHistory::KindTerminalAdd, QString::number(id),
+                             { { QStringLiteral("name"), QString(), name } }, tr("终端控制"));
 }
 
 void QTerminalCallCtrl::on_terminalDelete(int devID)
 {
     const QString name = store->findNameByID(devID);
     store->remove(devID);
-    if (g_halApi)
-        g_halApi->history()->record(QSiteHistory::KindTerminalRemove, QString::number(devID),
-                                    { { QStringLiteral("name"), name, QString() } }, tr("终端控制"));
+    m_api->history()->record(QSiteHistory::KindTerminalRemove, QString::number(devID),
+                             { { QStringLiteral("name"), name, QString() } }, tr("终端控制"));
     for (int j = tileList.size() - 1; j >= 0; --j) {
         QTerminalCallItem *tile = tileList.at(j);
         if (tile->getID() != devID)
@@ -127,8 +121,7 @@ void QTerminalCallCtrl::on_terminalDelete(int devID)
         // The tile is still inside its delete button's click when it asks for this.
         tile->deleteLater();
     }
-    if (g_halApi)
-        g_halApi->removeTerminalFromManager(unsigned(devID));
+    m_api->removeTerminalFromManager(unsigned(devID));
     layoutTiles();
 }
 
@@ -169,6 +162,5 @@ void QTerminalCallCtrl::on_terminalCallStatusChanged(int terminalId, int status)
 
 void QTerminalCallCtrl::on_terminalTimerout()
 {
-    if (g_halApi)
-        g_halApi->sendAllTerminalCallCtrlStatus();
+    m_api->sendAllTerminalCallCtrlStatus();
 }

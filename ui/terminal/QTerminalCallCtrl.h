@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class VelHalApi;
 namespace Ui {
 class QTerminalCallCtrl;
 }
@@ -18,7 +19,8 @@ class QTerminalCallCtrl : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QTerminalCallCtrl(QWidget *parent = nullptr);
+    // api: the library facade (not owned, never null).
+    explicit QTerminalCallCtrl(VelHalApi *api, QWidget *parent = nullptr);
     ~QTerminalCallCtrl() override;
 
     QList<QTerminalCallItem *> tiles() const { return tileList; }
@@ -39,6 +41,7 @@ private:
     void layoutTiles();
 
     Ui::QTerminalCallCtrl *ui;
+    VelHalApi *m_api;
     QList<QTerminalCallItem *> tileList;
     QGridLayout *tileGrid;
     QTimer timer;

@@ -1,7 +1,6 @@
 #include "QTerminalCallItem.h"
 #include "ui_QTerminalCallItem.h"
 
-#include "common/HalApiGlobal.h"
 #include "TerminalCallState.h"
 #include "VelHalApi.h"
 
@@ -10,16 +9,16 @@
 #include <QPainter>
 #include "history/QSiteHistory.h"
 
-QTerminalCallItem::QTerminalCallItem(int ID, QString name, QWidget *parent)
+QTerminalCallItem::QTerminalCallItem(VelHalApi *api, int ID, QString name, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::QTerminalCallItem)
+    , m_api(api)
     , ID(ID)
     , name(name)
 {
     ui->setupUi(this);
     ui->labName->setText(QString::number(ID) + QLatin1Char(':') + name);
-    if (g_halApi)
-        applyStatus(g_halApi->getTerminalStatusByID(unsigned(ID)));
+    applyStatus(m_api->getTerminalStatusByID(unsigned(ID)));
 }
 
 QTerminalCallItem::~QTerminalCallItem()
@@ -48,14 +47,12 @@ void QTerminalCallItem::on_btnDelete_clicked()
 
 void QTerminalCallItem::switchStatus(int (*next)(int))
 {
-    if (!g_halApi)
-        return;
-    const int status = g_halApi->getTerminalStatusByID(unsigned(ID));
+    const int status = m_api->getTerminalStatusByID(unsigned(ID));
     if (TerminalCallState::isSwitchable(status)) {
-        const QSiteHistory::SourceScope source(g_halApi->history(), tr("终端控制"));
-        g_halApi->setTerminalStatusByID(unsigned(ID), TERMINAL_CALL_STATUS(next(status)));
+        const QSiteHistory::SourceScope source(m_api->history(), tr("终端控制"));
+        m_api->setTerminalStatusByID(unsigned(ID), TERMINAL_CALL_STATUS(next(status)));
     }
-    applyStatus(g_halApi->getTerminalStatusByID(unsigned(ID)));
+    applyStatus(m_api->getTerminalStatusByID(unsigned(ID)));
 }
 
 void QTerminalCallItem::on_btnRecv_clicked()

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+class VelHalApi;
 namespace Ui {
 class QTerminalCallItem;
 }
@@ -13,7 +14,7 @@ class QTerminalCallItem : public QWidget
 {
     Q_OBJECT
 public:
-    QTerminalCallItem(int ID, QString name, QWidget *parent = nullptr);
+    QTerminalCallItem(VelHalApi *api, int ID, QString name, QWidget *parent = nullptr);
     ~QTerminalCallItem() override;
 
     int getID() const { return ID; }
@@ -37,6 +38,7 @@ private:
     void switchStatus(int (*next)(int));
 
     Ui::QTerminalCallItem *ui;
+    VelHalApi *m_api;
     int ID;
     QString name;
 };

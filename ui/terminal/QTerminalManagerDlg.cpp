@@ -5,12 +5,13 @@
 
 #include <QTabBar>
 
-QTerminalManagerDlg::QTerminalManagerDlg(QWidget *parent)
+QTerminalManagerDlg::QTerminalManagerDlg(VelHalApi *api, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::QTerminalManagerDlg)
+    , m_api(api)
 {
     ui->setupUi(this);
-    callCtrlPage = new QTerminalCallCtrl;
+    callCtrlPage = new QTerminalCallCtrl(m_api);
     ui->tabTerminalManager->addTab(callCtrlPage, QString());
     ui->tabTerminalManager->tabBar()->hide();
     ui->tabTerminalManager->setCurrentIndex(0);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class VelHalApi;
 namespace Ui {
 class QTerminalManagerDlg;
 }
@@ -13,7 +14,7 @@ class QTerminalManagerDlg : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QTerminalManagerDlg(QWidget *parent = nullptr);
+    explicit QTerminalManagerDlg(VelHalApi *api, QWidget *parent = nullptr);
     ~QTerminalManagerDlg() override;
 
     QTerminalCallCtrl *callCtrl() const { return callCtrlPage; }
@@ -23,5 +24,6 @@ public slots:
 
 private:
     Ui::QTerminalManagerDlg *ui;
+    VelHalApi *m_api;
     QTerminalCallCtrl *callCtrlPage;
 };

@@ -1,4 +1,4 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
@@ -531,6 +531,62 @@
     <message>
         <source>维修</source>
         <translation>Maintenance</translation>
+    </message>
+    <message>
+        <source>未上报</source>
+        <translation>never reported</translation>
+    </message>
+    <message>
+        <source>刚刚</source>
+        <translation>just now</translation>
+    </message>
+    <message>
+        <source>%1秒前</source>
+        <translation>%1 s ago</translation>
+    </message>
+    <message>
+        <source>%1分钟前</source>
+        <translation>%1 min ago</translation>
+    </message>
+    <message>
+        <source>%1小时前</source>
+        <translation>%1 h ago</translation>
+    </message>
+    <message>
+        <source>%1天前</source>
+        <translation>%1 days ago</translation>
+    </message>
+    <message>
+        <source>维护中</source>
+        <translation>Under maintenance</translation>
+    </message>
+    <message>
+        <source>正常使用</source>
+        <translation>In use</translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>名字：%1
+序列号：%2
+状态：%3
+最后上报：%4
+使用状态：%5</source>
+        <translation>Name: %1
+Serial: %2
+State: %3
+Last seen: %4
+Use: %5</translation>
+    </message>
+    <message>
+        <source>（未命名）</source>
+        <translation>(unnamed)</translation>
     </message>
 </context>
 <context>
@@ -1403,6 +1459,34 @@
         <source>Form</source>
         <translation>Form</translation>
     </message>
+    <message>
+        <source>%1 个基站告警中，点击查看列表</source>
+        <translation>%1 stations alarming; click for the list</translation>
+    </message>
+    <message>
+        <source>没有告警中的基站</source>
+        <translation>No station alarming</translation>
+    </message>
+    <message>
+        <source>名字</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>告警开始</source>
+        <translation>Alarming since</translation>
+    </message>
+    <message>
+        <source>告警声音已开启，点击关闭</source>
+        <translation>Alarm sound on; click to turn it off</translation>
+    </message>
+    <message>
+        <source>告警声音已关闭，点击开启</source>
+        <translation>Alarm sound off; click to turn it on</translation>
+    </message>
 </context>
 <context>
     <name>QNetMonitorExtendDlg</name>
@@ -1448,6 +1532,26 @@
     <message>
         <source>联网管理</source>
         <translation>Network</translation>
+    </message>
+    <message>
+        <source>请先在列表中选择要删除的基站。</source>
+        <translation>Select the station to delete in the list first.</translation>
+    </message>
+    <message>
+        <source>确定要从全景图中删除序列号为 %1 的基站吗？</source>
+        <translation>Delete the station with serial %1 from the map?</translation>
+    </message>
+    <message>
+        <source>确定要从全景图中删除基站“%1”（序列号 %2）吗？</source>
+        <translation>Delete station &quot;%1&quot; (serial %2) from the map?</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>删除基站 %1 失败：全景图数据库无法写入。</source>
+        <translation>Could not delete station %1: the map database cannot be written.</translation>
     </message>
 </context>
 <context>
@@ -1526,7 +1630,19 @@
     </message>
     <message>
         <source>图片名称只能是全景图片目录中的文件，不能是绝对路径，也不能包含“..”。</source>
-        <translation>An image name can only be a file in the panorama image folder: no absolute path, no "..".</translation>
+        <translation>An image name can only be a file in the panorama image folder: no absolute path, no &quot;..&quot;.</translation>
+    </message>
+    <message>
+        <source>全景图片目录中没有图片“%1”</source>
+        <translation>No image &quot;%1&quot; in the panorama image folder</translation>
+    </message>
+    <message>
+        <source>全景图片目录中没有以下图片：
+%1
+保存后基站在全景图上将不显示图片。仍然保存吗？</source>
+        <translation>These images are not in the panorama image folder:
+%1
+The station will show no image on the map. Save anyway?</translation>
     </message>
 </context>
 <context>
@@ -2059,7 +2175,7 @@ Nothing was changed.</translation>
     </message>
     <message>
         <source>设备编号“%1”无效：请输入 1 到 %2 之间的整数。</source>
-        <translation>Device number "%1" is not valid: enter a whole number from 1 to %2.</translation>
+        <translation>Device number &quot;%1&quot; is not valid: enter a whole number from 1 to %2.</translation>
     </message>
     <message>
         <source>设备编号 %1 已存在：请换一个编号，或先删除已有的终端。</source>
@@ -2484,7 +2600,7 @@ Nothing was changed.</translation>
         <source>VelMs 已在运行（%1），使用同一数据目录 %2。
 两个进程共用一个端口会分走彼此的数据报，本次启动已取消。</source>
         <translation>VelMs is already running (%1) with the same data folder %2.
-Two processes on one port would take each other's datagrams; this start was cancelled.</translation>
+Two processes on one port would take each other&apos;s datagrams; this start was cancelled.</translation>
     </message>
     <message>
         <source>进程 %1，主机 %2</source>

@@ -67,6 +67,11 @@ void QPlayerDlg::init(const QString &path)
         startWaveform(path);
 }
 
+bool QPlayerDlg::isFeeding() const
+{
+    return player->isFeeding();
+}
+
 bool QPlayerDlg::hasWaveform() const
 {
     return waveform && waveform->hasPeaks();

@@ -36,6 +36,8 @@ public slots:
 public:
     // Whether the waveform is there (computed on a worker thread for long files).
     bool hasWaveform() const;
+    // Whether the player is feeding the sound output (its feed timer runs); nothing reaches the output otherwise.
+    bool isFeeding() const;
     // Files up to this size are outlined at once; longer ones on a worker thread.
     static constexpr qint64 SyncWaveformBytes = 2 * 1024 * 1024;
     static constexpr int WaveformBuckets = 2000;

@@ -4,6 +4,7 @@
 #include "QWRecordCtrlDlg.h"
 #include "QWLiveListenDlg.h"
 #include "QWRecordManagerDlg.h"
+#include "VelHalApi.h"
 
 #include <QTabBar>
 
@@ -13,12 +14,12 @@ constexpr int kRecordManagerPage = 1;
 constexpr int kLiveListenPage = 2;
 } // namespace
 
-QVoiceManagerDlg::QVoiceManagerDlg(QWidget *parent)
+QVoiceManagerDlg::QVoiceManagerDlg(VelHalApi *api, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::QVoiceManagerDlg)
-    , recordCtrlPage(new QWRecordCtrlDlg)
-    , recordManagerPage(new QWRecordManagerDlg)
-    , liveListenPage(new QWLiveListenDlg)
+    , recordCtrlPage(new QWRecordCtrlDlg(api))
+    , recordManagerPage(new QWRecordManagerDlg(api))
+    , liveListenPage(new QWLiveListenDlg(nullptr, nullptr, [api](QVoiceTap *tap) { api->setVoiceTap(tap); }))
 {
     ui->setupUi(this);
     ui->tabWidget->addTab(recordCtrlPage, QString());

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class VelHalApi;
 namespace Ui {
 class QVoiceManagerDlg;
 }
@@ -16,7 +17,7 @@ class QVoiceManagerDlg : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QVoiceManagerDlg(QWidget *parent = nullptr);
+    explicit QVoiceManagerDlg(VelHalApi *api, QWidget *parent = nullptr);
     ~QVoiceManagerDlg() override;
 
 public slots:

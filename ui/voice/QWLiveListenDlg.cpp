@@ -3,9 +3,7 @@
 #include "QPlaybackArbiter.h"
 #include "RecordFilter.h"
 #include "catalogue/QNameTable.h"
-#include "common/HalApiGlobal.h"
 #include "common/ListTable.h"
-#include "VelHalApi.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -42,12 +40,7 @@ QWLiveListenDlg::QWLiveListenDlg(QWidget *parent, QLiveListen *listener, std::fu
     , m_listen(new QPushButton(tr("监听"), this))
     , m_status(new QLabel(this))
 {
-    if (!m_installTap) {
-        m_installTap = [](QVoiceTap *tap) {
-            if (g_halApi)
-                g_halApi->setVoiceTap(tap);
-        };
-    }
+    Q_ASSERT(m_installTap);
     m_table->setObjectName(QStringLiteral("tableLive"));
     styleListTable(m_table, { tr("设备名称"), tr("区域密码"), tr("组号"), tr("语音类型"), tr("通话时长"), tr("电平") });
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -18,9 +18,9 @@ class QWLiveListenDlg : public QWidget
 {
     Q_OBJECT
 public:
-    // tapInstaller: installs (or with null removes) the tap in the registry; empty = the facade.
-    explicit QWLiveListenDlg(QWidget *parent = nullptr, QLiveListen *listener = nullptr,
-                             std::function<void(QVoiceTap *)> tapInstaller = {});
+    // listener: null for one of the page's own. tapInstaller: installs (or with null removes) the tap in the
+    // registry; the program's forwards to the facade.
+    QWLiveListenDlg(QWidget *parent, QLiveListen *listener, std::function<void(QVoiceTap *)> tapInstaller);
     ~QWLiveListenDlg() override;
 
     QLiveListen *listener() const { return m_listener; }

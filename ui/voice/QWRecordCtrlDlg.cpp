@@ -4,7 +4,6 @@
 #include "RecordTimeText.h"
 #include "VelHalApi.h"
 #include "history/QSiteHistory.h"
-#include "common/HalApiGlobal.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -17,9 +16,10 @@ const char kRecordOnStyle[]
     = "QPushButton#btnVoiceRecordCtrl {background-image: url(:/images/images/btnRecordOpen.png);border: none; }";
 } // namespace
 
-QWRecordCtrlDlg::QWRecordCtrlDlg(QWidget *parent)
+QWRecordCtrlDlg::QWRecordCtrlDlg(VelHalApi *api, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::QWRecordCtrlDlg)
+    , m_api(api)
 {
     ui->setupUi(this);
     // The image alone does not say which state is which: the state in words beside it.
@@ -38,10 +38,8 @@ QWRecordCtrlDlg::QWRecordCtrlDlg(QWidget *parent)
     m_storageAlarm->setText(tr("磁盘剩余空间低于下限，新的录音文件不再打开，录音已暂停；空间恢复后自动继续录音。"));
     m_storageAlarm->hide();
     ui->verticalLayout->insertWidget(0, m_storageAlarm);
-    if (g_halApi) {
-        connect(g_halApi, &VelHalApi::storageFloorChanged, this, &QWRecordCtrlDlg::on_storageFloorChanged);
-        on_storageFloorChanged(g_halApi->isBelowStorageFloor());
-    }
+    connect(m_api, &VelHalApi::storageFloorChanged, this, &QWRecordCtrlDlg::on_storageFloorChanged);
+    on_storageFloorChanged(m_api->isBelowStorageFloor());
     showRecording(false);
     recordTimer.setInterval(kRecordTimerMs);
     connect(&recordTimer, &QTimer::timeout, this, &QWRecordCtrlDlg::on_recordTimerout);
@@ -66,17 +64,15 @@ void QWRecordCtrlDlg::showRecording(bool on)
 
 void QWRecordCtrlDlg::on_btnVoiceRecordCtrl_clicked()
 {
-    if (!g_halApi)
-        return;
-    const QSiteHistory::SourceScope source(g_halApi->history(), tr("录音开关"));
+    const QSiteHistory::SourceScope source(m_api->history(), tr("录音开关"));
     // The library holds the truth; the image only follows what it answered before the click.
-    if (g_halApi->getReocrdStatus() != 0) {
+    if (m_api->getReocrdStatus() != 0) {
         showRecording(false);
-        g_halApi->closeRecord();
+        m_api->closeRecord();
         recordTimer.stop();
     } else {
         showRecording(true);
-        g_halApi->openRecord();
+        m_api->openRecord();
         startTime = m_clock->localNow();
         recordTimer.start();
     }

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class VelHalApi;
 class QLabel;
 
 namespace Ui {
@@ -18,11 +19,14 @@ class QWRecordCtrlDlg : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QWRecordCtrlDlg(QWidget *parent = nullptr);
+    // api: the library facade (not owned, never null).
+    explicit QWRecordCtrlDlg(VelHalApi *api, QWidget *parent = nullptr);
     ~QWRecordCtrlDlg() override;
 
     // The local time source of the elapsed display (not owned, never null); the system clock unless replaced.
     void setClock(const Clock *clock);
+    // True while the elapsed display's timer runs: from switching on to switching off, and only then.
+    bool isRecordTimerActive() const { return recordTimer.isActive(); }
 
 public slots:
     void on_btnVoiceRecordCtrl_clicked();
@@ -37,6 +41,7 @@ private:
     void showRecording(bool on);
 
     Ui::QWRecordCtrlDlg *ui;
+    VelHalApi *m_api;
     QDateTime startTime;
     QTimer recordTimer;
     QLabel *stateLabel = nullptr;

@@ -3,7 +3,6 @@
 
 #include "common/ListTable.h"
 
-#include "common/HalApiGlobal.h"
 #include "catalogue/QNameTable.h"
 #include "QPlayerDlg.h"
 #include "recording/QRecordDb.h"
@@ -31,9 +30,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
-#include "common/HalApiGlobal.h"
 #include "history/QSiteHistory.h"
-#include "VelHalApi.h"
 
 Q_LOGGING_CATEGORY(lcRecordUi, "velms.ui.voice")
 
@@ -80,9 +77,10 @@ qint64 numberOrAny(const QLineEdit *edit)
 }
 } // namespace
 
-QWRecordManagerDlg::QWRecordManagerDlg(QWidget *parent)
+QWRecordManagerDlg::QWRecordManagerDlg(VelHalApi *api, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::QWRecordManagerDlg)
+    , m_api(api)
     , index(new QRecordDb(kConnectionName))
     , nameTable(new QNameTable)
     , m_clock(Clock::system())
@@ -215,12 +213,10 @@ void QWRecordManagerDlg::fillDevices()
         m_device->addItem(QStringLiteral("%1 (%2)").arg(entry.second).arg(entry.first), qint64(entry.first));
     }
     // Stations heard but not named: their DevID is all the operator can pick them by.
-    if (g_halApi) {
-        for (unsigned int id : g_halApi->stationDevIDs()) {
-            if (!seen.contains(id)) {
-                seen << id;
-                m_device->addItem(QString::number(id), qint64(id));
-            }
+    for (unsigned int id : m_api->stationDevIDs()) {
+        if (!seen.contains(id)) {
+            seen << id;
+            m_device->addItem(QString::number(id), qint64(id));
         }
     }
 }
@@ -398,9 +394,8 @@ void QWRecordManagerDlg::deleteRecording(int row)
     const QString path = recordingPath(row);
     if (!path.isEmpty())
         QFile::remove(path);
-    if (g_halApi)
-        g_halApi->history()->record(QSiteHistory::KindRecordingsDelete, QString::number(devID),
-                                    { { QStringLiteral("recording"), rawCell(row, ColTime), QString() } }, tr("录音管理"));
+    m_api->history()->record(QSiteHistory::KindRecordingsDelete, QString::number(devID),
+                             { { QStringLiteral("recording"), rawCell(row, ColTime), QString() } }, tr("录音管理"));
 }
 
 void QWRecordManagerDlg::on_actDelte_triggered()

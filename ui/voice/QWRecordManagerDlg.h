@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QWidget>
 
+class VelHalApi;
 namespace Ui {
 class QWRecordManagerDlg;
 }
@@ -26,7 +27,8 @@ class QWRecordManagerDlg : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QWRecordManagerDlg(QWidget *parent = nullptr);
+    // api: the library facade (not owned, never null).
+    explicit QWRecordManagerDlg(VelHalApi *api, QWidget *parent = nullptr);
     ~QWRecordManagerDlg() override;
 
     // Exports the selected recordings without asking (the export action asks for these first). The result
@@ -68,6 +70,7 @@ private:
     void onExportDone();
 
     Ui::QWRecordManagerDlg *ui;
+    VelHalApi *m_api;
     QRecordDb *index;
     QNameTable *nameTable;
     QComboBox *m_preset = nullptr;

@@ -437,7 +437,8 @@ void tst_QVoiceRecordList::tickRunsOnlyWhileAFileIsOpen()
     QVoiceRecordStream *s = list.streams().value(0);
     QVERIFY(s && s->isRecording());
     // The real tick runs while the file is open, and adds no silence while nobody talks.
-    QTest::qWait(3 * QVoiceRecordList::TickMs);
+    QSignalSpy ticks(&list.tickTimer(), &QTimer::timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 3, 10 * QVoiceRecordList::TickMs);
     QVERIFY(list.isTickActive());
     QCOMPARE(s->getFrameCount(), 1);
     list.closeAllStream();

@@ -1,42 +1,22 @@
-#include "support/FakeClock.h"
-#include "support/MountNs.h"
 #include "recording/QAutoCheckStorageSpace.h"
 #include "recording/QRecordDb.h"
 #include "recording/QRecordPath.h"
 #include "recording/QVoiceRecordList.h"
 #include "recording/QVoiceRecordStream.h"
+#include "support/FakeClock.h"
+#include "support/MountNs.h"
+#include "support/StorageFixture.h"
 #include "support/TestAppDir.h"
 
 #include <QDir>
 #include <QtTest>
 
-#include <cerrno>
-#include <cstring>
 #include <sys/mount.h>
 #include <unistd.h>
 
 // The faults a recording must survive: a voice directory that cannot be written, a missing or broken
 // database, a disk that fills up while a talk is being recorded.
-namespace {
-constexpr int kFrameBytes = 640;
-
-QByteArray voiceFrame(int marker)
-{
-    QByteArray frame(kFrameBytes, '\0');
-    auto *s = reinterpret_cast<qint16 *>(frame.data());
-    for (int i = 0; i < kFrameBytes / 2; ++i)
-        s[i] = qint16((i % 32 - 16) * 100);
-    s[0] = qint16(marker);
-    return frame;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-}
+using namespace StorageFixture;
 
 class tst_RecordingFaults : public QObject
 {
@@ -58,12 +38,11 @@ private slots:
 private:
     // 20 ms frames on the driven clock, a tick every 200 ms; returns what was handed over.
     QByteArray talk(QVoiceRecordList &list, qint64 untilMs, int GroupID = 5);
-    QStringList rowsWithoutFile();
 
     std::unique_ptr<TestAppDir> m_app;
     FakeClock m_clock;
     bool m_mountNs = false;
-    QString m_mounted;
+    MountList m_mounts;
 };
 
 void tst_RecordingFaults::initTestCase()
@@ -81,39 +60,18 @@ void tst_RecordingFaults::init()
 
 void tst_RecordingFaults::cleanup()
 {
-    if (!m_mounted.isEmpty()) {
-        umount2(QFile::encodeName(m_mounted).constData(), MNT_DETACH);
-        m_mounted.clear();
-    }
+    m_mounts.clear();
     m_app.reset();
 }
 
 QByteArray tst_RecordingFaults::talk(QVoiceRecordList &list, qint64 untilMs, int GroupID)
 {
-    QByteArray handed;
-    while (m_clock.ms() < untilMs) {
-        const QByteArray f = voiceFrame(int(m_clock.ms() / 20));
-        list.writeVoiceData(17, 0, 1234, GroupID, reinterpret_cast<const short *>(f.constData()), f.size());
-        handed += f;
-        m_clock.advance(20);
-        if (m_clock.ms() % 200 == 0)
-            list.on_checkTimerTimeout();
-    }
-    return handed;
-}
-
-// Rows of the index whose file does not exist.
-QStringList tst_RecordingFaults::rowsWithoutFile()
-{
-    QStringList out;
-    QRecordDb db("tst-faults-reader");
-    db.OpenDb();
-    for (const QSqlRecord &row : db.FindRecord("0", "9")) {
-        const QString path = QRecordPath::filePathFromRow(row);
-        if (!QFile::exists(path))
-            out << path;
-    }
-    return out;
+    return talkUntil(
+        m_clock, untilMs,
+        [&](QByteArray &f) {
+            list.writeVoiceData(17, 0, 1234, GroupID, reinterpret_cast<const short *>(f.constData()), f.size());
+        },
+        [&] { list.on_checkTimerTimeout(); });
 }
 
 void tst_RecordingFaults::voiceDirectoryNotWritable_data()
@@ -135,8 +93,7 @@ void tst_RecordingFaults::voiceDirectoryNotWritable()
         if (!m_mountNs)
             QSKIP("mounting needs root in a private mount namespace");
         QVERIFY(QDir().mkpath(where));
-        QVERIFY2(MountNs::mountTmpfs(where, "size=1m", MS_RDONLY), std::strerror(errno));
-        m_mounted = where;
+        QVERIFY2(m_mounts.tmpfs(where, "size=1m", MS_RDONLY), qPrintable(errnoText()));
     } else {
         QVERIFY(QDir().mkpath(QFileInfo(where).absolutePath()));
         QFile f(where);
@@ -153,7 +110,7 @@ void tst_RecordingFaults::voiceDirectoryNotWritable()
     // The obstacle goes while the talk goes on: the stream tries again (at most once a second, here at
     // 2000 ms after the failures at 0 and 1000 ms) and records from then on.
     if (readOnly)
-        QVERIFY2(MountNs::mountTmpfs(where, "size=1m", MS_REMOUNT), std::strerror(errno));
+        QVERIFY2(MountNs::mountTmpfs(where, "size=1m", MS_REMOUNT), qPrintable(errnoText()));
     else
         QVERIFY(QFile::remove(where));
     talk(list, 2000);
@@ -162,11 +119,9 @@ void tst_RecordingFaults::voiceDirectoryNotWritable()
     QVERIFY(list.streams()[0]->isRecording());
     list.closeAllStream();
     const QString file = QRecordPath::filePath(17, 0, 1234, 5, "2025-03-04 09:15:04");
-    QCOMPARE(readAll(file), recorded);
+    QCOMPARE(readFile(file), recorded);
     QCOMPARE(rowsWithoutFile(), QStringList());
-    QRecordDb db("tst-faults-count");
-    db.OpenDb();
-    QCOMPARE(db.FindRecord("0", "9").size(), 1);
+    QCOMPARE(rowCount(), 1);
 }
 
 void tst_RecordingFaults::databaseMissingOrBroken_data()
@@ -192,7 +147,7 @@ void tst_RecordingFaults::databaseMissingOrBroken()
     const QByteArray handed = talk(list, 1000);
     list.closeAllStream();
     // The voice is recorded all the same; the file simply has no row.
-    QCOMPARE(readAll(QRecordPath::filePath(17, 0, 1234, 5, "2025-03-04 09:15:02")), handed);
+    QCOMPARE(readFile(QRecordPath::filePath(17, 0, 1234, 5, "2025-03-04 09:15:02")), handed);
 }
 
 void tst_RecordingFaults::diskFullWhileRecording()
@@ -204,8 +159,7 @@ void tst_RecordingFaults::diskFullWhileRecording()
     const QString voice = QRecordPath::voiceDir();
     QVERIFY(QDir().mkpath(voice));
     // 256 KiB and 4 inodes: the root, the station directory, a filler and one recording.
-    QVERIFY2(MountNs::mountTmpfs(voice, "size=256k,nr_inodes=4"), std::strerror(errno));
-    m_mounted = voice;
+    QVERIFY2(m_mounts.tmpfs(voice, "size=256k,nr_inodes=4"), qPrintable(errnoText()));
     QVERIFY(QDir().mkdir(QRecordPath::stationDir(17)));
     const QString filler = voice + "/filler";
     {
@@ -220,7 +174,7 @@ void tst_RecordingFaults::diskFullWhileRecording()
     const QString file = QRecordPath::filePath(17, 0, 1234, 5, "2025-03-04 09:15:02");
     QVERIFY(list.streams()[0]->isRecording());
     // Whole frames only: the one cut short is undone, so later frames keep their sample boundaries.
-    QCOMPARE(readAll(file), first.left(6 * kFrameBytes));
+    QCOMPARE(readFile(file), first.left(6 * VoiceFrameBytes));
 
     // Another path cannot even create its file: no inode is left. It gets no row.
     talk(list, 1200, 6);
@@ -231,16 +185,14 @@ void tst_RecordingFaults::diskFullWhileRecording()
     // Space returns: the open file goes on from the next frame.
     QVERIFY(QFile::remove(filler));
     const QByteArray after = talk(list, 2000);
-    QCOMPARE(readAll(file), first.left(6 * kFrameBytes) + after);
+    QCOMPARE(readFile(file), first.left(6 * VoiceFrameBytes) + after);
     // And the path that had no file gets one at its next try.
     const QByteArray other = talk(list, 3000, 6);
     QVERIFY(list.streams()[1]->isRecording());
     list.closeAllStream();
-    QCOMPARE(readAll(QRecordPath::filePath(17, 0, 1234, 6, "2025-03-04 09:15:04")), other);
+    QCOMPARE(readFile(QRecordPath::filePath(17, 0, 1234, 6, "2025-03-04 09:15:04")), other);
     QCOMPARE(rowsWithoutFile(), QStringList());
-    QRecordDb db("tst-faults-count");
-    db.OpenDb();
-    QCOMPARE(db.FindRecord("0", "9").size(), 2);
+    QCOMPARE(rowCount(), 2);
 }
 
 void tst_RecordingFaults::fileRemovedWhileRecording_data()
@@ -274,11 +226,9 @@ void tst_RecordingFaults::fileRemovedWhileRecording()
     list.closeAllStream();
     QCOMPARE(QDir(QRecordPath::stationDir(17)).entryList(QDir::Files),
              QStringList({ QString(newFileTime).replace(':', '-') + " 17 0 1234 5.snd" }));
-    QCOMPARE(readAll(QRecordPath::filePath(17, 0, 1234, 5, newFileTime)), after);
+    QCOMPARE(readFile(QRecordPath::filePath(17, 0, 1234, 5, newFileTime)), after);
     QCOMPARE(rowsWithoutFile(), QStringList());
-    QRecordDb db("tst-faults-count");
-    db.OpenDb();
-    QCOMPARE(db.FindRecord("0", "9").size(), 1);
+    QCOMPARE(rowCount(), 1);
 }
 
 void tst_RecordingFaults::databaseWritableAgainAfterReadOnly()
@@ -300,10 +250,7 @@ void tst_RecordingFaults::databaseWritableAgainAfterReadOnly()
         QVERIFY(!seed.lastStatementFailed());
     }
 
-    const QByteArray file = QFile::encodeName(m_app->filePath("\\VelMs.db"));
-    QVERIFY(mount(file.constData(), file.constData(), nullptr, MS_BIND, nullptr) == 0);
-    m_mounted = QFile::decodeName(file);
-    QVERIFY(mount(nullptr, file.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+    QVERIFY2(m_mounts.bindReadOnly(m_app->filePath("\\VelMs.db")), qPrintable(errnoText()));
 
     QAutoCheckStorageSpace watchdog;
     watchdog.setFreeBytesReader([] { return qint64(0); });
@@ -319,8 +266,7 @@ void tst_RecordingFaults::databaseWritableAgainAfterReadOnly()
     QCOMPARE(rowsWithoutFile(), QStringList());
 
     // The file becomes writable again: both connections pick that up without being reopened by their owners.
-    QVERIFY(umount2(file.constData(), MNT_DETACH) == 0);
-    m_mounted.clear();
+    QVERIFY(m_mounts.unmountLast());
     QCOMPARE(db.insertItem(17, 0, 1234, 5, "2025-03-04 09:15:03"), 0);
     QVERIFY(!db.lastStatementFailed());
     watchdog.on_periodTimeout();

@@ -46,6 +46,8 @@ public:
         calls << QStringLiteral("sendAutoDiscovery");
         return 0;
     }
+    // The tests hand reports to the page themselves.
+    void connectReports(QObject *, ReportHandler) override { }
 
     QMap<QByteArray, BS_CONFIG> store;
     QList<QPair<QByteArray, BS_CONFIG>> sent;

@@ -1,6 +1,6 @@
-#include "common/HalApiGlobal.h"
 #include "support/NetNsTestMain.h"
 #include "devcfg/QBsListDlg.h"
+#include "devcfg/QDevCfgLink.h"
 #include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
@@ -36,6 +36,8 @@ private:
     std::unique_ptr<TestAppDir> m_appDir;
     QProcess m_sim;
     QString m_simOutput;
+    std::unique_ptr<VelHalApi> m_api;
+    std::unique_ptr<FacadeDevCfgLink> m_link;
     std::unique_ptr<QBsListDlg> m_list;
     QTableView *m_table = nullptr;
 };
@@ -44,8 +46,9 @@ void tst_DeviceConfigRoad::initTestCase()
 {
     m_appDir.reset(new TestAppDir);
     QVERIFY(m_appDir->isValid());
-    g_halApi = new VelHalApi;
-    g_halApi->VelHalInitial();
+    m_api = std::make_unique<VelHalApi>();
+    m_api->VelHalInitial();
+    m_link = std::make_unique<FacadeDevCfgLink>(m_api.get());
 
     // Devices that only answer discovery, so rows can only come from the refresh.
     m_sim.setProcessChannelMode(QProcess::MergedChannels);
@@ -55,7 +58,7 @@ void tst_DeviceConfigRoad::initTestCase()
     QVERIFY2(m_sim.waitForStarted(), qPrintable(m_sim.errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(simulatorSaid("ready"), 10000);
 
-    m_list.reset(new QBsListDlg);
+    m_list.reset(new QBsListDlg(nullptr, m_link.get()));
     m_list->show();
     m_table = m_list->findChild<QTableView *>("tableBsList");
 }
@@ -63,6 +66,8 @@ void tst_DeviceConfigRoad::initTestCase()
 void tst_DeviceConfigRoad::cleanupTestCase()
 {
     m_list.reset();
+    m_link.reset();
+    m_api.reset();
     m_sim.kill();
     m_sim.waitForFinished();
 }
@@ -139,7 +144,7 @@ void tst_DeviceConfigRoad::setReachesTheDevice()
     QVERIFY(simulatorSaid("tx report serial=" + Repeater + " type=1 reason=set"));
     QCOMPARE(m_table->model()->rowCount(), 3);
     QByteArray serial = Repeater.toLatin1();
-    const PBS_CONFIG cfg = g_halApi->getBsConfig(serial.data());
+    const PBS_CONFIG cfg = m_api->getBsConfig(serial.data());
     QVERIFY(cfg);
     QCOMPARE(cfg->Channel, 9);
 }

@@ -20,6 +20,11 @@ private slots:
     void fitScale();
     void imageFileName_data();
     void imageFileName();
+    void lastSeenText_data();
+    void lastSeenText();
+    void stationToolTip_data();
+    void stationToolTip();
+    void imageNamesListFolderAndSubFolders();
 };
 
 void tst_NetMonitorLogic::imageChoice_data()
@@ -34,12 +39,13 @@ void tst_NetMonitorLogic::imageChoice_data()
     QTest::newRow("online, in use, other phase") << 1 << 1 << true << PanoImage::Online << false;
     QTest::newRow("online, maintenance") << 1 << 2 << false << PanoImage::Online << false;
     QTest::newRow("offline, in use, phase off") << 0 << 1 << false << PanoImage::Offline << true;
-    QTest::newRow("offline, in use, phase on") << 0 << 1 << true << PanoImage::Online << true;
+    // The blink's other phase fades the offline image: an offline station never shows the online one.
+    QTest::newRow("offline, in use, phase on") << 0 << 1 << true << PanoImage::OfflineDimmed << true;
     QTest::newRow("offline, maintenance, phase off") << 0 << 2 << false << PanoImage::Maintenance << false;
     QTest::newRow("offline, maintenance, phase on") << 0 << 2 << true << PanoImage::Maintenance << false;
     // A use status outside 1 and 2 is not maintenance: the station blinks and alarms.
     QTest::newRow("offline, not on the map") << 0 << 0 << false << PanoImage::Offline << true;
-    QTest::newRow("unknown status counts as offline") << 7 << 1 << true << PanoImage::Online << true;
+    QTest::newRow("unknown status counts as offline") << 7 << 1 << true << PanoImage::OfflineDimmed << true;
 }
 
 void tst_NetMonitorLogic::imageChoice()
@@ -133,6 +139,78 @@ void tst_NetMonitorLogic::imageFileName()
     QFETCH(QString, path);
     QFETCH(QString, name);
     QCOMPARE(panoImageFileName(path), name);
+}
+
+void tst_NetMonitorLogic::lastSeenText_data()
+{
+    QTest::addColumn<qint64>("silentMs");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("not registered") << qint64(-1) << QStringLiteral("未上报");
+    QTest::newRow("just now") << qint64(999) << QStringLiteral("刚刚");
+    QTest::newRow("one second") << qint64(1000) << QStringLiteral("1秒前");
+    QTest::newRow("59 s") << qint64(59999) << QStringLiteral("59秒前");
+    QTest::newRow("one minute") << qint64(60000) << QStringLiteral("1分钟前");
+    QTest::newRow("just under an hour") << qint64(3599999) << QStringLiteral("59分钟前");
+    QTest::newRow("two hours") << qint64(7200000) << QStringLiteral("2小时前");
+    QTest::newRow("three days") << qint64(3) * 86400000 + 5 << QStringLiteral("3天前");
+}
+
+void tst_NetMonitorLogic::lastSeenText()
+{
+    QFETCH(qint64, silentMs);
+    QFETCH(QString, text);
+    QCOMPARE(panoLastSeenText(silentMs), text);
+}
+
+void tst_NetMonitorLogic::stationToolTip_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("silentMs");
+    QTest::addColumn<int>("useStatus");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("online, in use") << QStringLiteral("导播间") << 1 << qint64(2500) << 1
+                                    << QStringLiteral("名字：导播间\n序列号：123456789012345678901234\n状态：在线\n"
+                                                      "最后上报：2秒前\n使用状态：正常使用");
+    QTest::newRow("offline, under maintenance") << QStringLiteral("一号") << 0 << qint64(125000) << 2
+                                                << QStringLiteral("名字：一号\n序列号：123456789012345678901234\n"
+                                                                  "状态：离线\n最后上报：2分钟前\n使用状态：维护中");
+    QTest::newRow("unnamed, never registered") << QString() << 0 << qint64(-1) << 1
+                                               << QStringLiteral("名字：（未命名）\n序列号：123456789012345678901234\n"
+                                                                 "状态：离线\n最后上报：未上报\n使用状态：正常使用");
+    // A name holding a placeholder must not take the serial's place.
+    QTest::newRow("name with a placeholder") << QStringLiteral("%2") << 1 << qint64(0) << 1
+                                             << QStringLiteral("名字：%2\n序列号：123456789012345678901234\n状态：在线\n"
+                                                               "最后上报：刚刚\n使用状态：正常使用");
+}
+
+void tst_NetMonitorLogic::stationToolTip()
+{
+    QFETCH(QString, name);
+    QFETCH(int, status);
+    QFETCH(qint64, silentMs);
+    QFETCH(int, useStatus);
+    QFETCH(QString, text);
+    PanoStationFacts facts;
+    facts.name = name;
+    facts.serial = QStringLiteral("123456789012345678901234");
+    facts.status = status;
+    facts.silentMs = silentMs;
+    facts.useStatus = useStatus;
+    QCOMPARE(panoStationToolTip(facts), text);
+}
+
+void tst_NetMonitorLogic::imageNamesListFolderAndSubFolders()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("site/inner")));
+    for (const char *name : { "on.png", "Off.JPG", "notes.txt", "site/b.png", "site/inner/a.bmp" }) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    // Names as the form stores them: sub-folders with "\\", sorted; any case of the extension; other files left
+    // out.
+    QCOMPARE(panoImageNames(dir.path()), QStringList({ "Off.JPG", "on.png", "site\\b.png", "site\\inner\\a.bmp" }));
 }
 
 QTEST_APPLESS_MAIN(tst_NetMonitorLogic)

@@ -1,4 +1,3 @@
-#include "common/HalApiGlobal.h"
 #include "netmonitor/QNetManagerDlg.h"
 #include "netmonitor/QNetMonitorDlg.h"
 #include "support/TestAppDir.h"
@@ -21,9 +20,8 @@ void tst_QNetManagerDlg::pageHoldsTheMonitorAndItsButtonStaysChecked()
     TestAppDir dir;
     QVERIFY(dir.isValid());
     VelHalApi api;
-    g_halApi = &api;
     {
-        QNetManagerDlg page;
+        QNetManagerDlg page(&api);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         auto *tabs = page.findChild<QTabWidget *>("tabWidget");
@@ -42,7 +40,6 @@ void tst_QNetManagerDlg::pageHoldsTheMonitorAndItsButtonStaysChecked()
         QVERIFY(button->isChecked());
         QCOMPARE(tabs->currentIndex(), 0);
     }
-    g_halApi = nullptr;
 }
 
 QTEST_MAIN(tst_QNetManagerDlg)

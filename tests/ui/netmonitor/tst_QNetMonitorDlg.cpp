@@ -1,19 +1,24 @@
-#include "common/HalApiGlobal.h"
 #include "netmonitor/QNetMonitorDlg.h"
 #include "netmonitor/QNetMonitorExtendDlg.h"
 #include "netmonitor/QPanoImageCache.h"
 #include "audio/QPcmPlayer.h"
+#include "netmonitor/PanoLabelItem.h"
 #include "netmonitor/QWGraphicsPixmapItem.h"
 #include "netmonitor/QWGraphicsView.h"
+#include "settings/SettingsStore.h"
 #include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFrame>
 #include <QGraphicsScene>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableWidget>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -37,6 +42,28 @@ QColor colourOf(const QGraphicsPixmapItem *item)
 {
     const QImage image = item->pixmap().toImage();
     return image.isNull() ? QColor() : image.pixelColor(0, 0);
+}
+
+// Which of the test images a station shows, and whether it is faded: "offline", "offline dimmed", ...
+QString lookOf(const QGraphicsPixmapItem *item)
+{
+    const QImage image = item->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull())
+        return QStringLiteral("none");
+    const QColor c = image.pixelColor(0, 0);
+    QString name = QStringLiteral("other");
+    const QList<QPair<QColor, QString>> known { { kOnline, "online" },
+                                                { kOffline, "offline" },
+                                                { kMaintenance, "maintenance" } };
+    for (const auto &k : known) {
+        if (qAbs(c.red() - k.first.red()) <= 2 && qAbs(c.green() - k.first.green()) <= 2
+            && qAbs(c.blue() - k.first.blue()) <= 2)
+            name = k.second;
+    }
+    if (c.alpha() == 255)
+        return name;
+    // Faded, yet still visible on the map.
+    return c.alpha() > 40 && c.alpha() < 200 ? name + QStringLiteral(" dimmed") : name + QStringLiteral(" faded out");
 }
 }
 
@@ -62,6 +89,10 @@ private slots:
     void viewFitsTheScene_data();
     void viewFitsTheScene();
     void extendOpensAnIndependentMonitor();
+    void alarmCountAndListFollowTheStations();
+    void alarmSwitchIsRemembered_data();
+    void alarmSwitchIsRemembered();
+    void stationTooltipOnHover();
 
 private:
     void addStation(const QString &serial, int x, int y, int useStatus, const QString &name = QString());
@@ -70,6 +101,7 @@ private:
 
     TestAppDir *m_dir = nullptr;
     VelHalApi *m_api = nullptr;
+    SettingsStore *m_settings = nullptr;
 };
 
 void tst_QNetMonitorDlg::initTestCase()
@@ -90,12 +122,14 @@ void tst_QNetMonitorDlg::initTestCase()
     QVERIFY(map.save(m_dir->filePath("\\panorama\\Map.png")));
 
     m_api = new VelHalApi();
-    g_halApi = m_api;
+    m_settings = new SettingsStore(m_dir->filePath("\\VelMs.ini"));
+    SettingsStore::setShared(m_settings);
 }
 
 void tst_QNetMonitorDlg::cleanupTestCase()
 {
-    g_halApi = nullptr;
+    SettingsStore::setShared(nullptr);
+    delete m_settings;
     delete m_api;
     delete m_dir;
 }
@@ -105,6 +139,8 @@ void tst_QNetMonitorDlg::init()
     for (const QString &serial : m_api->getPanoAllBsSrial())
         m_api->DeletePanoBs(serial);
     QVERIFY(m_api->getPanoAllBsSrial().isEmpty());
+    // Each test starts with the alarm switched off, whatever an earlier one left stored.
+    m_settings->remove(QNetMonitorDlg::AlarmEnabledKey);
 }
 
 void tst_QNetMonitorDlg::addStation(const QString &serial, int x, int y, int useStatus, const QString &name)
@@ -141,10 +177,14 @@ void tst_QNetMonitorDlg::sceneHoldsMapBeneathStations()
 {
     addStation("S1", 100, 200, 1, QStringLiteral("一号"));
     addStation("S2", 300, 40, 2, "two");
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     QCOMPARE(monitor.scene()->sceneRect(), QRectF(0, 0, 1800, 950));
 
-    const QList<QGraphicsItem *> all = monitor.scene()->items(Qt::AscendingOrder);
+    // Top-level items: the stations' names are children of their stations.
+    QList<QGraphicsItem *> all;
+    for (QGraphicsItem *item : monitor.scene()->items(Qt::AscendingOrder))
+        if (!item->parentItem())
+            all << item;
     QCOMPARE(all.size(), 3);
     QVERIFY(all.first()->data(256).toString().isEmpty());
     QCOMPARE(static_cast<QGraphicsPixmapItem *>(all.first())->pixmap().size(), QSize(1800, 950));
@@ -168,25 +208,26 @@ void tst_QNetMonitorDlg::imageAndAlarmPerTick_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("useStatus");
-    QTest::addColumn<QColor>("firstTick");
-    QTest::addColumn<QColor>("secondTick");
+    QTest::addColumn<QString>("firstTick");
+    QTest::addColumn<QString>("secondTick");
     QTest::addColumn<bool>("alarm");
-    QTest::newRow("online") << 1 << 1 << kOnline << kOnline << false;
-    QTest::newRow("online under maintenance") << 1 << 2 << kOnline << kOnline << false;
-    QTest::newRow("offline in use blinks") << 0 << 1 << kOffline << kOnline << true;
-    QTest::newRow("offline under maintenance") << 0 << 2 << kMaintenance << kMaintenance << false;
+    QTest::newRow("online") << 1 << 1 << "online" << "online" << false;
+    QTest::newRow("online under maintenance") << 1 << 2 << "online" << "online" << false;
+    // Never the online image: the offline one, then a faded copy of it.
+    QTest::newRow("offline in use blinks") << 0 << 1 << "offline" << "offline dimmed" << true;
+    QTest::newRow("offline under maintenance") << 0 << 2 << "maintenance" << "maintenance" << false;
 }
 
 void tst_QNetMonitorDlg::imageAndAlarmPerTick()
 {
     QFETCH(int, status);
     QFETCH(int, useStatus);
-    QFETCH(QColor, firstTick);
-    QFETCH(QColor, secondTick);
+    QFETCH(QString, firstTick);
+    QFETCH(QString, secondTick);
     QFETCH(bool, alarm);
 
     addStation("S1", 10, 10, useStatus);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     QByteArray asked;
     monitor.setStatusQuery([&](char *serial) {
         asked = serial;
@@ -195,26 +236,36 @@ void tst_QNetMonitorDlg::imageAndAlarmPerTick()
     QCOMPARE(monitor.blinkPhase(), false);
     monitor.on_checkStatusTimer();
     QCOMPARE(asked, QByteArray("S1"));
-    QCOMPARE(colourOf(stations(monitor).at(0)), firstTick);
+    QCOMPARE(lookOf(stations(monitor).at(0)), firstTick);
     QCOMPARE(monitor.isAlarmActive(), alarm);
     QCOMPARE(monitor.blinkPhase(), true);
     monitor.on_checkStatusTimer();
-    QCOMPARE(colourOf(stations(monitor).at(0)), secondTick);
+    QCOMPARE(lookOf(stations(monitor).at(0)), secondTick);
+    QCOMPARE(stations(monitor).at(0)->pixmap().size(), QSize(16, 12));
     QCOMPARE(monitor.isAlarmActive(), alarm);
     monitor.on_checkStatusTimer();
-    QCOMPARE(colourOf(stations(monitor).at(0)), firstTick);
+    QCOMPARE(lookOf(stations(monitor).at(0)), firstTick);
+    // The faded copy is made once, not at every blink.
+    const qint64 dimmedKey = [&] {
+        monitor.on_checkStatusTimer();
+        return stations(monitor).at(0)->pixmap().cacheKey();
+    }();
+    monitor.on_checkStatusTimer();
+    monitor.on_checkStatusTimer();
+    QCOMPARE(stations(monitor).at(0)->pixmap().cacheKey(), dimmedKey);
 }
 
 void tst_QNetMonitorDlg::unchangedImagesAreNotDecodedAgain()
 {
     addStation("S1", 10, 10, 1);
     addStation("S2", 50, 10, 2);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     monitor.setStatusQuery([](char *) { return 0; });
     for (int i = 0; i < 20; ++i)
         monitor.on_checkStatusTimer();
-    // The map and three station images, each decoded once.
-    QCOMPARE(monitor.imageCache()->decodeCount(), 4);
+    // The map, the offline and the maintenance image, each decoded once; an offline station never needs its
+    // online image.
+    QCOMPARE(monitor.imageCache()->decodeCount(), 3);
 
     // An image replaced on disk shows at the next tick.
     QImage img(16, 12, QImage::Format_RGB32);
@@ -241,7 +292,7 @@ void tst_QNetMonitorDlg::subPathImageNamesLoadFromTheirFolder()
     QVERIFY(img.save(m_dir->filePath("\\panorama\\images\\site\\on.png")));
     QCOMPARE(m_api->AddPanoBs("S1", 10, 10, 16, 12, "site\\on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, ""),
              0);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     monitor.setStatusQuery([](char *) { return 1; });
     monitor.on_checkStatusTimer();
     QCOMPARE(colourOf(stations(monitor).at(0)), QColor(Qt::cyan));
@@ -275,7 +326,7 @@ void tst_QNetMonitorDlg::bellTicks()
     f.close();
 
     addStation("S1", 10, 10, 1);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     auto *player = new QPcmPlayer(sound, new TestOutput);
     monitor.setBellPlayer(player);
     monitor.setStatusQuery([=](char *) { return stationStatus; });
@@ -295,7 +346,7 @@ void tst_QNetMonitorDlg::bellTicks()
 void tst_QNetMonitorDlg::alarmButtonTogglesAndBellStopsAtNextTick()
 {
     addStation("S1", 10, 10, 1);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     QTemporaryDir dir;
     QFile f(dir.filePath("bell.snd"));
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -333,7 +384,7 @@ void tst_QNetMonitorDlg::sceneRebuiltWhenSerialListChanges()
 {
     addStation("A", 10, 10, 1);
     addStation("B", 20, 10, 1);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     monitor.setStatusQuery([](char *) { return 1; });
     monitor.on_checkStatusTimer();
     const QList<QWGraphicsPixmapItem *> before = stations(monitor);
@@ -366,14 +417,15 @@ void tst_QNetMonitorDlg::sceneRebuiltWhenSerialListChanges()
     m_api->DeletePanoBs("C");
     monitor.on_checkStatusTimer();
     QCOMPARE(stations(monitor).size(), 2);
-    QCOMPARE(monitor.scene()->items().size(), 3);
+    // The map and two stations, each with its name.
+    QCOMPARE(monitor.scene()->items().size(), 5);
 }
 
 void tst_QNetMonitorDlg::statusChangesAreLogged()
 {
     addStation("LOGA", 10, 10, 1);
     addStation("LOGB", 20, 10, 1);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     int statusA = 1;
     monitor.setStatusQuery([&](char *serial) { return QByteArray(serial) == "LOGA" ? statusA : 0; });
     monitor.on_checkStatusTimer();
@@ -401,7 +453,7 @@ void tst_QNetMonitorDlg::logLinesCarryTheItemsOwnSerial()
     // look-ups, yet each station is logged, and remembered, under its own serial.
     addStation(QStringLiteral("甲1"), 10, 10, 1);
     addStation(QStringLiteral("乙1"), 20, 10, 1);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     monitor.setStatusQuery([](char *) { return 0; });
     monitor.on_checkStatusTimer();
     monitor.on_checkStatusTimer();
@@ -423,7 +475,7 @@ void tst_QNetMonitorDlg::viewFitsTheScene()
 {
     QFETCH(QSize, viewSize);
     QFETCH(qreal, scale);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     auto *view = monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
     QVERIFY(view);
     view->setFixedSize(viewSize);
@@ -441,7 +493,7 @@ void tst_QNetMonitorDlg::viewFitsTheScene()
 void tst_QNetMonitorDlg::extendOpensAnIndependentMonitor()
 {
     addStation("S1", 10, 10, 1);
-    QNetMonitorDlg monitor;
+    QNetMonitorDlg monitor(m_api);
     monitor.findChild<QPushButton *>("btnExtend")->click();
     monitor.findChild<QPushButton *>("btnExtend")->click();
     QList<QNetMonitorExtendDlg *> windows = monitor.findChildren<QNetMonitorExtendDlg *>();
@@ -469,6 +521,142 @@ void tst_QNetMonitorDlg::extendOpensAnIndependentMonitor()
     QTRY_VERIFY(closing.isNull());
     QVERIFY(inner.isNull());
     QCOMPARE(monitor.findChildren<QNetMonitorExtendDlg *>().size(), 1);
+}
+
+void tst_QNetMonitorDlg::alarmCountAndListFollowTheStations()
+{
+    addStation("S-ON", 10, 10, 1, QStringLiteral("在线台"));
+    addStation("S-A", 30, 10, 1, QStringLiteral("一号"));
+    addStation("S-B", 50, 10, 1, QStringLiteral("二号"));
+    addStation("S-MAINT", 70, 10, 2, QStringLiteral("维修台"));
+    QNetMonitorDlg monitor(m_api);
+    QHash<QByteArray, int> status { { "S-ON", 1 }, { "S-A", 0 }, { "S-B", 1 }, { "S-MAINT", 0 } };
+    monitor.setStatusQuery([&](char *serial) { return status.value(serial); });
+    QDateTime now(QDate(2026, 3, 4), QTime(10, 0, 0));
+    monitor.setClock([&] { return now; });
+    auto *count = monitor.findChild<QPushButton *>("btnAlarmList");
+    QVERIFY(count);
+    QCOMPARE(count->text(), QString("0"));
+
+    monitor.on_checkStatusTimer();
+    QCOMPARE(count->text(), QString("1"));
+    now = now.addSecs(65);
+    status["S-B"] = 0;
+    monitor.on_checkStatusTimer();
+    monitor.on_checkStatusTimer();
+    QCOMPARE(count->text(), QString("2"));
+    // Oldest first; each keeps the time it started, however many ticks saw it since.
+    QList<QNetMonitorDlg::AlarmingStation> alarming = monitor.alarmingStations();
+    QCOMPARE(alarming.size(), 2);
+    QCOMPARE(alarming.at(0).serial, QString("S-A"));
+    QCOMPARE(alarming.at(0).since, QDateTime(QDate(2026, 3, 4), QTime(10, 0, 0)));
+    QCOMPARE(alarming.at(1).serial, QString("S-B"));
+    QCOMPARE(alarming.at(1).since, QDateTime(QDate(2026, 3, 4), QTime(10, 1, 5)));
+
+    monitor.show();
+    count->click();
+    auto *popup = monitor.findChild<QFrame *>("alarmListPopup");
+    QVERIFY(popup);
+    QVERIFY(popup->isVisible());
+    auto *table = popup->findChild<QTableWidget *>("alarmListTable");
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("一号"));
+    QCOMPARE(table->item(0, 1)->text(), QString("S-A"));
+    QCOMPARE(table->item(0, 2)->text(), QString("2026-03-04 10:00:00"));
+    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("二号"));
+
+    // Back online: off the count and off the open list at the next tick; offline again: a new start.
+    status["S-A"] = 1;
+    monitor.on_checkStatusTimer();
+    QCOMPARE(count->text(), QString("1"));
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 1)->text(), QString("S-B"));
+    now = now.addSecs(60);
+    status["S-A"] = 0;
+    monitor.on_checkStatusTimer();
+    alarming = monitor.alarmingStations();
+    QCOMPARE(alarming.size(), 2);
+    QCOMPARE(alarming.at(1).serial, QString("S-A"));
+    QCOMPARE(alarming.at(1).since, QDateTime(QDate(2026, 3, 4), QTime(10, 2, 5)));
+
+    // Taken off the map: no longer counted.
+    m_api->DeletePanoBs("S-B");
+    monitor.on_checkStatusTimer();
+    QCOMPARE(count->text(), QString("1"));
+    QCOMPARE(monitor.alarmingStations().size(), 1);
+
+    status["S-A"] = 1;
+    monitor.on_checkStatusTimer();
+    QCOMPARE(count->text(), QString("0"));
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("没有告警中的基站"));
+}
+
+void tst_QNetMonitorDlg::alarmSwitchIsRemembered_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("nothing stored: off") << QVariant() << false;
+    QTest::newRow("stored on") << QVariant(true) << true;
+    QTest::newRow("stored off") << QVariant(false) << false;
+    QTest::newRow("hand-edited nonsense: off") << QVariant("maybe") << false;
+}
+
+void tst_QNetMonitorDlg::alarmSwitchIsRemembered()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, enabled);
+    if (stored.isValid())
+        QVERIFY(m_settings->setValue(QNetMonitorDlg::AlarmEnabledKey, stored));
+    {
+        QNetMonitorDlg monitor(m_api);
+        QCOMPARE(monitor.isAlarmEnabled(), enabled);
+        auto *btnAlarm = monitor.findChild<QPushButton *>("btnAlarm");
+        QCOMPARE(btnAlarm->styleSheet().startsWith(
+                     "QPushButton#btnAlarm {background-image: url(:/images/images/btnAlarmEn.png)"),
+                 enabled);
+        btnAlarm->click();
+    }
+    // What the switch was turned to is what the next start shows.
+    SettingsStore reread(m_settings->fileName());
+    QCOMPARE(reread.boolValue(QNetMonitorDlg::AlarmEnabledKey, enabled), !enabled);
+    QNetMonitorDlg next(m_api);
+    QCOMPARE(next.isAlarmEnabled(), !enabled);
+}
+
+void tst_QNetMonitorDlg::stationTooltipOnHover()
+{
+    addStation("SER-1", 200, 300, 1, QStringLiteral("导播间"));
+    QNetMonitorDlg monitor(m_api);
+    monitor.setStatusQuery([](char *) { return 1; });
+    QByteArray askedSilent;
+    monitor.setSilentQuery([&](const QByteArray &serial) {
+        askedSilent = serial;
+        return qint64(7000);
+    });
+    monitor.resize(1026, 654);
+    monitor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&monitor));
+    monitor.on_checkStatusTimer();
+    auto *view = monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
+    QWGraphicsPixmapItem *station = stations(monitor).at(0);
+
+    const QString expected = QStringLiteral("名字：导播间\n序列号：SER-1\n状态：在线\n最后上报：7秒前\n使用状态：正常使用");
+    QCOMPARE(monitor.stationToolTip("SER-1"), expected);
+    QCOMPARE(askedSilent, QByteArray("SER-1"));
+
+    auto hover = [&](const QPoint &at) {
+        QHelpEvent event(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    // On the image, on its name above it, and on the bare map.
+    QCOMPARE(hover(view->mapFromScene(station->sceneBoundingRect().center())), expected);
+    const QRectF labelArea = station->labelItem()->deviceTransform(view->viewportTransform()).mapRect(
+        station->labelItem()->boundingRect());
+    QCOMPARE(hover(labelArea.center().toPoint()), expected);
+    hover(view->mapFromScene(QPointF(1500, 800)));
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 QTEST_MAIN(tst_QNetMonitorDlg)

@@ -1,4 +1,3 @@
-#include "common/HalApiGlobal.h"
 #include "netmonitor/QPanoBsEditDbDlg.h"
 #include "netmonitor/QPanoDeviceCfgDlg.h"
 #include "support/TestAppDir.h"
@@ -7,13 +6,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+
+Q_DECLARE_METATYPE(QMessageBox::StandardButton)
 
 namespace {
 // Runs `act` on the next modal window that is not `outer`, once it is up.
@@ -56,8 +59,14 @@ private slots:
     void editOfSubPathImageShowsAndStoresTheFileName();
     void unknownUseStatusShowsRepairAndNoSelection();
     void listIsSortedBySerialText();
-    void contextMenuDelete();
+    void deleteAsksNamingTheStation_data();
+    void deleteAsksNamingTheStation();
+    void addButtonOpensAnEmptyForm();
     void doubleClickOpensTheFormForTheRow();
+    void imageFieldsOfferTheFolderWithPreview();
+    void missingImageIsFlaggedBeforeSaving_data();
+    void missingImageIsFlaggedBeforeSaving();
+    void serialFieldShowsTheWholeSerial();
 
 private:
     void fillForm(QPanoDeviceCfgDlg &form, const QMap<QString, QString> &values);
@@ -71,13 +80,22 @@ void tst_QPanoBsEditDbDlg::initTestCase()
 {
     m_dir = new TestAppDir();
     QVERIFY(m_dir->isValid());
+    // The images the forms name, so that saving them asks nothing.
+    QVERIFY(QDir().mkpath(m_dir->filePath("\\panorama\\images\\site")));
+    const QList<QPair<QString, QColor>> images { { "on.png", Qt::green },
+                                                 { "off.png", Qt::red },
+                                                 { "maint.png", Qt::blue },
+                                                 { "site\\on.png", Qt::cyan } };
+    for (const auto &image : images) {
+        QImage img(16, 12, QImage::Format_RGB32);
+        img.fill(image.second);
+        QVERIFY(img.save(m_dir->filePath("\\panorama\\images\\" + image.first)));
+    }
     m_api = new VelHalApi();
-    g_halApi = m_api;
 }
 
 void tst_QPanoBsEditDbDlg::cleanupTestCase()
 {
-    g_halApi = nullptr;
     delete m_api;
     delete m_dir;
 }
@@ -124,19 +142,22 @@ void tst_QPanoBsEditDbDlg::blankFieldWarns()
 {
     QFETCH(QString, field);
     QFETCH(bool, warns);
-    QPanoDeviceCfgDlg form(QString(), nullptr);
+    QPanoDeviceCfgDlg form(m_api, QString(), nullptr);
     QMap<QString, QString> values = completeForm();
     values[field] = QString();
     fillForm(form, values);
 
     QString title, text;
-    whenModal([&](QWidget *modal) {
-        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            title = box->windowTitle();
-            text = box->text();
-            box->accept();
-        }
-    });
+    // Only where a box comes: a watcher left waiting would take the next test's box.
+    if (warns) {
+        whenModal([&](QWidget *modal) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                title = box->windowTitle();
+                text = box->text();
+                box->accept();
+            }
+        });
+    }
     form.show();
     form.findChild<QPushButton *>("m_btnSet")->click();
     if (warns) {
@@ -153,7 +174,7 @@ void tst_QPanoBsEditDbDlg::blankFieldWarns()
 
 void tst_QPanoBsEditDbDlg::addWritesTheStation()
 {
-    QPanoDeviceCfgDlg form(QString(), nullptr);
+    QPanoDeviceCfgDlg form(m_api, QString(), nullptr);
     QVERIFY(form.findChild<QLineEdit *>("m_editSerial")->isEnabled());
     auto *combo = form.findChild<QComboBox *>("m_comMaintenanceStatus");
     QCOMPARE(combo->count(), 2);
@@ -180,7 +201,7 @@ void tst_QPanoBsEditDbDlg::editReplacesTheRowKeepingOneRowPerSerial()
     QCOMPARE(m_api->AddPanoBs("S1", 1, 2, 3, 4, "on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, "one"), 0);
     QCOMPARE(m_api->AddPanoBs("S2", 5, 6, 7, 8, "on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, "two"), 0);
 
-    QPanoDeviceCfgDlg form("S1", nullptr);
+    QPanoDeviceCfgDlg form(m_api, "S1", nullptr);
     auto *serial = form.findChild<QLineEdit *>("m_editSerial");
     QCOMPARE(serial->text(), QString("S1"));
     QVERIFY(!serial->isEnabled());
@@ -198,7 +219,7 @@ void tst_QPanoBsEditDbDlg::editReplacesTheRowKeepingOneRowPerSerial()
     QCOMPARE(m_api->getPanoBsRy("S1"), 2);
 
     // Unchanged values are written again the same way.
-    QPanoDeviceCfgDlg again("S2", nullptr);
+    QPanoDeviceCfgDlg again(m_api, "S2", nullptr);
     again.findChild<QPushButton *>("m_btnSet")->click();
     QCOMPARE(m_api->getPanoAllBsSrial(), QStringList({ "S1", "S2" }));
     QCOMPARE(m_api->getPanoBsRx("S2"), 5);
@@ -208,7 +229,7 @@ void tst_QPanoBsEditDbDlg::editReplacesTheRowKeepingOneRowPerSerial()
 void tst_QPanoBsEditDbDlg::editOfSubPathImageShowsAndStoresTheFileName()
 {
     QCOMPARE(m_api->AddPanoBs("S1", 1, 2, 3, 4, "site\\on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, ""), 0);
-    QPanoDeviceCfgDlg form("S1", nullptr);
+    QPanoDeviceCfgDlg form(m_api, "S1", nullptr);
     QCOMPARE(form.findChild<QLineEdit *>("m_editOnlineImg")->text(), QString("on.png"));
     QCOMPARE(form.findChild<QLineEdit *>("m_editOfflineImg")->text(), QString("off.png"));
     form.findChild<QPushButton *>("m_btnSet")->click();
@@ -221,10 +242,10 @@ void tst_QPanoBsEditDbDlg::unknownUseStatusShowsRepairAndNoSelection()
     QCOMPARE(m_api->AddPanoBs("S1", 1, 2, 3, 4, "a", "b", "c", PANO_DEV_DB_USE_STATUS_TYPE(5), ""), 0);
     QCOMPARE(m_api->AddPanoBs("S2", 1, 2, 3, 4, "a", "b", "c", PANO_DEV_USE_NORMAL, ""), 0);
     QCOMPARE(m_api->AddPanoBs("S3", 1, 2, 3, 4, "a", "b", "c", PANO_DEV_USE_MAINTENANCE, ""), 0);
-    QPanoBsEditDbDlg list;
+    QPanoBsEditDbDlg list(m_api);
     QCOMPARE(columnTexts(table(list), 1),
              QStringList({ QStringLiteral("维修"), QStringLiteral("正常"), QStringLiteral("维修") }));
-    QPanoDeviceCfgDlg form("S1", nullptr);
+    QPanoDeviceCfgDlg form(m_api, "S1", nullptr);
     QCOMPARE(form.findChild<QComboBox *>("m_comMaintenanceStatus")->currentIndex(), -1);
 }
 
@@ -232,7 +253,7 @@ void tst_QPanoBsEditDbDlg::listIsSortedBySerialText()
 {
     for (const char *serial : { "9", "B", "10", "A" })
         QCOMPARE(m_api->AddPanoBs(serial, 0, 0, 0, 0, "a", "b", "c", PANO_DEV_USE_NORMAL, QString("n") + serial), 0);
-    QPanoBsEditDbDlg list;
+    QPanoBsEditDbDlg list(m_api);
     QTableWidget *t = table(list);
     QCOMPARE(t->columnCount(), 3);
     QCOMPARE(t->horizontalHeaderItem(0)->text(), QStringLiteral("序列号"));
@@ -247,31 +268,95 @@ void tst_QPanoBsEditDbDlg::listIsSortedBySerialText()
     QVERIFY(t->editTriggers() == QAbstractItemView::NoEditTriggers);
 }
 
-void tst_QPanoBsEditDbDlg::contextMenuDelete()
+void tst_QPanoBsEditDbDlg::deleteAsksNamingTheStation_data()
 {
-    for (const char *serial : { "S1", "S2" })
-        QCOMPARE(m_api->AddPanoBs(serial, 0, 0, 0, 0, "a", "b", "c", PANO_DEV_USE_NORMAL, ""), 0);
-    QPanoBsEditDbDlg list;
+    QTest::addColumn<QString>("trigger"); // the visible button or the context menu's action
+    QTest::addColumn<int>("row"); // -1: nothing selected
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("button, confirmed") << "m_btnDelete" << 0 << QMessageBox::Yes
+                                       << QStringLiteral("确定要从全景图中删除基站“一号”（序列号 S1）吗？")
+                                       << QStringList({ "S2" });
+    QTest::newRow("button, declined") << "m_btnDelete" << 0 << QMessageBox::No
+                                      << QStringLiteral("确定要从全景图中删除基站“一号”（序列号 S1）吗？")
+                                      << QStringList({ "S1", "S2" });
+    QTest::newRow("menu, unnamed station") << "actDelete" << 1 << QMessageBox::Yes
+                                           << QStringLiteral("确定要从全景图中删除序列号为 S2 的基站吗？")
+                                           << QStringList({ "S1" });
+    QTest::newRow("button, nothing selected") << "m_btnDelete" << -1 << QMessageBox::Ok
+                                              << QStringLiteral("请先在列表中选择要删除的基站。")
+                                              << QStringList({ "S1", "S2" });
+}
+
+void tst_QPanoBsEditDbDlg::deleteAsksNamingTheStation()
+{
+    QFETCH(QString, trigger);
+    QFETCH(int, row);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(QString, message);
+    QFETCH(QStringList, left);
+    QCOMPARE(m_api->AddPanoBs("S1", 0, 0, 0, 0, "on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL,
+                              QStringLiteral("一号")),
+             0);
+    QCOMPARE(m_api->AddPanoBs("S2", 0, 0, 0, 0, "on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, ""), 0);
+    QPanoBsEditDbDlg list(m_api);
+    list.show();
     QTableWidget *t = table(list);
-    auto *actDelete = list.findChild<QAction *>("actDelete");
-    QVERIFY(actDelete);
-    QCOMPARE(actDelete->text(), QStringLiteral("删除"));
+    if (row < 0)
+        t->setCurrentItem(nullptr);
+    else
+        t->setCurrentCell(row, 2);
 
-    t->setCurrentItem(nullptr);
-    actDelete->trigger();
-    QCOMPARE(m_api->getPanoAllBsSrial().size(), 2);
-    QCOMPARE(t->rowCount(), 2);
+    QString asked;
+    whenModal(
+        [&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box)
+                return;
+            asked = box->text();
+            box->button(answer)->click();
+        },
+        &list);
+    if (auto *button = list.findChild<QPushButton *>(trigger)) {
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->text(), QStringLiteral("删除"));
+        button->click();
+    } else {
+        list.findChild<QAction *>(trigger)->trigger();
+    }
+    QCOMPARE(asked, message);
+    QCOMPARE(m_api->getPanoAllBsSrial(), left);
+    QCOMPARE(columnTexts(t, 0), left);
+}
 
-    t->setCurrentCell(1, 2);
-    actDelete->trigger();
-    QCOMPARE(m_api->getPanoAllBsSrial(), QStringList({ "S1" }));
-    QCOMPARE(columnTexts(t, 0), QStringList({ "S1" }));
+void tst_QPanoBsEditDbDlg::addButtonOpensAnEmptyForm()
+{
+    QPanoBsEditDbDlg list(m_api);
+    list.show();
+    auto *add = list.findChild<QPushButton *>("m_btnAdd");
+    QVERIFY(add && add->isVisible());
+    QCOMPARE(add->text(), QStringLiteral("增加"));
+    QString shownSerial = "unset";
+    whenModal(
+        [&](QWidget *modal) {
+            auto *form = qobject_cast<QPanoDeviceCfgDlg *>(modal);
+            if (!form)
+                return;
+            shownSerial = form->findChild<QLineEdit *>("m_editSerial")->text();
+            fillForm(*form, completeForm());
+            form->findChild<QPushButton *>("m_btnSet")->click();
+        },
+        &list);
+    add->click();
+    QCOMPARE(shownSerial, QString());
+    QCOMPARE(columnTexts(table(list), 0), QStringList({ "S1" }));
 }
 
 void tst_QPanoBsEditDbDlg::doubleClickOpensTheFormForTheRow()
 {
-    QCOMPARE(m_api->AddPanoBs("S1", 0, 0, 0, 0, "a", "b", "c", PANO_DEV_USE_NORMAL, "old"), 0);
-    QPanoBsEditDbDlg list;
+    QCOMPARE(m_api->AddPanoBs("S1", 0, 0, 0, 0, "on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, "old"), 0);
+    QPanoBsEditDbDlg list(m_api);
     list.show();
     QTableWidget *t = table(list);
     t->setCurrentCell(0, 1);
@@ -291,6 +376,103 @@ void tst_QPanoBsEditDbDlg::doubleClickOpensTheFormForTheRow()
     QCOMPARE(shownSerial, QString("S1"));
     // The list is read again after the form closed.
     QCOMPARE(columnTexts(t, 2), QStringList({ "new" }));
+}
+
+void tst_QPanoBsEditDbDlg::imageFieldsOfferTheFolderWithPreview()
+{
+    QPanoDeviceCfgDlg form(m_api, QString(), nullptr);
+    form.show();
+    auto *edit = form.findChild<QLineEdit *>("m_editOfflineImg");
+    auto *list = form.findChild<QComboBox *>("m_editOfflineImgList");
+    auto *preview = form.findChild<QLabel *>("m_editOfflineImgPreview");
+    QVERIFY(edit && list && preview);
+    QCOMPARE(list->lineEdit(), edit);
+    QStringList offered;
+    for (int i = 0; i < list->count(); ++i)
+        offered << list->itemText(i);
+    QCOMPARE(offered, QStringList({ "maint.png", "off.png", "on.png", "site\\on.png" }));
+    QVERIFY(!list->itemIcon(1).isNull());
+    // A new station starts with empty fields, not with the list's first image.
+    QCOMPARE(edit->text(), QString());
+
+    list->setCurrentIndex(3);
+    QCOMPARE(edit->text(), QString("site\\on.png"));
+    const QImage shown = preview->pixmap(Qt::ReturnByValue).toImage();
+    QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::cyan));
+    // Typing stays possible; a name without a file is flagged at once.
+    edit->setText("gone.png");
+    QCOMPARE(preview->toolTip(), QStringLiteral("全景图片目录中没有图片“gone.png”"));
+    QVERIFY(edit->styleSheet().contains("color"));
+    edit->setText("off.png");
+    QCOMPARE(preview->toolTip(), QString("off.png"));
+    QCOMPARE(edit->styleSheet(), QString());
+    QCOMPARE(list->count(), 4);
+
+    // An edited station shows its stored names.
+    QCOMPARE(m_api->AddPanoBs("S9", 1, 2, 3, 4, "on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, ""), 0);
+    QPanoDeviceCfgDlg edited(m_api, "S9", nullptr);
+    QCOMPARE(edited.findChild<QLineEdit *>("m_editMaintenanceImg")->text(), QString("maint.png"));
+    QCOMPARE(edited.findChild<QLabel *>("m_editMaintenanceImgPreview")->toolTip(), QString("maint.png"));
+}
+
+void tst_QPanoBsEditDbDlg::missingImageIsFlaggedBeforeSaving_data()
+{
+    QTest::addColumn<QString>("offlineImage");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("present: no question") << "off.png" << QMessageBox::NoButton << false << true;
+    QTest::newRow("missing, kept anyway") << "later.png" << QMessageBox::Yes << true << true;
+    QTest::newRow("missing, declined") << "later.png" << QMessageBox::No << true << false;
+}
+
+void tst_QPanoBsEditDbDlg::missingImageIsFlaggedBeforeSaving()
+{
+    QFETCH(QString, offlineImage);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, asks);
+    QFETCH(bool, saved);
+    QPanoDeviceCfgDlg form(m_api, QString(), nullptr);
+    QMap<QString, QString> values = completeForm();
+    values["m_editOfflineImg"] = offlineImage;
+    fillForm(form, values);
+    form.show();
+    QString asked;
+    if (asks) {
+        whenModal(
+            [&](QWidget *modal) {
+                auto *box = qobject_cast<QMessageBox *>(modal);
+                if (!box)
+                    return;
+                asked = box->text();
+                box->button(answer)->click();
+            },
+            &form);
+    }
+    form.findChild<QPushButton *>("m_btnSet")->click();
+    if (asks)
+        QVERIFY2(asked.contains("later.png") && !asked.contains("on.png"), qPrintable(asked));
+    QCOMPARE(m_api->getPanoAllBsSrial(), saved ? QStringList({ "S1" }) : QStringList());
+    QCOMPARE(form.isVisible(), !saved);
+    if (saved)
+        QVERIFY(m_api->getPanoBsOfflineImagePath("S1").endsWith(offlineImage));
+}
+
+void tst_QPanoBsEditDbDlg::serialFieldShowsTheWholeSerial()
+{
+    const QString serial = QStringLiteral("880012345678901234567890");
+    QCOMPARE(m_api->AddPanoBs(serial, 1, 2, 3, 4, "on.png", "off.png", "maint.png", PANO_DEV_USE_NORMAL, ""), 0);
+    QPanoDeviceCfgDlg form(m_api, serial, nullptr);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *edit = form.findChild<QLineEdit *>("m_editSerial");
+    QCOMPARE(edit->text(), serial);
+    // The room for text inside the frame and its margins holds all 24 digits.
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    const QRect inner = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    QVERIFY2(inner.width() - 4 >= edit->fontMetrics().horizontalAdvance(serial),
+             qPrintable(QString("%1 px for %2 px").arg(inner.width()).arg(edit->fontMetrics().horizontalAdvance(serial))));
 }
 
 QTEST_MAIN(tst_QPanoBsEditDbDlg)

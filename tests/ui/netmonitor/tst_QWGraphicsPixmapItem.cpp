@@ -1,3 +1,4 @@
+#include "netmonitor/PanoLabelItem.h"
 #include "netmonitor/QWGraphicsPixmapItem.h"
 
 #include <QGraphicsScene>
@@ -5,140 +6,134 @@
 #include <QPainter>
 #include <QtTest>
 
-// The label is kept drawn between repaints; what reaches the screen must be what drawing it afresh gives,
-// also after the scale, the font, the pen or the text changed since the last repaint.
+// A station's name must stay readable however far the map is scaled down to fit the view: drawn at screen
+// size on a light backing, it keeps its pixel size at every zoom and stands out even over a dark map.
 class tst_QWGraphicsPixmapItem : public QObject
 {
     Q_OBJECT
 private slots:
-    void labelLooksAsDrawnAfresh_data();
-    void labelLooksAsDrawnAfresh();
+    void labelKeepsItsScreenSize_data();
+    void labelKeepsItsScreenSize();
+    void changedLabelLooksAsDrawnAfresh_data();
+    void changedLabelLooksAsDrawnAfresh();
 };
 
 namespace {
-struct Look
-{
-    qreal scale = 1;
-    int pointSize = 10;
-    QColor pen = Qt::black;
-    QString text = QStringLiteral("基站12");
-    QPointF offset = QPointF(0, 0); // a fractional position shifts the glyphs by less than a pixel
-};
+const QSize Canvas(400, 240);
 
-// The scene as a view would paint it: background, then the items with the painter's font and pen.
-QImage render(QGraphicsScene &scene, const Look &look)
+// The scene as a view would paint it at the given scale, over a black map.
+QImage render(QGraphicsScene &scene, qreal scale, const QPointF &offset = QPointF())
 {
-    QImage image(240, 160, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
+    QImage image(Canvas, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
     QPainter p(&image);
-    QFont font = p.font();
-    font.setPointSize(look.pointSize);
-    p.setFont(font);
-    p.setPen(look.pen);
-    p.translate(look.offset);
-    p.scale(look.scale, look.scale);
-    scene.render(&p, QRectF(0, 0, 240 / look.scale, 160 / look.scale),
-                 QRectF(0, 0, 240 / look.scale, 160 / look.scale));
+    p.translate(offset);
+    p.scale(scale, scale);
+    const QRectF area(0, 0, Canvas.width() / scale, Canvas.height() / scale);
+    scene.render(&p, area, area);
     return image;
 }
 
-// The item's picture drawn by hand, the text straight from its glyphs.
-QImage directRender(const Look &look)
+// The smallest rectangle holding the light pixels: the label's backing (the station image is green).
+QRect lightArea(const QImage &image)
 {
-    QImage image(240, 160, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    QFont font = p.font();
-    font.setPointSize(look.pointSize);
-    p.setFont(font);
-    p.setPen(look.pen);
-    p.translate(look.offset);
-    p.scale(look.scale, look.scale);
-    p.translate(20, 40);
-    QPixmap picture(16, 12);
-    picture.fill(Qt::green);
-    p.drawPixmap(0, 0, picture);
-    p.drawText(QPointF(0, 0), look.text);
-    return image;
-}
-
-// Pixels whose colour differs by more than `tolerance` in some channel.
-int differing(const QImage &a, const QImage &b, int tolerance = 0)
-{
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            n += qAbs(qRed(p) - qRed(q)) > tolerance || qAbs(qGreen(p) - qGreen(q)) > tolerance
-                || qAbs(qBlue(p) - qBlue(q)) > tolerance;
+    QRect area;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.blue() > 200)
+                area |= QRect(x, y, 1, 1);
         }
-    return n;
+    return area;
 }
 
-QImage freshRender(const Look &look)
+QWGraphicsPixmapItem *addStation(QGraphicsScene &scene, const QString &label)
 {
-    QGraphicsScene scene(0, 0, 400, 300);
     QPixmap image(16, 12);
     image.fill(Qt::green);
     auto *item = new QWGraphicsPixmapItem(image);
-    item->setPos(20, 40);
-    item->setLabel(look.text, 0, 0);
+    item->setPos(40, 80);
+    item->setLabel(label, 0, 0);
     scene.addItem(item);
-    return render(scene, look);
+    return item;
 }
 }
 
-void tst_QWGraphicsPixmapItem::labelLooksAsDrawnAfresh_data()
+void tst_QWGraphicsPixmapItem::labelKeepsItsScreenSize_data()
 {
     QTest::addColumn<qreal>("scale");
-    QTest::addColumn<int>("pointSize");
-    QTest::addColumn<QColor>("pen");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QPointF>("offset");
-    const Look first;
-    QTest::newRow("unchanged") << first.scale << first.pointSize << first.pen << first.text << first.offset;
-    QTest::newRow("view scaled down") << 0.66 << first.pointSize << first.pen << first.text << first.offset;
-    QTest::newRow("view scaled up") << 1.5 << first.pointSize << first.pen << first.text << first.offset;
-    QTest::newRow("view moved by a fraction")
-        << first.scale << first.pointSize << first.pen << first.text << QPointF(0.4, 0.7);
-    QTest::newRow("font changed") << first.scale << 14 << first.pen << first.text << first.offset;
-    QTest::newRow("pen changed") << first.scale << first.pointSize << QColor(Qt::red) << first.text << first.offset;
-    QTest::newRow("label changed") << first.scale << first.pointSize << first.pen << QStringLiteral("导播台")
-                                   << first.offset;
+    // The map fitted into a small window, the page's usual size, an enlarged monitor.
+    QTest::newRow("a quarter") << 0.25;
+    QTest::newRow("half") << 0.5;
+    QTest::newRow("own size") << 1.0;
+    QTest::newRow("double") << 2.0;
 }
 
-void tst_QWGraphicsPixmapItem::labelLooksAsDrawnAfresh()
+void tst_QWGraphicsPixmapItem::labelKeepsItsScreenSize()
 {
     QFETCH(qreal, scale);
-    QFETCH(int, pointSize);
-    QFETCH(QColor, pen);
+    QGraphicsScene scene(0, 0, 1800, 950);
+    QWGraphicsPixmapItem *item = addStation(scene, QStringLiteral("基站12"));
+    QVERIFY(item->labelItem());
+
+    const QRect atOwnSize = lightArea(render(scene, 1.0));
+    const QFontMetrics metrics(item->labelItem()->font());
+    // The whole line fits on the backing.
+    QVERIFY2(atOwnSize.height() >= metrics.height() && atOwnSize.width() > metrics.horizontalAdvance("基站12"),
+             qPrintable(QString("%1x%2").arg(atOwnSize.width()).arg(atOwnSize.height())));
+
+    const QImage image = render(scene, scale);
+    const QRect area = lightArea(image);
+    QCOMPARE(area.size(), atOwnSize.size());
+    // Its baseline start stays on the station's top-left corner, where the map puts the station.
+    const QPoint corner = (QPointF(40, 80) * scale).toPoint();
+    QVERIFY2(qAbs(area.left() - corner.x()) <= 4 && area.bottom() >= corner.y() - 1
+                 && area.bottom() <= corner.y() + metrics.descent() + 3,
+             qPrintable(QString("label at %1,%2..%3 for corner %4,%5")
+                            .arg(area.left())
+                            .arg(area.top())
+                            .arg(area.bottom())
+                            .arg(corner.x())
+                            .arg(corner.y())));
+    // Dark text on the backing.
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 100;
+    QVERIFY(dark > 10);
+}
+
+void tst_QWGraphicsPixmapItem::changedLabelLooksAsDrawnAfresh_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPointF>("offset");
+    QTest::newRow("unchanged") << 1.0 << QStringLiteral("基站12") << QPointF();
+    QTest::newRow("view scaled") << 0.66 << QStringLiteral("基站12") << QPointF();
+    QTest::newRow("view moved by a fraction") << 1.0 << QStringLiteral("基站12") << QPointF(0.4, 0.7);
+    QTest::newRow("label changed, longer") << 1.0 << QStringLiteral("导播台二号机") << QPointF();
+    QTest::newRow("label changed, shorter") << 1.0 << QStringLiteral("台") << QPointF();
+    QTest::newRow("label removed") << 1.0 << QString() << QPointF();
+}
+
+void tst_QWGraphicsPixmapItem::changedLabelLooksAsDrawnAfresh()
+{
+    QFETCH(qreal, scale);
     QFETCH(QString, text);
     QFETCH(QPointF, offset);
 
-    QGraphicsScene scene(0, 0, 400, 300);
-    QPixmap image(16, 12);
-    image.fill(Qt::green);
-    auto *item = new QWGraphicsPixmapItem(image);
-    item->setPos(20, 40);
-    item->setLabel(QStringLiteral("基站12"), 0, 0);
-    scene.addItem(item);
-    // Painted once with the first look, so whatever is kept from that paint is there.
-    const QImage firstPaint = render(scene, Look());
-    QCOMPARE(firstPaint, freshRender(Look()));
-
-    Look second;
-    second.scale = scale;
-    second.pointSize = pointSize;
-    second.pen = pen;
-    second.text = text;
-    second.offset = offset;
+    QGraphicsScene scene(0, 0, 1800, 950);
+    QWGraphicsPixmapItem *item = addStation(scene, QStringLiteral("基站12"));
+    // Painted once first, so whatever is kept from that paint is there.
+    render(scene, 1.0);
     if (text != item->label())
         item->setLabel(text, 0, 0);
-    const QImage secondPaint = render(scene, second);
-    QCOMPARE(differing(secondPaint, freshRender(second)), 0);
-    // And it is the text itself: compositing the kept drawing may round a channel by one.
-    QCOMPARE(differing(secondPaint, directRender(second), 1), 0);
+    const QImage kept = render(scene, scale, offset);
+
+    QGraphicsScene fresh(0, 0, 1800, 950);
+    addStation(fresh, text);
+    QCOMPARE(kept, render(fresh, scale, offset));
+    QCOMPARE(lightArea(kept).isEmpty(), text.isEmpty());
 }
 
 QTEST_MAIN(tst_QWGraphicsPixmapItem)

@@ -1,3 +1,4 @@
+#include "netmonitor/PanoLabelItem.h"
 #include "netmonitor/QWGraphicsPixmapItem.h"
 #include "netmonitor/QWGraphicsView.h"
 
@@ -157,7 +158,7 @@ void tst_QWGraphicsView::labelAtOriginStandsAboveTheImage()
     item->setLabel("HHHH", 0, 0);
     item->setPos(20, 50);
     scene.addItem(item);
-    QVERIFY(item->boundingRect().top() < 0);
+    QVERIFY(item->labelItem()->mapRectToParent(item->labelItem()->boundingRect()).top() < 0);
 
     QImage image(200, 100, QImage::Format_RGB32);
     image.fill(Qt::white);

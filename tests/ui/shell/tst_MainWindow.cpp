@@ -1,4 +1,3 @@
-#include "common/HalApiGlobal.h"
 #include "shell/MainWindow.h"
 #include "support/NetNsTestMain.h"
 #include "shell/QWTitle.h"
@@ -48,6 +47,7 @@ private:
     bool maximised() const;
 
     std::unique_ptr<TestAppDir> m_appDir;
+    std::unique_ptr<VelHalApi> m_api;
     std::unique_ptr<MainWindow> m_window;
 };
 
@@ -55,13 +55,13 @@ void tst_MainWindow::initTestCase()
 {
     m_appDir.reset(new TestAppDir);
     QVERIFY(m_appDir->isValid());
-    g_halApi = new VelHalApi;
-    g_halApi->VelHalInitial();
+    m_api = std::make_unique<VelHalApi>();
+    m_api->VelHalInitial();
 }
 
 void tst_MainWindow::init()
 {
-    m_window.reset(new MainWindow);
+    m_window.reset(new MainWindow(m_api.get()));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
@@ -158,8 +158,8 @@ void tst_MainWindow::settingsButtonOpensTheSystemSettings()
         titles << section->title();
     QVERIFY2(titles.contains(QStringLiteral("录音保留")), qPrintable(titles.join(',')));
     // The figure the link obtained is shown; the library's own link is up in this test.
-    QVERIFY(g_halApi->receiveBufferGranted() > 0);
-    QVERIFY(g_halApi->receiveBufferGranted() <= g_halApi->receiveBufferWanted());
+    QVERIFY(m_api->receiveBufferGranted() > 0);
+    QVERIFY(m_api->receiveBufferGranted() <= m_api->receiveBufferWanted());
     QPointer<QSystemSettingsDlg> alive(dlg);
     dlg->reject();
     QTRY_VERIFY(alive.isNull());

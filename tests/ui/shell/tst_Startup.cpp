@@ -1,5 +1,4 @@
 #include "VelHalApi.h"
-#include "common/HalApiGlobal.h"
 #include "common/QCodeConvert.h"
 #include "shell/MainWindow.h"
 #include "shell/PlatformRights.h"
@@ -102,7 +101,8 @@ void tst_Startup::withoutRightsAsksAndEnds()
                                 },
                                  [&] { ++restarted; } };
     QuestionAnswerer answerer { QMessageBox::StandardButton(answer) };
-    QCOMPARE(Startup::startUp(*qApp, platform.isElevated(), platform), -1);
+    int facades = 0;
+    QCOMPARE(Startup::startUp(*qApp, platform.isElevated(), platform, [&](VelHalApi *) { ++facades; }), -1);
 
     QCOMPARE(checked, 1);
     QCOMPARE(answerer.shown, 1);
@@ -111,7 +111,7 @@ void tst_Startup::withoutRightsAsksAndEnds()
     QCOMPARE(answerer.buttons, QMessageBox::Yes | QMessageBox::No);
     QVERIFY(!answerer.hasParent);
     QCOMPARE(restarted, restarts);
-    QVERIFY(!g_halApi);
+    QCOMPARE(facades, 0);
     QVERIFY(!anyMainWindow());
 }
 
@@ -127,6 +127,7 @@ void tst_Startup::elevatedBuildsTheFacadeBeforeTheWindow()
     QuestionAnswerer answerer(QMessageBox::No);
 
     bool sawWindow = false;
+    VelHalApi *facade = nullptr;
     bool facadeReady = false;
     int rowsFromFacade = -1;
     QTimer probe;
@@ -136,12 +137,12 @@ void tst_Startup::elevatedBuildsTheFacadeBeforeTheWindow()
             if (!window || !window->isVisible())
                 continue;
             sawWindow = true;
-            facadeReady = g_halApi != nullptr;
+            facadeReady = facade != nullptr;
             // The device list connected to the facade while the window was built: a report reaches it.
             BS_CONFIG cfg;
             std::memset(&cfg, 0, sizeof cfg);
             char serial[] = "0102030405060708090A0B0C";
-            emit g_halApi->reportBsConfigToUi(serial, &cfg);
+            emit facade->reportBsConfigToUi(serial, &cfg);
             auto *list = window->findChild<QBsListDlg *>();
             list->model()->flush();
             rowsFromFacade = list->model()->rowCount();
@@ -150,7 +151,12 @@ void tst_Startup::elevatedBuildsTheFacadeBeforeTheWindow()
     });
     probe.start(10);
 
-    QCOMPARE(Startup::startUp(*qApp, true, platform), 0);
+    QCOMPARE(Startup::startUp(*qApp, true, platform,
+                              [&](VelHalApi *api) {
+                                  QVERIFY(!anyMainWindow());
+                                  facade = api;
+                              }),
+             0);
     probe.stop();
 
     QCOMPARE(answerer.shown, 0);
@@ -232,11 +238,11 @@ void tst_Startup::secondInstanceOnTheSameDataDirectoryIsRefused()
     // The whole start-up refuses too, before the facade exists, and says who runs.
     QuestionAnswerer answerer(QMessageBox::Ok);
     Startup::Platform platform { [] { return true; }, [] {} };
-    VelHalApi *const before = g_halApi;
-    QCOMPARE(Startup::startUp(*qApp, true, platform), 2);
+    int facades = 0;
+    QCOMPARE(Startup::startUp(*qApp, true, platform, [&](VelHalApi *) { ++facades; }), 2);
     QCOMPARE(answerer.shown, 1);
     QVERIFY2(answerer.text.contains(QString::number(QCoreApplication::applicationPid())), qPrintable(answerer.text));
-    QCOMPARE(g_halApi, before);
+    QCOMPARE(facades, 0);
 
     // Once the first is gone, the next start takes the directory.
     first.reset();

@@ -1,5 +1,4 @@
 #include "support/LinkPort.h"
-#include "common/HalApiGlobal.h"
 #include "support/ModalDriver.h"
 #include "support/NetNsTestMain.h"
 #include "terminal/QTerminalCallCtrl.h"
@@ -79,6 +78,7 @@ private:
     QList<CallRecord> receive(int ms);
 
     std::unique_ptr<TestAppDir> m_app;
+    VelHalApi *m_api = nullptr;
     std::unique_ptr<QTerminalManagerDlg> m_page;
     QTerminalCallCtrl *m_panel = nullptr;
 };
@@ -87,16 +87,16 @@ void tst_QTerminalCallCtrl::init()
 {
     m_app = std::make_unique<TestAppDir>();
     QVERIFY(m_app->isValid());
-    g_halApi = new VelHalApi;
-    QCOMPARE(g_halApi->VelHalInitial(), 0);
+    m_api = new VelHalApi;
+    QCOMPARE(m_api->VelHalInitial(), 0);
 }
 
 void tst_QTerminalCallCtrl::cleanup()
 {
     m_page.reset();
     m_panel = nullptr;
-    delete g_halApi;
-    g_halApi = nullptr;
+    delete m_api;
+    m_api = nullptr;
     m_app.reset();
 }
 
@@ -120,7 +120,7 @@ int tst_QTerminalCallCtrl::storedRows(int id)
 
 void tst_QTerminalCallCtrl::buildPage()
 {
-    m_page = std::make_unique<QTerminalManagerDlg>();
+    m_page = std::make_unique<QTerminalManagerDlg>(m_api);
     m_panel = m_page->findChild<QTerminalCallCtrl *>();
     QVERIFY(m_panel);
 }
@@ -155,8 +155,8 @@ void tst_QTerminalCallCtrl::storedTerminalsAppearRegisteredWithSendAndRecv()
     storeTerminal(7, QStringLiteral("摄像一"));
     buildPage();
     QCOMPARE(m_panel->tiles().size(), 2);
-    QCOMPARE(g_halApi->getTerminalStatusByID(5), 4);
-    QCOMPARE(g_halApi->getTerminalStatusByID(7), 4);
+    QCOMPARE(m_api->getTerminalStatusByID(5), 4);
+    QCOMPARE(m_api->getTerminalStatusByID(7), 4);
     QCOMPARE(tile(5)->findChild<QLabel *>(QStringLiteral("labName"))->text(), QStringLiteral("5:导播"));
     QCOMPARE(tile(7)->findChild<QLabel *>(QStringLiteral("labName"))->text(), QStringLiteral("7:摄像一"));
     for (int id : { 5, 7 }) {
@@ -216,11 +216,11 @@ void tst_QTerminalCallCtrl::sendAndRecvSwitchTheLibrarysStatus()
     storeTerminal(5, QStringLiteral("导播"));
     buildPage();
     if (before == 0)
-        g_halApi->removeTerminalFromManager(5);
+        m_api->removeTerminalFromManager(5);
     else
-        g_halApi->setTerminalStatusByID(5, TERMINAL_CALL_STATUS(before));
+        m_api->setTerminalStatusByID(5, TERMINAL_CALL_STATUS(before));
     QTest::mouseClick(tile(5)->findChild<QPushButton *>(button), Qt::LeftButton);
-    QCOMPARE(g_halApi->getTerminalStatusByID(5), after);
+    QCOMPARE(m_api->getTerminalStatusByID(5), after);
     QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnSend"))), sendImage);
     QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnRecv"))), recvImage);
 }
@@ -251,9 +251,9 @@ void tst_QTerminalCallCtrl::statusSetOutsideThePageShowsOnItsTileAtOnce()
     storeTerminal(7, QStringLiteral("摄像一"));
     buildPage();
     if (status == 0)
-        g_halApi->removeTerminalFromManager(5);
+        m_api->removeTerminalFromManager(5);
     else
-        g_halApi->setTerminalStatusByID(5, TERMINAL_CALL_STATUS(status));
+        m_api->setTerminalStatusByID(5, TERMINAL_CALL_STATUS(status));
     QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnSend"))), sendImage);
     QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnRecv"))), recvImage);
     QCOMPARE(normalImage(tile(7)->findChild<QPushButton *>(QStringLiteral("btnSend"))),
@@ -267,15 +267,15 @@ void tst_QTerminalCallCtrl::terminalAddedOrDeletedElsewhereGetsOrLosesItsTile()
 {
     storeTerminal(5, QStringLiteral("导播"));
     buildPage();
-    g_halApi->saveTerminalInfoToDB(9, QStringLiteral("九号"));
-    g_halApi->addTerminalToManager(9);
+    m_api->saveTerminalInfoToDB(9, QStringLiteral("九号"));
+    m_api->addTerminalToManager(9);
     QVERIFY(tile(9));
     QCOMPARE(tile(9)->findChild<QLabel *>(QStringLiteral("labName"))->text(), QStringLiteral("9:九号"));
     QCOMPARE(normalImage(tile(9)->findChild<QPushButton *>(QStringLiteral("btnSend"))), QStringLiteral("TerminalSendEn"));
     QCOMPARE(m_panel->tiles().size(), 2);
 
-    QCOMPARE(g_halApi->deleteTerminalInfoFromDB(9), 0);
-    g_halApi->removeTerminalFromManager(9);
+    QCOMPARE(m_api->deleteTerminalInfoFromDB(9), 0);
+    m_api->removeTerminalFromManager(9);
     QCOMPARE(m_panel->tiles().size(), 1);
     QTRY_VERIFY(!tile(9));
     QVERIFY(tile(5));
@@ -300,8 +300,8 @@ void tst_QTerminalCallCtrl::addWithoutAUsableNumberAddsNothing()
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(m_panel->tiles().isEmpty());
     QCOMPARE(storedRows(0) + storedRows(12), 0);
-    QCOMPARE(g_halApi->getTerminalStatusByID(12), 0);
-    QCOMPARE(g_halApi->getTerminalStatusByID(0), 0);
+    QCOMPARE(m_api->getTerminalStatusByID(12), 0);
+    QCOMPARE(m_api->getTerminalStatusByID(0), 0);
 }
 
 void tst_QTerminalCallCtrl::addStoresRegistersAndShowsATile()
@@ -312,7 +312,7 @@ void tst_QTerminalCallCtrl::addStoresRegistersAndShowsATile()
     QVERIFY(tile(12));
     QCOMPARE(tile(12)->findChild<QLabel *>(QStringLiteral("labName"))->text(), QStringLiteral("12:演播室 A"));
     QCOMPARE(storedRows(12), 1);
-    QCOMPARE(g_halApi->getTerminalStatusByID(12), 4);
+    QCOMPARE(m_api->getTerminalStatusByID(12), 4);
     QCOMPARE(normalImage(tile(12)->findChild<QPushButton *>(QStringLiteral("btnSend"))),
              QStringLiteral("TerminalSendEn"));
 
@@ -352,7 +352,7 @@ void tst_QTerminalCallCtrl::duplicateNumberIsRefusedWhateverTheTable()
     addThroughDialog(QStringLiteral("5"), QStringLiteral("again"));
     QCOMPARE(m_panel->tiles().size(), tiles);
     QCOMPARE(storedRows(5), tiles);
-    QCOMPARE(g_halApi->getTerminalStatusByID(5), 4);
+    QCOMPARE(m_api->getTerminalStatusByID(5), 4);
 }
 
 void tst_QTerminalCallCtrl::deleteAsksAndOnlyOkRemoves()
@@ -377,7 +377,7 @@ void tst_QTerminalCallCtrl::deleteAsksAndOnlyOkRemoves()
     QVERIFY(doomed);
     QCOMPARE(m_panel->tiles().size(), 2);
     QCOMPARE(storedRows(5), 1);
-    QCOMPARE(g_halApi->getTerminalStatusByID(5), 4);
+    QCOMPARE(m_api->getTerminalStatusByID(5), 4);
 
     whenModalShown([](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Ok)->click(); });
     QTest::mouseClick(doomed->findChild<QPushButton *>(QStringLiteral("btnDelete")), Qt::LeftButton);
@@ -385,7 +385,7 @@ void tst_QTerminalCallCtrl::deleteAsksAndOnlyOkRemoves()
     QCOMPARE(m_panel->tiles().size(), 1);
     QCOMPARE(m_panel->tiles().first()->getID(), 7);
     QCOMPARE(storedRows(5), 0);
-    QCOMPARE(g_halApi->getTerminalStatusByID(5), 0);
+    QCOMPARE(m_api->getTerminalStatusByID(5), 0);
     QCOMPARE(storedRows(7), 1);
 }
 
@@ -394,7 +394,7 @@ void tst_QTerminalCallCtrl::tilesFillTheColumnsThatFit()
     for (int id = 1; id <= 5; ++id)
         storeTerminal(id, QStringLiteral("T%1").arg(id));
     m_panel = nullptr;
-    auto panel = std::make_unique<QTerminalCallCtrl>();
+    auto panel = std::make_unique<QTerminalCallCtrl>(m_api);
     m_panel = panel.get();
     auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
     auto *grid = qobject_cast<QGridLayout *>(panel->findChild<QWidget *>(QStringLiteral("scrollAreaWidget"))->layout());

@@ -146,7 +146,7 @@ void tst_QPlayerDlg::endOfFileRewindsAndNextClickPlaysFromStart()
     QCOMPARE(labTime->text(), QStringLiteral("00:00.000/00:00.100"));
 
     // Nothing more is fed while paused; the next click starts again at block 0.
-    QTest::qWait(50);
+    QVERIFY(!dlg.isFeeding());
     QCOMPARE(m_captured.size(), 5 * QPcmPlayer::BlockBytes);
     QTest::mouseClick(btnOpen, Qt::LeftButton);
     QTRY_VERIFY(m_captured.size() > 5 * QPcmPlayer::BlockBytes);
@@ -214,7 +214,7 @@ void tst_QPlayerDlg::playAndPauseFollowThePlayer()
     QTest::mouseClick(btnOpen, Qt::LeftButton);
     QVERIFY(btnOpen->styleSheet().contains(QLatin1String(kPlayImage)));
     const int paused = m_captured.size();
-    QTest::qWait(50);
+    QVERIFY(!dlg.isFeeding());
     QCOMPARE(m_captured.size(), paused);
     // Playing resumes where it stopped.
     QTest::mouseClick(btnOpen, Qt::LeftButton);

@@ -164,9 +164,7 @@ void tst_QWLiveListenDlg::playerAndLiveListeningNeverPlayAtOnce()
     page.findChild<QTableWidget *>(QStringLiteral("tableLive"))->selectRow(0);
     QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("btnListen")), Qt::LeftButton);
     QVERIFY(listener.isListening());
-    const int played = playerSink.size();
-    QTest::qWait(100);
-    QCOMPARE(playerSink.size(), played);
+    QVERIFY(!player.isFeeding());
 }
 
 QTEST_MAIN(tst_QWLiveListenDlg)

@@ -1,4 +1,3 @@
-#include "common/HalApiGlobal.h"
 #include "support/FakeClock.h"
 #include "support/TestFrames.h"
 #include "support/NetNsTestMain.h"
@@ -29,9 +28,10 @@ const quint8 kGroup = 5;
 const char kOffImage[] = "btnRecordClose.png";
 const char kOnImage[] = "btnRecordOpen.png";
 
-QByteArray configReport()
+QByteArray configReport(int channel = 3)
 {
-    return TestFrames::report(QByteArray("Serial:") + kSerial + "\nDevType:0\nChannel:3\nZoneMagic:1234\n");
+    return TestFrames::report(QByteArray("Serial:") + kSerial + "\nDevType:0\nChannel:" + QByteArray::number(channel)
+                              + "\nZoneMagic:1234\n");
 }
 
 // Relayed voice: 640 bytes of a loud square.
@@ -75,36 +75,40 @@ private:
     QLabel *label() const { return m_page->findChild<QLabel *>(QStringLiteral("labRecordTime")); }
     QString state() const { return m_page->findChild<QLabel *>(QStringLiteral("labRecordState"))->text(); }
     QStringList recordings() const;
+    qint64 recordedBytes() const;
     void sendToLibrary(const QByteArray &datagram);
+    void waitUntilHandled();
 
     std::unique_ptr<TestAppDir> m_app;
+    VelHalApi *m_api = nullptr;
     std::unique_ptr<QWRecordCtrlDlg> m_page;
     FakeClock m_clock { QDateTime(QDate(2025, 3, 4), QTime(9, 15, 2)) };
     QUdpSocket m_station;
+    int m_channel = 3;
 };
 
 void tst_QWRecordCtrlDlg::initTestCase()
 {
     m_app = std::make_unique<TestAppDir>();
     QVERIFY(m_app->isValid());
-    g_halApi = new VelHalApi;
-    QCOMPARE(g_halApi->VelHalInitial(), 0);
+    m_api = new VelHalApi;
+    QCOMPARE(m_api->VelHalInitial(), 0);
     QVERIFY(m_station.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
 }
 
 void tst_QWRecordCtrlDlg::cleanupTestCase()
 {
-    delete g_halApi;
-    g_halApi = nullptr;
+    delete m_api;
+    m_api = nullptr;
     m_app.reset();
 }
 
 void tst_QWRecordCtrlDlg::init()
 {
-    if (g_halApi->getReocrdStatus() != 0)
-        g_halApi->closeRecord();
+    if (m_api->getReocrdStatus() != 0)
+        m_api->closeRecord();
     m_clock.set(0);
-    m_page = std::make_unique<QWRecordCtrlDlg>();
+    m_page = std::make_unique<QWRecordCtrlDlg>(m_api);
     m_page->setClock(&m_clock);
 }
 
@@ -118,10 +122,27 @@ QStringList tst_QWRecordCtrlDlg::recordings() const
     return QDir(QRecordPath::stationDir(int(stationDevID()))).entryList(QDir::Files, QDir::Name);
 }
 
+// What the station's files hold in all: a file opened within the second of an earlier one continues it.
+qint64 tst_QWRecordCtrlDlg::recordedBytes() const
+{
+    qint64 bytes = 0;
+    for (const QFileInfo &f : QDir(QRecordPath::stationDir(int(stationDevID()))).entryInfoList(QDir::Files))
+        bytes += f.size();
+    return bytes;
+}
+
 void tst_QWRecordCtrlDlg::sendToLibrary(const QByteArray &datagram)
 {
     QCOMPARE(m_station.writeDatagram(datagram, QHostAddress(QStringLiteral("224.0.0.100")), 23458),
              qint64(datagram.size()));
+}
+
+// The station's report with a channel it never had before, sent after what the test sent: once the library shows
+// the new channel it has handled every datagram before it (one socket to one socket keeps their order).
+void tst_QWRecordCtrlDlg::waitUntilHandled()
+{
+    sendToLibrary(configReport(++m_channel));
+    QTRY_COMPARE(m_api->getBsConfig(const_cast<char *>(kSerial))->Channel, m_channel);
 }
 
 void tst_QWRecordCtrlDlg::elapsedTimeIsShownInFixedUnits_data()
@@ -140,7 +161,7 @@ void tst_QWRecordCtrlDlg::elapsedTimeIsShownInFixedUnits()
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
     QCOMPARE(state(), QStringLiteral("未录音"));
     QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    QCOMPARE(m_api->getReocrdStatus(), 1);
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOnImage)));
     QCOMPARE(state(), QStringLiteral("录音中"));
     m_clock.advance(qint64(seconds) * 1000);
@@ -156,10 +177,11 @@ void tst_QWRecordCtrlDlg::switchingOffFreezesAndOnRestartsAfterOneTick()
     QTRY_COMPARE(label()->text(), QStringLiteral("01:02:05"));
 
     QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 0);
+    QCOMPARE(m_api->getReocrdStatus(), 0);
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
+    // No timer runs that could move the display on.
+    QVERIFY(!m_page->isRecordTimerActive());
     m_clock.advance(qint64(100) * 1000);
-    QTest::qWait(700);
     QCOMPARE(label()->text(), QStringLiteral("01:02:05"));
 
     QTest::mouseClick(button(), Qt::LeftButton);
@@ -171,17 +193,17 @@ void tst_QWRecordCtrlDlg::switchingOffFreezesAndOnRestartsAfterOneTick()
 void tst_QWRecordCtrlDlg::buttonFollowsTheLibrarysStatus()
 {
     // Recording switched on behind the page's back: the image still says off, the click asks the library.
-    g_halApi->openRecord();
+    m_api->openRecord();
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
     QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 0);
+    QCOMPARE(m_api->getReocrdStatus(), 0);
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
+    QVERIFY(!m_page->isRecordTimerActive()); // nothing could move the display on
     m_clock.advance(qint64(5) * 1000);
-    QTest::qWait(700);
-    QCOMPARE(label()->text(), QStringLiteral("00:00:00")); // no timer runs
+    QCOMPARE(label()->text(), QStringLiteral("00:00:00"));
 
     QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    QCOMPARE(m_api->getReocrdStatus(), 1);
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOnImage)));
 }
 
@@ -189,16 +211,16 @@ void tst_QWRecordCtrlDlg::voiceIsRecordedWhileSwitchedOn()
 {
     const unsigned int devID = stationDevID();
     sendToLibrary(configReport());
-    QTRY_VERIFY(g_halApi->getBsConfig(const_cast<char *>(kSerial)) != nullptr);
+    QTRY_VERIFY(m_api->getBsConfig(const_cast<char *>(kSerial)) != nullptr);
 
     // Off: voice reaches the station but no file.
     for (int i = 0; i < 5; ++i)
         sendToLibrary(voiceFrame(devID));
-    QTest::qWait(300);
+    waitUntilHandled();
     QVERIFY(recordings().isEmpty());
 
     QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    QCOMPARE(m_api->getReocrdStatus(), 1);
     const int frames = 50;
     for (int i = 0; i < frames; ++i)
         sendToLibrary(voiceFrame(devID));
@@ -216,11 +238,11 @@ void tst_QWRecordCtrlDlg::voiceIsRecordedWhileSwitchedOn()
 
     // Off again: the file is closed, later voice makes no new file.
     QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 0);
+    QCOMPARE(m_api->getReocrdStatus(), 0);
     const qint64 size = QFileInfo(file).size();
     for (int i = 0; i < 20; ++i)
         sendToLibrary(voiceFrame(devID));
-    QTest::qWait(500);
+    waitUntilHandled();
     QCOMPARE(recordings().size(), 1);
     QCOMPARE(QFileInfo(file).size(), size);
 }
@@ -229,41 +251,43 @@ void tst_QWRecordCtrlDlg::belowTheStorageFloorTheAlarmShowsAndRecordingPauses()
 {
     constexpr qint64 GiB = 1024LL * 1024 * 1024;
     qint64 freeBytes = 100 * GiB;
-    g_halApi->setFreeSpaceReader([&freeBytes] { return freeBytes; });
+    m_api->setFreeSpaceReader([&freeBytes] { return freeBytes; });
     const unsigned int devID = stationDevID();
     sendToLibrary(configReport());
-    QTRY_VERIFY(g_halApi->getBsConfig(const_cast<char *>(kSerial)) != nullptr);
+    QTRY_VERIFY(m_api->getBsConfig(const_cast<char *>(kSerial)) != nullptr);
     m_page->show();
     QVERIFY(!m_page->storageAlarm()->isVisible());
     QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    QCOMPARE(m_api->getReocrdStatus(), 1);
     const QStringList before = recordings();
+    const qint64 bytesBefore = recordedBytes();
 
     // Below the floor: the alarm shows and voice makes no file.
     freeBytes = GiB;
-    g_halApi->setFreeSpaceReader([&freeBytes] { return freeBytes; });
-    QVERIFY(g_halApi->isBelowStorageFloor());
+    m_api->setFreeSpaceReader([&freeBytes] { return freeBytes; });
+    QVERIFY(m_api->isBelowStorageFloor());
     QVERIFY(m_page->storageAlarm()->isVisible());
-    const quint64 dropped = g_halApi->framesDroppedByBounds();
+    const quint64 dropped = m_api->framesDroppedByBounds();
     for (int i = 0; i < 20; ++i)
         sendToLibrary(voiceFrame(devID));
-    QTRY_COMPARE(g_halApi->framesDroppedByBounds(), dropped + 20);
+    QTRY_COMPARE(m_api->framesDroppedByBounds(), dropped + 20);
     QCOMPARE(recordings(), before);
+    QCOMPARE(recordedBytes(), bytesBefore);
 
     // Space returns: the watchdog's next reading clears the alarm and recording resumes by itself.
     freeBytes = 100 * GiB;
     QTRY_VERIFY_WITH_TIMEOUT(!m_page->storageAlarm()->isVisible(), 3000);
     for (int i = 0; i < 20; ++i)
         sendToLibrary(voiceFrame(devID));
-    QTRY_COMPARE(recordings().size(), before.size() + 1);
-    g_halApi->closeRecord();
-    g_halApi->setFreeSpaceReader([] { return 100 * GiB; });
+    QTRY_VERIFY2(recordedBytes() >= bytesBefore + 20 * 640, qPrintable(QString::number(recordedBytes() - bytesBefore)));
+    m_api->closeRecord();
+    m_api->setFreeSpaceReader([] { return 100 * GiB; });
 }
 
 void tst_QWRecordCtrlDlg::subPageButtonsKeepTheControlPageState()
 {
     m_page.reset();
-    QVoiceManagerDlg voicePage;
+    QVoiceManagerDlg voicePage(m_api);
     auto *ctrl = voicePage.findChild<QToolButton *>(QStringLiteral("btnRecordCtrl"));
     auto *manager = voicePage.findChild<QToolButton *>(QStringLiteral("btnRecordManager"));
     auto *tabs = voicePage.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
@@ -277,7 +301,7 @@ void tst_QWRecordCtrlDlg::subPageButtonsKeepTheControlPageState()
 
     auto *recordButton = ctrlPage->findChild<QPushButton *>(QStringLiteral("btnVoiceRecordCtrl"));
     QTest::mouseClick(recordButton, Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    QCOMPARE(m_api->getReocrdStatus(), 1);
 
     QTest::mouseClick(manager, Qt::LeftButton);
     QVERIFY(!ctrl->isChecked() && manager->isChecked());
@@ -292,7 +316,7 @@ void tst_QWRecordCtrlDlg::subPageButtonsKeepTheControlPageState()
     QVERIFY(live->isChecked() && !ctrl->isChecked() && !manager->isChecked());
     QCOMPARE(tabs->currentIndex(), 2);
     QTest::mouseClick(ctrl, Qt::LeftButton);
-    QCOMPARE(g_halApi->getReocrdStatus(), 1);
+    QCOMPARE(m_api->getReocrdStatus(), 1);
     QVERIFY(recordButton->styleSheet().contains(QLatin1String(kOnImage)));
 }
 

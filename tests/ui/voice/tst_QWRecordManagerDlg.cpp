@@ -6,6 +6,7 @@
 #include "support/FakeClock.h"
 #include "voice/RecordExportJob.h"
 #include "support/TestAppDir.h"
+#include "VelHalApi.h"
 #include "VelHalDef.h"
 
 #include <QAction>
@@ -85,6 +86,7 @@ private:
     int rowOfTime(const QString &time) const;
 
     std::unique_ptr<TestAppDir> m_app;
+    std::unique_ptr<VelHalApi> m_api;
     std::unique_ptr<QRecordDb> m_writer;
     std::unique_ptr<QWRecordManagerDlg> m_page;
     QTableWidget *m_table = nullptr;
@@ -107,6 +109,7 @@ void tst_QWRecordManagerDlg::init()
     names.write(QTextCodec::codecForName("gb2312")->fromUnicode(QLatin1String(kStationSerial) + QLatin1Char(',')
                                                                 + kStationName + QLatin1Char('\n')));
     names.close();
+    m_api = std::make_unique<VelHalApi>();
 
     m_writer = std::make_unique<QRecordDb>("test writer");
     QCOMPARE(m_writer->OpenDb(), 0);
@@ -118,6 +121,7 @@ void tst_QWRecordManagerDlg::cleanup()
     m_page.reset();
     m_table = nullptr;
     m_writer.reset();
+    m_api.reset();
     m_app.reset();
 }
 
@@ -163,7 +167,7 @@ int tst_QWRecordManagerDlg::indexRows(const Recording &r)
 void tst_QWRecordManagerDlg::search(const QString &from, const QString &to)
 {
     if (!m_page) {
-        m_page = std::make_unique<QWRecordManagerDlg>();
+        m_page = std::make_unique<QWRecordManagerDlg>(m_api.get());
         m_table = m_page->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
     }
     const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
@@ -255,7 +259,7 @@ void tst_QWRecordManagerDlg::initialRangeCoversTheLastAndTheNextDay()
     addRecording({ 17, 0, 1, 3, at(-25 * 3600) });
     addRecording({ 17, 0, 1, 4, at(25 * 3600) });
 
-    m_page = std::make_unique<QWRecordManagerDlg>();
+    m_page = std::make_unique<QWRecordManagerDlg>(m_api.get());
     m_table = m_page->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
     QCOMPARE(m_table->rowCount(), 0); // no search until asked
     QTest::mouseClick(m_page->findChild<QPushButton *>(QStringLiteral("btnSearch")), Qt::LeftButton);
@@ -479,7 +483,7 @@ void tst_QWRecordManagerDlg::filtersKeepOnlyMatchingRows()
     addRecording({ 77, 0, 77, 3, QStringLiteral("2025-03-04 09:20:00") });
     addRecording({ 78, 1, 77, 4, QStringLiteral("2025-03-04 09:30:00") });
 
-    m_page = std::make_unique<QWRecordManagerDlg>();
+    m_page = std::make_unique<QWRecordManagerDlg>(m_api.get());
     m_table = m_page->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
     auto *devices = m_page->findChild<QComboBox *>(QStringLiteral("comboDevice"));
     QCOMPARE(devices->count(), 2); // all, and the one station of the name table
@@ -518,7 +522,7 @@ void tst_QWRecordManagerDlg::presetsSearchTheirRange()
     addRecording({ 17, 0, 1, 7, QStringLiteral("2025-03-05 09:00:00") }); // tomorrow
 
     FakeClock clock;
-    m_page = std::make_unique<QWRecordManagerDlg>();
+    m_page = std::make_unique<QWRecordManagerDlg>(m_api.get());
     m_page->setClock(&clock);
     m_table = m_page->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
     auto *presets = m_page->findChild<QComboBox *>(QStringLiteral("comboPreset"));
@@ -534,7 +538,7 @@ void tst_QWRecordManagerDlg::untouchedRangeFollowsTheClock()
     FakeClock clock; // 2025-03-04 09:15:02
     addRecording({ 17, 0, 1, 1, QStringLiteral("2025-03-04 09:00:00") });
     addRecording({ 17, 0, 1, 2, QStringLiteral("2025-03-06 12:00:00") }); // two days on
-    m_page = std::make_unique<QWRecordManagerDlg>();
+    m_page = std::make_unique<QWRecordManagerDlg>(m_api.get());
     m_page->setClock(&clock);
     m_table = m_page->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
     auto *searchButton = m_page->findChild<QPushButton *>(QStringLiteral("btnSearch"));
