@@ -67,7 +67,6 @@ public:
     // Datagrams read from each socket per pass of the event loop (at least 1). A bound keeps the screen
     // responsive during a burst; several per pass keep up with voice where one alone would not.
     void setDatagramsPerPass(int count);
-    int datagramsPerPass() const { return m_datagramsPerPass; }
     // Where batch receive is used: after a pass that emptied the queues the notifiers stay off this long
     // (0..MaxReceiveRestMs), so that the datagrams arriving meanwhile are read by one call instead of one
     // wake-up each. Voice waits at most this long; the receive buffer holds seconds of it.

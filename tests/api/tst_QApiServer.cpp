@@ -6,8 +6,10 @@
 #include "support/LinkPort.h"
 #include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
+#include "support/TestFrames.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -89,6 +91,32 @@ QByteArray frame(uchar command, const QByteArray &payload)
     f.append(le16(0));
     f.append(payload);
     return f;
+}
+
+// Configuration sets the device socket reads before a discovery request the library sends now; -1 when the
+// request does not arrive. In the test's namespace the library sends from one socket, and loopback keeps the
+// order of one socket's datagrams: whatever it sent before the request is read before it.
+int configSetsBeforeDiscovery(QUdpSocket &device, VelHalApi &hal)
+{
+    if (hal.sendAutoDiscovery() != 0)
+        return -1;
+    int sets = 0;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000) {
+        if (!device.hasPendingDatagrams() && !device.waitForReadyRead(100))
+            continue;
+        while (device.hasPendingDatagrams()) {
+            const QByteArray d = device.receiveDatagram().data();
+            if (d.size() < TestFrames::HeaderSize)
+                continue;
+            if (uchar(d[5]) == TestFrames::CmdDiscovery)
+                return sets;
+            if (uchar(d[5]) == TestFrames::CmdConfigSet)
+                ++sets;
+        }
+    }
+    return -1;
 }
 }
 
@@ -404,20 +432,15 @@ void tst_QApiServer::badConfigurationChangesNothing()
     char serial[SERIAL_BUFFER_SIZE] = {};
     qstrcpy(serial, kSerial);
     QTRY_VERIFY(m_hal->getBsConfig(serial));
-    QTest::qWait(100);
-    while (device.hasPendingDatagrams())
-        device.receiveDatagram();
+    // Whatever the library sent so far is out of the way.
+    QVERIFY(configSetsBeforeDiscovery(device, *m_hal) >= 0);
     // The first field is fine, the second out of range: nothing of it may reach the cache or the device.
     const ApiClient::Answer a
         = call("PATCH", QStringLiteral("/api/v1/stations/%1/config").arg(kSerial), R"({"Channel":9,"ZoneMagic":500})");
     QCOMPARE(a.status, 400);
     QCOMPARE(a.json().value("error").toObject().value("field").toString(), QStringLiteral("ZoneMagic"));
     QCOMPARE(m_hal->getBsConfig(serial)->Channel, 7);
-    QTest::qWait(300);
-    while (device.hasPendingDatagrams()) {
-        const QByteArray d = device.receiveDatagram().data();
-        QVERIFY2(d.size() < 6 || uchar(d[5]) != 0xA0, "a configuration set was sent");
-    }
+    QCOMPARE(configSetsBeforeDiscovery(device, *m_hal), 0);
     // The same device does hear a valid change: the silence above was not deafness.
     QCOMPARE(call("PATCH", QStringLiteral("/api/v1/stations/%1/config").arg(kSerial), R"({"Channel":9})").status, 202);
     QVERIFY(QTest::qWaitFor(

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
@@ -354,11 +355,13 @@ void tst_E2eLink::pauseOfMoreThanTenSecondsStartsANewFile()
     QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 1, 3000);
 
     const QRegularExpression end("talk-end .* frames=(\\d+)");
+    QSignalSpy closed(m_api.get(), &VelHalApi::recordingFileClosed);
     m_sim->command("talk " + serial + " 77 2 0.4 tone 500");
     const int first = m_sim->waitFor(end, 3000);
     QVERIFY(first >= 0);
     // The recorder closes a file once more than 10 s passed without voice (checked on its 200 ms tick).
-    QTest::qWait(10700);
+    QVERIFY(closed.wait(15000));
+    QCOMPARE(closed.size(), 1);
     m_sim->command("talk " + serial + " 77 2 0.4 tone 500");
     QVERIFY(m_sim->waitFor(end, 3000, first + 1) >= 0);
     QTest::qWait(200);
@@ -402,13 +405,15 @@ void tst_E2eLink::silentDeviceGoesOfflineAfterTenSeconds()
     const int from = m_sim->lines().size();
     m_sim->command("silence " + quiet);
     QVERIFY(m_sim->waitFor(QRegularExpression("silence serial=" + QString::fromLatin1(quiet)), 2000, from) >= 0);
+    QSignalSpy offline(m_api.get(), &VelHalApi::stationOffline);
     QElapsedTimer t;
     t.start();
-    // Still online well inside the 10 s: its last report came at most one heartbeat before it went silent.
-    QTest::qWait(8000);
-    QCOMPARE(m_api->getBsStatus(quiet.data()), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_api->getBsStatus(quiet.data()), 0, 4000);
+    // Offline after the 10 s, not before: its last report came at most one heartbeat before it went silent.
+    QVERIFY(offline.wait(13000));
     QVERIFY2(t.elapsed() >= 8900, qPrintable(QStringLiteral("offline after %1 ms").arg(t.elapsed())));
+    QCOMPARE(offline.size(), 1);
+    QCOMPARE(offline.at(0).at(0).toString(), QString::fromLatin1(quiet));
+    QCOMPARE(m_api->getBsStatus(quiet.data()), 0);
     QCOMPARE(m_api->getBsStatus(SimWire::devIdOf(quiet)), 0);
     QCOMPARE(m_api->getBsStatus(talking.data()), 1);
 

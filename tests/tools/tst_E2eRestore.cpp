@@ -36,6 +36,7 @@ private:
     QByteArray serialOfType(int type) const;
     // Sets fields on a device from "the dialog" and waits until the device applied them.
     bool setFields(const QByteArray &serial, const QMap<QString, QString> &values);
+    int configSetsSince(int from);
     QString path(const QString &name) const { return m_appDir->filePath("/" + name); }
 
     std::unique_ptr<TestAppDir> m_appDir;
@@ -151,6 +152,18 @@ bool tst_E2eRestore::setFields(const QByteArray &serialText, const QMap<QString,
     return changedOf(m_sim->lines().at(at)) == values;
 }
 
+// Configuration sets the devices received since line `from`, -1 when the simulator cannot be reached. Each of
+// the library's sockets sends a discovery request behind whatever it sent before, to the simulator's one socket
+// over one veth pair, which keeps their order: once the simulator prints the request, an earlier configuration
+// set is in its output already.
+int tst_E2eRestore::configSetsSince(int from)
+{
+    const int before = m_sim->lines().size();
+    if (m_api->sendAutoDiscovery() != 0 || m_sim->waitFor(QRegularExpression("rx discovery"), 3000, before) < 0)
+        return -1;
+    return m_sim->matches(QRegularExpression("rx config-set"), from).size();
+}
+
 void tst_E2eRestore::restoreBringsBackTheExportedValuesAndConfirmsThem()
 {
     QVERIFY(startSim({ "0", "4", "5" }));
@@ -205,8 +218,7 @@ void tst_E2eRestore::restoreBringsBackTheExportedValuesAndConfirmsThem()
     const int beforeLoad = m_sim->lines().size();
     QVERIFY2(dlg.loadFile(zipped), qPrintable(dlg.lastError()));
     QVERIFY2(dlg.loadFile(exported), qPrintable(dlg.lastError()));
-    QTest::qWait(200);
-    QCOMPARE(m_sim->matches(QRegularExpression("rx config-set"), beforeLoad).size(), 0);
+    QCOMPARE(configSetsSince(beforeLoad), 0);
     QStringList preview;
     for (int r = 0; r < dlg.table()->rowCount(); ++r) {
         QStringList cells;
@@ -310,8 +322,7 @@ void tst_E2eRestore::brokenFileAppliesNothing()
     QCOMPARE(dlg.table()->rowCount(), 0);
     dlg.apply();
     QVERIFY(!dlg.restore()->isRunning());
-    QTest::qWait(500);
-    QCOMPARE(m_sim->matches(QRegularExpression("rx config-set"), from).size(), 0);
+    QCOMPARE(configSetsSince(from), 0);
     QCOMPARE(m_api->history()->entries({}).size(), historyBefore);
 }
 

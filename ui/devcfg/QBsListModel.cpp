@@ -294,17 +294,6 @@ int QBsListModel::rowOfSerial(const QString &serial) const
     return m_index.value(serial, -1);
 }
 
-QString QBsListModel::serialAt(int row) const
-{
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row).serial : QString();
-}
-
-QBsListModel::Confirm QBsListModel::confirmOf(const QString &serial) const
-{
-    const int at = m_index.value(serial, -1);
-    return at < 0 ? Confirm::None : m_rows.at(at).confirm;
-}
-
 void QBsListModel::reindex(int from)
 {
     for (auto it = m_index.begin(); it != m_index.end();) {

@@ -61,8 +61,6 @@ public:
     void clear();
 
     int rowOfSerial(const QString &serial) const;
-    QString serialAt(int row) const;
-    Confirm confirmOf(const QString &serial) const;
     // How many reports are waiting for the next flush.
     int pendingCount() const { return m_pending.size(); }
 

@@ -103,7 +103,7 @@ uint32_t inetAddressOf(const QLineEdit *edit)
 QDevCfgDlgBase::QDevCfgDlgBase(const QString &serial, QDevCfgLink *link, QWidget *parent)
     : QDialog(parent)
     , serial(serial)
-    , link(link)
+    , m_link(link)
 {
     std::memset(&config, 0, sizeof config);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -113,7 +113,7 @@ void QDevCfgDlgBase::loadConfig()
 {
     // The look-up takes the serial as UTF-8 bytes, the first 31 at most (a serial has 27 characters).
     QByteArray utf8 = serial.toUtf8().left(31);
-    const PBS_CONFIG cached = link->getBsConfig(utf8.data());
+    const PBS_CONFIG cached = m_link->getBsConfig(utf8.data());
     if (cached)
         std::memcpy(&config, cached, sizeof config);
 }
@@ -123,7 +123,7 @@ void QDevCfgDlgBase::sendConfig(bool logSerial)
     QByteArray local = localText(serial);
     if (logSerial)
         qCDebug(lcDevCfg) << "setBsConfig" << local.constData();
-    link->setBsConfig(local.data(), &config);
+    m_link->setBsConfig(local.data(), &config);
     appliedFlag = true;
     close();
 }
@@ -177,7 +177,7 @@ void QDevCfgDlgBase::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         dragging = true;
-        lastPos = event->globalPos();
+        m_lastPos = event->globalPos();
     }
     QDialog::mousePressEvent(event);
 }
@@ -192,8 +192,8 @@ void QDevCfgDlgBase::mouseMoveEvent(QMouseEvent *event)
     if (screen && geometry() == screen->availableGeometry())
         return;
     const QPoint now = event->globalPos();
-    setGeometry(geometry().translated(now - lastPos));
-    lastPos = now;
+    setGeometry(geometry().translated(now - m_lastPos));
+    m_lastPos = now;
 }
 
 void QDevCfgDlgBase::mouseReleaseEvent(QMouseEvent *event)

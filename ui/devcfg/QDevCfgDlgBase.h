@@ -97,9 +97,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
     bool dragging = false;
-    QPoint lastPos;
+    QPoint m_lastPos;
     QString serial;
     BS_CONFIG config;
     bool appliedFlag = false;
-    QDevCfgLink *link;
+    QDevCfgLink *m_link;
 };

@@ -2343,6 +2343,10 @@ Nothing was changed.</translation>
         <source>磁盘剩余空间低于下限，新的录音文件不再打开，录音已暂停；空间恢复后自动继续录音。</source>
         <translation>Free disk space is below the floor: no new recording files are opened and recording is paused; it resumes by itself once space returns.</translation>
     </message>
+    <message>
+        <source>录音索引无法写入：录音仍写入文件，但录音管理中暂时查不到；索引恢复后按文件名自动补建，也可在录音管理中点击“重建索引”。</source>
+        <translation>The recording index cannot be written: recording goes on into files, but the recordings cannot be found in Recordings for now; once the index works again they are indexed from their file names, or click "Rebuild index" in Recordings.</translation>
+    </message>
 </context>
 <context>
     <name>QWRecordManagerDlg</name>
@@ -2505,6 +2509,22 @@ Nothing was changed.</translation>
     <message>
         <source>录音管理</source>
         <translation>Recordings</translation>
+    </message>
+    <message>
+        <source>重建索引</source>
+        <translation>Rebuild index</translation>
+    </message>
+    <message>
+        <source>为没有索引记录的录音文件按文件名补建索引</source>
+        <translation>Index the recording files that have no index entry, from their file names</translation>
+    </message>
+    <message>
+        <source>索引无法写入：%1</source>
+        <translation>The index cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>已补建 %1 条索引</source>
+        <translation>%1 index entries added</translation>
     </message>
 </context>
 <context>
