@@ -13,7 +13,7 @@ namespace {
 const char kNameTableFile[] = "\\config\\NameTable.txt";
 // The file format reads lines in pieces of this many characters; a longer line becomes several lines.
 constexpr qint64 kMaxLineChars = 512;
-// Bumped by each write of the file; GUI thread only, like every table.
+// Bumped by writeTable(); GUI thread only, like every table.
 int g_generation = 1;
 }
 
@@ -75,25 +75,19 @@ QString QNameTable::getNameByDevID(unsigned int devId) const
 
 QString QNameTable::checkEntries(const QList<QPair<QString, QString>> &entries)
 {
-    // The rules of setNameBySerial, for serials and names alike.
+    QTextCodec *codec = QTextCodec::codecForName("GB2312");
     for (const auto &e : entries) {
         for (const QString &field : { e.first, e.second }) {
-            switch (checkName(field)) {
-            case NameStorable:
-                break;
-            case NameTooLong:
-                return QCoreApplication::translate("QNameTable", "名称表中 \"%1\" 超过 %2 个字符")
-                    .arg(field.left(64))
-                    .arg(MaxNameLength);
-            case NameSplitsLine:
+            if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('\n'))
+                || field.contains(QLatin1Char('\r')))
                 return QCoreApplication::translate("QNameTable", "名称表中 \"%1\" 含有逗号或换行").arg(field.left(64));
-            case NameOutsideCodePage:
+            if (codec && !codec->canEncode(field))
                 return QCoreApplication::translate("QNameTable", "名称表中 \"%1\" 含有 GB2312 无法表示的字符")
                     .arg(field.left(64));
-            }
         }
-        if (e.first.isEmpty())
-            return QCoreApplication::translate("QNameTable", "名称表中有空的序列号");
+        if (e.first.isEmpty() || e.first.size() + e.second.size() + 1 > kMaxLineChars)
+            return QCoreApplication::translate("QNameTable", "名称表中 \"%1\" 的序列号为空或行过长")
+                .arg(e.first.left(64));
     }
     return QString();
 }
@@ -126,87 +120,4 @@ bool QNameTable::writeTable(const QList<QPair<QString, QString>> &entries, QStri
     }
     ++g_generation;
     return true;
-}
-
-QNameTable::NameCheck QNameTable::checkName(const QString &name)
-{
-    if (name.size() > MaxNameLength)
-        return NameTooLong;
-    for (const QChar c : name) {
-        if (c == QLatin1Char(',') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            return NameSplitsLine;
-    }
-    if (!QTextCodec::codecForName("GB2312")->canEncode(name))
-        return NameOutsideCodePage;
-    return NameStorable;
-}
-
-int QNameTable::setNameBySerial(const QString &serial, const QString &name)
-{
-    if (serial.isEmpty() || serial.size() > MaxNameLength || checkName(serial) != NameStorable
-        || checkName(name) != NameStorable)
-        return -1;
-
-    const QString path = QAppDir::filePath(QString::fromLatin1(kNameTableFile));
-    QByteArray bytes;
-    QFile in(path);
-    if (in.exists()) {
-        if (!in.open(QIODevice::ReadOnly))
-            return -2;
-        bytes = in.readAll();
-        in.close();
-    }
-    // The reader honours a byte-order mark; so does the writer, and otherwise keeps GB2312.
-    QTextCodec *gb = QTextCodec::codecForName("GB2312");
-    QTextCodec *codec = QTextCodec::codecForUtfText(bytes, gb);
-    const bool utf8Mark = bytes.startsWith("\xEF\xBB\xBF");
-    const QString eol = bytes.contains("\r\n") ? QStringLiteral("\r\n") : QStringLiteral("\n");
-
-    QStringList lines;
-    const QStringList fileLines = codec->toUnicode(bytes).split(eol);
-    for (const QString &line : fileLines) {
-        // Cut as the reader cuts, so that the entries edited are the entries it reads.
-        for (int at = 0; at == 0 || at < line.size(); at += kMaxLineChars)
-            lines << line.mid(at, kMaxLineChars);
-    }
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    bool named = false;
-    for (int i = 0; i < lines.size(); ++i) {
-        QStringList fields = lines[i].split(QLatin1Char(','));
-        if (fields.size() < 2 || fields[0] != serial)
-            continue;
-        // Later lines of the serial are never read while the first names it; without a name they would be.
-        if (name.isEmpty()) {
-            lines.removeAt(i--);
-            continue;
-        }
-        if (named)
-            continue;
-        fields[1] = name;
-        lines[i] = fields.join(QLatin1Char(','));
-        named = true;
-    }
-    if (!named && !name.isEmpty())
-        lines.append(serial + QLatin1Char(',') + name);
-
-    // One conversion for the whole text: a UTF-16 codec writes its mark once, at the start.
-    const QString text = lines.isEmpty() ? QString() : lines.join(eol) + eol;
-    const QByteArray out = (utf8Mark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + codec->fromUnicode(text);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return -2;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
-        return -2;
-    reload();
-    // Every other table in the program reads the new file at its next look-up too.
-    ++g_generation;
-    return 0;
-}
-
-void QNameTable::reload()
-{
-    qDeleteAll(m_entries);
-    m_entries.clear();
-    m_loaded = false;
 }
