@@ -23,6 +23,8 @@
 #include <mutex>
 #include <thread>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -62,6 +64,13 @@ QMap<QByteArray, QByteArray> parseJournalEntry(const QByteArray &d)
     }
     return fields;
 }
+
+// A child that ends with the test process, even when the test is killed before its cleanup runs.
+class ChildProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override { prctl(PR_SET_PDEATHSIG, SIGTERM); }
+};
 
 } // namespace
 
@@ -130,7 +139,7 @@ private:
     int m_journalFd = -1;
     QString m_busSkip;
     QTemporaryDir m_busDir;
-    QProcess m_bus;
+    ChildProcess m_bus;
     QString m_busAddress;
 
     std::unique_ptr<TestAppDir> m_dir;
