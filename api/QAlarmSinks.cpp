@@ -184,7 +184,6 @@ void QAlarmSinks::onReply(QNetworkReply *reply)
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
         const QJsonObject event = m_queue.front().event;
         m_queue.pop_front();
-        ++m_delivered;
         m_retryMs = FirstRetryMs;
         emit webhookDelivered(event);
         sendNext();

@@ -62,7 +62,6 @@ public:
     // Offline stations waiting out the hold-off (a timer each): only these can still raise an offline alarm.
     int holdOffsRunning() const { return m_pending.size(); }
     int queuedWebhooks() const { return int(m_queue.size()); }
-    quint64 webhooksDelivered() const { return m_delivered; }
     quint64 webhooksDropped() const { return m_dropped; }
 
 signals:
@@ -97,6 +96,5 @@ private:
     QNetworkReply *m_inFlight = nullptr;
     QTimer m_retry;
     int m_retryMs = FirstRetryMs;
-    quint64 m_delivered = 0;
     quint64 m_dropped = 0;
 };

@@ -22,7 +22,6 @@ public:
     bool applySettings(SettingsStore &store);
     QString lastError() const { return m_lastError; }
 
-    QApiServer *server() { return &m_server; }
     QAlarmSinks *alarms() { return &m_alarms; }
 
     // A new token of the kind (read-write or read-only) stored as a secret and returned, for showing once.

@@ -33,9 +33,12 @@ for bin in "$build"/fuzz-bin/fuzz_*; do
     artifacts="$build/artifacts/$name"
     mkdir -p "$work" "$artifacts"
     log="$build/$name.log"
-    # The stateful targets write real files per input: a shorter run keeps the whole step within minutes.
+    # The stateful targets write real files (or a database) per input: a shorter run keeps the whole step
+    # within minutes.
     case "$name" in
     fuzz_recorder | fuzz_registry) run=$((seconds < 20 ? seconds : 20)) ;;
+    fuzz_watchdogrows | fuzz_recordrows | fuzz_panoramarows | fuzz_sndfile | fuzz_simreceive)
+        run=$((seconds < 15 ? seconds : 15)) ;;
     *) run=$seconds ;;
     esac
     echo "== $name: $run s"

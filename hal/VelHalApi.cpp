@@ -5,6 +5,8 @@
 #include "QAppDir.h"
 #include "QLog.h"
 #include "recording/QRecordDb.h"
+#include "recording/RecordFiles.h"
+#include "recording/RecordingBounds.h"
 #include "recording/QVoiceRecordList.h"
 #include "recording/QVoiceRecordStream.h"
 
@@ -25,6 +27,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 #include "HalLog.h"
@@ -96,6 +99,11 @@ int VelHalApi::VelHalInitial()
                           { { QStringLiteral("recording"), time, QString() }, { QStringLiteral("reason"), QString(), why } },
                           QStringLiteral("录音保留"));
     });
+
+    m_bsList.recordingBounds().setIndexObserver(
+        [this](bool usable, const QString &why) { onRecordIndexChanged(usable, why); });
+    // Recordings made while the index failed (or copied in by hand) are found again from their names.
+    indexFilesWithoutRows(false);
 
     // A host without addresses still initialises; the link then never sends or receives.
     m_wxBs.initSockets();
@@ -712,6 +720,57 @@ QStringList VelHalApi::openRecordingFiles()
         }
     }
     return paths;
+}
+
+bool VelHalApi::isRecordIndexUsable() const
+{
+    return m_bsList.recordingBounds().indexUsable();
+}
+
+QString VelHalApi::recordIndexProblem() const
+{
+    return m_bsList.recordingBounds().indexProblem();
+}
+
+int VelHalApi::rebuildRecordIndex()
+{
+    return indexFilesWithoutRows(true);
+}
+
+int VelHalApi::indexFilesWithoutRows(bool createTable)
+{
+    if (!m_recordIndex)
+        m_recordIndex = new QRecordDb("FacadeRecordQuery");
+    if (!m_recordIndex->isOpen())
+        m_recordIndex->OpenDb();
+    QList<RecordFiles::Entry> files = RecordFiles::scan();
+    // A file being written has its row, or gets it from its stream: a second one would list it twice.
+    const QStringList open = openRecordingFiles();
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&open](const RecordFiles::Entry &e) { return open.contains(e.path); }),
+                files.end());
+    int added = -1;
+    if (m_recordIndex->isOpen() && (!createTable || m_recordIndex->ensureTable() == 0))
+        added = m_recordIndex->addMissingRows(files);
+    const QString why = added < 0 ? m_recordIndex->lastErrorText() : QString();
+    m_indexing = true;
+    m_bsList.recordingBounds().noteIndexWrite(added >= 0, why);
+    m_indexing = false;
+    if (added > 0)
+        m_log->log(LOG_LEVEL_INFO, tr("已按文件名为 %1 个录音文件补建索引").arg(added));
+    return added;
+}
+
+void VelHalApi::onRecordIndexChanged(bool usable, const QString &why)
+{
+    if (usable)
+        m_log->log(LOG_LEVEL_INFO, tr("录音索引已恢复"));
+    else
+        m_log->log(LOG_LEVEL_INFO, tr("录音索引无法写入（%1），录音继续写入文件，索引恢复后按文件名补建").arg(why));
+    emit recordIndexChanged(usable);
+    // A stream's row went in again: the files recorded meanwhile get theirs, outside the stream's call.
+    if (usable && !m_indexing)
+        QTimer::singleShot(0, this, [this] { indexFilesWithoutRows(false); });
 }
 
 QList<QSqlRecord> VelHalApi::findRecordRows(const QString &startTime, const QString &endTime)

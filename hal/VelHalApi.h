@@ -160,6 +160,14 @@ public:
     quint64 framesDroppedByBounds() const;
     // Whether free space is below the floor now (no recording file opens).
     bool isBelowStorageFloor() const;
+    // Whether the recording index takes rows now. Voice is recorded without it; the files left without rows
+    // are entered again from their names when the index works again, at start and by rebuildRecordIndex().
+    bool isRecordIndexUsable() const;
+    // Why the index failed (the database's words); empty while it works.
+    QString recordIndexProblem() const;
+    // Enters a row for every recording file that has none (creating the table when it is missing). The
+    // number of rows added, -1 when the index cannot be written (the reason in recordIndexProblem()).
+    int rebuildRecordIndex();
     // Where the storage watchdog reads the free bytes of the data volume (-1 unreadable); checked at once.
     // The default reads the volume of the data directory.
     void setFreeSpaceReader(std::function<qint64()> reader);
@@ -184,6 +192,8 @@ public:
 signals:
     // Free space crossed the floor: below it no recording file opens; recording resumes above it.
     void storageFloorChanged(bool belowFloor);
+    // The recording index stopped or started taking rows again (see isRecordIndexUsable()).
+    void recordIndexChanged(bool usable);
     // A station's configuration, once after it registered and once after each re-arming. Both pointers are
     // valid only during the emission: copy what you keep.
     void reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
@@ -244,6 +254,10 @@ private:
     QTimer m_supervision;
     quint64 m_recordingsWritten = 0;
     QRecordDb *m_recordIndex = nullptr;
+    // Rows for the files without (table created when missing only on demand); -1 when it failed.
+    int indexFilesWithoutRows(bool createTable);
+    void onRecordIndexChanged(bool usable, const QString &why);
+    bool m_indexing = false;
     // Online state last announced per serial.
     QHash<QString, bool> m_announcedOnline;
     int m_announcedOfflineCount = 0;

@@ -61,8 +61,6 @@ public:
     void stop();
     bool isListening() const { return m_listening; }
     PathKey listenedPath() const { return m_key; }
-    // Frames waiting in the jitter buffer.
-    int queuedFrames() const { return int(m_queue.size()); }
 
     // A path is over once it sent nothing for this long (a talk sends a frame every 20 ms).
     static constexpr qint64 EndedAfterMs = 600;

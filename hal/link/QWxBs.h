@@ -67,7 +67,6 @@ public:
     // Datagrams read from each socket per pass of the event loop (at least 1). A bound keeps the screen
     // responsive during a burst; several per pass keep up with voice where one alone would not.
     void setDatagramsPerPass(int count);
-    int datagramsPerPass() const { return m_datagramsPerPass; }
 
 signals:
     void BsDiscovery(char *pSerialNo, PBS_CONFIG pCfg);

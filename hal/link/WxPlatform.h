@@ -66,7 +66,6 @@ public:
     ReceiveBatch &operator=(const ReceiveBatch &) = delete;
 
     int capacity() const { return m_slots; }
-    int slotBytes() const { return m_slotBytes; }
     // Datagram i of the last read; a datagram longer than the slot is cut to slotBytes, so a size equal to
     // slotBytes means "too long" when the slot is one byte larger than the largest valid datagram.
     char *data(int i) { return m_bytes.get() + std::size_t(i) * std::size_t(m_slotBytes); }

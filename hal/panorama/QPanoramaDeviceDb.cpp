@@ -2,6 +2,7 @@
 
 #include "VelHalDef.h"
 #include "QAppDir.h"
+#include "SafeFile.h"
 
 #include <QLoggingCategory>
 #include <QSqlError>
@@ -32,7 +33,14 @@ bool run(QSqlQuery &q)
 QPanoramaDeviceDb::QPanoramaDeviceDb()
 {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(kConnectionName));
-    m_db.setDatabaseName(QAppDir::filePath(QStringLiteral("\\VelMs.db")));
+    const QString file = QAppDir::filePath(QStringLiteral("\\VelMs.db"));
+    // SQLite follows links and opens FIFOs (and blocks on one): the map is only ever read from a regular file
+    // of the data directory. Left unopened, every statement fails as with a missing table.
+    if (!SafeFile::isRegularOrAbsent(file)) {
+        qCWarning(lcPanorama) << "the database is not a regular file, refused:" << file;
+        return;
+    }
+    m_db.setDatabaseName(file);
     // Another process holding the file must not freeze the screen for the driver's default 5 s per statement.
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=50"));
     if (!m_db.open())

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <cstring>
 
 namespace {
 constexpr qint64 kBytesPerGiB = 1073741824;
@@ -164,6 +165,8 @@ int QAutoCheckStorageSpace::purgeOlderThanDays(int days)
         = (m_clock->localNow().date().addDays(-days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")).toUtf8();
     const QList<QSqlRecord> rows = m_index->findOrdered(before.constData(), false, MaxFilesPerCheck);
     int deleted = 0;
+    if (m_index->lastStatementFailed())
+        deleted = purgeFilesByName(RecordFiles::scan(), QString(), QString::fromUtf8(before), "retention-days");
     for (const QSqlRecord &row : rows) {
         int DevID = 0, Type = 0, ZoneMagic = 0, GroupID = 0;
         QString time;
@@ -216,10 +219,42 @@ void QAutoCheckStorageSpace::purgeLowSpace()
     for (int days = OldestWindowDays; days >= NewestWindowDays; --days) {
         if (deleteRecordBefore(days) > 0)
             break;
-        // A failing index makes every window look empty; asking it 60 times would only hold the event loop.
-        if (m_index->lastStatementFailed())
+        // A failing index makes every window look empty: the same windows are then applied to the files'
+        // names, so that a broken index cannot let the disk fill up.
+        if (m_index->lastStatementFailed()) {
+            qCWarning(lcRecording) << "the recording index cannot be read (" << m_index->lastErrorText()
+                                   << "): purging by file names";
+            const QList<RecordFiles::Entry> files = RecordFiles::scan();
+            for (int d = days; d >= NewestWindowDays; --d) {
+                const QString upper
+                    = m_clock->localNow().date().addDays(-d).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+                if (purgeFilesByName(files, QString::fromLatin1(kPurgeLowerBound), upper, "low-space") > 0)
+                    break;
+            }
             break;
+        }
     }
+}
+
+int QAutoCheckStorageSpace::purgeFilesByName(const QList<RecordFiles::Entry> &files, const QString &after,
+                                             const QString &before, const char *why)
+{
+    int deleted = 0;
+    for (const RecordFiles::Entry &e : files) {
+        if (deleted >= MaxFilesPerCheck)
+            break;
+        if (e.time <= after || e.time >= before)
+            continue;
+        if (!QFile::remove(e.path))
+            continue;
+        ++deleted;
+        // As with rows, only the operator's retention goes into the site's history.
+        if (m_deletedNote && std::strcmp(why, "low-space") != 0)
+            m_deletedNote(e.time, e.path, QString::fromLatin1(why));
+    }
+    if (deleted > 0)
+        qCInfo(lcRecording) << deleted << "recordings before" << before << "deleted by their names (" << why << ")";
+    return deleted;
 }
 
 int QAutoCheckStorageSpace::deleteRecordBefore(int days)

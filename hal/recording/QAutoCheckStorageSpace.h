@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "RecordFiles.h"
 #include "VelHalApiGlobal.h"
 
 #include <QDate>
@@ -99,6 +100,10 @@ public slots:
 
 private:
     void purgeLowSpace();
+    // While the index cannot be read the files are found by their names: those dated strictly between the
+    // bounds (an empty `after`: no lower bound) go, oldest first, at most MaxFilesPerCheck. Returns how many.
+    int purgeFilesByName(const QList<RecordFiles::Entry> &files, const QString &after, const QString &before,
+                         const char *why);
     std::unique_ptr<QRecordDb> m_index;
     QTimer m_periodTimer;
     FreeBytesReader m_freeBytes;

@@ -6,6 +6,7 @@
 #include "RecordingLog.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -106,12 +107,16 @@ int QRecordDb::OpenDb()
     // SQLite follows links and opens FIFOs: the index is only ever a regular file of the data directory.
     if (!SafeFile::isRegularOrAbsent(file)) {
         qCWarning(lcRecording) << "the database is not a regular file, refused:" << file;
+        m_lastFailed = true;
+        m_lastError = QStringLiteral("VelMs.db is not a regular file");
         return -1;
     }
     m_db.setDatabaseName(file);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
     m_busyWaitMs = BusyTimeoutMs;
     if (!m_db.open()) {
+        m_lastFailed = true;
+        m_lastError = m_db.lastError().text();
         qCWarning(lcRecording) << "cannot open the recording index:" << m_db.lastError().text();
         return ResultFailed;
     }
@@ -161,6 +166,7 @@ void QRecordDb::applyBusyWait()
 void QRecordDb::noteFailure(const QSqlError &error)
 {
     qCDebug(lcRecording) << "statement failed:" << error.text();
+    m_lastError = error.text();
     m_lastDiskFull = primaryCode(error) == kSqliteFull;
     if (primaryCode(error) == kSqliteBusy)
         lastBusy().start();
@@ -193,6 +199,77 @@ bool QRecordDb::runKeyed(const char *sql, int DevID, int Type, int ZoneMagic, in
             return false;
     }
     return false;
+}
+
+int QRecordDb::ensureTable()
+{
+    m_lastFailed = true;
+    m_lastDiskFull = false;
+    if (!m_db.isOpen())
+        return ResultFailed;
+    applyBusyWait();
+    QSqlQuery q(m_db);
+    // The same columns and index as the shipped schema, so that an index made here is one the shipped
+    // program reads.
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS VoiceRecord (DevID INTEGER, Type INTEGER, "
+                               "ZoneMagic INTEGER, GroupID INTEGER, Time TEXT)"))
+        || !q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS VoiceRecordTime ON VoiceRecord(Time)"))) {
+        noteFailure(q.lastError());
+        return ResultFailed;
+    }
+    m_lastFailed = false;
+    return ResultOk;
+}
+
+int QRecordDb::addMissingRows(const QList<RecordFiles::Entry> &files)
+{
+    m_lastFailed = true;
+    m_lastDiskFull = false;
+    if (!m_db.isOpen())
+        return ResultFailed;
+    applyBusyWait();
+    if (!m_db.transaction()) {
+        noteFailure(m_db.lastError());
+        return ResultFailed;
+    }
+    auto fail = [this](const QSqlError &error) {
+        noteFailure(error);
+        m_db.rollback();
+        m_lastFailed = true;
+        return ResultFailed;
+    };
+    // Keys of the rows there are: one read of the table instead of one search per file.
+    QSet<QString> present;
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("select DevID, Type, ZoneMagic, GroupID, Time from VoiceRecord")))
+            return fail(q.lastError());
+        while (q.next())
+            present.insert(QStringLiteral("%1 %2 %3 %4 %5")
+                               .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                    q.value(3).toString(), q.value(4).toString()));
+        if (q.lastError().isValid())
+            return fail(q.lastError());
+    }
+    int added = 0;
+    QSqlQuery insert(m_db);
+    if (!insert.prepare(QLatin1String(kInsert)))
+        return fail(insert.lastError());
+    for (const RecordFiles::Entry &e : files) {
+        const QString key = QStringLiteral("%1 %2 %3 %4 %5").arg(e.DevID).arg(e.Type).arg(e.ZoneMagic).arg(e.GroupID).arg(e.time);
+        if (present.contains(key))
+            continue;
+        bindKey(insert, e.DevID, e.Type, e.ZoneMagic, e.GroupID, e.time.toUtf8().constData());
+        if (!insert.exec())
+            return fail(insert.lastError());
+        present.insert(key);
+        ++added;
+    }
+    if (!m_db.commit())
+        return fail(m_db.lastError());
+    m_lastFailed = false;
+    return added;
 }
 
 QList<QSqlRecord> QRecordDb::findOrdered(const char *before, bool newestFirst, int limit)

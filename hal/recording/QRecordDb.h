@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include "RecordFiles.h"
+
 // The recording index: table VoiceRecord (DevID, Type, ZoneMagic, GroupID, Time) of the system database.
 // Each object is one named connection; several live at once on the same file.
 class VELHALAPI_EXPORT QRecordDb : public QObject
@@ -34,6 +36,15 @@ public:
     // newest first when newestFirst), at most limit rows (limit <= 0: all). Empty when not open.
     QList<QSqlRecord> findOrdered(const char *before, bool newestFirst, int limit);
 
+    // Creates table VoiceRecord (and its time index) as the shipped schema has it, when it is missing.
+    // 0 when the table is there afterwards, -1 when not open or the statement failed.
+    int ensureTable();
+    // One row for each recording given that has none yet (equal in all five values), in one transaction.
+    // The number of rows added; -1 when not open or the index could not be read or written (nothing added).
+    int addMissingRows(const QList<RecordFiles::Entry> &files);
+    // The driver's text of the last failure; empty after a statement that ran.
+    QString lastErrorText() const { return m_lastFailed ? m_lastError : QString(); }
+
     QString connectionName() const;
     bool isOpen() const;
     // Whether the last statement failed to run (locked or broken database, missing table); false after a
@@ -59,4 +70,5 @@ private:
     bool m_lastFailed = false;
     bool m_lastDiskFull = false;
     int m_busyWaitMs = BusyTimeoutMs;
+    QString m_lastError;
 };

@@ -111,6 +111,41 @@ QString QRecordPath::fileName(int DevID, int Type, int ZoneMagic, int GroupID, c
     return QStringLiteral("%1 %2 %3 %4 %5.snd").arg(stamp).arg(DevID).arg(Type).arg(ZoneMagic).arg(GroupID);
 }
 
+bool QRecordPath::parseFileName(const QString &name, int *DevID, int *Type, int *ZoneMagic, int *GroupID,
+                                QString *indexTime)
+{
+    static const QString suffix = QStringLiteral(".snd");
+    // The stamp, a space, four numbers of at most 11 characters with a space before each, the suffix.
+    if (name.size() < kIndexTimeLength + 8 + suffix.size() || name.size() > kIndexTimeLength + 48 + suffix.size()
+        || !name.endsWith(suffix))
+        return false;
+    QString time = name.left(kIndexTimeLength);
+    if (time.at(13) != QLatin1Char('-') || time.at(16) != QLatin1Char('-'))
+        return false;
+    time[13] = QLatin1Char(':');
+    time[16] = QLatin1Char(':');
+    if (!isIndexTime(time) || name.at(kIndexTimeLength) != QLatin1Char(' '))
+        return false;
+    const QStringList numbers
+        = name.mid(kIndexTimeLength + 1, name.size() - kIndexTimeLength - 1 - suffix.size()).split(QLatin1Char(' '));
+    int v[4] = {};
+    if (numbers.size() != 4)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        if (!parseNumber(numbers.at(i), &v[i]))
+            return false;
+    }
+    // Only the exact form the recorder writes: "007" or "4294967295" would name a second file for one row.
+    if (fileName(v[0], v[1], v[2], v[3], time) != name)
+        return false;
+    *DevID = v[0];
+    *Type = v[1];
+    *ZoneMagic = v[2];
+    *GroupID = v[3];
+    *indexTime = time;
+    return true;
+}
+
 QString QRecordPath::filePath(int DevID, int Type, int ZoneMagic, int GroupID, const QString &indexTime)
 {
     const QString name = fileName(DevID, Type, ZoneMagic, GroupID, indexTime);

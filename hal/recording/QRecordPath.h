@@ -30,6 +30,10 @@ public:
 
     // "<time with ':' -> '-'> DevID Type ZoneMagic GroupID.snd"; empty when indexTime is not of the index form.
     static QString fileName(int DevID, int Type, int ZoneMagic, int GroupID, const QString &indexTime);
+    // The five values a file name carries (the inverse of fileName); false, outputs untouched, for any name
+    // fileName would not have formed exactly.
+    static bool parseFileName(const QString &name, int *DevID, int *Type, int *ZoneMagic, int *GroupID,
+                              QString *indexTime);
     // Full path of a recording; empty when indexTime is not of the index form.
     static QString filePath(int DevID, int Type, int ZoneMagic, int GroupID, const QString &indexTime);
     // The five values of an index row (fields "DevID", "Type", "ZoneMagic", "GroupID", "Time"), numbers read as

@@ -149,6 +149,7 @@ void QVoiceRecordList::writeVoiceData(int DevID, int Type, int ZoneMagic, int Gr
         stream = new QVoiceRecordStream(DevID, Type, ZoneMagic, GroupID, m_index.get(), m_clock);
         stream->setIndexSource([this]() { return index(); });
         stream->setFileObserver(m_fileObserver);
+        stream->setRowObserver([this](bool written, const QString &why) { m_bounds->noteIndexWrite(written, why); });
         m_streams.append(stream);
         m_bounds->pathAdded();
     }

@@ -174,9 +174,16 @@ void QVoiceRecordStream::insertRow()
 {
     // A connection that never opened stays without rows; a statement that failed is tried again later, since
     // a recording without its row cannot be found by anyone.
-    m_rowPending = m_index
-        && m_index->insertItem(m_DevID, m_Type, m_ZoneMagic, m_GroupID, m_openTime.toUtf8().constData()) == 0
-        && m_index->lastStatementFailed();
+    if (!m_index) {
+        m_rowPending = false;
+        return;
+    }
+    const bool open
+        = m_index->insertItem(m_DevID, m_Type, m_ZoneMagic, m_GroupID, m_openTime.toUtf8().constData()) == 0;
+    const bool failed = !open || m_index->lastStatementFailed();
+    m_rowPending = open && failed;
+    if (m_rowObserver)
+        m_rowObserver(!failed, failed ? m_index->lastErrorText() : QString());
 }
 
 void QVoiceRecordStream::closeFile()

@@ -47,6 +47,9 @@ public:
     void setIndexSource(std::function<QRecordDb *()> source) { m_indexSource = std::move(source); }
 
     void setFileObserver(FileObserver observer) { m_fileObserver = std::move(observer); }
+    // Told whether each attempt to write the open file's row worked (with the reason when not).
+    using RowObserver = std::function<void(bool written, const QString &why)>;
+    void setRowObserver(RowObserver observer) { m_rowObserver = std::move(observer); }
 
     bool isRecording() const;
     // No file open and no voice for longer than the close interval: the object may be freed.
@@ -84,6 +87,7 @@ private:
     QRecordDb *m_index;
     std::function<QRecordDb *()> m_indexSource;
     FileObserver m_fileObserver;
+    RowObserver m_rowObserver;
     const Clock *m_clock;
     // Bytes of whole frames in the file; a write cut short (disk full) is undone back to the last whole frame.
     qint64 m_fileBytes = 0;

@@ -15,3 +15,13 @@ bool RecordingBounds::mayAddPath(int pathsOfStation) const
 {
     return pathsOfStation < m_maxPerStation && m_paths < m_maxTotal;
 }
+
+void RecordingBounds::noteIndexWrite(bool written, const QString &why)
+{
+    if (written == m_indexUsable)
+        return;
+    m_indexUsable = written;
+    m_indexProblem = written ? QString() : why;
+    if (m_indexObserver)
+        m_indexObserver(written, m_indexProblem);
+}

@@ -2,7 +2,9 @@
 
 #include "VelHalApiGlobal.h"
 
+#include <QString>
 #include <QtGlobal>
+#include <functional>
 
 // What the recorder may hold at once, shared by the recording lists of all stations. Any LAN host can send
 // voice for ever new talk paths; each path costs a stream object and, while it talks, an open file. Without
@@ -34,10 +36,22 @@ public:
     quint64 framesDropped() const { return m_framesDropped; }
     void countDropped() { ++m_framesDropped; }
 
+    // Whether the last write of a recording's row into the index worked. Voice is recorded either way; a file
+    // left without its row is entered again from its name once the index works.
+    bool indexUsable() const { return m_indexUsable; }
+    QString indexProblem() const { return m_indexProblem; }
+    void noteIndexWrite(bool written, const QString &why);
+    // Told each change of indexUsable(), with the driver's reason when it failed.
+    using IndexObserver = std::function<void(bool usable, const QString &why)>;
+    void setIndexObserver(IndexObserver observer) { m_indexObserver = std::move(observer); }
+
 private:
     int m_maxPerStation = DefaultMaxPathsPerStation;
     int m_maxTotal = DefaultMaxPathsTotal;
     int m_paths = 0;
     bool m_belowFloor = false;
     quint64 m_framesDropped = 0;
+    bool m_indexUsable = true;
+    QString m_indexProblem;
+    IndexObserver m_indexObserver;
 };

@@ -32,7 +32,6 @@ public:
     // 1 online, 0 offline, as of now.
     int getStatus();
     PBS_CONFIG getConfig() { return &m_config; }
-    bool isReported() const { return m_reported; }
     int getRecording() const { return m_recording; }
     // Milliseconds since the station was last heard (comparable between stations).
     qint64 silentMs() const { return now() - m_lastSeen; }

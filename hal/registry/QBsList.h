@@ -72,7 +72,6 @@ public:
     quint64 voiceFramesRecorded() const { return m_voiceFramesRecorded; }
     // Every routed voice frame also goes to the tap (not owned; null: none).
     void setVoiceTap(QVoiceTap *tap) { m_voiceTap = tap; }
-    QVoiceTap *voiceTap() const { return m_voiceTap; }
 
     void setMaxStations(int maxStations);
     // Which serials the operator knows (placed on the map, named in the name table); asked when a serial

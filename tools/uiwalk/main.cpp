@@ -20,8 +20,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -148,10 +150,22 @@ int main(int argc, char **argv)
     shot(QStringLiteral("07-terminals"));
     dialogShot(new QTermianlEditDlg, QStringLiteral("08-terminal-add"));
 
-    auto *box = new QMessageBox(
-        QMessageBox::Warning, QCoreApplication::translate("DevCfg", "警告"),
-        QCoreApplication::translate("DevCfg", "IP地址、子网掩码、网关地址、代理服务器的填写有错！"), QMessageBox::Ok);
-    dialogShot(box, QStringLiteral("09-message-box"));
+    if (!serials.isEmpty()) {
+        // The warning a malformed address brings, over its dialog: taken inside the box's own modal loop.
+        auto *dlg = new QBsCfgDlg(serials.at(0), nullptr, &link);
+        dlg->findChild<QLineEdit *>(QStringLiteral("editGateway"))->setText(QStringLiteral("192.168.1.300"));
+        dlg->show();
+        settle();
+        QTimer::singleShot(300, [] {
+            shot(QStringLiteral("09-message-box"));
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->done(QMessageBox::Ok);
+        });
+        dlg->findChild<QPushButton *>(QStringLiteral("btnSet"))->click();
+        shot(QStringLiteral("09b-focus-on-the-field"));
+        dlg->close();
+        delete dlg;
+    }
 
     window.reset();
     return 0;

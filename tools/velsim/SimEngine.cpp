@@ -168,7 +168,7 @@ void SimEngine::send(quint8 command, quint16 zoneTag, const QByteArray &payload)
     const QByteArray frame = buildFrame(command, m_sequence++, zoneTag, payload);
     if (frame.isEmpty())
         return;
-    if (m_socket->writeDatagram(frame, m_opt.target, Port) == frame.size())
+    if (m_socket && m_socket->writeDatagram(frame, m_opt.target, Port) == frame.size())
         ++m_txFrames;
     else
         ++m_txErrors;
@@ -178,9 +178,14 @@ void SimEngine::onReadyRead()
 {
     while (m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram d = m_socket->receiveDatagram();
-        ++m_rxFrames;
-        handleFrame(d.data(), d.senderAddress());
+        receive(d.data(), d.senderAddress());
     }
+}
+
+void SimEngine::receive(const QByteArray &datagram, const QHostAddress &from)
+{
+    ++m_rxFrames;
+    handleFrame(datagram, from);
 }
 
 void SimEngine::handleFrame(const QByteArray &datagram, const QHostAddress &from)

@@ -68,6 +68,10 @@ public:
 
     static QString commandHelp();
 
+    // What the socket hands on for each datagram it receives (also the way in for tests without a socket:
+    // before start() nothing is sent).
+    void receive(const QByteArray &datagram, const QHostAddress &from);
+
 private slots:
     void onReadyRead();
     void onVoiceTick();

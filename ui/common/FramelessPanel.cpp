@@ -31,21 +31,21 @@ void paintFramelessPanel(QWidget *widget, bool maximised)
 void FramelessDrag::press(const QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
-        dragging = true;
-        lastPos = event->globalPos();
+        m_dragging = true;
+        m_lastPos = event->globalPos();
     }
 }
 
 void FramelessDrag::move(QWidget *window, const QMouseEvent *event)
 {
-    if (!dragging)
+    if (!m_dragging)
         return;
-    window->move(window->pos() + (event->globalPos() - lastPos));
-    lastPos = event->globalPos();
+    window->move(window->pos() + (event->globalPos() - m_lastPos));
+    m_lastPos = event->globalPos();
 }
 
 void FramelessDrag::release(const QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
-        dragging = false;
+        m_dragging = false;
 }

@@ -19,6 +19,6 @@ public:
     void release(const QMouseEvent *event);
 
 private:
-    bool dragging = false;
-    QPoint lastPos;
+    bool m_dragging = false;
+    QPoint m_lastPos;
 };

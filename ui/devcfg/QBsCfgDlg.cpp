@@ -29,31 +29,36 @@ QBsCfgDlg::QBsCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link)
     SwitcherLists::fillBrands(ui->combSwticherBrand, catalogue);
     SwitcherLists::fillModels(ui->combSwitcherModel, catalogue, config.SwitcherBand);
 
-    showHeader(ui->editSerial, ui->editVersion, ui->editDevID);
-    showIntField(ui->editChannel, config.Channel, 0, 100);
-    showIntField(ui->editCallMagic, config.CallMagic, 1, 999999999);
-    showIntField(ui->editZoneMagic, config.ZoneMagic, 0, 100);
-
-    ui->combDhcp->setCurrentIndex(config.DhcpEnable);
-    ui->combSceneLevel->setCurrentIndex(config.ScenarioType);
-    ui->combBackgroundLevel->setCurrentIndex(config.SilenceThreshold);
-    ui->combWirelessRepeate->setCurrentIndex(config.WirelessRepeat);
-    ui->combRunningMode->setCurrentIndex(config.RunningMode);
-    showIntField(ui->editBufferDepth, config.JBDepth, 1, 1000);
-    ui->combGroupMode->setCurrentIndex(config.GroupModeInitial);
-    ui->combNetSync->setCurrentIndex(config.NetworkSync);
-    ui->combNetTally->setCurrentIndex(config.NwTallyEnable);
-    // Brand and model run their reactions (catalogue presets); the stored tally values are selected after
+    // Brand and model run their reactions (catalogue presets); the stored tally values are shown after
     // them so that the dialog opens with what the device holds.
-    ui->combSwticherBrand->setCurrentIndex(config.SwitcherBand);
-    ui->combSwitcherModel->setCurrentIndex(config.SwitcherModel);
-    ui->combTallyType->setCurrentIndex(config.TallyType);
-    ui->comb25InterfaceType->setCurrentIndex(config.TallyGpioType);
-
-    showAddresses(AddressFields::of(ui));
-    ui->editBmdIP->setText(addressText(config.AtemIp));
-    ui->editBmdPort->setText(QString::number(config.AtemPort));
-    ui->combBmdTallyExt->setCurrentIndex(config.BmdTallyExt);
+    setFields({
+        { ui->editChannel, &BS_CONFIG::Channel, FieldKind::Integer, 0, 100 },
+        { ui->editCallMagic, &BS_CONFIG::CallMagic, FieldKind::Integer, 1, 999999999 },
+        { ui->editZoneMagic, &BS_CONFIG::ZoneMagic, FieldKind::Integer, 0, 100 },
+        { ui->combDhcp, &BS_CONFIG::DhcpEnable, FieldKind::Choice },
+        { ui->combSceneLevel, &BS_CONFIG::ScenarioType, FieldKind::Choice },
+        { ui->combBackgroundLevel, &BS_CONFIG::SilenceThreshold, FieldKind::Choice },
+        { ui->combWirelessRepeate, &BS_CONFIG::WirelessRepeat, FieldKind::Choice },
+        { ui->combRunningMode, &BS_CONFIG::RunningMode, FieldKind::Choice },
+        { ui->editBufferDepth, &BS_CONFIG::JBDepth, FieldKind::Integer, 1, 1000 },
+        { ui->combGroupMode, &BS_CONFIG::GroupModeInitial, FieldKind::Choice },
+        { ui->combNetSync, &BS_CONFIG::NetworkSync, FieldKind::Choice },
+        { ui->combNetTally, &BS_CONFIG::NwTallyEnable, FieldKind::Choice },
+        { ui->combSwticherBrand, &BS_CONFIG::SwitcherBand, FieldKind::Choice },
+        { ui->combSwitcherModel, &BS_CONFIG::SwitcherModel, FieldKind::Choice },
+        { ui->combTallyType, &BS_CONFIG::TallyType, FieldKind::Choice },
+        { ui->comb25InterfaceType, &BS_CONFIG::TallyGpioType, FieldKind::Choice },
+        { ui->editIP, &BS_CONFIG::IPAddress, FieldKind::Address },
+        { ui->editNetmask, &BS_CONFIG::Netmask, FieldKind::Address },
+        { ui->editGateway, &BS_CONFIG::Gateway, FieldKind::Address },
+        { ui->editManagerIP, &BS_CONFIG::ManagerIp, FieldKind::Address },
+        { ui->editProxy0, &BS_CONFIG::Proxy, FieldKind::Address },
+        { ui->editProxy1, &BS_CONFIG::Proxy2, FieldKind::Address },
+        { ui->editProxy2, &BS_CONFIG::Proxy3, FieldKind::Address },
+        { ui->editBmdIP, &BS_CONFIG::AtemIp, FieldKind::Address },
+        { ui->editBmdPort, &BS_CONFIG::AtemPort, FieldKind::Number, 0, 65535 },
+        { ui->combBmdTallyExt, &BS_CONFIG::BmdTallyExt, FieldKind::Choice },
+    });
     appliedFlag = false;
 }
 
@@ -70,29 +75,7 @@ void QBsCfgDlg::on_btnClose_clicked()
 
 void QBsCfgDlg::on_btnSet_clicked()
 {
-    if (!checkAddresses(AddressFields::of(ui), { ui->editBmdIP }))
-        return;
-    config.Channel = fieldInt(ui->editChannel);
-    config.CallMagic = fieldInt(ui->editCallMagic);
-    config.ZoneMagic = fieldInt(ui->editZoneMagic);
-    config.DhcpEnable = ui->combDhcp->currentIndex();
-    config.ScenarioType = ui->combSceneLevel->currentIndex();
-    config.SilenceThreshold = ui->combBackgroundLevel->currentIndex();
-    config.WirelessRepeat = ui->combWirelessRepeate->currentIndex();
-    config.RunningMode = ui->combRunningMode->currentIndex();
-    config.JBDepth = fieldInt(ui->editBufferDepth);
-    config.GroupModeInitial = ui->combGroupMode->currentIndex();
-    config.NetworkSync = ui->combNetSync->currentIndex();
-    config.NwTallyEnable = ui->combNetTally->currentIndex();
-    config.SwitcherBand = ui->combSwticherBrand->currentIndex();
-    config.SwitcherModel = ui->combSwitcherModel->currentIndex();
-    config.TallyType = ui->combTallyType->currentIndex();
-    config.TallyGpioType = ui->comb25InterfaceType->currentIndex();
-    takeAddresses(AddressFields::of(ui));
-    config.AtemIp = checkedAddressOf(ui->editBmdIP);
-    config.AtemPort = fieldInt(ui->editBmdPort);
-    config.BmdTallyExt = ui->combBmdTallyExt->currentIndex();
-    sendConfig(false);
+    applyFields(false);
 }
 
 void QBsCfgDlg::on_combSwticherBrand_currentIndexChanged(int index)

@@ -61,12 +61,12 @@ constexpr int SerialDigits = 24;
 QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing timing, std::function<qint64()> clock)
     : QWidget(parent)
     , ui(new Ui::QBsListDlg)
-    , link(link)
+    , m_link(link)
 {
     ui->setupUi(this);
-    nameTable = new QNameTable;
+    m_nameTable = new QNameTable;
     m_model = new QBsListModel(
-        this->link, [this](const QString &serial) { return nameTable->getNameBySerial(serial); }, timing,
+        m_link, [this](const QString &serial) { return m_nameTable->getNameBySerial(serial); }, timing,
         std::move(clock), this);
     m_proxy = new QBsListProxy(this);
     m_proxy->setSourceModel(m_model);
@@ -98,12 +98,12 @@ QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing 
     setTabOrder(ui->tableBsList, ui->editSearch);
     setTabOrder(ui->editSearch, ui->btnRefresh);
 
-    this->link->connectReports(this, [this](char *serial, PBS_CONFIG cfg) { on_reportBsConfig(serial, cfg); });
+    m_link->connectReports(this, [this](char *serial, PBS_CONFIG cfg) { on_reportBsConfig(serial, cfg); });
 }
 
 QBsListDlg::~QBsListDlg()
 {
-    delete nameTable;
+    delete m_nameTable;
     delete ui;
 }
 
@@ -131,15 +131,15 @@ void QBsListDlg::showLinkNotes(quint64 reportsIgnored, quint64 voiceForUnknownDe
 
 void QBsListDlg::refreshLinkNotes()
 {
-    const QDevCfgLink::IgnoredCounts c = link->ignoredCounts();
+    const QDevCfgLink::IgnoredCounts c = m_link->ignoredCounts();
     showLinkNotes(c.reportsIgnored, c.voiceForUnknownDevId, c.stationAddressChanges);
 }
 
 void QBsListDlg::on_btnRefresh_clicked()
 {
     m_model->clear();
-    link->disableAllBsStatus();
-    if (link->sendAutoDiscovery() < 0)
+    m_link->disableAllBsStatus();
+    if (m_link->sendAutoDiscovery() < 0)
         QMessageBox::warning(this, tr("警告"), tr("无法发送设备搜索：网络未连接。请检查网络连接后再刷新。"));
 }
 
@@ -160,20 +160,23 @@ void QBsListDlg::on_tableBsList_doubleClicked(QModelIndex index)
     const QString serial = index.data(QBsListModel::SerialRole).toString();
 
     QByteArray local = localText(serial);
-    const PBS_CONFIG cfg = link->getBsConfig(local.data());
+    const PBS_CONFIG cfg = m_link->getBsConfig(local.data());
     if (!cfg) {
         QMessageBox::warning(this, tr("警告"),
                              tr("设备 %1 已不在设备列表中（可能已离线被移除）。请刷新后重试。").arg(serial));
         return;
     }
 
-    NotingLink noting(link);
+    NotingLink noting(m_link);
     QDevCfgDlgBase *dlg = createDialog(cfg->DevType, serial, &noting);
     if (!dlg)
         return;
     dlg->exec();
     const bool applied = dlg->isApplied();
     delete dlg;
+    // The dialog may have renamed the device in the name table.
+    m_nameTable->reload();
+    m_model->refreshNames();
     if (!applied || !noting.sent)
         return;
     if (noting.result < 0) {

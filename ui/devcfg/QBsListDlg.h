@@ -26,7 +26,6 @@ public:
     ~QBsListDlg() override;
 
     QBsListModel *model() const { return m_model; }
-    QBsListProxy *proxy() const { return m_proxy; }
 
 public slots:
     void on_reportBsConfig(char *pSerial, PBS_CONFIG pCfg);
@@ -47,8 +46,8 @@ private:
     void selectSerial(const QString &serial);
 
     Ui::QBsListDlg *ui;
-    QNameTable *nameTable = nullptr;
-    QDevCfgLink *link;
+    QNameTable *m_nameTable = nullptr;
+    QDevCfgLink *m_link;
     QBsListModel *m_model;
     QBsListProxy *m_proxy;
     QTimer m_notesTimer;

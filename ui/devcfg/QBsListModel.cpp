@@ -294,17 +294,6 @@ int QBsListModel::rowOfSerial(const QString &serial) const
     return m_index.value(serial, -1);
 }
 
-QString QBsListModel::serialAt(int row) const
-{
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row).serial : QString();
-}
-
-QBsListModel::Confirm QBsListModel::confirmOf(const QString &serial) const
-{
-    const int at = m_index.value(serial, -1);
-    return at < 0 ? Confirm::None : m_rows.at(at).confirm;
-}
-
 void QBsListModel::reindex(int from)
 {
     for (auto it = m_index.begin(); it != m_index.end();) {
@@ -356,4 +345,15 @@ bool QBsListProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePare
             return true;
     }
     return false;
+}
+
+void QBsListModel::refreshNames()
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const QString name = m_nameOf ? m_nameOf(m_rows[i].serial) : QString();
+        if (name == m_rows[i].name)
+            continue;
+        m_rows[i].name = name;
+        emit dataChanged(index(i, ColName), index(i, ColName), { Qt::DisplayRole });
+    }
 }

@@ -18,17 +18,23 @@ QCtCfgDlg::QCtCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link)
     fillList(ui->combGroupMode, switchList());
     fillList(ui->combNetTally, switchList());
 
-    showHeader(ui->editSerial, ui->editVersion, ui->editDevID);
-    showIntField(ui->editZoneMagic, config.ZoneMagic, 0, 100);
-    ui->combDhcp->setCurrentIndex(config.DhcpEnable);
-    ui->combSceneLevel->setCurrentIndex(config.ScenarioType);
-    ui->combBackgroundLevel->setCurrentIndex(config.SilenceThreshold);
-    ui->combRunningMode->setCurrentIndex(config.RunningMode);
-    showIntField(ui->editBufferDepth, config.JBDepth, 1, 1000);
-    ui->combGroupMode->setCurrentIndex(config.GroupModeInitial);
-    ui->combNetTally->setCurrentIndex(config.NwTallyEnable);
-
-    showAddresses(AddressFields::of(ui));
+    setFields({
+        { ui->editZoneMagic, &BS_CONFIG::ZoneMagic, FieldKind::Integer, 0, 100 },
+        { ui->combDhcp, &BS_CONFIG::DhcpEnable, FieldKind::Choice },
+        { ui->combSceneLevel, &BS_CONFIG::ScenarioType, FieldKind::Choice },
+        { ui->combBackgroundLevel, &BS_CONFIG::SilenceThreshold, FieldKind::Choice },
+        { ui->combRunningMode, &BS_CONFIG::RunningMode, FieldKind::Choice },
+        { ui->editBufferDepth, &BS_CONFIG::JBDepth, FieldKind::Integer, 1, 1000 },
+        { ui->combGroupMode, &BS_CONFIG::GroupModeInitial, FieldKind::Choice },
+        { ui->combNetTally, &BS_CONFIG::NwTallyEnable, FieldKind::Choice },
+        { ui->editIP, &BS_CONFIG::IPAddress, FieldKind::Address },
+        { ui->editNetmask, &BS_CONFIG::Netmask, FieldKind::Address },
+        { ui->editGateway, &BS_CONFIG::Gateway, FieldKind::Address },
+        { ui->editManagerIP, &BS_CONFIG::ManagerIp, FieldKind::Address },
+        { ui->editProxy0, &BS_CONFIG::Proxy, FieldKind::Address },
+        { ui->editProxy1, &BS_CONFIG::Proxy2, FieldKind::Address },
+        { ui->editProxy2, &BS_CONFIG::Proxy3, FieldKind::Address },
+    });
     appliedFlag = false;
 }
 
@@ -44,16 +50,5 @@ void QCtCfgDlg::on_btnClose_clicked()
 
 void QCtCfgDlg::on_btnSet_clicked()
 {
-    if (!checkAddresses(AddressFields::of(ui)))
-        return;
-    config.ZoneMagic = fieldInt(ui->editZoneMagic);
-    config.DhcpEnable = ui->combDhcp->currentIndex();
-    config.ScenarioType = ui->combSceneLevel->currentIndex();
-    config.SilenceThreshold = ui->combBackgroundLevel->currentIndex();
-    config.RunningMode = ui->combRunningMode->currentIndex();
-    config.JBDepth = fieldInt(ui->editBufferDepth);
-    config.GroupModeInitial = ui->combGroupMode->currentIndex();
-    config.NwTallyEnable = ui->combNetTally->currentIndex();
-    takeAddresses(AddressFields::of(ui));
-    sendConfig(true);
+    applyFields(true);
 }

@@ -1,20 +1,27 @@
 #include "QDevCfgDlgBase.h"
 
 #include "MyIntValidator.h"
-#include "common/QCodeConvert.h"
+#include "QAppDir.h"
 #include "QDevCfgLink.h"
 #include "WireText.h"
+#include "catalogue/QNameTable.h"
+#include "common/QCodeConvert.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QtEndian>
 
 #include <cstring>
-#include <QCoreApplication>
 
 Q_LOGGING_CATEGORY(lcDevCfg, "velms.ui.devcfg")
 
@@ -73,29 +80,67 @@ QString devIdText(const BS_CONFIG &cfg)
     return QStringLiteral("%1 | %2").arg(cfg.DevID).arg(cfg.DevIDSum);
 }
 
-bool checkAddressFields(const QList<QLineEdit *> &fields)
-{
-    for (const QLineEdit *edit : fields) {
-        if (!isValidIpText(edit->text()))
-            return false;
-    }
-    return true;
-}
-
-void warnBadAddress()
-{
-    QMessageBox::warning(nullptr, QCoreApplication::translate("DevCfg", "警告"),
-                         QCoreApplication::translate("DevCfg", "IP地址、子网掩码、网关地址、代理服务器的填写有错！"), QMessageBox::Ok);
-}
-
 uint32_t checkedAddressOf(const QLineEdit *edit)
 {
     return parseCheckedAddress(localText(edit->text()).constData());
 }
 
-uint32_t inetAddressOf(const QLineEdit *edit)
+uint32_t ConfigMember::get(const BS_CONFIG &cfg) const
 {
-    return WireText::parseDottedAddress(localText(edit->text()).constData());
+    return m_signed ? static_cast<uint32_t>(cfg.*m_signed) : cfg.*m_unsigned;
+}
+
+void ConfigMember::set(BS_CONFIG &cfg, uint32_t value) const
+{
+    if (m_signed)
+        cfg.*m_signed = static_cast<int32_t>(value);
+    else
+        cfg.*m_unsigned = value;
+}
+
+namespace {
+
+QString numberProblem(const Field &field, const QString &label, const QString &text)
+{
+    bool ok = true;
+    const int value = text.isEmpty() ? 0 : text.toInt(&ok, 10);
+    if (ok && value >= field.min && value <= field.max)
+        return QString();
+    if (text.isEmpty())
+        return QCoreApplication::translate("DevCfg", "“%1”未填写：请填写 %2 到 %3 之间的整数。")
+            .arg(label)
+            .arg(field.min)
+            .arg(field.max);
+    return QCoreApplication::translate("DevCfg", "“%1”的值“%2”无效：请填写 %3 到 %4 之间的整数。")
+        .arg(label, text)
+        .arg(field.min)
+        .arg(field.max);
+}
+
+} // namespace
+
+QString fieldProblem(const Field &field, const QString &label)
+{
+    switch (field.kind) {
+    case FieldKind::Integer:
+    case FieldKind::Number:
+        return numberProblem(field, label, static_cast<const QLineEdit *>(field.widget)->text());
+    case FieldKind::Choice:
+        // An empty list (no switcher catalogue) sends -1, as it always did.
+        return QString();
+    case FieldKind::Address: {
+        const QString text = static_cast<const QLineEdit *>(field.widget)->text();
+        if (isValidIpText(text))
+            return QString();
+        if (text.isEmpty())
+            return QCoreApplication::translate("DevCfg", "“%1”未填写：请填写IP地址，例如 192.168.1.10。").arg(label);
+        return QCoreApplication::translate(
+                   "DevCfg",
+                   "“%1”的填写有错：“%2”不是有效的IP地址。请填写四组 0 到 255 的数字，用点隔开，例如 192.168.1.10。")
+            .arg(label, text);
+    }
+    }
+    return QString();
 }
 
 } // namespace DevCfg
@@ -103,17 +148,19 @@ uint32_t inetAddressOf(const QLineEdit *edit)
 QDevCfgDlgBase::QDevCfgDlgBase(const QString &serial, QDevCfgLink *link, QWidget *parent)
     : QDialog(parent)
     , serial(serial)
-    , link(link)
+    , m_link(link)
 {
     std::memset(&config, 0, sizeof config);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
 }
 
+QDevCfgDlgBase::~QDevCfgDlgBase() = default;
+
 void QDevCfgDlgBase::loadConfig()
 {
     // The look-up takes the serial as UTF-8 bytes, the first 31 at most (a serial has 27 characters).
     QByteArray utf8 = serial.toUtf8().left(31);
-    const PBS_CONFIG cached = link->getBsConfig(utf8.data());
+    const PBS_CONFIG cached = m_link->getBsConfig(utf8.data());
     if (cached)
         std::memcpy(&config, cached, sizeof config);
 }
@@ -123,61 +170,182 @@ void QDevCfgDlgBase::sendConfig(bool logSerial)
     QByteArray local = localText(serial);
     if (logSerial)
         qCDebug(lcDevCfg) << "setBsConfig" << local.constData();
-    link->setBsConfig(local.data(), &config);
+    m_link->setBsConfig(local.data(), &config);
     appliedFlag = true;
     close();
 }
 
-void QDevCfgDlgBase::showHeader(QLineEdit *editSerial, QLineEdit *editVersion, QLineEdit *editDevID) const
+void QDevCfgDlgBase::setFields(const QList<DevCfg::Field> &fields)
 {
+    m_fields = fields;
+    auto *editSerial = findChild<QLineEdit *>(QStringLiteral("editSerial"));
+    auto *editVersion = findChild<QLineEdit *>(QStringLiteral("editVersion"));
+    auto *editDevID = findChild<QLineEdit *>(QStringLiteral("editDevID"));
     editSerial->setText(serial);
     editVersion->setText(QString::number(static_cast<uint32_t>(config.Version)));
     editDevID->setText(DevCfg::devIdText(config));
+    // The header can still be clicked and copied; Tab goes straight to what can be edited.
+    for (QLineEdit *header : { editSerial, editVersion, editDevID })
+        header->setFocusPolicy(Qt::ClickFocus);
+
+    m_names = std::make_unique<QNameTable>();
+    m_editName = findChild<QLineEdit *>(QStringLiteral("editName"));
+    m_shownName = m_names->getNameBySerial(serial);
+    m_editName->setReadOnly(false);
+    m_editName->setMaxLength(QNameTable::MaxNameLength);
+    m_editName->setPlaceholderText(tr("未命名"));
+    m_editName->setText(m_shownName);
+
+    showFields();
+    orderTabs();
 }
 
-void QDevCfgDlgBase::showIntField(QLineEdit *edit, int value, int min, int max)
+void QDevCfgDlgBase::showFields()
 {
-    edit->setText(QString::number(value));
-    edit->setValidator(new MyIntValidator(min, max, this));
+    using DevCfg::FieldKind;
+    for (const DevCfg::Field &f : qAsConst(m_fields)) {
+        const uint32_t value = f.member.get(config);
+        switch (f.kind) {
+        case FieldKind::Integer:
+            static_cast<QLineEdit *>(f.widget)->setValidator(new MyIntValidator(f.min, f.max, this));
+            Q_FALLTHROUGH();
+        case FieldKind::Number:
+            static_cast<QLineEdit *>(f.widget)->setText(QString::number(static_cast<int32_t>(value)));
+            m_shownNumbers.insert(f.widget, static_cast<QLineEdit *>(f.widget)->text());
+            break;
+        case FieldKind::Choice:
+            static_cast<QComboBox *>(f.widget)->setCurrentIndex(static_cast<int32_t>(value));
+            break;
+        case FieldKind::Address:
+            static_cast<QLineEdit *>(f.widget)->setText(DevCfg::addressText(value));
+            break;
+        }
+    }
 }
 
-void QDevCfgDlgBase::showAddresses(const DevCfg::AddressFields &fields) const
+void QDevCfgDlgBase::orderTabs()
 {
-    using DevCfg::addressText;
-    fields.ip->setText(addressText(config.IPAddress));
-    fields.netmask->setText(addressText(config.Netmask));
-    fields.gateway->setText(addressText(config.Gateway));
-    fields.managerIp->setText(addressText(config.ManagerIp));
-    fields.proxy0->setText(addressText(config.Proxy));
-    fields.proxy1->setText(addressText(config.Proxy2));
-    fields.proxy2->setText(addressText(config.Proxy3));
+    auto *grid = findChild<QGridLayout *>(QStringLiteral("gridLayout"));
+    QMap<QPair<int, int>, QWidget *> byCell;
+    for (int i = 0; grid && i < grid->count(); ++i) {
+        QWidget *w = grid->itemAt(i)->widget();
+        if (!w || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+        byCell.insert(qMakePair(row, column), w);
+    }
+    QList<QWidget *> chain = byCell.values();
+    auto *btnSet = findChild<QPushButton *>(QStringLiteral("btnSet"));
+    auto *btnClose = findChild<QPushButton *>(QStringLiteral("btnClose"));
+    chain << btnSet << btnClose;
+    for (int i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+    // Enter anywhere applies; Esc closes (QDialog's reject) without sending.
+    btnSet->setDefault(true);
+    btnClose->setAutoDefault(false);
+    chain.first()->setFocus();
 }
 
-bool QDevCfgDlgBase::checkAddresses(const DevCfg::AddressFields &fields, const QList<QLineEdit *> &extra) const
+QString QDevCfgDlgBase::labelOf(const QWidget *field) const
 {
-    if (DevCfg::checkAddressFields(fields.list() + extra))
+    auto *grid = findChild<QGridLayout *>(QStringLiteral("gridLayout"));
+    const int at = grid ? grid->indexOf(const_cast<QWidget *>(field)) : -1;
+    if (at < 0)
+        return field->objectName();
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+    QLayoutItem *item = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr;
+    auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+    if (!label)
+        return field->objectName();
+    QString text = label->text().trimmed();
+    while (text.endsWith(QChar(0xFF1A)) || text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text.trimmed();
+}
+
+void QDevCfgDlgBase::warnAbout(QWidget *field, const QString &text)
+{
+    QMessageBox::warning(nullptr, QCoreApplication::translate("DevCfg", "警告"), text, QMessageBox::Ok);
+    field->setFocus();
+    if (auto *edit = qobject_cast<QLineEdit *>(field))
+        edit->selectAll();
+}
+
+bool QDevCfgDlgBase::checkFields()
+{
+    for (const DevCfg::Field &f : qAsConst(m_fields)) {
+        // A number the device holds goes back as it came, even outside the range: only what the operator
+        // typed is checked.
+        const auto shown = m_shownNumbers.constFind(f.widget);
+        if (shown != m_shownNumbers.constEnd() && *shown == static_cast<QLineEdit *>(f.widget)->text())
+            continue;
+        const QString problem = DevCfg::fieldProblem(f, labelOf(f.widget));
+        if (!problem.isEmpty()) {
+            warnAbout(f.widget, problem);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool QDevCfgDlgBase::storeName()
+{
+    const QString typed = m_editName->text();
+    if (typed == m_shownName)
         return true;
-    DevCfg::warnBadAddress();
-    return false;
+    const QString name = typed.trimmed();
+    const QString label = labelOf(m_editName);
+    switch (QNameTable::checkName(name)) {
+    case QNameTable::NameStorable:
+        break;
+    case QNameTable::NameTooLong:
+        warnAbout(m_editName, tr("“%1”太长：最多 %2 个字。").arg(label).arg(QNameTable::MaxNameLength));
+        return false;
+    case QNameTable::NameSplitsLine:
+        warnAbout(m_editName, tr("“%1”不能包含逗号或换行。").arg(label));
+        return false;
+    case QNameTable::NameOutsideCodePage:
+        warnAbout(m_editName, tr("“%1”中有命名表无法保存的字符（命名表使用 GB2312 编码）。").arg(label));
+        return false;
+    }
+    if (m_names->setNameBySerial(serial, name) != 0) {
+        const QString path = QDir::toNativeSeparators(QAppDir::filePath(QStringLiteral("\\config\\NameTable.txt")));
+        warnAbout(m_editName, tr("无法保存命名：命名表文件 %1 无法写入。设置未发送。").arg(path));
+        return false;
+    }
+    m_shownName = name;
+    return true;
 }
 
-void QDevCfgDlgBase::takeAddresses(const DevCfg::AddressFields &fields)
+void QDevCfgDlgBase::applyFields(bool logSerial)
 {
-    using DevCfg::checkedAddressOf;
-    config.IPAddress = checkedAddressOf(fields.ip);
-    config.Netmask = checkedAddressOf(fields.netmask);
-    config.Gateway = checkedAddressOf(fields.gateway);
-    config.ManagerIp = checkedAddressOf(fields.managerIp);
-    config.Proxy = checkedAddressOf(fields.proxy0);
-    config.Proxy2 = checkedAddressOf(fields.proxy1);
-    config.Proxy3 = checkedAddressOf(fields.proxy2);
+    if (!checkFields() || !storeName())
+        return;
+    using DevCfg::FieldKind;
+    for (const DevCfg::Field &f : qAsConst(m_fields)) {
+        switch (f.kind) {
+        case FieldKind::Integer:
+        case FieldKind::Number:
+            f.member.set(config, static_cast<uint32_t>(DevCfg::fieldInt(static_cast<QLineEdit *>(f.widget))));
+            break;
+        case FieldKind::Choice:
+            f.member.set(config, static_cast<uint32_t>(static_cast<QComboBox *>(f.widget)->currentIndex()));
+            break;
+        case FieldKind::Address:
+            f.member.set(config, DevCfg::checkedAddressOf(static_cast<QLineEdit *>(f.widget)));
+            break;
+        }
+    }
+    sendConfig(logSerial);
 }
 
 void QDevCfgDlgBase::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         dragging = true;
-        lastPos = event->globalPos();
+        m_lastPos = event->globalPos();
     }
     QDialog::mousePressEvent(event);
 }
@@ -192,8 +360,8 @@ void QDevCfgDlgBase::mouseMoveEvent(QMouseEvent *event)
     if (screen && geometry() == screen->availableGeometry())
         return;
     const QPoint now = event->globalPos();
-    setGeometry(geometry().translated(now - lastPos));
-    lastPos = now;
+    setGeometry(geometry().translated(now - m_lastPos));
+    m_lastPos = now;
 }
 
 void QDevCfgDlgBase::mouseReleaseEvent(QMouseEvent *event)

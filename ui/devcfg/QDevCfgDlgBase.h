@@ -3,15 +3,18 @@
 #include "VelHalDef.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 
 class QLineEdit;
 class QDevCfgLink;
+class QNameTable;
 
 Q_DECLARE_LOGGING_CATEGORY(lcDevCfg)
 
@@ -30,46 +33,63 @@ int fieldInt(const QLineEdit *edit);
 // "DevID | DevIDSum" in unsigned decimal.
 QString devIdText(const BS_CONFIG &cfg);
 
-// The address fields in check order; the first one that fails stops the check.
-bool checkAddressFields(const QList<QLineEdit *> &fields);
-// Shows the "警告" box of a malformed address.
-void warnBadAddress();
-
 // Converts an address field through QCodeConvert, then parses it strictly (checked fields).
 uint32_t checkedAddressOf(const QLineEdit *edit);
-// Same, with the standard parser (the voice converter's BMD address, which is not checked).
-uint32_t inetAddressOf(const QLineEdit *edit);
 
-
-// The seven network-address fields every configuration dialog has, in check order; each maps to one
-// address of the record (IPAddress, Netmask, Gateway, ManagerIp, Proxy, Proxy2, Proxy3).
-struct AddressFields
+// One 32-bit field of the configuration record, signed or unsigned.
+class ConfigMember
 {
-    QLineEdit *ip;
-    QLineEdit *netmask;
-    QLineEdit *gateway;
-    QLineEdit *managerIp;
-    QLineEdit *proxy0;
-    QLineEdit *proxy1;
-    QLineEdit *proxy2;
-
-    // The fields of a dialog form; every dialog's form uses the same object names for them.
-    template<class Form> static AddressFields of(const Form *form)
+public:
+    ConfigMember(int32_t BS_CONFIG::*member)
+        : m_signed(member)
     {
-        return { form->editIP,     form->editNetmask, form->editGateway, form->editManagerIP,
-                 form->editProxy0, form->editProxy1,  form->editProxy2 };
     }
-    QList<QLineEdit *> list() const { return { ip, netmask, gateway, managerIp, proxy0, proxy1, proxy2 }; }
+    ConfigMember(uint32_t BS_CONFIG::*member)
+        : m_unsigned(member)
+    {
+    }
+    uint32_t get(const BS_CONFIG &cfg) const;
+    void set(BS_CONFIG &cfg, uint32_t value) const;
+
+private:
+    int32_t BS_CONFIG::*m_signed = nullptr;
+    uint32_t BS_CONFIG::*m_unsigned = nullptr;
 };
+
+enum class FieldKind {
+    // Line edit limited to min..max at every keystroke; an emptied field means 0, which must lie in the range.
+    Integer,
+    // Line edit typed freely (the switcher port), a decimal number in min..max when set; empty means 0.
+    Number,
+    // Drop-down list; the list position is the value.
+    Choice,
+    // Line edit with a dotted decimal address, checked when set.
+    Address,
+};
+
+// One row of a dialog's field table: what the dialog base shows, checks and writes back.
+struct Field
+{
+    QWidget *widget;
+    ConfigMember member;
+    FieldKind kind;
+    int min = 0;
+    int max = 0;
+};
+
+// Why a field's text cannot be sent (empty when it can), in the operator's words; label names the field.
+QString fieldProblem(const Field &field, const QString &label);
 
 } // namespace DevCfg
 
 // What every configuration dialog shares: a frameless window dragged by any free spot, the copy of the
-// device's record, and whether a configuration was sent.
+// device's record, the field table that is shown, checked and written back, and whether a configuration
+// was sent.
 class QDevCfgDlgBase : public QDialog
 {
     Q_OBJECT
 public:
+    ~QDevCfgDlgBase() override;
     bool isApplied() const { return appliedFlag; }
 
 protected:
@@ -80,26 +100,41 @@ protected:
     // Hands config to the library under the serial, marks the dialog applied and closes it.
     void sendConfig(bool logSerial);
 
-    // The read-only header: serial, firmware version and "DevID | DevIDSum".
-    void showHeader(QLineEdit *editSerial, QLineEdit *editVersion, QLineEdit *editDevID) const;
-    // Shows value in an integer field and limits what can be typed to min..max.
-    void showIntField(QLineEdit *edit, int value, int min, int max);
-    // Shows the seven addresses of config in their fields.
-    void showAddresses(const DevCfg::AddressFields &fields) const;
-    // Checks the seven fields, then the extra ones, in that order; on the first malformed one shows the
-    // "警告" box and gives false, so that nothing is written into config or sent.
-    bool checkAddresses(const DevCfg::AddressFields &fields, const QList<QLineEdit *> &extra = {}) const;
-    // Writes the seven checked addresses into config.
-    void takeAddresses(const DevCfg::AddressFields &fields);
+    // The dialog's fields in the order they are shown (list reactions run before the values they preset
+    // are shown) and checked. Shows them, the read-only header and the name from the name table, and sets
+    // the tab order top-down through the form's field grid, then 设置, then the close button.
+    void setFields(const QList<DevCfg::Field> &fields);
+    // On 设置: checks every field and the name; at the first failure a warning names the field, the focus
+    // goes there and nothing is stored or sent. Otherwise stores a changed name, writes the fields into
+    // config and sends it (sendConfig).
+    void applyFields(bool logSerial);
+
+    // The label text beside a field in the form's grid, without its colon.
+    QString labelOf(const QWidget *field) const;
 
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
     bool dragging = false;
-    QPoint lastPos;
+    QPoint m_lastPos;
     QString serial;
     BS_CONFIG config;
     bool appliedFlag = false;
-    QDevCfgLink *link;
+    QDevCfgLink *m_link;
+
+private:
+    void showFields();
+    void orderTabs();
+    // Gives false after warning about the first field that cannot be sent.
+    bool checkFields();
+    bool storeName();
+    void warnAbout(QWidget *field, const QString &text);
+
+    QList<DevCfg::Field> m_fields;
+    // The text each number field was opened with.
+    QHash<const QWidget *, QString> m_shownNumbers;
+    QLineEdit *m_editName = nullptr;
+    std::unique_ptr<QNameTable> m_names;
+    QString m_shownName;
 };

@@ -23,22 +23,28 @@ QIfCfgDlg::QIfCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link)
     SwitcherLists::fillBrands(ui->combSwitcherBrand, catalogue);
     SwitcherLists::fillModels(ui->combSwitcherModel, catalogue, config.SwitcherBand);
 
-    showHeader(ui->editSerial, ui->editVersion, ui->editDevID);
-    showIntField(ui->editZoneMagic, config.ZoneMagic, 0, 100);
-    ui->combDhcp->setCurrentIndex(config.DhcpEnable);
-    showIntField(ui->editBufferDepth, config.JBDepth, 1, 1000);
-    ui->combGroupMode->setCurrentIndex(config.GroupModeInitial);
-
-    showAddresses(AddressFields::of(ui));
-    ui->editBmdPort->setText(QString::number(config.AtemPort));
-    ui->editBmdIp->setText(addressText(config.AtemIp));
-
     // Brand and model presets first, then the stored values, so the dialog shows what the device holds.
-    ui->combSwitcherBrand->setCurrentIndex(config.SwitcherBand);
-    ui->combSwitcherModel->setCurrentIndex(config.SwitcherModel);
-    ui->combTallyType->setCurrentIndex(config.TallyType);
-    ui->combTallyGpioType->setCurrentIndex(config.TallyGpioType);
-    ui->combNwTallyEnable->setCurrentIndex(config.NwTallyEnable);
+    setFields({
+        { ui->editZoneMagic, &BS_CONFIG::ZoneMagic, FieldKind::Integer, 0, 100 },
+        { ui->combDhcp, &BS_CONFIG::DhcpEnable, FieldKind::Choice },
+        { ui->editBufferDepth, &BS_CONFIG::JBDepth, FieldKind::Integer, 1, 1000 },
+        { ui->combGroupMode, &BS_CONFIG::GroupModeInitial, FieldKind::Choice },
+        { ui->editIP, &BS_CONFIG::IPAddress, FieldKind::Address },
+        { ui->editNetmask, &BS_CONFIG::Netmask, FieldKind::Address },
+        { ui->editGateway, &BS_CONFIG::Gateway, FieldKind::Address },
+        { ui->editManagerIP, &BS_CONFIG::ManagerIp, FieldKind::Address },
+        { ui->editProxy0, &BS_CONFIG::Proxy, FieldKind::Address },
+        { ui->editProxy1, &BS_CONFIG::Proxy2, FieldKind::Address },
+        { ui->editProxy2, &BS_CONFIG::Proxy3, FieldKind::Address },
+        // Checked like the others: an address the device cannot use is refused, not sent as 255.255.255.255.
+        { ui->editBmdIp, &BS_CONFIG::AtemIp, FieldKind::Address },
+        { ui->editBmdPort, &BS_CONFIG::AtemPort, FieldKind::Number, 0, 65535 },
+        { ui->combSwitcherBrand, &BS_CONFIG::SwitcherBand, FieldKind::Choice },
+        { ui->combSwitcherModel, &BS_CONFIG::SwitcherModel, FieldKind::Choice },
+        { ui->combTallyType, &BS_CONFIG::TallyType, FieldKind::Choice },
+        { ui->combTallyGpioType, &BS_CONFIG::TallyGpioType, FieldKind::Choice },
+        { ui->combNwTallyEnable, &BS_CONFIG::NwTallyEnable, FieldKind::Choice },
+    });
     appliedFlag = false;
 }
 
@@ -55,22 +61,7 @@ void QIfCfgDlg::on_btnClose_clicked()
 
 void QIfCfgDlg::on_btnSet_clicked()
 {
-    if (!checkAddresses(AddressFields::of(ui)))
-        return;
-    config.ZoneMagic = fieldInt(ui->editZoneMagic);
-    config.DhcpEnable = ui->combDhcp->currentIndex();
-    config.JBDepth = fieldInt(ui->editBufferDepth);
-    config.GroupModeInitial = ui->combGroupMode->currentIndex();
-    takeAddresses(AddressFields::of(ui));
-    // Not part of the address check: parsed as the standard dotted-address parser does.
-    config.AtemIp = inetAddressOf(ui->editBmdIp);
-    config.AtemPort = fieldInt(ui->editBmdPort);
-    config.SwitcherBand = ui->combSwitcherBrand->currentIndex();
-    config.SwitcherModel = ui->combSwitcherModel->currentIndex();
-    config.TallyType = ui->combTallyType->currentIndex();
-    config.TallyGpioType = ui->combTallyGpioType->currentIndex();
-    config.NwTallyEnable = ui->combNwTallyEnable->currentIndex();
-    sendConfig(true);
+    applyFields(true);
 }
 
 void QIfCfgDlg::on_combSwitcherBrand_currentIndexChanged(int index)

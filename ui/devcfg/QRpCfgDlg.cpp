@@ -17,18 +17,24 @@ QRpCfgDlg::QRpCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link)
     fillList(ui->combGroupMode, switchList());
     fillList(ui->combNetSync, switchList());
 
-    showHeader(ui->editSerial, ui->editVersion, ui->editDevID);
-    showIntField(ui->editChannel, config.Channel, 1, 100);
-    showIntField(ui->editCallMagic, config.CallMagic, 1, 999999999);
-    showIntField(ui->editZoneMagic, config.ZoneMagic, 0, 100);
-    ui->combDhcp->setCurrentIndex(config.DhcpEnable);
-    ui->combWirelessRepeate->setCurrentIndex(config.WirelessRepeat);
-    ui->combRunningMode->setCurrentIndex(config.RunningMode);
-    showIntField(ui->editBufferDepth, config.JBDepth, 1, 1000);
-    ui->combGroupMode->setCurrentIndex(config.GroupModeInitial);
-    ui->combNetSync->setCurrentIndex(config.NetworkSync);
-
-    showAddresses(AddressFields::of(ui));
+    setFields({
+        { ui->editChannel, &BS_CONFIG::Channel, FieldKind::Integer, 1, 100 },
+        { ui->editCallMagic, &BS_CONFIG::CallMagic, FieldKind::Integer, 1, 999999999 },
+        { ui->editZoneMagic, &BS_CONFIG::ZoneMagic, FieldKind::Integer, 0, 100 },
+        { ui->combDhcp, &BS_CONFIG::DhcpEnable, FieldKind::Choice },
+        { ui->combWirelessRepeate, &BS_CONFIG::WirelessRepeat, FieldKind::Choice },
+        { ui->combRunningMode, &BS_CONFIG::RunningMode, FieldKind::Choice },
+        { ui->editBufferDepth, &BS_CONFIG::JBDepth, FieldKind::Integer, 1, 1000 },
+        { ui->combGroupMode, &BS_CONFIG::GroupModeInitial, FieldKind::Choice },
+        { ui->combNetSync, &BS_CONFIG::NetworkSync, FieldKind::Choice },
+        { ui->editIP, &BS_CONFIG::IPAddress, FieldKind::Address },
+        { ui->editNetmask, &BS_CONFIG::Netmask, FieldKind::Address },
+        { ui->editGateway, &BS_CONFIG::Gateway, FieldKind::Address },
+        { ui->editManagerIP, &BS_CONFIG::ManagerIp, FieldKind::Address },
+        { ui->editProxy0, &BS_CONFIG::Proxy, FieldKind::Address },
+        { ui->editProxy1, &BS_CONFIG::Proxy2, FieldKind::Address },
+        { ui->editProxy2, &BS_CONFIG::Proxy3, FieldKind::Address },
+    });
     appliedFlag = false;
 }
 
@@ -44,17 +50,5 @@ void QRpCfgDlg::on_btnClose_clicked()
 
 void QRpCfgDlg::on_btnSet_clicked()
 {
-    if (!checkAddresses(AddressFields::of(ui)))
-        return;
-    config.Channel = fieldInt(ui->editChannel);
-    config.CallMagic = fieldInt(ui->editCallMagic);
-    config.ZoneMagic = fieldInt(ui->editZoneMagic);
-    config.DhcpEnable = ui->combDhcp->currentIndex();
-    config.WirelessRepeat = ui->combWirelessRepeate->currentIndex();
-    config.RunningMode = ui->combRunningMode->currentIndex();
-    config.JBDepth = fieldInt(ui->editBufferDepth);
-    config.GroupModeInitial = ui->combGroupMode->currentIndex();
-    config.NetworkSync = ui->combNetSync->currentIndex();
-    takeAddresses(AddressFields::of(ui));
-    sendConfig(true);
+    applyFields(true);
 }

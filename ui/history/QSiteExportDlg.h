@@ -16,7 +16,6 @@ public:
 
     // withImages: a zip archive with site.json and the images. False with the reason.
     bool exportTo(const QString &path, bool withImages, QString *error);
-    QCheckBox *imagesBox() const { return m_images; }
 
 private:
     void onExportClicked();

@@ -73,8 +73,8 @@ MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
     ui->tabMain->addTab(terminalManagerPage, QString());
 
     // Off unless switched on in 系统设置; the server's threads never touch the pages or the library.
-    apiService = new QApiService(m_api, this);
-    apiService->applySettings(SettingsStore::shared());
+    m_apiService = new QApiService(m_api, this);
+    m_apiService->applySettings(SettingsStore::shared());
 }
 
 MainWindow::~MainWindow()
@@ -95,8 +95,8 @@ QSystemSettingsDlg *MainWindow::openSystemSettings()
     dlg->addSection(new QRetentionSettingsSection);
     dlg->addSection(new QBoundsSettingsSection);
     dlg->addSection(new QHistorySettingsSection);
-    dlg->addSection(new QApiSettingsSection(apiService->alarms()));
-    connect(dlg, &QDialog::accepted, this, [this] { apiService->applySettings(SettingsStore::shared()); });
+    dlg->addSection(new QApiSettingsSection(m_apiService->alarms()));
+    connect(dlg, &QDialog::accepted, this, [this] { m_apiService->applySettings(SettingsStore::shared()); });
     dlg->setWindowModality(Qt::ApplicationModal);
     dlg->open();
     return dlg;

@@ -54,5 +54,5 @@ private:
     QVoiceManagerDlg *voiceManagerPage = nullptr;
     QTerminalManagerDlg *terminalManagerPage = nullptr;
     // The control API and its alarm sinks.
-    QApiService *apiService = nullptr;
+    QApiService *m_apiService = nullptr;
 };

@@ -49,7 +49,7 @@ QWTitle::~QWTitle()
 
 void QWTitle::setMainWindow(MainWindow *window)
 {
-    mainWindow = window;
+    m_mainWindow = window;
 }
 
 void QWTitle::setTitleText(QString text)
@@ -61,8 +61,8 @@ void QWTitle::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         dragging = true;
-        lastGlobalX = event->globalPos().x();
-        lastGlobalY = event->globalPos().y();
+        m_lastGlobalX = event->globalPos().x();
+        m_lastGlobalY = event->globalPos().y();
     }
 }
 
@@ -77,13 +77,13 @@ void QWTitle::mouseMoveEvent(QMouseEvent *event)
     if (!dragging)
         return;
     // Dragging a maximised window restores it first (btnMax keeps its restore images until the next toggle).
-    if (mainWindow && mainWindow->isMaximized())
-        mainWindow->showNormal();
+    if (m_mainWindow && m_mainWindow->isMaximized())
+        m_mainWindow->showNormal();
     const QPoint now = event->globalPos();
-    if (mainWindow)
-        mainWindow->move(mainWindow->pos() + QPoint(now.x() - lastGlobalX, now.y() - lastGlobalY));
-    lastGlobalX = now.x();
-    lastGlobalY = now.y();
+    if (m_mainWindow)
+        m_mainWindow->move(m_mainWindow->pos() + QPoint(now.x() - m_lastGlobalX, now.y() - m_lastGlobalY));
+    m_lastGlobalX = now.x();
+    m_lastGlobalY = now.y();
 }
 
 void QWTitle::mouseDoubleClickEvent(QMouseEvent *event)
@@ -99,8 +99,8 @@ void QWTitle::on_btnSettings_clicked()
 
 void QWTitle::on_btnMin_clicked()
 {
-    if (mainWindow)
-        mainWindow->showMinimized();
+    if (m_mainWindow)
+        m_mainWindow->showMinimized();
 }
 
 void QWTitle::on_btnMax_clicked()
@@ -110,21 +110,21 @@ void QWTitle::on_btnMax_clicked()
 
 void QWTitle::on_btnClose_clicked()
 {
-    if (mainWindow)
-        mainWindow->close();
+    if (m_mainWindow)
+        m_mainWindow->close();
 }
 
 void QWTitle::toggleMaximised()
 {
-    if (!mainWindow)
+    if (!m_mainWindow)
         return;
-    if (mainWindow->isMaximized()) {
-        mainWindow->showNormal();
+    if (m_mainWindow->isMaximized()) {
+        m_mainWindow->showNormal();
         ui->btnMax->setStyleSheet(
             QStringLiteral("QPushButton#btnMax {background-image: url(:/images/images/btnMax.png);border: none; }"
                            "QPushButton#btnMax:hover {background-image: url(:/images/images/btnMaxHover.png);}"));
     } else {
-        mainWindow->showMaximized();
+        m_mainWindow->showMaximized();
         ui->btnMax->setStyleSheet(
             QStringLiteral("QPushButton#btnMax {background-image: url(:/images/images/btnNormal.png);border: none; }"
                            "QPushButton#btnMax:hover {background-image: url(:/images/images/btnNormalHover.png);}"));

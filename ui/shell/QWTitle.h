@@ -47,7 +47,7 @@ private:
 
     Ui::QWTitle *ui;
     bool dragging = false;
-    int lastGlobalX = 0;
-    int lastGlobalY = 0;
-    MainWindow *mainWindow = nullptr;
+    int m_lastGlobalX = 0;
+    int m_lastGlobalY = 0;
+    MainWindow *m_mainWindow = nullptr;
 };

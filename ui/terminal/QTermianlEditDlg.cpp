@@ -13,12 +13,12 @@ QTermianlEditDlg::QTermianlEditDlg(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    errorLabel = new QLabel(this);
-    errorLabel->setObjectName(QStringLiteral("labelError"));
-    errorLabel->setStyleSheet(QStringLiteral("color: rgb(192, 48, 48);"));
-    errorLabel->setWordWrap(true);
-    errorLabel->hide();
-    ui->verticalLayout->addWidget(errorLabel);
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("labelError"));
+    m_errorLabel->setStyleSheet(QStringLiteral("color: rgb(192, 48, 48);"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->hide();
+    ui->verticalLayout->addWidget(m_errorLabel);
     // Enter adds, Esc closes (QDialog's own handling once the add button is the default).
     ui->btnAdd->setDefault(true);
     ui->btnAdd->setAutoDefault(true);
@@ -50,10 +50,10 @@ QTermianlEditDlg::~QTermianlEditDlg()
 
 void QTermianlEditDlg::on_btnAdd_clicked()
 {
-    const QString problem = idProblem(ui->editDevID->text(), takenIds);
+    const QString problem = idProblem(ui->editDevID->text(), m_takenIds);
     if (!problem.isEmpty()) {
-        errorLabel->setText(problem);
-        errorLabel->show();
+        m_errorLabel->setText(problem);
+        m_errorLabel->show();
         ui->editDevID->setFocus();
         ui->editDevID->selectAll();
         return;
@@ -75,18 +75,18 @@ void QTermianlEditDlg::paintEvent(QPaintEvent *)
 
 void QTermianlEditDlg::mousePressEvent(QMouseEvent *event)
 {
-    drag.press(event);
+    m_drag.press(event);
     QDialog::mousePressEvent(event);
 }
 
 void QTermianlEditDlg::mouseMoveEvent(QMouseEvent *event)
 {
-    drag.move(this, event);
+    m_drag.move(this, event);
     QDialog::mouseMoveEvent(event);
 }
 
 void QTermianlEditDlg::mouseReleaseEvent(QMouseEvent *event)
 {
-    drag.release(event);
+    m_drag.release(event);
     QDialog::mouseReleaseEvent(event);
 }

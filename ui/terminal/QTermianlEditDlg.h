@@ -20,7 +20,7 @@ public:
     ~QTermianlEditDlg() override;
 
     // IDs already in use: adding one of them is refused with a message in the dialog.
-    void setTakenIds(const QSet<int> &ids) { takenIds = ids; }
+    void setTakenIds(const QSet<int> &ids) { m_takenIds = ids; }
     // Why the typed ID cannot be added; empty when it can. IDs are whole numbers from 1 up.
     static QString idProblem(const QString &text, const QSet<int> &taken);
 
@@ -42,7 +42,7 @@ private:
     Ui::QTermianlEditDlg *ui;
     int ID = 0;
     QString name;
-    QSet<int> takenIds;
-    QLabel *errorLabel = nullptr;
-    FramelessDrag drag;
+    QSet<int> m_takenIds;
+    QLabel *m_errorLabel = nullptr;
+    FramelessDrag m_drag;
 };

@@ -27,9 +27,9 @@ QTerminalCallCtrl::QTerminalCallCtrl(VelHalApi *api, QWidget *parent)
     , store(new QTerminalDB(QStringLiteral("TerminalCallCtrl")))
 {
     ui->setupUi(this);
-    tileGrid = new QGridLayout(ui->scrollAreaWidget);
-    tileGrid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, kSpacerCell);
-    tileGrid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), kSpacerCell, 0);
+    m_tileGrid = new QGridLayout(ui->scrollAreaWidget);
+    m_tileGrid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, kSpacerCell);
+    m_tileGrid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), kSpacerCell, 0);
 
     store->OpenDb();
     for (const QSqlRecord &rec : store->findAllRecord()) {
@@ -64,16 +64,16 @@ void QTerminalCallCtrl::appendTile(int ID, const QString &name)
 {
     auto *tile = new QTerminalCallItem(m_api, ID, name, ui->scrollAreaWidget);
     connect(tile, &QTerminalCallItem::terminalDelete, this, &QTerminalCallCtrl::on_terminalDelete);
-    tileList.append(tile);
+    m_tileList.append(tile);
 }
 
 void QTerminalCallCtrl::layoutTiles()
 {
-    for (QTerminalCallItem *tile : qAsConst(tileList))
-        tileGrid->removeWidget(tile);
-    const QVector<QPoint> cells = TerminalCallState::gridCells(tileList.size(), ui->scrollArea->width());
+    for (QTerminalCallItem *tile : qAsConst(m_tileList))
+        m_tileGrid->removeWidget(tile);
+    const QVector<QPoint> cells = TerminalCallState::gridCells(m_tileList.size(), ui->scrollArea->width());
     for (int j = 0; j < cells.size(); ++j)
-        tileGrid->addWidget(tileList.at(j), cells.at(j).y(), cells.at(j).x());
+        m_tileGrid->addWidget(m_tileList.at(j), cells.at(j).y(), cells.at(j).x());
 }
 
 void QTerminalCallCtrl::resizeEvent(QResizeEvent *event)
@@ -86,7 +86,7 @@ void QTerminalCallCtrl::on_btnAddTerminal_clicked()
 {
     QTermianlEditDlg dlg(this);
     QSet<int> taken;
-    for (QTerminalCallItem *tile : qAsConst(tileList))
+    for (QTerminalCallItem *tile : qAsConst(m_tileList))
         taken.insert(tile->getID());
     dlg.setTakenIds(taken);
     if (dlg.exec() != QDialog::Accepted)
@@ -111,12 +111,12 @@ void QTerminalCallCtrl::on_terminalDelete(int devID)
     store->remove(devID);
     m_api->history()->record(QSiteHistory::KindTerminalRemove, QString::number(devID),
                              { { QStringLiteral("name"), name, QString() } }, tr("终端控制"));
-    for (int j = tileList.size() - 1; j >= 0; --j) {
-        QTerminalCallItem *tile = tileList.at(j);
+    for (int j = m_tileList.size() - 1; j >= 0; --j) {
+        QTerminalCallItem *tile = m_tileList.at(j);
         if (tile->getID() != devID)
             continue;
-        tileList.removeAt(j);
-        tileGrid->removeWidget(tile);
+        m_tileList.removeAt(j);
+        m_tileGrid->removeWidget(tile);
         tile->hide();
         // The tile is still inside its delete button's click when it asks for this.
         tile->deleteLater();
@@ -128,7 +128,7 @@ void QTerminalCallCtrl::on_terminalDelete(int devID)
 void QTerminalCallCtrl::on_terminalCallStatusChanged(int terminalId, int status)
 {
     QTerminalCallItem *found = nullptr;
-    for (QTerminalCallItem *tile : qAsConst(tileList)) {
+    for (QTerminalCallItem *tile : qAsConst(m_tileList)) {
         if (tile->getID() == terminalId)
             found = tile;
     }
@@ -150,8 +150,8 @@ void QTerminalCallCtrl::on_terminalCallStatusChanged(int terminalId, int status)
         return;
     }
     if (status == TERMINAL_CALL_UNREGISTERED && !stored) {
-        tileList.removeOne(found);
-        tileGrid->removeWidget(found);
+        m_tileList.removeOne(found);
+        m_tileGrid->removeWidget(found);
         found->hide();
         found->deleteLater();
         layoutTiles();

@@ -23,7 +23,7 @@ public:
     explicit QTerminalCallCtrl(VelHalApi *api, QWidget *parent = nullptr);
     ~QTerminalCallCtrl() override;
 
-    QList<QTerminalCallItem *> tiles() const { return tileList; }
+    QList<QTerminalCallItem *> tiles() const { return m_tileList; }
 
 public slots:
     void on_btnAddTerminal_clicked();
@@ -42,8 +42,8 @@ private:
 
     Ui::QTerminalCallCtrl *ui;
     VelHalApi *m_api;
-    QList<QTerminalCallItem *> tileList;
-    QGridLayout *tileGrid;
+    QList<QTerminalCallItem *> m_tileList;
+    QGridLayout *m_tileGrid;
     QTimer timer;
     QTerminalDB *store;
 };

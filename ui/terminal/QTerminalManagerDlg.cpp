@@ -11,8 +11,8 @@ QTerminalManagerDlg::QTerminalManagerDlg(VelHalApi *api, QWidget *parent)
     , m_api(api)
 {
     ui->setupUi(this);
-    callCtrlPage = new QTerminalCallCtrl(m_api);
-    ui->tabTerminalManager->addTab(callCtrlPage, QString());
+    m_callCtrlPage = new QTerminalCallCtrl(m_api);
+    ui->tabTerminalManager->addTab(m_callCtrlPage, QString());
     ui->tabTerminalManager->tabBar()->hide();
     ui->tabTerminalManager->setCurrentIndex(0);
 }

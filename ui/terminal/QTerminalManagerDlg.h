@@ -17,7 +17,6 @@ public:
     explicit QTerminalManagerDlg(VelHalApi *api, QWidget *parent = nullptr);
     ~QTerminalManagerDlg() override;
 
-    QTerminalCallCtrl *callCtrl() const { return callCtrlPage; }
 
 public slots:
     void on_tbtnCallCtrl_clicked(bool checked);
@@ -25,5 +24,5 @@ public slots:
 private:
     Ui::QTerminalManagerDlg *ui;
     VelHalApi *m_api;
-    QTerminalCallCtrl *callCtrlPage;
+    QTerminalCallCtrl *m_callCtrlPage;
 };

@@ -188,8 +188,20 @@
         <translation>Warning</translation>
     </message>
     <message>
-        <source>IP地址、子网掩码、网关地址、代理服务器的填写有错！</source>
-        <translation>An IP address, netmask, gateway or proxy server is malformed!</translation>
+        <source>“%1”未填写：请填写 %2 到 %3 之间的整数。</source>
+        <translation>&quot;%1&quot; is empty: enter a whole number from %2 to %3.</translation>
+    </message>
+    <message>
+        <source>“%1”的值“%2”无效：请填写 %3 到 %4 之间的整数。</source>
+        <translation>&quot;%1&quot;: &quot;%2&quot; is not valid. Enter a whole number from %3 to %4.</translation>
+    </message>
+    <message>
+        <source>“%1”未填写：请填写IP地址，例如 192.168.1.10。</source>
+        <translation>&quot;%1&quot; is empty: enter an IP address, for example 192.168.1.10.</translation>
+    </message>
+    <message>
+        <source>“%1”的填写有错：“%2”不是有效的IP地址。请填写四组 0 到 255 的数字，用点隔开，例如 192.168.1.10。</source>
+        <translation>&quot;%1&quot;: &quot;%2&quot; is not a valid IP address. Enter four numbers from 0 to 255 separated by dots, for example 192.168.1.10.</translation>
     </message>
 </context>
 <context>
@@ -1145,6 +1157,29 @@ Use: %5</translation>
     <message>
         <source>设置</source>
         <translation>Set</translation>
+    </message>
+</context>
+<context>
+    <name>QDevCfgDlgBase</name>
+    <message>
+        <source>未命名</source>
+        <translation>Unnamed</translation>
+    </message>
+    <message>
+        <source>“%1”太长：最多 %2 个字。</source>
+        <translation>&quot;%1&quot; is too long: at most %2 characters.</translation>
+    </message>
+    <message>
+        <source>“%1”不能包含逗号或换行。</source>
+        <translation>&quot;%1&quot; cannot contain a comma or a line break.</translation>
+    </message>
+    <message>
+        <source>“%1”中有命名表无法保存的字符（命名表使用 GB2312 编码）。</source>
+        <translation>&quot;%1&quot; contains characters the name table cannot store (the name table uses the GB2312 encoding).</translation>
+    </message>
+    <message>
+        <source>无法保存命名：命名表文件 %1 无法写入。设置未发送。</source>
+        <translation>The name could not be saved: the name table file %1 cannot be written. Nothing was sent.</translation>
     </message>
 </context>
 <context>
@@ -2343,6 +2378,10 @@ Nothing was changed.</translation>
         <source>磁盘剩余空间低于下限，新的录音文件不再打开，录音已暂停；空间恢复后自动继续录音。</source>
         <translation>Free disk space is below the floor: no new recording files are opened and recording is paused; it resumes by itself once space returns.</translation>
     </message>
+    <message>
+        <source>录音索引无法写入：录音仍写入文件，但录音管理中暂时查不到；索引恢复后按文件名自动补建，也可在录音管理中点击“重建索引”。</source>
+        <translation>The recording index cannot be written: recording goes on into files, but the recordings cannot be found in Recordings for now; once the index works again they are indexed from their file names, or click &quot;Rebuild index&quot; in Recordings.</translation>
+    </message>
 </context>
 <context>
     <name>QWRecordManagerDlg</name>
@@ -2505,6 +2544,22 @@ Nothing was changed.</translation>
     <message>
         <source>录音管理</source>
         <translation>Recordings</translation>
+    </message>
+    <message>
+        <source>重建索引</source>
+        <translation>Rebuild index</translation>
+    </message>
+    <message>
+        <source>为没有索引记录的录音文件按文件名补建索引</source>
+        <translation>Index the recording files that have no index entry, from their file names</translation>
+    </message>
+    <message>
+        <source>索引无法写入：%1</source>
+        <translation>The index cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>已补建 %1 条索引</source>
+        <translation>%1 index entries added</translation>
     </message>
 </context>
 <context>

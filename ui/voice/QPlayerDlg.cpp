@@ -56,13 +56,13 @@ void QPlayerDlg::init(const QString &path)
     // The length is known before playing: shown at once (a file shorter than one block shows its zero).
     ui->labTime->setText(RecordTimeText::playTimeText(0) + QLatin1Char('/') + RecordTimeText::playTimeText(totalMills));
 
-    waveform = new QWaveformView(this);
-    waveform->setObjectName(QStringLiteral("waveform"));
+    m_waveform = new QWaveformView(this);
+    m_waveform->setObjectName(QStringLiteral("waveform"));
     auto *waveRow = new QHBoxLayout;
     waveRow->setContentsMargins(9, 0, 9, 9);
-    waveRow->addWidget(waveform);
+    waveRow->addWidget(m_waveform);
     ui->gridLayout->addLayout(waveRow, 2, 0);
-    connect(waveform, &QWaveformView::seekRequested, this, &QPlayerDlg::seekTo);
+    connect(m_waveform, &QWaveformView::seekRequested, this, &QPlayerDlg::seekTo);
     if (totalMills > 0)
         startWaveform(path);
 }
@@ -74,28 +74,28 @@ bool QPlayerDlg::isFeeding() const
 
 bool QPlayerDlg::hasWaveform() const
 {
-    return waveform && waveform->hasPeaks();
+    return m_waveform && m_waveform->hasPeaks();
 }
 
 void QPlayerDlg::startWaveform(const QString &path)
 {
     if (QFileInfo(path).size() <= SyncWaveformBytes) {
-        waveform->setPeaks(WaveformPeaks::compute(path, WaveformBuckets), totalMills);
+        m_waveform->setPeaks(WaveformPeaks::compute(path, WaveformBuckets), totalMills);
         return;
     }
     // A long file takes a while to read: the GUI thread carries the link and must not wait for it.
-    peakThread = QThread::create([this, path] { peaks = WaveformPeaks::compute(path, WaveformBuckets, &peakCancel); });
-    connect(peakThread, &QThread::finished, this, [this] {
-        if (!peakCancel.load())
-            waveform->setPeaks(peaks, totalMills);
+    m_peakThread = QThread::create([this, path] { m_peaks = WaveformPeaks::compute(path, WaveformBuckets, &m_peakCancel); });
+    connect(m_peakThread, &QThread::finished, this, [this] {
+        if (!m_peakCancel.load())
+            m_waveform->setPeaks(m_peaks, totalMills);
     });
-    peakThread->start();
+    m_peakThread->start();
 }
 
 void QPlayerDlg::seekTo(unsigned int mills)
 {
     player->setCurrentPlayPos(mills);
-    waveform->setPosition(mills);
+    m_waveform->setPosition(mills);
     ui->sliderPlayProgress->setValue(int(RecordTimeText::playPercent(mills, totalMills)));
     ui->labTime->setText(RecordTimeText::playTimeText(mills / 20 * 20) + QLatin1Char('/')
                          + RecordTimeText::playTimeText(totalMills));
@@ -103,10 +103,10 @@ void QPlayerDlg::seekTo(unsigned int mills)
 
 QPlayerDlg::~QPlayerDlg()
 {
-    if (peakThread) {
-        peakCancel.store(true);
-        peakThread->wait();
-        delete peakThread;
+    if (m_peakThread) {
+        m_peakCancel.store(true);
+        m_peakThread->wait();
+        delete m_peakThread;
     }
     // The player goes first: that stops the sound.
     delete player;
@@ -157,7 +157,7 @@ void QPlayerDlg::on_currentPlayPos(unsigned int mills)
         ui->sliderPlayProgress->setValue(int(percent));
     ui->labTime->setText(RecordTimeText::playTimeText(mills) + QLatin1Char('/')
                          + RecordTimeText::playTimeText(totalMills));
-    waveform->setPosition(mills);
+    m_waveform->setPosition(mills);
     // A zero-length file stands at 0 % for ever; rewinding it would report 0 again and loop.
     if (totalMills != 0 && percent >= kEndPercent) {
         showPlaying(false);

@@ -50,10 +50,10 @@ private:
     QPcmPlayer *player;
     unsigned int totalMills = 0;
     bool dragging = false;
-    QWaveformView *waveform = nullptr;
-    QThread *peakThread = nullptr;
-    std::atomic<bool> peakCancel { false };
-    QVector<WaveformPeaks::Peak> peaks;
+    QWaveformView *m_waveform = nullptr;
+    QThread *m_peakThread = nullptr;
+    std::atomic<bool> m_peakCancel { false };
+    QVector<WaveformPeaks::Peak> m_peaks;
     void startWaveform(const QString &path);
     void seekTo(unsigned int mills);
 };

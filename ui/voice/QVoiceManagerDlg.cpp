@@ -17,14 +17,14 @@ constexpr int kLiveListenPage = 2;
 QVoiceManagerDlg::QVoiceManagerDlg(VelHalApi *api, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::QVoiceManagerDlg)
-    , recordCtrlPage(new QWRecordCtrlDlg(api))
-    , recordManagerPage(new QWRecordManagerDlg(api))
-    , liveListenPage(new QWLiveListenDlg(nullptr, nullptr, [api](QVoiceTap *tap) { api->setVoiceTap(tap); }))
+    , m_recordCtrlPage(new QWRecordCtrlDlg(api))
+    , m_recordManagerPage(new QWRecordManagerDlg(api))
+    , m_liveListenPage(new QWLiveListenDlg(nullptr, nullptr, [api](QVoiceTap *tap) { api->setVoiceTap(tap); }))
 {
     ui->setupUi(this);
-    ui->tabWidget->addTab(recordCtrlPage, QString());
-    ui->tabWidget->addTab(recordManagerPage, QString());
-    ui->tabWidget->addTab(liveListenPage, QString());
+    ui->tabWidget->addTab(m_recordCtrlPage, QString());
+    ui->tabWidget->addTab(m_recordManagerPage, QString());
+    ui->tabWidget->addTab(m_liveListenPage, QString());
     ui->btnRecordCtrl->setChecked(true);
     ui->tabWidget->setCurrentIndex(kRecordCtrlPage);
     ui->tabWidget->tabBar()->hide();

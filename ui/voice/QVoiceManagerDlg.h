@@ -28,9 +28,9 @@ public slots:
 private:
     Ui::QVoiceManagerDlg *ui;
     // Owned through the tab widget.
-    QWRecordCtrlDlg *recordCtrlPage;
-    QWRecordManagerDlg *recordManagerPage;
-    QWLiveListenDlg *liveListenPage;
+    QWRecordCtrlDlg *m_recordCtrlPage;
+    QWRecordManagerDlg *m_recordManagerPage;
+    QWLiveListenDlg *m_liveListenPage;
 
     void showPage(int index);
 };

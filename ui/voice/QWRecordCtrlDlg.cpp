@@ -23,9 +23,9 @@ QWRecordCtrlDlg::QWRecordCtrlDlg(VelHalApi *api, QWidget *parent)
 {
     ui->setupUi(this);
     // The image alone does not say which state is which: the state in words beside it.
-    stateLabel = new QLabel(this);
-    stateLabel->setObjectName(QStringLiteral("labRecordState"));
-    ui->horizontalLayout_2->insertWidget(0, stateLabel);
+    m_stateLabel = new QLabel(this);
+    m_stateLabel->setObjectName(QStringLiteral("labRecordState"));
+    ui->horizontalLayout_2->insertWidget(0, m_stateLabel);
     ui->labRecordTime->setText(RecordTimeText::elapsedClockText(0));
     ui->btnVoiceRecordCtrl->setToolTip(tr("开始或停止录音"));
     // Above the switch, where the operator looks when recordings stop; it stays until space returns.
@@ -38,8 +38,22 @@ QWRecordCtrlDlg::QWRecordCtrlDlg(VelHalApi *api, QWidget *parent)
     m_storageAlarm->setText(tr("磁盘剩余空间低于下限，新的录音文件不再打开，录音已暂停；空间恢复后自动继续录音。"));
     m_storageAlarm->hide();
     ui->verticalLayout->insertWidget(0, m_storageAlarm);
+    // Recording goes on without the index; the warning stays until rows go in again, since until then the
+    // recording manager cannot find what is being recorded.
+    m_indexAlarm = new QLabel(this);
+    m_indexAlarm->setObjectName(QStringLiteral("labIndexAlarm"));
+    m_indexAlarm->setAlignment(Qt::AlignCenter);
+    m_indexAlarm->setWordWrap(true);
+    m_indexAlarm->setStyleSheet(QStringLiteral("QLabel#labIndexAlarm { color: black; background: #f5b041; "
+                                               "font-size: 16px; padding: 8px; }"));
+    m_indexAlarm->setText(tr("录音索引无法写入：录音仍写入文件，但录音管理中暂时查不到；索引恢复后按文件名自动补建，"
+                             "也可在录音管理中点击“重建索引”。"));
+    m_indexAlarm->hide();
+    ui->verticalLayout->insertWidget(1, m_indexAlarm);
     connect(m_api, &VelHalApi::storageFloorChanged, this, &QWRecordCtrlDlg::on_storageFloorChanged);
     on_storageFloorChanged(m_api->isBelowStorageFloor());
+    connect(m_api, &VelHalApi::recordIndexChanged, this, &QWRecordCtrlDlg::on_recordIndexChanged);
+    on_recordIndexChanged(m_api->isRecordIndexUsable());
     showRecording(false);
     recordTimer.setInterval(kRecordTimerMs);
     connect(&recordTimer, &QTimer::timeout, this, &QWRecordCtrlDlg::on_recordTimerout);
@@ -58,8 +72,8 @@ void QWRecordCtrlDlg::setClock(const Clock *clock)
 void QWRecordCtrlDlg::showRecording(bool on)
 {
     ui->btnVoiceRecordCtrl->setStyleSheet(QLatin1String(on ? kRecordOnStyle : kRecordOffStyle));
-    stateLabel->setText(on ? tr("录音中") : tr("未录音"));
-    stateLabel->setStyleSheet(on ? QStringLiteral("color: rgb(192, 32, 32); font-weight: bold;") : QString());
+    m_stateLabel->setText(on ? tr("录音中") : tr("未录音"));
+    m_stateLabel->setStyleSheet(on ? QStringLiteral("color: rgb(192, 32, 32); font-weight: bold;") : QString());
 }
 
 void QWRecordCtrlDlg::on_btnVoiceRecordCtrl_clicked()
@@ -81,6 +95,12 @@ void QWRecordCtrlDlg::on_btnVoiceRecordCtrl_clicked()
 void QWRecordCtrlDlg::on_storageFloorChanged(bool belowFloor)
 {
     m_storageAlarm->setVisible(belowFloor);
+}
+
+void QWRecordCtrlDlg::on_recordIndexChanged(bool usable)
+{
+    m_indexAlarm->setToolTip(usable ? QString() : m_api->recordIndexProblem());
+    m_indexAlarm->setVisible(!usable);
 }
 
 void QWRecordCtrlDlg::on_recordTimerout()

@@ -34,8 +34,13 @@ public slots:
     // Free space fell below the floor (no recording file opens) or rose above it again.
     void on_storageFloorChanged(bool belowFloor);
 
+    // The recording index stopped or started taking rows again.
+    void on_recordIndexChanged(bool usable);
+
     // The alarm shown while free space is below the floor.
     QLabel *storageAlarm() const { return m_storageAlarm; }
+    // The warning shown while the recording index takes no rows.
+    QLabel *indexAlarm() const { return m_indexAlarm; }
 
 private:
     void showRecording(bool on);
@@ -44,7 +49,8 @@ private:
     VelHalApi *m_api;
     QDateTime startTime;
     QTimer recordTimer;
-    QLabel *stateLabel = nullptr;
+    QLabel *m_stateLabel = nullptr;
     const Clock *m_clock = Clock::system();
     QLabel *m_storageAlarm;
+    QLabel *m_indexAlarm;
 };

@@ -82,7 +82,7 @@ QWRecordManagerDlg::QWRecordManagerDlg(VelHalApi *api, QWidget *parent)
     , ui(new Ui::QWRecordManagerDlg)
     , m_api(api)
     , index(new QRecordDb(kConnectionName))
-    , nameTable(new QNameTable)
+    , m_nameTable(new QNameTable)
     , m_clock(Clock::system())
 {
     ui->setupUi(this);
@@ -108,7 +108,7 @@ QWRecordManagerDlg::~QWRecordManagerDlg()
     delete m_export;
     index->CloseDb();
     delete index;
-    delete nameTable;
+    delete m_nameTable;
     delete ui;
 }
 
@@ -187,9 +187,22 @@ void QWRecordManagerDlg::buildFilters()
     connect(exportButton, &QPushButton::clicked, this, &QWRecordManagerDlg::on_actExport_triggered);
     m_exportStatus = new QLabel(this);
     m_exportStatus->setObjectName(QStringLiteral("labExportStatus"));
+    auto *rebuildButton = new QPushButton(tr("重建索引"), this);
+    rebuildButton->setObjectName(QStringLiteral("btnRebuildIndex"));
+    rebuildButton->setToolTip(tr("为没有索引记录的录音文件按文件名补建索引"));
+    // The button image is drawn for this size.
+    rebuildButton->setMinimumSize(75, 30);
+    rebuildButton->setMaximumSize(75, 30);
+    rebuildButton->setStyleSheet(ui->btnSearch->styleSheet().replace(QLatin1String("btnSearch"),
+                                                                       QLatin1String("btnRebuildIndex")));
+    connect(rebuildButton, &QPushButton::clicked, this, &QWRecordManagerDlg::rebuildIndex);
+    m_indexStatus = new QLabel(this);
+    m_indexStatus->setObjectName(QStringLiteral("labIndexStatus"));
     auto *totalsRow = new QHBoxLayout;
     totalsRow->addWidget(m_totals);
     totalsRow->addStretch();
+    totalsRow->addWidget(m_indexStatus);
+    totalsRow->addWidget(rebuildButton);
     totalsRow->addWidget(m_exportStatus);
     totalsRow->addWidget(exportButton);
 
@@ -203,12 +216,22 @@ void QWRecordManagerDlg::buildFilters()
     updateTotals();
 }
 
+void QWRecordManagerDlg::rebuildIndex()
+{
+    const int added = m_api->rebuildRecordIndex();
+    if (added < 0)
+        m_indexStatus->setText(tr("索引无法写入：%1").arg(m_api->recordIndexProblem()));
+    else
+        m_indexStatus->setText(tr("已补建 %1 条索引").arg(added));
+    on_btnSearch_clicked();
+}
+
 void QWRecordManagerDlg::fillDevices()
 {
     m_device->clear();
     m_device->addItem(tr("全部设备"), qint64(-1));
     QList<unsigned int> seen;
-    for (const auto &entry : nameTable->devIdNames()) {
+    for (const auto &entry : m_nameTable->devIdNames()) {
         seen << entry.first;
         m_device->addItem(QStringLiteral("%1 (%2)").arg(entry.second).arg(entry.first), qint64(entry.first));
     }
@@ -286,7 +309,7 @@ void QWRecordManagerDlg::on_btnSearch_clicked()
 
         const int r = table->rowCount();
         table->insertRow(r);
-        table->setItem(r, ColName, centredItem(nameTable->getNameByDevID(devID)));
+        table->setItem(r, ColName, centredItem(m_nameTable->getNameByDevID(devID)));
         table->setItem(r, ColDevID, numberItem(QString::number(int(devID)), int(devID)));
         QTableWidgetItem *typeItem = numberItem(RecordFilter::typeText(int(type)), int(type));
         typeItem->setData(RawRole, QString::number(int(type)));

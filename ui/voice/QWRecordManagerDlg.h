@@ -49,6 +49,8 @@ public slots:
     void on_actOpen_triggered();
     void on_actDelte_triggered();
     void on_actExport_triggered();
+    // Enters the recording files without rows into the index again, then searches anew.
+    void rebuildIndex();
 
 private:
     enum Column { ColName, ColDevID, ColType, ColZoneMagic, ColGroupID, ColTime, ColDuration, ColSize, ColumnCount };
@@ -72,7 +74,7 @@ private:
     Ui::QWRecordManagerDlg *ui;
     VelHalApi *m_api;
     QRecordDb *index;
-    QNameTable *nameTable;
+    QNameTable *m_nameTable;
     QComboBox *m_preset = nullptr;
     QComboBox *m_device = nullptr;
     QComboBox *m_type = nullptr;
@@ -80,6 +82,7 @@ private:
     QLineEdit *m_group = nullptr;
     QLabel *m_totals = nullptr;
     QLabel *m_exportStatus = nullptr;
+    QLabel *m_indexStatus = nullptr;
     // The range last put into the edits by the page itself: while the edits still show it, a search
     // recomputes it from the clock, so a page left open for days still finds today's talks.
     QPair<QDateTime, QDateTime> m_autoRange;

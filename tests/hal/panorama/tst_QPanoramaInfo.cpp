@@ -6,6 +6,10 @@
 
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 // The map model and its table gateway against a real SQLite file in a temporary application directory.
 class tst_QPanoramaInfo : public QObject
 {
@@ -29,6 +33,8 @@ private slots:
     void emptyTextsStayReachable();
     void imageNamesStayInTheImageFolder_data();
     void imageNamesStayInTheImageFolder();
+    void databaseThatIsNotARegularFileIsRefused_data();
+    void databaseThatIsNotARegularFileIsRefused();
 };
 
 namespace {
@@ -359,6 +365,47 @@ void tst_QPanoramaInfo::imageNamesStayInTheImageFolder()
     QCOMPARE(model.AddBs("E", 1, 2, 3, 4, "e_on.png", name, "e_mt.png", PANO_DEV_USE_NORMAL, "e"), confined ? 0 : -1);
     QCOMPARE(model.getAllBsSrial().contains("E"), confined);
     QCOMPARE(t.rows().size(), confined ? 2 : 1);
+}
+
+void tst_QPanoramaInfo::databaseThatIsNotARegularFileIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to a database with rows") << "link";
+    // SQLite would block in open() on a FIFO nobody writes.
+    QTest::newRow("fifo") << "fifo";
+}
+
+void tst_QPanoramaInfo::databaseThatIsNotARegularFileIsRefused()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+    TestAppDir dir;
+    QVERIFY(dir.isValid());
+    const QString db = dir.filePath("\\VelMs.db");
+    const QString moved = dir.filePath("\\elsewhere.db");
+    {
+        PanoramaTable table(db);
+        QVERIFY(table.isOpen());
+        QVERIFY(insertABC(table));
+    }
+    QVERIFY(QFile::rename(db, moved));
+    if (kind == "link")
+        QVERIFY(QFile::link(moved, db));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(db).constData(), 0600), 0);
+    {
+        QPanoramaDeviceDb store;
+        QCOMPARE(store.getBsCount(), -1);
+        QCOMPARE(store.insertBs("D", 1, 1, 1, 1, "d", "d", "d", PANO_DEV_USE_NORMAL, "d"), -1);
+    }
+    QPanoramaInfo model;
+    QCOMPARE(model.getAllBsSrial(), QStringList());
+    // Nothing was written through the link either.
+    PanoramaTable target(moved);
+    QCOMPARE(target.scalar("select count(*) from Panorama").toInt(), 3);
+#else
+    QSKIP("links and FIFOs are checked on Unix");
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_QPanoramaInfo)

@@ -46,7 +46,8 @@ private slots:
     void malformedRowsDeleteNoFile_data();
     void malformedRowsDeleteNoFile();
     void longBacklogIsSpreadOverChecks();
-    void failingIndexDeletesNothing();
+    void failingIndexPurgesByFileNames_data();
+    void failingIndexPurgesByFileNames();
     void retentionByAge_data();
     void retentionByAge();
     void retentionBySizeKeepsTheNewestThatFit();
@@ -323,20 +324,49 @@ void tst_QAutoCheckStorageSpace::longBacklogIsSpreadOverChecks()
         QVERIFY(!QFile::exists(p));
 }
 
-void tst_QAutoCheckStorageSpace::failingIndexDeletesNothing()
+void tst_QAutoCheckStorageSpace::failingIndexPurgesByFileNames_data()
 {
+    QTest::addColumn<int>("retentionDays");
+    QTest::addColumn<qint64>("freeBytes");
+    QTest::addColumn<QStringList>("kept");
+    // Low space: the oldest window that holds files goes, as it would by rows (100 and 95 days: both past 90).
+    QTest::newRow("low space") << 0 << qint64(0) << QStringList { "40", "10", "junk" };
+    QTest::newRow("retention of 30 days") << 30 << (qint64(100) << 30) << QStringList { "10", "junk" };
+    QTest::newRow("enough space, no retention") << 0 << (qint64(100) << 30) << QStringList { "100", "95", "40", "10", "junk" };
+}
+
+void tst_QAutoCheckStorageSpace::failingIndexPurgesByFileNames()
+{
+    QFETCH(int, retentionDays);
+    QFETCH(qint64, freeBytes);
+    QFETCH(QStringList, kept);
     m_seed.reset();
     m_app = std::make_unique<TestAppDir>(TestAppDir::WithoutDatabase); // an empty database file, no table
-    const QString path = QRecordPath::filePath(17, 0, 1234, 5, daysAgo(100));
     QVERIFY(QDir().mkpath(QRecordPath::stationDir(17)));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
-    auto w = watchdog(0);
-    for (int days = 90; days >= 31; --days)
-        QCOMPARE(w->deleteRecordBefore(days), 0);
+    QMap<QString, QString> files;
+    for (int days : { 100, 95, 40, 10 })
+        files.insert(QString::number(days), QRecordPath::filePath(17, 0, 1234, 5, daysAgo(days)));
+    // Named like a recording of 200 days ago, but not in the form the recorder writes: never touched.
+    files.insert("junk", QRecordPath::stationDir(17) + "/" + QRecordPath::fileName(17, 0, 1234, 5, daysAgo(200)) + ".bak");
+    for (const QString &path : qAsConst(files)) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    auto w = watchdog(freeBytes);
+    w->setRetentionReader([retentionDays] {
+        QAutoCheckStorageSpace::Retention r;
+        r.days = retentionDays;
+        return r;
+    });
     w->on_periodTimeout();
-    QVERIFY(QFile::exists(path));
+    QStringList left;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (QFile::exists(it.value()))
+            left << it.key();
+    }
+    left.sort();
+    kept.sort();
+    QCOMPARE(left, kept);
     m_seed = std::make_unique<QRecordDb>("tst-seed");
 }
 

@@ -66,6 +66,8 @@ private slots:
     void nameInUseLeavesOtherConnectionAlone();
     void longNameIsCutAt63Bytes();
     void shippedSchema();
+    void filesWithoutRowsAreEnteredFromTheirNames_data();
+    void filesWithoutRowsAreEnteredFromTheirNames();
 };
 
 void tst_QRecordDb::insertWritesTheFiveValuesInOrder()
@@ -261,6 +263,65 @@ void tst_QRecordDb::databaseThatIsNotARegularFileIsRefused()
     QCOMPARE(index.OpenDb(), -1);
     QVERIFY(!index.isOpen());
 #endif
+}
+
+void tst_QRecordDb::filesWithoutRowsAreEnteredFromTheirNames_data()
+{
+    QTest::addColumn<bool>("dropTable");
+    QTest::newRow("rows lost") << false;
+    QTest::newRow("table missing") << true;
+}
+
+void tst_QRecordDb::filesWithoutRowsAreEnteredFromTheirNames()
+{
+    QFETCH(bool, dropTable);
+    TestAppDir app;
+    auto touch = [&app](const QString &relative) {
+        QDir().mkpath(QFileInfo(app.filePath(relative)).absolutePath());
+        QFile f(app.filePath(relative));
+        return f.open(QIODevice::WriteOnly) && f.write(QByteArray(640, '\1')) == 640;
+    };
+    QVERIFY(touch("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd"));  // has its row
+    QVERIFY(touch("\\voice\\17\\2025-03-04 09-16-00 17 1 1234 5.snd"));  // lost its row
+    QVERIFY(touch("\\voice\\-3\\2025-02-01 00-00-00 -3 0 -1 255.snd"));  // lost its row
+    QVERIFY(touch("\\voice\\17\\2025-03-04 09-17-00 18 0 1234 5.snd"));  // another station's name
+    QVERIFY(touch("\\voice\\017\\2025-03-04 09-18-00 17 0 1234 5.snd")); // not the rule's folder
+    QVERIFY(touch("\\voice\\17\\notes.snd"));
+    QVERIFY(touch("\\voice\\17\\2025-03-04 09-19-00 17 0 1234 5.wav"));
+#ifdef Q_OS_UNIX
+    QVERIFY(QFile::link(app.filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd"),
+                        app.filePath("\\voice\\17\\2025-03-04 09-20-00 17 0 1234 5.snd")));
+#endif
+    QRecordDb db("tst-rebuild");
+    QCOMPARE(db.OpenDb(), 0);
+    QCOMPARE(db.insertItem(17, 0, 1234, 5, "2025-03-04 09:15:02"), 0);
+    QCOMPARE(db.insertItem(99, 0, 1, 1, "2025-01-01 00:00:00"), 0); // a row without its file stays
+    if (dropTable) {
+        QSqlQuery q(QSqlDatabase::database(db.connectionName()));
+        QVERIFY(q.exec("drop table VoiceRecord"));
+        QCOMPARE(db.addMissingRows(RecordFiles::scan()), -1);
+        QVERIFY(db.lastErrorText().contains("VoiceRecord"));
+        QCOMPARE(db.ensureTable(), 0);
+    }
+
+    const QList<RecordFiles::Entry> files = RecordFiles::scan();
+    QStringList found;
+    for (const RecordFiles::Entry &e : files)
+        found << QFileInfo(e.path).fileName();
+    // Oldest first, only names the rule forms in their own station's folder, no link.
+    QCOMPARE(found, QStringList({ "2025-02-01 00-00-00 -3 0 -1 255.snd", "2025-03-04 09-15-02 17 0 1234 5.snd",
+                                  "2025-03-04 09-16-00 17 1 1234 5.snd" }));
+    QCOMPARE(db.addMissingRows(files), dropTable ? 3 : 2);
+    QCOMPARE(db.addMissingRows(files), 0);
+    TableReader reader(app.filePath("\\VelMs.db"));
+    QStringList expected { "-3|0|-1|255|2025-02-01 00:00:00", "17|0|1234|5|2025-03-04 09:15:02",
+                           "17|1|1234|5|2025-03-04 09:16:00" };
+    if (!dropTable)
+        expected << "99|0|1|1|2025-01-01 00:00:00";
+    QStringList rows = reader.rows();
+    rows.sort();
+    expected.sort();
+    QCOMPARE(rows, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_QRecordDb)

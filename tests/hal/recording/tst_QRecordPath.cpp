@@ -20,6 +20,8 @@ private slots:
     void rowsNameFilesOnlyWhenWellFormed_data();
     void rowsNameFilesOnlyWhenWellFormed();
     void textsNameFilesOnlyWhenWellFormed();
+    void fileNamesGiveBackTheirRow_data();
+    void fileNamesGiveBackTheirRow();
 
 private:
     TestAppDir m_app { TestAppDir::WithoutDatabase };
@@ -158,6 +160,44 @@ void tst_QRecordPath::textsNameFilesOnlyWhenWellFormed()
              m_app.path() + QStringLiteral("/voice/17/2025-03-04 09-15-02 17 0 1234 5.snd"));
     QVERIFY(QRecordPath::filePathFromTexts("17", "0", "1234", "5/..", "2025-03-04 09:15:02").isEmpty());
     QVERIFY(QRecordPath::filePathFromTexts("17", "0", "1234", "5", "2025-03-04 09:15:02/..").isEmpty());
+}
+
+void tst_QRecordPath::fileNamesGiveBackTheirRow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("row");
+    QTest::newRow("plain") << "2025-03-04 09-15-02 17 0 1234 5.snd" << true << "17 0 1234 5 2025-03-04 09:15:02";
+    QTest::newRow("negative numbers")
+        << "2025-03-04 09-15-02 -1 1 -2147483648 -7.snd" << true << "-1 1 -2147483648 -7 2025-03-04 09:15:02";
+    QTest::newRow("index form of the time") << "2025-03-04 09:15:02 17 0 1234 5.snd" << false << "";
+    QTest::newRow("leading zero") << "2025-03-04 09-15-02 017 0 1234 5.snd" << false << "";
+    QTest::newRow("unsigned spelling") << "2025-03-04 09-15-02 4294967295 0 1 5.snd" << false << "";
+    QTest::newRow("three numbers") << "2025-03-04 09-15-02 17 0 1234.snd" << false << "";
+    QTest::newRow("five numbers") << "2025-03-04 09-15-02 17 0 1234 5 6.snd" << false << "";
+    QTest::newRow("two spaces") << "2025-03-04 09-15-02  17 0 1234 5.snd" << false << "";
+    QTest::newRow("other suffix") << "2025-03-04 09-15-02 17 0 1234 5.wav" << false << "";
+    QTest::newRow("export copy") << "2025-03-04 09-15-02 17 0 1234 5 (1).snd" << false << "";
+    QTest::newRow("dot dot") << "2025-03-04 09-15-02 .. 0 1234 5.snd" << false << "";
+    QTest::newRow("empty") << "" << false << "";
+}
+
+void tst_QRecordPath::fileNamesGiveBackTheirRow()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, valid);
+    QFETCH(QString, row);
+    int DevID = 99, Type = 99, ZoneMagic = 99, GroupID = 99;
+    QString time = QStringLiteral("untouched");
+    QCOMPARE(QRecordPath::parseFileName(name, &DevID, &Type, &ZoneMagic, &GroupID, &time), valid);
+    if (!valid) {
+        QCOMPARE(time, QStringLiteral("untouched"));
+        QCOMPARE(DevID, 99);
+        return;
+    }
+    QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5").arg(DevID).arg(Type).arg(ZoneMagic).arg(GroupID).arg(time), row);
+    // And the rule forms the same name again.
+    QCOMPARE(QRecordPath::fileName(DevID, Type, ZoneMagic, GroupID, time), name);
 }
 
 QTEST_GUILESS_MAIN(tst_QRecordPath)

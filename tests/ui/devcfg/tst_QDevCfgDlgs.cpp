@@ -10,9 +10,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -167,8 +169,17 @@ private slots:
     void showsStoredValues();
     void writesBackExactlyTheShownFields_data();
     void writesBackExactlyTheShownFields();
-    void badAddressWarnsAndSendsNothing_data();
-    void badAddressWarnsAndSendsNothing();
+    void badFieldIsNamedFocusedAndNothingSent_data();
+    void badFieldIsNamedFocusedAndNothingSent();
+    void firstBadFieldInTableOrderIsNamed();
+    void storedValueOutsideTheRangeGoesBackAsItCame_data();
+    void storedValueOutsideTheRangeGoesBackAsItCame();
+    void tabOrderFollowsTheFieldsTopDown_data();
+    void tabOrderFollowsTheFieldsTopDown();
+    void enterAppliesEscapeCloses_data();
+    void enterAppliesEscapeCloses();
+    void nameComesFromAndGoesToTheNameTable_data();
+    void nameComesFromAndGoesToTheNameTable();
     void closeSendsNothing_data();
     void closeSendsNothing();
     void valueListsOfTheComboBoxes_data();
@@ -366,11 +377,13 @@ void tst_QDevCfgDlgs::writesBackExactlyTheShownFields_data()
     QTest::newRow("voice converter brand presets")
         << "if" << QStringList { "combSwitcherBrand=0" }
         << QStringList { "SwitcherBand=0", "SwitcherModel=0", "TallyType=1", "TallyGpioType=0" };
-    // The converter's BMD address is outside the check and keeps the standard parser's reading.
-    QTest::newRow("voice converter unparsable BMD address")
-        << "if" << QStringList { "editBmdIp=a.b.c.d" } << QStringList { "AtemIp=4294967295" };
-    QTest::newRow("voice converter octal BMD address")
-        << "if" << QStringList { "editBmdIp=010.1.1.1" } << QStringList { "AtemIp=8.1.1.1" };
+    // The converter's BMD address is read as typed, like the other addresses: leading zeros are not octal.
+    QTest::newRow("voice converter BMD address is decimal")
+        << "if" << QStringList { "editBmdIp=010.1.1.1" } << QStringList { "AtemIp=10.1.1.1" };
+    QTest::newRow("voice converter port 65535")
+        << "if" << QStringList { "editBmdPort=65535" } << QStringList { "AtemPort=65535" };
+    QTest::newRow("voice converter emptied port sends 0")
+        << "if" << QStringList { "editBmdPort=" } << QStringList { "AtemPort=0" };
 
     QTest::newRow("repeater unchanged") << "rp" << QStringList() << QStringList();
     QTest::newRow("repeater every field")
@@ -426,65 +439,402 @@ void tst_QDevCfgDlgs::writesBackExactlyTheShownFields()
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 
-void tst_QDevCfgDlgs::badAddressWarnsAndSendsNothing_data()
+void tst_QDevCfgDlgs::badFieldIsNamedFocusedAndNothingSent_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
+    // The field's label as the warning must name it, and a part of the text that says what is expected.
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("expected");
 
+    const QString address = QStringLiteral("0 到 255");
     QTest::newRow("bs gateway 300") << "bs"
                                     << "editGateway"
-                                    << "192.168.1.300";
+                                    << "192.168.1.300"
+                                    << "网关地址" << address;
     QTest::newRow("bs three parts") << "bs"
                                     << "editIP"
-                                    << "192.168.1";
+                                    << "192.168.1"
+                                    << "IP地址" << address;
     QTest::newRow("bs letters") << "bs"
                                 << "editNetmask"
-                                << "a.b.c.d";
+                                << "a.b.c.d"
+                                << "网络掩码" << address;
     QTest::newRow("bs digit and letter") << "bs"
                                          << "editManagerIP"
-                                         << "1a.2.3.4";
+                                         << "1a.2.3.4"
+                                         << "服务器IP" << address;
     QTest::newRow("bs empty part") << "bs"
                                    << "editProxy0"
-                                   << "1..3.4";
+                                   << "1..3.4"
+                                   << "代理服务器1" << address;
     QTest::newRow("bs empty") << "bs"
                               << "editProxy2"
-                              << "";
+                              << ""
+                              << "代理服务器3"
+                              << "未填写";
     QTest::newRow("bs BMD address is checked") << "bs"
                                                << "editBmdIP"
-                                               << "10.0.0.256";
+                                               << "10.0.0.256"
+                                               << "BMD" << address;
     QTest::newRow("ct proxy 2") << "ct"
                                 << "editProxy1"
-                                << "1.2.3.4.5";
+                                << "1.2.3.4.5"
+                                << "代理服务器2" << address;
     QTest::newRow("dt gateway") << "dt"
                                 << "editGateway"
-                                << "999.1.1.1";
+                                << "999.1.1.1"
+                                << "网关地址" << address;
     QTest::newRow("if ip") << "if"
                            << "editIP"
-                           << "10.0.0";
+                           << "10.0.0"
+                           << "IP地址" << address;
+    QTest::newRow("if BMD letters are refused") << "if"
+                                                << "editBmdIp"
+                                                << "a.b.c.d"
+                                                << "BMD IP" << address;
+    QTest::newRow("if BMD octal-looking 0x") << "if"
+                                             << "editBmdIp"
+                                             << "0x0a.1.1.1"
+                                             << "BMD IP" << address;
     QTest::newRow("rp server") << "rp"
                                << "editManagerIP"
-                               << "-1.2.3.4";
+                               << "-1.2.3.4"
+                               << "服务器IP" << address;
+    // Emptied fields whose range leaves out 0 would send a value the device does not take.
+    QTest::newRow("rp empty channel") << "rp"
+                                      << "editChannel"
+                                      << ""
+                                      << "频道"
+                                      << "1 到 100";
+    QTest::newRow("bs empty buffer depth") << "bs"
+                                           << "editBufferDepth"
+                                           << ""
+                                           << "缓冲深度"
+                                           << "1 到 1000";
+    QTest::newRow("bs empty call password") << "bs"
+                                            << "editCallMagic"
+                                            << ""
+                                            << "通讯密码"
+                                            << "1 到 999999999";
+    QTest::newRow("dt empty group") << "dt"
+                                    << "editGroupID"
+                                    << ""
+                                    << "组号"
+                                    << "1 到 32";
+    QTest::newRow("dt empty extension") << "dt"
+                                        << "editLocalID"
+                                        << ""
+                                        << "分机号"
+                                        << "1 到 99";
+    // The port is typed freely and checked when set.
+    QTest::newRow("bs port above 65535") << "bs"
+                                         << "editBmdPort"
+                                         << "99999"
+                                         << "切换台端口"
+                                         << "0 到 65535";
+    QTest::newRow("if port not a number") << "if"
+                                          << "editBmdPort"
+                                          << "80a"
+                                          << "BMD端口"
+                                          << "0 到 65535";
+    QTest::newRow("if negative port") << "if"
+                                      << "editBmdPort"
+                                      << "-1"
+                                      << "BMD端口"
+                                      << "0 到 65535";
 }
 
-void tst_QDevCfgDlgs::badAddressWarnsAndSendsNothing()
+void tst_QDevCfgDlgs::badFieldIsNamedFocusedAndNothingSent()
 {
     QFETCH(QString, kind);
     QFETCH(QString, field);
     QFETCH(QString, text);
+    QFETCH(QString, label);
+    QFETCH(QString, expected);
 
     m_link.store.insert(Serial, recordIn(typeOf(kind)));
     std::unique_ptr<QDevCfgDlgBase> dlg(makeDialog(kind, &m_link));
-    dlg->findChild<QLineEdit *>(field)->setText(text);
+    auto *edit = dlg->findChild<QLineEdit *>(field);
+    edit->setText(text);
+    // Focus starts elsewhere, so that the warning has to move it.
+    dlg->findChild<QPushButton *>("btnSet")->setFocus();
 
     MessageBoxCatcher boxes;
     dlg->findChild<QPushButton *>("btnSet")->click();
     QCOMPARE(boxes.count, 1);
     QCOMPARE(boxes.title, QStringLiteral("警告"));
-    QCOMPARE(boxes.text, QStringLiteral("IP地址、子网掩码、网关地址、代理服务器的填写有错！"));
+    QVERIFY2(boxes.text.contains(QStringLiteral("“%1”").arg(label)), qPrintable(boxes.text));
+    QVERIFY2(boxes.text.contains(expected), qPrintable(boxes.text));
+    if (!text.isEmpty())
+        QVERIFY2(boxes.text.contains(text), qPrintable(boxes.text));
+    QCOMPARE(dlg->focusWidget(), edit);
     QVERIFY(m_link.sent.isEmpty());
     QVERIFY(!dlg->isApplied());
-    QCOMPARE(dlg->findChild<QLineEdit *>(field)->text(), text);
+    QCOMPARE(edit->text(), text);
+}
+
+void tst_QDevCfgDlgs::firstBadFieldInTableOrderIsNamed()
+{
+    // Gateway comes before the first proxy in the check order, whatever their places in the grid.
+    m_link.store.insert(Serial, recordIn(DEV_TYPE_BS));
+    std::unique_ptr<QDevCfgDlgBase> dlg(makeDialog("bs", &m_link));
+    dlg->findChild<QLineEdit *>("editProxy0")->setText("1.2.3");
+    dlg->findChild<QLineEdit *>("editGateway")->setText("1.2.3");
+    MessageBoxCatcher boxes;
+    dlg->findChild<QPushButton *>("btnSet")->click();
+    QCOMPARE(boxes.count, 1);
+    QVERIFY2(boxes.text.startsWith(QStringLiteral("“网关地址”")), qPrintable(boxes.text));
+    QCOMPARE(dlg->focusWidget(), dlg->findChild<QLineEdit *>("editGateway"));
+    QVERIFY(m_link.sent.isEmpty());
+}
+
+void tst_QDevCfgDlgs::storedValueOutsideTheRangeGoesBackAsItCame_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("field");
+
+    QTest::newRow("repeater channel 0") << "rp"
+                                        << "Channel" << 0 << "editChannel";
+    QTest::newRow("base station call password 0") << "bs"
+                                                  << "CallMagic" << 0 << "editCallMagic";
+    QTest::newRow("wired host buffer depth 5000") << "ct"
+                                                  << "JBDepth" << 5000 << "editBufferDepth";
+    QTest::newRow("voice converter port 70000") << "if"
+                                                << "AtemPort" << 70000 << "editBmdPort";
+}
+
+void tst_QDevCfgDlgs::storedValueOutsideTheRangeGoesBackAsItCame()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, member);
+    QFETCH(int, stored);
+    QFETCH(QString, field);
+
+    BS_CONFIG in = recordIn(typeOf(kind));
+    *configField(in, member) = static_cast<uint32_t>(stored);
+    m_link.store.insert(Serial, in);
+    std::unique_ptr<QDevCfgDlgBase> dlg(makeDialog(kind, &m_link));
+    QCOMPARE(dlg->findChild<QLineEdit *>(field)->text(), QString::number(stored));
+
+    MessageBoxCatcher boxes;
+    dlg->findChild<QPushButton *>("btnSet")->click();
+    QCOMPARE(boxes.count, 0);
+    QCOMPARE(m_link.sent.size(), 1);
+    const QString diff = differences(m_link.sent.first().second, in);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+void tst_QDevCfgDlgs::tabOrderFollowsTheFieldsTopDown_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("order");
+
+    // Row by row, left before right, as the forms lay the fields out; the read-only header is skipped.
+    const QStringList addresses
+        = { "editIP", "editProxy0", "editNetmask", "editProxy1", "editGateway", "editProxy2", "editManagerIP" };
+    const QStringList buttons = { "btnSet", "btnClose" };
+    QTest::newRow("base station")
+        << "bs"
+        << QStringList { "editName",           "editChannel",       "editCallMagic",       "editZoneMagic",
+                         "combDhcp",           "combSceneLevel",    "combBackgroundLevel", "combWirelessRepeate",
+                         "combRunningMode",    "editBufferDepth",   "combGroupMode",       "combNetSync",
+                         "combNetTally",       "combSwticherBrand", "combSwitcherModel",   "combTallyType",
+                         "comb25InterfaceType" }
+            + addresses + QStringList { "editBmdIP", "editBmdPort", "combBmdTallyExt" } + buttons;
+    QTest::newRow("wired host") << "ct"
+                                << QStringList { "editName",        "editZoneMagic",       "combDhcp",
+                                                 "combSceneLevel",  "combBackgroundLevel", "combGroupMode",
+                                                 "combRunningMode", "editBufferDepth",     "combNetTally" }
+            + addresses + buttons;
+    QTest::newRow("wired extension") << "dt"
+                                     << QStringList { "editName",
+                                                      "editLocalID",
+                                                      "editGroupID",
+                                                      "editZoneMagic",
+                                                      "combDhcp",
+                                                      "combSceneLevel",
+                                                      "combBackgroundLevel",
+                                                      "combRunningMode",
+                                                      "editBufferDepth",
+                                                      "combGroupMode" }
+            + addresses + buttons;
+    QTest::newRow("voice converter") << "if"
+                                     << QStringList { "editName", "editZoneMagic", "combDhcp", "editBufferDepth",
+                                                      "combGroupMode" }
+            + addresses + QStringList { "editBmdIp",     "editBmdPort",       "combSwitcherBrand", "combSwitcherModel",
+                                        "combTallyType", "combTallyGpioType", "combNwTallyEnable" }
+            + buttons;
+    QTest::newRow("repeater") << "rp"
+                              << QStringList { "editName",        "editChannel",     "editCallMagic",
+                                               "editZoneMagic",   "combDhcp",        "combWirelessRepeate",
+                                               "combRunningMode", "editBufferDepth", "combGroupMode",
+                                               "combNetSync" }
+            + addresses + buttons;
+}
+
+void tst_QDevCfgDlgs::tabOrderFollowsTheFieldsTopDown()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, order);
+
+    m_link.store.insert(Serial, recordIn(typeOf(kind)));
+    std::unique_ptr<QDevCfgDlgBase> dlg(makeDialog(kind, &m_link));
+    dlg->show();
+    QApplication::setActiveWindow(dlg.get());
+    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+    QTRY_VERIFY(QApplication::focusWidget());
+
+    QStringList visited;
+    for (int i = 0; i < order.size(); ++i) {
+        visited << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(visited, order);
+    // After the close button, Tab comes back to the first field.
+    QCOMPARE(QApplication::focusWidget()->objectName(), order.first());
+}
+
+void tst_QDevCfgDlgs::enterAppliesEscapeCloses_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("applied");
+
+    for (const char *k : { "bs", "ct", "dt", "if", "rp" }) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 Enter in a line edit").arg(k)))
+            << k << "editZoneMagic" << int(Qt::Key_Return) << true;
+        QTest::newRow(qPrintable(QStringLiteral("%1 keypad Enter on a list").arg(k)))
+            << k << "combDhcp" << int(Qt::Key_Enter) << true;
+        QTest::newRow(qPrintable(QStringLiteral("%1 Esc").arg(k)))
+            << k << "editZoneMagic" << int(Qt::Key_Escape) << false;
+    }
+}
+
+void tst_QDevCfgDlgs::enterAppliesEscapeCloses()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(bool, applied);
+
+    m_link.store.insert(Serial, recordIn(typeOf(kind)));
+    std::unique_ptr<QDevCfgDlgBase> dlg(makeDialog(kind, &m_link));
+    dlg->show();
+    QApplication::setActiveWindow(dlg.get());
+    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+    applyEdit(dlg.get(), "editZoneMagic=77");
+    auto *target = dlg->findChild<QWidget *>(focus);
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+
+    MessageBoxCatcher boxes;
+    QTest::keyClick(target, Qt::Key(key));
+    QTRY_VERIFY(!dlg->isVisible());
+    QCOMPARE(boxes.count, 0);
+    QCOMPARE(dlg->isApplied(), applied);
+    QCOMPARE(m_link.sent.size(), applied ? 1 : 0);
+    if (applied)
+        QCOMPARE(m_link.sent.first().second.ZoneMagic, 77);
+}
+
+void tst_QDevCfgDlgs::nameComesFromAndGoesToTheNameTable_data()
+{
+    QTest::addColumn<QString>("kind");
+    // The table file before (null: none; "<folder>": a folder stands where the file would be written).
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("shown");
+    // What the operator types into 命名 (null: nothing).
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("after");
+    // A part of the warning (empty: none, and the configuration is sent).
+    QTest::addColumn<QString>("warning");
+
+    const QString s = QString::fromLatin1(Serial);
+    const QString other = QStringLiteral("A1B2C3D4E5F60718293A4B5C");
+    auto gb = [](const QString &text) { return QTextCodec::codecForName("GB2312")->fromUnicode(text); };
+
+    const QByteArray two = gb(other + ",一号\r\n" + s + ",二号\r\n");
+    QTest::newRow("shown and kept untouched") << "bs" << two << "二号" << QString() << two << QString();
+    QTest::newRow("retyped the same") << "ct" << two << "二号"
+                                      << "二号" << two << QString();
+    QTest::newRow("renamed in its own line, line ends kept")
+        << "dt" << two << "二号"
+        << "三号演播室" << gb(other + ",一号\r\n" + s + ",三号演播室\r\n") << QString();
+    QTest::newRow("new name appended") << "if" << gb(other + ",一号\n") << ""
+                                       << "新设备" << gb(other + ",一号\n" + s + ",新设备\n") << QString();
+    QTest::newRow("table made when there is none") << "rp" << QByteArray() << ""
+                                                   << "新设备" << gb(s + ",新设备\n") << QString();
+    QTest::newRow("fields after the name kept") << "bs" << gb(s + ",旧,备注\n") << "旧"
+                                                << "新" << gb(s + ",新,备注\n") << QString();
+    QTest::newRow("surrounding spaces dropped") << "bs" << QByteArray() << ""
+                                                << "  新  " << gb(s + ",新\n") << QString();
+    // The first line wins at reading; removing only it would bring the second back.
+    QTest::newRow("emptied removes every line of the serial")
+        << "ct" << gb(s + ",旧\n" + other + ",一号\n" + s + ",更旧\n") << "旧"
+        << "" << gb(other + ",一号\n") << QString();
+    QTest::newRow("comma refused") << "bs" << two << "二号"
+                                   << "甲,乙" << two << "逗号";
+    QTest::newRow("character outside the code page refused")
+        << "bs" << two << "二号" << QString::fromUtf8("\xF0\x9F\x8E\xA4") << two << "GB2312";
+    QTest::newRow("unwritable table") << "rp" << QByteArray("<folder>") << ""
+                                      << "新" << QByteArray("<folder>") << "无法保存";
+}
+
+void tst_QDevCfgDlgs::nameComesFromAndGoesToTheNameTable()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, before);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, warning);
+
+    const QString path = m_appDir->path() + "/config/NameTable.txt";
+    if (before == "<folder>") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (!before.isNull()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+
+    m_link.store.insert(Serial, recordIn(typeOf(kind)));
+    std::unique_ptr<QDevCfgDlgBase> dlg(makeDialog(kind, &m_link));
+    auto *editName = dlg->findChild<QLineEdit *>("editName");
+    QCOMPARE(editName->text(), shown);
+    QVERIFY(!editName->isReadOnly());
+    if (!typed.isNull())
+        editName->setText(typed);
+
+    MessageBoxCatcher boxes;
+    dlg->findChild<QPushButton *>("btnSet")->click();
+    if (warning.isEmpty()) {
+        QCOMPARE(boxes.count, 0);
+        QCOMPARE(m_link.sent.size(), 1);
+    } else {
+        QCOMPARE(boxes.count, 1);
+        QVERIFY2(boxes.text.contains(QStringLiteral("“命名”")) || boxes.text.contains(QStringLiteral("命名表")),
+                 qPrintable(boxes.text));
+        QVERIFY2(boxes.text.contains(warning), qPrintable(boxes.text));
+        QCOMPARE(dlg->focusWidget(), editName);
+        QVERIFY(m_link.sent.isEmpty());
+        QVERIFY(!dlg->isApplied());
+    }
+    if (after == "<folder>") {
+        QVERIFY(QFileInfo(path).isDir());
+    } else {
+        QFile f(path);
+        QCOMPARE(f.exists(), !after.isNull());
+        if (f.exists()) {
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), after);
+        }
+    }
 }
 
 void tst_QDevCfgDlgs::closeSendsNothing_data()

@@ -5,11 +5,16 @@
 #include "recording/QRecordPath.h"
 #include "voice/QVoiceManagerDlg.h"
 #include "voice/QWRecordCtrlDlg.h"
+#include "voice/QWRecordManagerDlg.h"
 #include "support/TestAppDir.h"
 #include "VelHalApi.h"
 #include "VelHalDef.h"
 
 #include <QDir>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -27,6 +32,20 @@ const quint16 kZone = 1234;
 const quint8 kGroup = 5;
 const char kOffImage[] = "btnRecordClose.png";
 const char kOnImage[] = "btnRecordOpen.png";
+// A recording left on disk without its row before the library started (dated before the other tests' range).
+const char kOrphanName[] = "1999-12-31 23-00-00 42 1 7 3.snd";
+
+QStringList indexedPaths()
+{
+    QRecordDb index("record ctrl index reader");
+    if (index.OpenDb() != 0)
+        return { QStringLiteral("not open") };
+    QStringList paths;
+    for (const QSqlRecord &row : index.FindRecord("1000-01-01 00:00:00", "3000-01-01 00:00:00"))
+        paths << QRecordPath::filePathFromRow(row);
+    paths.sort();
+    return paths;
+}
 
 QByteArray configReport(int channel = 3)
 {
@@ -69,6 +88,8 @@ private slots:
     void voiceIsRecordedWhileSwitchedOn();
     void subPageButtonsKeepTheControlPageState();
     void belowTheStorageFloorTheAlarmShowsAndRecordingPauses();
+    void filesWithoutRowsAreIndexedAtStart();
+    void withoutItsIndexRecordingGoesOnAndTheFilesAreIndexedAgain();
 
 private:
     QPushButton *button() const { return m_page->findChild<QPushButton *>(QStringLiteral("btnVoiceRecordCtrl")); }
@@ -91,6 +112,11 @@ void tst_QWRecordCtrlDlg::initTestCase()
 {
     m_app = std::make_unique<TestAppDir>();
     QVERIFY(m_app->isValid());
+    QVERIFY(QDir().mkpath(QRecordPath::stationDir(42)));
+    QFile orphan(QRecordPath::stationDir(42) + QLatin1Char('/') + QLatin1String(kOrphanName));
+    QVERIFY(orphan.open(QIODevice::WriteOnly));
+    orphan.write(QByteArray(640, '\1'));
+    orphan.close();
     m_api = new VelHalApi;
     QCOMPARE(m_api->VelHalInitial(), 0);
     QVERIFY(m_station.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
@@ -282,6 +308,70 @@ void tst_QWRecordCtrlDlg::belowTheStorageFloorTheAlarmShowsAndRecordingPauses()
     QTRY_VERIFY2(recordedBytes() >= bytesBefore + 20 * 640, qPrintable(QString::number(recordedBytes() - bytesBefore)));
     m_api->closeRecord();
     m_api->setFreeSpaceReader([] { return 100 * GiB; });
+}
+
+void tst_QWRecordCtrlDlg::filesWithoutRowsAreIndexedAtStart()
+{
+    QVERIFY(indexedPaths().contains(QRecordPath::stationDir(42) + QLatin1Char('/') + QLatin1String(kOrphanName)));
+    QVERIFY(m_api->isRecordIndexUsable());
+}
+
+void tst_QWRecordCtrlDlg::withoutItsIndexRecordingGoesOnAndTheFilesAreIndexedAgain()
+{
+    const unsigned int devID = stationDevID();
+    sendToLibrary(configReport());
+    QTRY_VERIFY(m_api->getBsConfig(const_cast<char *>(kSerial)) != nullptr);
+    m_page->show();
+    QVERIFY(!m_page->indexAlarm()->isVisible());
+    QSignalSpy changes(m_api, &VelHalApi::recordIndexChanged);
+    {
+        QRecordDb index("record ctrl dropper");
+        QCOMPARE(index.OpenDb(), 0);
+        QSqlQuery drop(QSqlDatabase::database(index.connectionName()));
+        QVERIFY2(drop.exec("drop table VoiceRecord"), qPrintable(drop.lastError().text()));
+    }
+    auto recordedBytes = [this, devID] {
+        qint64 bytes = 0;
+        for (const QString &name : recordings())
+            bytes += QFileInfo(QRecordPath::stationDir(int(devID)) + QLatin1Char('/') + name).size();
+        return bytes;
+    };
+    const qint64 bytesBefore = recordedBytes();
+
+    // The table is gone: voice is still recorded whole, and the warning stays up.
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(m_api->getReocrdStatus(), 1);
+    const int frames = 50;
+    for (int i = 0; i < frames; ++i)
+        sendToLibrary(voiceFrame(devID));
+    QTRY_VERIFY(m_page->indexAlarm()->isVisible());
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.first().first().toBool(), false);
+    QVERIFY(!m_api->isRecordIndexUsable());
+    QVERIFY2(m_api->recordIndexProblem().contains("VoiceRecord"), qPrintable(m_api->recordIndexProblem()));
+    QTRY_COMPARE(recordedBytes(), bytesBefore + frames * 640);
+    m_api->closeRecord();
+    QCOMPARE(indexedPaths(), QStringList());
+    QStringList files;
+    for (const QString &name : recordings())
+        files << QRecordPath::stationDir(int(devID)) + QLatin1Char('/') + name;
+
+    // On demand the table comes back and every file on disk gets its row: the warning goes.
+    QWRecordManagerDlg manager(m_api);
+    auto *rebuild = manager.findChild<QPushButton *>(QStringLiteral("btnRebuildIndex"));
+    QVERIFY(rebuild);
+    QTest::mouseClick(rebuild, Qt::LeftButton);
+    QVERIFY(m_api->isRecordIndexUsable());
+    QVERIFY(!m_page->indexAlarm()->isVisible());
+    QCOMPARE(changes.size(), 2);
+    files << QRecordPath::stationDir(42) + QLatin1Char('/') + QLatin1String(kOrphanName);
+    files.sort();
+    QCOMPARE(indexedPaths(), files);
+    QCOMPARE(manager.findChild<QLabel *>(QStringLiteral("labIndexStatus"))->text(),
+             QStringLiteral("已补建 %1 条索引").arg(files.size()));
+    // A second rebuild finds nothing left to add.
+    QCOMPARE(m_api->rebuildRecordIndex(), 0);
+    QCOMPARE(indexedPaths(), files);
 }
 
 void tst_QWRecordCtrlDlg::subPageButtonsKeepTheControlPageState()
