@@ -74,8 +74,10 @@ void QAutoCheckStorageSpace::checkFloor()
     if (free < 0)
         return;
     const bool below = free < floorBytes();
-    if (m_bounds)
+    if (m_bounds) {
+        m_bounds->setFreeReading(free, floorBytes());
         m_bounds->setBelowFloor(below);
+    }
     if (below == m_belowFloor)
         return;
     m_belowFloor = below;

@@ -153,7 +153,9 @@ void QVoiceRecordList::writeVoiceData(int DevID, int Type, int ZoneMagic, int Gr
         m_streams.append(stream);
         m_bounds->pathAdded();
     }
+    const qint64 taken = stream->bytesTaken();
     stream->writeData(now(), DevID, Type, ZoneMagic, GroupID, reinterpret_cast<const char *>(pData), unsigned(DataLen));
+    m_bounds->noteWritten(stream->bytesTaken() - taken);
     if (stream->isRecording() && !m_tickTimer.isActive())
         m_tickTimer.start();
 }

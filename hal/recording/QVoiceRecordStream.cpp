@@ -212,6 +212,7 @@ bool QVoiceRecordStream::writeBytes(const char *data, qint64 len)
         const qint64 written = m_file->write(data, len);
         if (written == len) {
             m_fileBytes += len;
+            m_bytesTaken += len;
             return true;
         }
         if (written > 0 || m_file->size() != m_fileBytes)
@@ -222,6 +223,7 @@ bool QVoiceRecordStream::writeBytes(const char *data, qint64 len)
     std::memcpy(m_pending + m_pendingBytes, data, std::size_t(len));
     m_pendingBytes += int(len);
     m_pendingEnds[m_pendingFrames++] = m_pendingBytes;
+    m_bytesTaken += len;
     if (m_pendingFrames == GatherFrames)
         flush();
     return true;

@@ -61,6 +61,8 @@ public:
     void flush();
     // Bytes gathered and not yet written.
     int pendingBytes() const { return m_pendingBytes; }
+    // Bytes of voice and silence taken for the file since the stream was made (gathered ones included).
+    qint64 bytesTaken() const { return m_bytesTaken; }
 
     static constexpr int GatherFrames = 5;
     static constexpr int GatherBytes = GatherFrames * VoiceFrameBytes;
@@ -91,6 +93,7 @@ private:
     const Clock *m_clock;
     // Bytes of whole frames in the file; a write cut short (disk full) is undone back to the last whole frame.
     qint64 m_fileBytes = 0;
+    qint64 m_bytesTaken = 0;
     // Frames gathered for the next write, and where each ends in it.
     char m_pending[GatherBytes];
     int m_pendingBytes = 0;

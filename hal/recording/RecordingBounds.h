@@ -28,9 +28,22 @@ public:
     void pathRemoved() { --m_paths; }
     int paths() const { return m_paths; }
 
-    // While free space is below the floor no recording file opens (set by the storage watchdog).
-    bool belowFloor() const { return m_belowFloor; }
+    // While free space is below the floor no recording file opens (set by the storage watchdog). Between two
+    // readings of the watchdog the recorder counts what it writes, so that a flood cannot overshoot the floor
+    // by a whole reading period (512 talking paths write 16 MB a second).
+    bool belowFloor() const
+    {
+        return m_belowFloor || (m_floorBytes > 0 && m_freeAtReading >= 0 && m_freeAtReading - m_writtenSinceReading < m_floorBytes);
+    }
     void setBelowFloor(bool below) { m_belowFloor = below; }
+    // The watchdog's last reading of free space and the floor it holds.
+    void setFreeReading(qint64 freeBytes, qint64 floorBytes)
+    {
+        m_freeAtReading = freeBytes;
+        m_floorBytes = floorBytes;
+        m_writtenSinceReading = 0;
+    }
+    void noteWritten(qint64 bytes) { m_writtenSinceReading += bytes; }
 
     // Voice frames dropped because a bound or the floor refused them.
     quint64 framesDropped() const { return m_framesDropped; }
@@ -50,6 +63,9 @@ private:
     int m_maxTotal = DefaultMaxPathsTotal;
     int m_paths = 0;
     bool m_belowFloor = false;
+    qint64 m_freeAtReading = -1;
+    qint64 m_floorBytes = 0;
+    qint64 m_writtenSinceReading = 0;
     quint64 m_framesDropped = 0;
     bool m_indexUsable = true;
     QString m_indexProblem;

@@ -15,17 +15,31 @@
 #include "netmonitor/QPanoDeviceCfgDlg.h"
 #include "shell/MainWindow.h"
 #include "terminal/QTermianlEditDlg.h"
+#include "common/QPathNoticeDlg.h"
+#include "history/QSiteExportDlg.h"
+#include "history/QSiteHistoryDlg.h"
+#include "history/QSiteImportDlg.h"
+#include "netmonitor/QNetMonitorExtendDlg.h"
+#include "settings/QSystemSettingsDlg.h"
+#include "terminal/QTerminalCallItem.h"
+#include "voice/QPlayerDlg.h"
+#include "voice/QRecordExportDlg.h"
+#include "QAppDir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cstdio>
 #include <functional>
@@ -143,11 +157,41 @@ int main(int argc, char **argv)
     dialogShot(new QPanoBsEditDbDlg(api.get()), QStringLiteral("04-placement-list"));
     dialogShot(new QPanoDeviceCfgDlg(api.get(), serials.value(0)), QStringLiteral("05-placement-editor"));
 
+    dialogShot(new QNetMonitorExtendDlg(api.get()), QStringLiteral("05b-monitor-window"));
+
     clickNamed(window.get(), "btnVoiceManager");
     shot(QStringLiteral("06-voice"));
+    clickNamed(window.get(), "btnRecordManager");
+    shot(QStringLiteral("06b-recordings"));
+    clickNamed(window.get(), "btnLiveListen");
+    shot(QStringLiteral("06c-live-listen"));
+    dialogShot(new QRecordExportDlg(3), QStringLiteral("06d-recording-export"));
+    {
+        // A second of silence to open in the player.
+        QTemporaryDir tmp;
+        const QString take = tmp.filePath(QStringLiteral("2025-03-04 09-00-00 17 0 1234 5.snd"));
+        QFile f(take);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(32000, '\0'));
+        f.close();
+        dialogShot(new QPlayerDlg(take), QStringLiteral("06e-player"));
+    }
+    dialogShot(new QPathNoticeDlg(QCoreApplication::translate("QWRecordManagerDlg",
+                                                              "没有可以打开文件夹的文件管理器。录音文件在下面的文件夹中，"
+                                                              "可复制路径后自行打开："),
+                                  QAppDir::path() + QStringLiteral("/17")),
+               QStringLiteral("06f-open-folder-notice"));
 
     clickNamed(window.get(), "tbtnTerminalManager");
     shot(QStringLiteral("07-terminals"));
+    // The long name's tooltip over its elided tile.
+    for (QTerminalCallItem *tile : window->findChildren<QTerminalCallItem *>()) {
+        if (tile->fullName().size() > 12) {
+            QToolTip::showText(tile->mapToGlobal(QPoint(20, 20)), tile->fullName(), tile);
+            shot(QStringLiteral("07b-terminal-long-name-tooltip"));
+            QToolTip::hideText();
+        }
+    }
     dialogShot(new QTermianlEditDlg, QStringLiteral("08-terminal-add"));
 
     if (!serials.isEmpty()) {
@@ -166,6 +210,19 @@ int main(int argc, char **argv)
         dlg->close();
         delete dlg;
     }
+
+    // The system settings, one picture per section.
+    if (QSystemSettingsDlg *settings = window->openSystemSettings()) {
+        auto *sections = settings->findChild<QListWidget *>(QStringLiteral("listSections"));
+        for (int i = 0; sections && i < sections->count(); ++i) {
+            sections->setCurrentRow(i);
+            shot(QStringLiteral("10-settings-%1").arg(i + 1));
+        }
+        settings->close();
+    }
+    dialogShot(new QSiteHistoryDlg(api->history()), QStringLiteral("11-site-history"));
+    dialogShot(new QSiteExportDlg(api.get()), QStringLiteral("12-site-export"));
+    dialogShot(new QSiteImportDlg(api.get()), QStringLiteral("13-site-import"));
 
     window.reset();
     return 0;

@@ -4,6 +4,7 @@
 #include "common/UiLanguage.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 
 namespace SwitcherLists {
 
@@ -22,6 +23,12 @@ void fillBrands(QComboBox *brands, const QSwitcherInfo *catalogue)
         QString nameEN;
         catalogue->getBrandInfoByID(id, &nameCN, &nameEN);
         brands->addItem(shownName(nameCN, nameEN));
+    }
+    // Without a catalogue the two lists stay empty and send -1: say why instead of showing blank lists.
+    if (brands->count() == 0) {
+        brands->setPlaceholderText(QCoreApplication::translate("SwitcherLists", "没有切换台目录"));
+        brands->setToolTip(QCoreApplication::translate(
+            "SwitcherLists", "切换台目录文件 config\\TallyCfg-v2-HX720.txt 不存在或无法读取，品牌和型号无法选择。"));
     }
 }
 

@@ -34,6 +34,9 @@ QHistoryFrameDlg::QHistoryFrameDlg(const QString &objectName, const QString &tit
     auto *close = new QPushButton(m_header);
     close->setObjectName(QStringLiteral("btnClose"));
     close->setFixedSize(25, 25);
+    close->setToolTip(tr("关闭"));
+    // Esc closes; Enter belongs to the dialog's own button.
+    close->setAutoDefault(false);
     close->setStyleSheet(QStringLiteral("QPushButton#btnClose {background-image: url(:/images/images/btnClose_1.png);"
                                         "border: none; }QPushButton#btnClose:hover {background-image: "
                                         "url(:/images/images/btnCloseHover_1.png);}"));

@@ -171,6 +171,11 @@ QString valueText(const QString &key, const QString &value)
     return value;
 }
 
+QString sourceName(const QString &source)
+{
+    return source == QStringLiteral("本机") ? tr("本机") : source;
+}
+
 QString restoreResultText(const QString &result)
 {
     static const char *const results[] = { "pending", "waiting", "confirmed", "not-confirmed",

@@ -32,6 +32,7 @@ QSiteExportDlg::QSiteExportDlg(VelHalApi *api, QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     QPushButton *exportButton = styledButton(tr("导出..."), QStringLiteral("btnExport"), this);
+    exportButton->setDefault(true);
     QPushButton *backupButton = styledButton(tr("立即备份"), QStringLiteral("btnBackupNow"), this);
     buttons->addWidget(exportButton);
     buttons->addWidget(backupButton);

@@ -55,6 +55,7 @@ QSiteHistoryDlg::QSiteHistoryDlg(QSiteHistory *history, QWidget *parent)
     filters->addWidget(new QLabel(tr("操作员："), this));
     filters->addWidget(m_operator);
     QPushButton *searchButton = styledButton(tr("查询"), QStringLiteral("btnSearch"), this);
+    searchButton->setDefault(true);
     filters->addWidget(searchButton);
     body()->addLayout(filters);
 
@@ -122,7 +123,7 @@ void QSiteHistoryDlg::search()
             const QStringList cells {
                 QDateTime::fromMSecsSinceEpoch(e.timeMs).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                 e.operatorName,
-                e.source,
+                HistoryTexts::sourceName(e.source),
                 HistoryTexts::kindName(e.kind),
                 e.object,
                 c.key.isEmpty() ? QString() : HistoryTexts::fieldName(c.key),

@@ -32,6 +32,8 @@ QSiteImportDlg::QSiteImportDlg(VelHalApi *api, int confirmTimeoutMs, QWidget *pa
     m_summary->setWordWrap(true);
     top->addWidget(m_summary, 1);
     QPushButton *open = styledButton(tr("打开文件..."), QStringLiteral("btnOpen"), this);
+    // Enter opens a file; applying sends configurations, which takes a click.
+    open->setDefault(true);
     top->addWidget(open);
     body()->addLayout(top);
 

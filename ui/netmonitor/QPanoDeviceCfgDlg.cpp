@@ -35,6 +35,21 @@ QPanoDeviceCfgDlg::QPanoDeviceCfgDlg(VelHalApi *api, QString serial, QWidget *pa
     const QStringList images = panoImageNames(QAppDir::filePath(QStringLiteral("\\panorama\\images\\")));
     for (QLineEdit *edit : { ui->m_editOnlineImg, ui->m_editOfflineImg, ui->m_editMaintenanceImg })
         addImagePicker(edit, images);
+    // The pickers (each a combo holding its line edit) are made after the form: Tab still runs through the
+    // fields in the form's order.
+    const QList<QWidget *> order { ui->m_editSerial,
+                                   ui->m_editX,
+                                   ui->m_editY,
+                                   ui->m_editWidth,
+                                   ui->m_editHeight,
+                                   ui->m_editOnlineImg->parentWidget(),
+                                   ui->m_editOfflineImg->parentWidget(),
+                                   ui->m_editMaintenanceImg->parentWidget(),
+                                   ui->m_comMaintenanceStatus,
+                                   ui->m_editName,
+                                   ui->m_btnSet };
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
     const QFontMetrics metrics(ui->m_editSerial->font());
     ui->m_editSerial->setMinimumWidth(metrics.horizontalAdvance(QString(SerialDigits, QLatin1Char('0')))
                                       + 4 * metrics.averageCharWidth());

@@ -55,6 +55,8 @@ QSystemSettingsDlg::QSystemSettingsDlg(SettingsStore &store, QWidget *parent)
     auto *btnClose = new QPushButton(this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setFixedSize(25, 40);
+    btnClose->setToolTip(tr("关闭"));
+    btnClose->setAutoDefault(false);
     btnClose->setStyleSheet(
         QStringLiteral("QPushButton#btnClose { background-image: url(:/images/images/btnClose.png); border: none; }"
                        "QPushButton#btnClose:hover { background-image: url(:/images/images/btnCloseHover.png); }"));
@@ -113,6 +115,14 @@ void QSystemSettingsDlg::addSection(QSettingsSection *section)
     m_sections << section;
     m_stack->addWidget(section);
     m_list->addItem(section->title());
+    // Wide enough for the longest title: the English ones do not fit the Chinese width.
+    m_list->setFixedWidth(qMax(150, m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() + 12));
+    // The section's fields come before the buttons below them when tabbing.
+    QWidget *last = previousInFocusChain();
+    if (last != m_btnCancel) {
+        setTabOrder(last, m_btnOk);
+        setTabOrder(m_btnOk, m_btnCancel);
+    }
     if (m_list->currentRow() < 0)
         m_list->setCurrentRow(0);
 }

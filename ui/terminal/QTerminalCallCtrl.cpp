@@ -7,17 +7,15 @@
 #include "TerminalCallState.h"
 #include "VelHalApi.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QMessageBox>
-#include <QSpacerItem>
 #include <QSqlRecord>
 #include <QVariant>
 #include "history/QSiteHistory.h"
 
 namespace {
 constexpr int kBroadcastMs = 1000;
-// Spacers far right and far down keep the tiles packed to the top left.
-constexpr int kSpacerCell = 100;
 } // namespace
 
 QTerminalCallCtrl::QTerminalCallCtrl(VelHalApi *api, QWidget *parent)
@@ -28,8 +26,10 @@ QTerminalCallCtrl::QTerminalCallCtrl(VelHalApi *api, QWidget *parent)
 {
     ui->setupUi(this);
     m_tileGrid = new QGridLayout(ui->scrollAreaWidget);
-    m_tileGrid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, kSpacerCell);
-    m_tileGrid->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), kSpacerCell, 0);
+    // Packed to the top left; no filler column, whose spacing would not be counted in the column count.
+    m_tileGrid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The viewport narrows when the vertical scroll bar comes: the columns follow its width, not the panel's.
+    ui->scrollArea->viewport()->installEventFilter(this);
 
     store->OpenDb();
     for (const QSqlRecord &rec : store->findAllRecord()) {
@@ -71,15 +71,23 @@ void QTerminalCallCtrl::layoutTiles()
 {
     for (QTerminalCallItem *tile : qAsConst(m_tileList))
         m_tileGrid->removeWidget(tile);
-    const QVector<QPoint> cells = TerminalCallState::gridCells(m_tileList.size(), ui->scrollArea->width());
+    const QMargins m = m_tileGrid->contentsMargins();
+    const QVector<QPoint> cells = TerminalCallState::gridCells(m_tileList.size(), ui->scrollArea->viewport()->width(),
+                                                               m_tileGrid->horizontalSpacing(), m.left() + m.right());
     for (int j = 0; j < cells.size(); ++j)
         m_tileGrid->addWidget(m_tileList.at(j), cells.at(j).y(), cells.at(j).x());
 }
 
-void QTerminalCallCtrl::resizeEvent(QResizeEvent *event)
+bool QTerminalCallCtrl::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    layoutTiles();
+    if (event->type() == QEvent::Resize && watched == ui->scrollArea->viewport()) {
+        const int width = ui->scrollArea->viewport()->width();
+        if (width != m_laidOutWidth) {
+            m_laidOutWidth = width;
+            layoutTiles();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QTerminalCallCtrl::on_btnAddTerminal_clicked()

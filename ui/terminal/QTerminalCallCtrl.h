@@ -32,7 +32,7 @@ public slots:
     void on_terminalCallStatusChanged(int terminalId, int status);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // A tile for a terminal, placed in the grid; appendTile leaves the placing to one layoutTiles afterwards.
@@ -46,4 +46,5 @@ private:
     QGridLayout *m_tileGrid;
     QTimer timer;
     QTerminalDB *store;
+    int m_laidOutWidth = -1;
 };

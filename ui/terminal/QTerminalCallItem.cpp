@@ -17,13 +17,34 @@ QTerminalCallItem::QTerminalCallItem(VelHalApi *api, int ID, QString name, QWidg
     , name(name)
 {
     ui->setupUi(this);
-    ui->labName->setText(QString::number(ID) + QLatin1Char(':') + name);
+    // One width for every tile, whatever the name: a long name is elided and shown whole as the tooltip.
+    setFixedWidth(TerminalCallState::kTileWidth);
+    ui->labName->setSizePolicy(QSizePolicy::Ignored, ui->labName->sizePolicy().verticalPolicy());
+    ui->labName->setToolTip(fullName());
+    showName();
     applyStatus(m_api->getTerminalStatusByID(unsigned(ID)));
 }
 
 QTerminalCallItem::~QTerminalCallItem()
 {
     delete ui;
+}
+
+QString QTerminalCallItem::fullName() const
+{
+    return QString::number(ID) + QLatin1Char(':') + name;
+}
+
+void QTerminalCallItem::showName()
+{
+    ui->labName->setText(
+        ui->labName->fontMetrics().elidedText(fullName(), Qt::ElideRight, ui->labName->contentsRect().width()));
+}
+
+void QTerminalCallItem::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    showName();
 }
 
 void QTerminalCallItem::applyStatus(int status)

@@ -18,6 +18,8 @@ public:
     ~QTerminalCallItem() override;
 
     int getID() const { return ID; }
+    // "ID:name", as the tile shows it when it fits.
+    QString fullName() const;
     QString getName() const { return name; }
     // Shows the buttons for a terminal status; a status outside 0 ... 4 leaves them as they are.
     void applyStatus(int status);
@@ -32,10 +34,12 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // Reads the status, moves it on by `next` when it is switchable, and shows what the library holds then.
     void switchStatus(int (*next)(int));
+    void showName();
 
     Ui::QTerminalCallItem *ui;
     VelHalApi *m_api;

@@ -84,17 +84,17 @@ QString recvStyleSheet(int status)
                                : buttonStyle("TerminalRecvEn", "TerminalRecvDis");
 }
 
-int columnsForWidth(int width)
+int columnsForWidth(int width, int spacing, int margins)
 {
-    return width > 0 ? width / kTileWidth : 0;
+    // n tiles take n * kTileWidth + (n - 1) * spacing + margins.
+    const int room = width - margins + qMax(0, spacing);
+    return qMax(1, room / (kTileWidth + qMax(0, spacing)));
 }
 
-QVector<QPoint> gridCells(int count, int width)
+QVector<QPoint> gridCells(int count, int width, int spacing, int margins)
 {
     QVector<QPoint> cells;
-    const int columns = columnsForWidth(width);
-    if (columns == 0)
-        return cells;
+    const int columns = columnsForWidth(width, spacing, margins);
     cells.reserve(count);
     for (int j = 0; j < count; ++j)
         cells.append(QPoint(j % columns, j / columns));

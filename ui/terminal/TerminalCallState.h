@@ -8,7 +8,7 @@
 // terminal's status, which images the buttons show per status, and where tiles go in the grid.
 namespace TerminalCallState {
 
-// Width of one tile; the grid gets as many columns as whole tiles fit.
+// Width of every tile; the grid gets as many columns as whole tiles fit.
 constexpr int kTileWidth = 130;
 
 // Status after a click on the send button (send permission toggled) or on the receive button
@@ -22,9 +22,11 @@ bool isSwitchable(int status);
 QString sendStyleSheet(int status);
 QString recvStyleSheet(int status);
 
-// Number of grid columns for a panel width; 0 means the tiles stay out of the grid.
-int columnsForWidth(int width);
-// Grid cell (x = column, y = row) of each of `count` tiles in display order; empty when no column fits.
-QVector<QPoint> gridCells(int count, int width);
+// Number of grid columns whose tiles fit whole into `width` pixels, with `spacing` pixels between two
+// columns and `margins` pixels (left plus right) around them. At least one column, so that a panel narrower
+// than a tile still lays its tiles out (the only case a horizontal scroll bar is needed).
+int columnsForWidth(int width, int spacing, int margins);
+// Grid cell (x = column, y = row) of each of `count` tiles in display order.
+QVector<QPoint> gridCells(int count, int width, int spacing, int margins);
 
 } // namespace TerminalCallState

@@ -478,6 +478,10 @@
         <source>关</source>
         <translation>Off</translation>
     </message>
+    <message>
+        <source>本机</source>
+        <translation>This computer</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -917,6 +921,10 @@ Use: %5</translation>
         <source>设置</source>
         <translation>Set</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>QBsListDlg</name>
@@ -1158,6 +1166,10 @@ Use: %5</translation>
         <source>设置</source>
         <translation>Set</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>QDevCfgDlgBase</name>
@@ -1299,6 +1311,10 @@ Use: %5</translation>
         <source>设置</source>
         <translation>Set</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>QGeneralSettingsSection</name>
@@ -1325,6 +1341,13 @@ Use: %5</translation>
     <message>
         <source>%1（需要 %2）</source>
         <translation>%1 (needs %2)</translation>
+    </message>
+</context>
+<context>
+    <name>QHistoryFrameDlg</name>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -1476,6 +1499,10 @@ Use: %5</translation>
         <source>设置</source>
         <translation>Set</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>QNetManagerDlg</name>
@@ -1493,6 +1520,18 @@ Use: %5</translation>
     <message>
         <source>Form</source>
         <translation>Form</translation>
+    </message>
+    <message>
+        <source>报警提示音开关</source>
+        <translation>Alarm sound on/off</translation>
+    </message>
+    <message>
+        <source>编辑监控设备</source>
+        <translation>Edit monitored devices</translation>
+    </message>
+    <message>
+        <source>在单独窗口中放大显示</source>
+        <translation>Show enlarged in a separate window</translation>
     </message>
     <message>
         <source>%1 个基站告警中，点击查看列表</source>
@@ -1533,6 +1572,14 @@ Use: %5</translation>
         <source> 联网监控</source>
         <translation> Network monitor</translation>
     </message>
+    <message>
+        <source>最大化 / 还原</source>
+        <translation>Maximise / restore</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>QPanoBsEditDbDlg</name>
@@ -1567,6 +1614,10 @@ Use: %5</translation>
     <message>
         <source>联网管理</source>
         <translation>Network</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
     <message>
         <source>请先在列表中选择要删除的基站。</source>
@@ -1668,6 +1719,10 @@ Use: %5</translation>
         <translation>An image name can only be a file in the panorama image folder: no absolute path, no &quot;..&quot;.</translation>
     </message>
     <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
         <source>全景图片目录中没有图片“%1”</source>
         <translation>No image &quot;%1&quot; in the panorama image folder</translation>
     </message>
@@ -1678,6 +1733,25 @@ Use: %5</translation>
         <translation>These images are not in the panorama image folder:
 %1
 The station will show no image on the map. Save anyway?</translation>
+    </message>
+</context>
+<context>
+    <name>QPathNoticeDlg</name>
+    <message>
+        <source>复制路径</source>
+        <translation>Copy path</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>已复制</source>
+        <translation>Copied</translation>
     </message>
 </context>
 <context>
@@ -1693,6 +1767,18 @@ The station will show no image on the map. Save anyway?</translation>
     <message>
         <source>--:--:--/--:--:--</source>
         <translation>--:--:--/--:--:--</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>Play</translation>
     </message>
 </context>
 <context>
@@ -1914,6 +2000,10 @@ The station will show no image on the map. Save anyway?</translation>
     <message>
         <source>设置</source>
         <translation>Set</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -2177,6 +2267,10 @@ Nothing was changed.</translation>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>QTermianlEditDlg</name>
@@ -2254,6 +2348,18 @@ Nothing was changed.</translation>
         <source>终端控制</source>
         <translation>Terminals</translation>
     </message>
+    <message>
+        <source>切换接收权限</source>
+        <translation>Switch receive permission</translation>
+    </message>
+    <message>
+        <source>切换发送权限</source>
+        <translation>Switch send permission</translation>
+    </message>
+    <message>
+        <source>删除终端</source>
+        <translation>Delete terminal</translation>
+    </message>
 </context>
 <context>
     <name>QTerminalManagerDlg</name>
@@ -2263,7 +2369,7 @@ Nothing was changed.</translation>
     </message>
     <message>
         <source>呼叫控制</source>
-        <translation>Call control</translation>
+        <translation>Calls</translation>
     </message>
 </context>
 <context>
@@ -2274,7 +2380,7 @@ Nothing was changed.</translation>
     </message>
     <message>
         <source>录音控制</source>
-        <translation>Recording control</translation>
+        <translation>Recorder</translation>
     </message>
     <message>
         <source>录音管理</source>
@@ -2282,7 +2388,7 @@ Nothing was changed.</translation>
     </message>
     <message>
         <source>实时监听</source>
-        <translation>Live listening</translation>
+        <translation>Live</translation>
     </message>
 </context>
 <context>
@@ -2546,6 +2652,18 @@ Nothing was changed.</translation>
         <translation>Recordings</translation>
     </message>
     <message>
+        <source>没有可以打开文件夹的文件管理器。录音文件在下面的文件夹中，可复制路径后自行打开：</source>
+        <translation>No file manager can open the folder. The recordings are in the folder below; copy the path and open it yourself:</translation>
+    </message>
+    <message>
+        <source>这条录音的时间不是有效的格式（录音索引被改动过），找不到对应的录音文件。</source>
+        <translation>This recording&apos;s time is not in a valid form (the recording index was changed by hand): no recording file matches it.</translation>
+    </message>
+    <message>
+        <source>%1 条录音未能删除：录音文件无法删除，或录音索引无法写入。这些录音仍在列表中；请检查录音文件夹的写权限后重试。</source>
+        <translation>%1 recordings could not be deleted: a recording file could not be removed or the recording index could not be written. They are still in the list; check that the recording folder is writable, then try again.</translation>
+    </message>
+    <message>
         <source>重建索引</source>
         <translation>Rebuild index</translation>
     </message>
@@ -2607,6 +2725,18 @@ Nothing was changed.</translation>
     <message>
         <source>导入站点配置</source>
         <translation>Import site configuration</translation>
+    </message>
+    <message>
+        <source>最小化</source>
+        <translation>Minimise</translation>
+    </message>
+    <message>
+        <source>最大化 / 还原</source>
+        <translation>Maximise / restore</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -2698,6 +2828,17 @@ Running this line as administrator fixes it for good:
 %1</source>
         <translation>The settings file has invalid values; the defaults were used:
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>SwitcherLists</name>
+    <message>
+        <source>没有切换台目录</source>
+        <translation>No switcher catalogue</translation>
+    </message>
+    <message>
+        <source>切换台目录文件 config\TallyCfg-v2-HX720.txt 不存在或无法读取，品牌和型号无法选择。</source>
+        <translation>The switcher catalogue file config\TallyCfg-v2-HX720.txt is missing or unreadable, so no brand or model can be chosen.</translation>
     </message>
 </context>
 </TS>

@@ -116,6 +116,7 @@ QPlayerDlg::~QPlayerDlg()
 void QPlayerDlg::showPlaying(bool playing)
 {
     ui->btnOpen->setStyleSheet(QLatin1String(playing ? kStopStyle : kPlayStyle));
+    ui->btnOpen->setToolTip(playing ? tr("暂停") : tr("播放"));
 }
 
 void QPlayerDlg::on_btnOpen_clicked()

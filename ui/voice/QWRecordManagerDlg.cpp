@@ -2,6 +2,7 @@
 #include "ui_QWRecordManagerDlg.h"
 
 #include "common/ListTable.h"
+#include "common/QPathNoticeDlg.h"
 
 #include "catalogue/QNameTable.h"
 #include "QPlayerDlg.h"
@@ -365,6 +366,12 @@ QString QWRecordManagerDlg::recordingPath(int row) const
     return path;
 }
 
+void QWRecordManagerDlg::warnNoFile()
+{
+    QMessageBox::warning(this, tr("录音管理"),
+                         tr("这条录音的时间不是有效的格式（录音索引被改动过），找不到对应的录音文件。"));
+}
+
 QList<int> QWRecordManagerDlg::selectedRows() const
 {
     QList<int> rows;
@@ -379,8 +386,10 @@ void QWRecordManagerDlg::on_actPlay_triggered()
     if (rows.isEmpty())
         return;
     const QString path = recordingPath(rows.first());
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        warnNoFile();
         return;
+    }
     QPlayerDlg *player = new QPlayerDlg(path);
     player->exec();
     delete player;
@@ -392,33 +401,44 @@ void QWRecordManagerDlg::on_actOpen_triggered()
     if (rows.isEmpty())
         return;
     const QString path = recordingPath(rows.last());
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        warnNoFile();
         return;
-    // The station's directory; the desktop may have no handler for it, which changes nothing here.
+    }
+    // The station's directory; where no file manager opens it, the operator gets the path to go there.
     int devID = 0;
     QRecordPath::parseNumber(ui->tableWidget->item(rows.last(), ColDevID)->text(), &devID);
     const QString dir = QRecordPath::stationDir(devID);
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(dir)))
-        qCInfo(lcRecordUi) << "no handler opened" << dir;
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(dir)))
+        return;
+    qCInfo(lcRecordUi) << "no handler opened" << dir;
+    QPathNoticeDlg notice(tr("没有可以打开文件夹的文件管理器。录音文件在下面的文件夹中，可复制路径后自行打开："), dir,
+                          this);
+    notice.exec();
 }
 
-void QWRecordManagerDlg::deleteRecording(int row)
+bool QWRecordManagerDlg::deleteRecording(int row)
 {
     if (row < 0 || row >= ui->tableWidget->rowCount())
-        return;
+        return false;
     int devID = 0, type = 0, zoneMagic = 0, groupID = 0;
     if (!QRecordPath::parseNumber(rawCell(row, ColDevID), &devID) || !QRecordPath::parseNumber(rawCell(row, ColType), &type)
         || !QRecordPath::parseNumber(rawCell(row, ColZoneMagic), &zoneMagic)
         || !QRecordPath::parseNumber(rawCell(row, ColGroupID), &groupID))
-        return;
-    const QByteArray time = rawCell(row, ColTime).toUtf8();
-    index->removeItem(devID, type, zoneMagic, groupID, time.constData());
+        return false;
+    // The file first: a file that stays keeps its index entry, so that it can still be found and deleted.
     // A row whose Time is not of the index form names no file: its index entry goes, no file is touched.
     const QString path = recordingPath(row);
-    if (!path.isEmpty())
-        QFile::remove(path);
+    if (!path.isEmpty() && QFileInfo::exists(path) && !QFile::remove(path)) {
+        qCWarning(lcRecordUi) << "cannot delete" << path;
+        return false;
+    }
+    const QByteArray time = rawCell(row, ColTime).toUtf8();
+    if (index->removeItem(devID, type, zoneMagic, groupID, time.constData()) < 0 || index->lastStatementFailed())
+        return false;
     m_api->history()->record(QSiteHistory::KindRecordingsDelete, QString::number(devID),
                              { { QStringLiteral("recording"), rawCell(row, ColTime), QString() } }, tr("录音管理"));
+    return true;
 }
 
 void QWRecordManagerDlg::on_actDelte_triggered()
@@ -438,15 +458,24 @@ void QWRecordManagerDlg::on_actDelte_triggered()
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
+    int failed = 0;
     if (rows.size() == 1) {
-        deleteRecording(rows.first());
-        ui->tableWidget->removeRow(rows.first());
-        updateTotals();
-        return;
+        if (deleteRecording(rows.first())) {
+            ui->tableWidget->removeRow(rows.first());
+            updateTotals();
+        } else {
+            failed = 1;
+        }
+    } else {
+        for (int row : rows)
+            failed += deleteRecording(row) ? 0 : 1;
+        on_btnSearch_clicked();
     }
-    for (int row : rows)
-        deleteRecording(row);
-    on_btnSearch_clicked();
+    if (failed > 0)
+        QMessageBox::warning(this, tr("删除录音"),
+                             tr("%1 条录音未能删除：录音文件无法删除，或录音索引无法写入。这些录音仍在列表中；"
+                                "请检查录音文件夹的写权限后重试。")
+                                 .arg(failed));
 }
 
 void QWRecordManagerDlg::on_actExport_triggered()

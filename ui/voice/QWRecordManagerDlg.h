@@ -60,8 +60,10 @@ private:
     QString recordingPath(int row) const;
     // The index value behind a cell (the type column shows text, the row keeps the number).
     QString rawCell(int row, int column) const;
-    // Removes the row's index entry and its file.
-    void deleteRecording(int row);
+    // Removes the row's file, then its index entry. False when the file could not be deleted (its entry then
+    // stays too) or the entry could not be removed.
+    bool deleteRecording(int row);
+    void warnNoFile();
     QList<int> selectedRows() const;
     void buildFilters();
     void fillDevices();

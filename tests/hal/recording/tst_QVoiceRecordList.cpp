@@ -63,6 +63,7 @@ private slots:
     void talkPathsAreBounded_data();
     void talkPathsAreBounded();
     void belowTheFloorNothingIsRecorded();
+    void floorHoldsBetweenTheWatchdogsReadings();
     void specialFileAtTheNameIsRefused_data();
     void specialFileAtTheNameIsRefused();
 
@@ -609,6 +610,27 @@ void tst_QVoiceRecordList::belowTheFloorNothingIsRecorded()
     talk(list, 5, 17, 0, 1234, 9);
     QVERIFY(list.hasOpenFile());
     QCOMPARE(recordings(17).size(), 2);
+}
+
+void tst_QVoiceRecordList::floorHoldsBetweenTheWatchdogsReadings()
+{
+    constexpr qint64 Floor = 1 << 20;
+    RecordingBounds bounds;
+    QVoiceRecordList list(m_clock.get(), &bounds);
+    // Room for ten frames above the floor at the last reading: the frame that crosses it is the last one written.
+    bounds.setFreeReading(Floor + 10 * kFrameBytes, Floor);
+    talk(list, 20);
+    QVERIFY(!list.hasOpenFile());
+    QCOMPARE(bounds.framesDropped(), quint64(9));
+    QCOMPARE(QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd")).size(),
+             qint64(11 * kFrameBytes));
+
+    // The next reading finds room again.
+    bounds.setFreeReading(Floor + 100 * kFrameBytes, Floor);
+    m_clock->advance(1000);
+    talk(list, 5);
+    QVERIFY(list.hasOpenFile());
+    QCOMPARE(bounds.framesDropped(), quint64(9));
 }
 
 void tst_QVoiceRecordList::specialFileAtTheNameIsRefused_data()

@@ -1087,6 +1087,8 @@ void tst_QDevCfgDlgs::withoutCatalogueBrandAndModelAreSentAsMinusOne()
     QCOMPARE(m_link.sent.first().second.SwitcherBand, -1);
     QCOMPARE(m_link.sent.first().second.SwitcherModel, -1);
     QCOMPARE(m_link.sent.first().second.TallyType, 9);
+    auto *brands = dlg->findChild<QComboBox *>(kind == "bs" ? "combSwticherBrand" : "combSwitcherBrand");
+    QVERIFY2(brands->toolTip().contains(QStringLiteral("TallyCfg-v2-HX720.txt")), qPrintable(brands->toolTip()));
 }
 
 void tst_QDevCfgDlgs::draggedByAFreeSpot()

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
@@ -66,7 +67,8 @@ private slots:
     void duplicateNumberIsRefusedWhateverTheTable_data();
     void duplicateNumberIsRefusedWhateverTheTable();
     void deleteAsksAndOnlyOkRemoves();
-    void tilesFillTheColumnsThatFit();
+    void tilesFitTheViewportWithoutAHorizontalScrollBar_data();
+    void tilesFitTheViewportWithoutAHorizontalScrollBar();
     void broadcastReachesTheNetworkOnceASecond();
 
 private:
@@ -389,11 +391,32 @@ void tst_QTerminalCallCtrl::deleteAsksAndOnlyOkRemoves()
     QCOMPARE(storedRows(7), 1);
 }
 
-void tst_QTerminalCallCtrl::tilesFillTheColumnsThatFit()
+void tst_QTerminalCallCtrl::tilesFitTheViewportWithoutAHorizontalScrollBar_data()
 {
-    for (int id = 1; id <= 5; ++id)
-        storeTerminal(id, QStringLiteral("T%1").arg(id));
-    m_panel = nullptr;
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("columns"); // whole tiles the panel is sized for, spacing and margins counted
+    QTest::addColumn<int>("slack");   // pixels added to (or taken from) that exact width
+    QTest::addColumn<QString>("name");
+    QTest::newRow("3 fit exactly") << 5 << 3 << 0 << QStringLiteral("T");
+    QTest::newRow("a pixel short of 3") << 5 << 3 << -1 << QStringLiteral("T");
+    QTest::newRow("just under 5, spacing would tip it") << 12 << 5 << -3 << QStringLiteral("T");
+    QTest::newRow("wide panel") << 12 << 8 << 40 << QStringLiteral("T");
+    // Enough tiles for a vertical scroll bar, which takes its width from an exact fit.
+    QTest::newRow("scroll bar takes room from 4") << 60 << 4 << 0 << QStringLiteral("T");
+    QTest::newRow("scroll bar, 6 with room to spare") << 60 << 6 << 30 << QStringLiteral("T");
+    QTest::newRow("long names") << 7 << 3 << 0 << QStringLiteral("舞台监督与灯光总控（很长很长的名字）");
+}
+
+// Whatever the width, every tile is whole inside the viewport, the grid takes as many columns as fit,
+// tiles share one width, and a name too long for its tile is elided with the whole name as tooltip.
+void tst_QTerminalCallCtrl::tilesFitTheViewportWithoutAHorizontalScrollBar()
+{
+    QFETCH(int, count);
+    QFETCH(int, columns);
+    QFETCH(int, slack);
+    QFETCH(QString, name);
+    for (int id = 1; id <= count; ++id)
+        storeTerminal(id, name + QString::number(id));
     auto panel = std::make_unique<QTerminalCallCtrl>(m_api);
     m_panel = panel.get();
     auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
@@ -402,34 +425,57 @@ void tst_QTerminalCallCtrl::tilesFillTheColumnsThatFit()
     panel->resize(600, 400);
     panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
-    const int besideScroll = panel->width() - scroll->width();
 
-    auto cellOf = [grid](QWidget *w) {
-        const int i = grid->indexOf(w);
-        if (i < 0)
-            return QPoint(-1, -1);
-        int row, column, rowSpan, columnSpan;
-        grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
-        return QPoint(column, row);
-    };
+    const QMargins m = grid->contentsMargins();
+    const int spacing = grid->horizontalSpacing();
+    const int tileWidth = panel->tiles().first()->width();
+    const int exact = m.left() + m.right() + columns * tileWidth + (columns - 1) * spacing;
+    const int besideViewport = panel->width() - scroll->width() + 2 * scroll->frameWidth();
+    panel->resize(besideViewport + exact + slack, 400);
 
-    panel->resize(300 + besideScroll, 400);
-    QTRY_COMPARE(scroll->width(), 300);
     const QList<QTerminalCallItem *> tiles = panel->tiles();
-    QCOMPARE(tiles.size(), 5);
-    const QList<QPoint> twoColumns { { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 }, { 0, 2 } };
-    for (int j = 0; j < tiles.size(); ++j)
-        QCOMPARE(cellOf(tiles.at(j)), twoColumns.at(j));
-
-    panel->resize(129 + besideScroll, 400);
-    QTRY_COMPARE(scroll->width(), 129);
-    for (QTerminalCallItem *t : tiles)
-        QCOMPARE(cellOf(t), QPoint(-1, -1));
-
-    panel->resize(3 * 130 + besideScroll, 400);
-    QTRY_COMPARE(scroll->width(), 390);
-    QCOMPARE(cellOf(tiles.at(3)), QPoint(0, 1));
-    QCOMPARE(cellOf(tiles.at(2)), QPoint(2, 0));
+    QCOMPARE(tiles.size(), count);
+    QWidget *viewport = scroll->viewport();
+    auto columnsShown = [&] {
+        QSet<int> xs;
+        for (QTerminalCallItem *t : tiles)
+            xs.insert(t->x());
+        return xs.size();
+    };
+    auto rightmost = [&] {
+        int right = 0;
+        for (QTerminalCallItem *t : tiles)
+            right = qMax(right, t->mapTo(viewport, QPoint(t->width(), 0)).x());
+        return right;
+    };
+    const bool scrollBarCame = count > 30;
+    QTRY_COMPARE(scroll->verticalScrollBar()->isVisible(), scrollBarCame);
+    QTRY_VERIFY2(rightmost() <= viewport->width(),
+                 qPrintable(QStringLiteral("a tile ends at %1 in a %2 px viewport").arg(rightmost()).arg(viewport->width())));
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    // Dense: one more column would not fit.
+    QVERIFY2(rightmost() + spacing + tileWidth + m.right() > viewport->width(),
+             qPrintable(QStringLiteral("%1 columns in %2 px").arg(columnsShown()).arg(viewport->width())));
+    const int expectColumns = columns - (slack < 0 ? 1 : 0) - (scrollBarCame && slack == 0 ? 1 : 0);
+    QCOMPARE(columnsShown(), expectColumns);
+    // Display order runs along the rows.
+    for (int j = 1; j < tiles.size(); ++j) {
+        const bool newRow = j % expectColumns == 0;
+        QCOMPARE(tiles.at(j)->y() > tiles.at(j - 1)->y(), newRow);
+    }
+    for (QTerminalCallItem *t : tiles) {
+        QCOMPARE(t->width(), tileWidth);
+        auto *label = t->findChild<QLabel *>(QStringLiteral("labName"));
+        QCOMPARE(label->toolTip(), t->fullName());
+        const bool fits = label->fontMetrics().horizontalAdvance(t->fullName()) <= label->contentsRect().width();
+        QCOMPARE(label->text() == t->fullName(), fits);
+        if (!fits)
+            QVERIFY2(label->text().endsWith(QChar(0x2026)), qPrintable(label->text()));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
+    }
+    const bool longNames = name.size() > 10;
+    QCOMPARE(tiles.first()->findChild<QLabel *>(QStringLiteral("labName"))->text() != tiles.first()->fullName(),
+             longNames);
     m_panel = nullptr;
 }
 

@@ -82,22 +82,33 @@ void tst_TerminalCallState::buttonsShowTheirPermission()
 void tst_TerminalCallState::gridColumnsFollowTheWidth_data()
 {
     QTest::addColumn<int>("width");
+    QTest::addColumn<int>("spacing");
+    QTest::addColumn<int>("margins");
     QTest::addColumn<int>("count");
     QTest::addColumn<QVector<QPoint>>("cells");
-    QTest::newRow("300 px: 2 columns") << 300 << 5
+    QTest::newRow("300 px: 2 columns") << 300 << 0 << 0 << 5
                                        << QVector<QPoint> { { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 }, { 0, 2 } };
-    QTest::newRow("260 px: exactly 2") << 260 << 3 << QVector<QPoint> { { 0, 0 }, { 1, 0 }, { 0, 1 } };
-    QTest::newRow("130 px: 1 column") << 130 << 2 << QVector<QPoint> { { 0, 0 }, { 0, 1 } };
-    QTest::newRow("129 px: out of the grid") << 129 << 3 << QVector<QPoint> {};
-    QTest::newRow("0 px") << 0 << 3 << QVector<QPoint> {};
+    QTest::newRow("260 px: exactly 2") << 260 << 0 << 0 << 3 << QVector<QPoint> { { 0, 0 }, { 1, 0 }, { 0, 1 } };
+    // 2 tiles with 6 px between them and 9 px either side take 284 px.
+    QTest::newRow("284 px with spacing and margins: 2") << 284 << 6 << 18 << 3
+                                                         << QVector<QPoint> { { 0, 0 }, { 1, 0 }, { 0, 1 } };
+    QTest::newRow("283 px with spacing and margins: 1") << 283 << 6 << 18 << 2
+                                                         << QVector<QPoint> { { 0, 0 }, { 0, 1 } };
+    QTest::newRow("margins alone tip 260 px to 1") << 260 << 0 << 2 << 2 << QVector<QPoint> { { 0, 0 }, { 0, 1 } };
+    QTest::newRow("narrower than a tile: still 1 column") << 100 << 6 << 18 << 2
+                                                           << QVector<QPoint> { { 0, 0 }, { 0, 1 } };
+    QTest::newRow("0 px") << 0 << 6 << 18 << 1 << QVector<QPoint> { { 0, 0 } };
+    QTest::newRow("no tiles") << 500 << 6 << 18 << 0 << QVector<QPoint> {};
 }
 
 void tst_TerminalCallState::gridColumnsFollowTheWidth()
 {
     QFETCH(int, width);
+    QFETCH(int, spacing);
+    QFETCH(int, margins);
     QFETCH(int, count);
     QFETCH(QVector<QPoint>, cells);
-    QCOMPARE(TerminalCallState::gridCells(count, width), cells);
+    QCOMPARE(TerminalCallState::gridCells(count, width, spacing, margins), cells);
 }
 
 QTEST_APPLESS_MAIN(tst_TerminalCallState)

@@ -1,4 +1,5 @@
 #include "support/ModalDriver.h"
+#include "common/QPathNoticeDlg.h"
 #include "voice/QPlayerDlg.h"
 #include "recording/QRecordDb.h"
 #include "recording/QRecordPath.h"
@@ -14,6 +15,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +67,8 @@ private slots:
     void openFolderHandsTheLastRowsStationDirectory();
     void malformedTimeOpensPlaysAndDeletesNoFile();
     void deleteAsksWithCountAndDurationAndNoKeepsEverything();
+    void fileThatCannotBeDeletedKeepsItsRowAndSaysSo_data();
+    void fileThatCannotBeDeletedKeepsItsRowAndSaysSo();
     void filtersKeepOnlyMatchingRows_data();
     void filtersKeepOnlyMatchingRows();
     void presetsSearchTheirRange_data();
@@ -393,8 +397,22 @@ void tst_QWRecordManagerDlg::openFolderHandsTheLastRowsStationDirectory()
     QCOMPARE(m_opened, QList<QUrl> { QUrl::fromLocalFile(QRecordPath::stationDir(a.devID)) });
     QCOMPARE(QFileInfo(pathOf(a)).absolutePath(), QFileInfo(QRecordPath::stationDir(a.devID)).absoluteFilePath());
 
-    // Without any handler (offscreen platform: no desktop) nothing breaks.
+    // Without any handler (offscreen platform: no desktop) the operator is told the path and can copy it.
+    QApplication::clipboard()->clear();
+    QString shownPath, copied;
+    const QPointer<QTimer> watch = whenModalShown([&](QWidget *modal) {
+        auto *notice = qobject_cast<QPathNoticeDlg *>(modal);
+        if (notice) {
+            shownPath = notice->findChild<QLineEdit *>(QStringLiteral("pathField"))->text();
+            notice->findChild<QPushButton *>(QStringLiteral("btnCopyPath"))->click();
+            copied = QApplication::clipboard()->text();
+        }
+        modal->close();
+    });
     action(m_page.get(), "actOpen")->trigger();
+    QTRY_VERIFY(watch.isNull());
+    QCOMPARE(shownPath, QDir::toNativeSeparators(QRecordPath::stationDir(a.devID)));
+    QCOMPARE(copied, shownPath);
     QCOMPARE(m_table->rowCount(), 2);
 }
 
@@ -412,19 +430,20 @@ void tst_QWRecordManagerDlg::malformedTimeOpensPlaysAndDeletesNoFile()
     QCOMPARE(m_table->rowCount(), 1);
     selectRows({ 0 });
 
-    bool shown = false;
-    const QPointer<QTimer> watch = whenModalShown(
-        [&](QWidget *modal) {
-            shown = true;
+    // Play and open say that the row names no file, and show nothing else.
+    for (const char *act : { "actPlay", "actOpen" }) {
+        QString shown;
+        const QPointer<QTimer> watch = whenModalShown([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            shown = box ? box->text() : QString::fromLatin1(modal->metaObject()->className());
             modal->close();
-        },
-        300);
-    action(m_page.get(), "actPlay")->trigger();
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
-    action(m_page.get(), "actOpen")->trigger();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QTRY_VERIFY(watch.isNull());
-    QVERIFY(!shown);
+        });
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
+        action(m_page.get(), act)->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QTRY_VERIFY(watch.isNull());
+        QVERIFY2(shown.contains(QStringLiteral("找不到对应的录音文件")), qPrintable(QStringLiteral("%1: %2").arg(act, shown)));
+    }
     answerNextQuestion(QMessageBox::Yes);
     action(m_page.get(), "actDelte")->trigger();
 
@@ -452,6 +471,52 @@ void tst_QWRecordManagerDlg::deleteAsksWithCountAndDurationAndNoKeepsEverything(
     QCOMPARE(m_table->rowCount(), 2);
     QVERIFY(QFile::exists(pathOf(a)) && QFile::exists(pathOf(b)));
     QCOMPARE(indexRows(a) + indexRows(b), 2);
+}
+
+void tst_QWRecordManagerDlg::fileThatCannotBeDeletedKeepsItsRowAndSaysSo_data()
+{
+    QTest::addColumn<bool>("alongWithAnother");
+    QTest::newRow("alone") << false;
+    QTest::newRow("with one that goes") << true;
+}
+
+void tst_QWRecordManagerDlg::fileThatCannotBeDeletedKeepsItsRowAndSaysSo()
+{
+    QFETCH(bool, alongWithAnother);
+    const Recording stuck { 17, 0, 1234, 5, QStringLiteral("2025-03-04 09:00:00") };
+    const Recording other { 18, 1, 99, 3, QStringLiteral("2025-03-04 10:00:00") };
+    addRecording(stuck, false);
+    addRecording(other);
+    // A folder with something in it where the file should be: no remove takes it, not even root's.
+    QVERIFY(QDir().mkpath(pathOf(stuck) + QStringLiteral("/inside")));
+    search(QStringLiteral("2025-03-04 00:00:00"), QStringLiteral("2025-03-05 00:00:00"));
+    QCOMPARE(m_table->rowCount(), 2);
+    QList<int> rows { rowOfTime(stuck.time) };
+    if (alongWithAnother)
+        rows << rowOfTime(other.time);
+    selectRows(rows);
+
+    // Yes to the question, then the warning that follows it.
+    QString warning;
+    whenModalShown([&warning](QWidget *modal) {
+        whenModalShown([&warning](QWidget *next) {
+            if (auto *box = qobject_cast<QMessageBox *>(next))
+                warning = box->text();
+            next->close();
+        });
+        if (auto *question = qobject_cast<QMessageBox *>(modal))
+            question->button(QMessageBox::Yes)->click();
+        else
+            modal->close();
+    });
+    action(m_page.get(), "actDelte")->trigger();
+    QTRY_VERIFY(!warning.isEmpty());
+    QVERIFY2(warning.contains(QStringLiteral("1 条录音未能删除")), qPrintable(warning));
+    QCOMPARE(indexRows(stuck), 1);
+    QVERIFY(rowOfTime(stuck.time) >= 0);
+    QCOMPARE(indexRows(other), alongWithAnother ? 0 : 1);
+    QCOMPARE(QFile::exists(pathOf(other)), !alongWithAnother);
+    QCOMPARE(m_table->rowCount(), alongWithAnother ? 1 : 2);
 }
 
 void tst_QWRecordManagerDlg::filtersKeepOnlyMatchingRows_data()
