@@ -1,5 +1,6 @@
 #include "ApiJson.h"
 
+#include "JsonGate.h"
 #include "WireText.h"
 
 #include <QHostAddress>
@@ -9,12 +10,9 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
-#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstring>
-#include <set>
-#include <vector>
 
 namespace ApiJson {
 
@@ -131,69 +129,6 @@ bool parseAddress(const QString &text, quint32 *networkOrder)
     return true;
 }
 
-// Checks a body before Qt's parser sees it: Qt 5.15 leaks the first value of a key given twice in one
-// object, so a client repeating keys could grow the process a little with every request. Duplicate
-// keys are ambiguous anyway (which one wins differs between parsers), so they are refused, as is
-// nesting beyond what any body needs. The SAX pass compares keys after unescaping.
-class BodyGate final : public nlohmann::json_sax<nlohmann::json>
-{
-public:
-    Error refusal;
-
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t &) override { return true; }
-    bool string(string_t &) override { return true; }
-    bool binary(binary_t &) override { return true; }
-    bool start_object(std::size_t) override
-    {
-        m_keys.emplace_back();
-        return enter();
-    }
-    bool key(string_t &name) override
-    {
-        if (m_keys.back().insert(name).second)
-            return true;
-        refusal = error(400, QStringLiteral("malformed_json"),
-                        QStringLiteral("the key \"%1\" is given twice in one object").arg(QString::fromStdString(name)),
-                        QString::fromStdString(name));
-        return false;
-    }
-    bool end_object() override
-    {
-        m_keys.pop_back();
-        --m_depth;
-        return true;
-    }
-    bool start_array(std::size_t) override { return enter(); }
-    bool end_array() override
-    {
-        --m_depth;
-        return true;
-    }
-    bool parse_error(std::size_t position, const std::string &, const nlohmann::detail::exception &) override
-    {
-        // The library counts from one; the offset of the offending byte is what a client can use.
-        refusal = error(400, QStringLiteral("malformed_json"),
-                        QStringLiteral("malformed JSON at offset %1").arg(position > 0 ? position - 1 : 0));
-        return false;
-    }
-
-private:
-    bool enter()
-    {
-        if (++m_depth <= MaxNestingDepth)
-            return true;
-        refusal = error(400, QStringLiteral("malformed_json"), QStringLiteral("the body is nested too deeply"));
-        return false;
-    }
-
-    std::vector<std::set<string_t>> m_keys;
-    int m_depth = 0;
-};
-
 // An integer given as a JSON number without a fraction, within int range.
 bool jsonInt(const QJsonValue &v, qint64 *out)
 {
@@ -249,9 +184,22 @@ bool parseObject(const std::string &body, QJsonObject *out, Error *err)
         *err = error(413, QStringLiteral("too_large"), QStringLiteral("the body is larger than 64 KiB"));
         return false;
     }
-    BodyGate gate;
-    if (!nlohmann::json::sax_parse(body, &gate)) {
-        *err = gate.refusal;
+    // Qt's reader only sees bodies that passed the gate (see JsonGate.h for why).
+    JsonGate::Refusal refusal;
+    if (!JsonGate::check(body.data(), body.size(), MaxNestingDepth, &refusal)) {
+        switch (refusal.kind) {
+        case JsonGate::Refusal::RepeatedKey:
+            *err = error(400, QStringLiteral("malformed_json"),
+                         QStringLiteral("the key \"%1\" is given twice in one object").arg(refusal.key), refusal.key);
+            break;
+        case JsonGate::Refusal::TooDeep:
+            *err = error(400, QStringLiteral("malformed_json"), QStringLiteral("the body is nested too deeply"));
+            break;
+        default:
+            *err = error(400, QStringLiteral("malformed_json"),
+                         QStringLiteral("malformed JSON at offset %1").arg(refusal.offset));
+            break;
+        }
         return false;
     }
     QJsonParseError parseError;

@@ -5,9 +5,6 @@
 #include "history/SiteFile.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
-
-#include <sanitizer/lsan_interface.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,24 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 256 * 1024)
         return 0;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
-    // Qt 5.15's JSON reader loses the value a duplicate key replaces when that value is an array or
-    // object ({"":[0],"":4}); that is Qt's, so only its allocations are kept out of the leak check. The
-    // site file's own checks below run with leak detection on.
-    QJsonParseError pe;
-    __lsan_disable();
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &pe);
-    __lsan_enable();
     SiteSnapshot s;
     QString error;
-    if (pe.error != QJsonParseError::NoError) {
-        __lsan_disable();
-        const bool accepted = SiteFile::parse(bytes, &s, &error);
-        __lsan_enable();
-        if (accepted || error.isEmpty())
-            abort();
-        return 0;
-    }
-    if (!SiteFile::parseDocument(doc, &s, &error)) {
+    if (!SiteFile::parse(bytes, &s, &error)) {
         if (error.isEmpty())
             abort();
         return 0;

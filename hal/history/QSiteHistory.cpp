@@ -1,6 +1,7 @@
 #include "QSiteHistory.h"
 
 #include "HistoryLog.h"
+#include "JsonGate.h"
 #include "QAppDir.h"
 #include "Clock.h"
 #include "settings/SettingsStore.h"
@@ -46,6 +47,8 @@ constexpr int PruneEvery = 50;
 // A stored change list longer than this is not a list this program wrote.
 constexpr int MaxChangesText = 256 * 1024;
 constexpr int MaxChanges = 512;
+// A changes text is an array of flat objects.
+constexpr int MaxChangesNesting = 2;
 // Any LAN host can report under ever new serials; the registry is bounded and so is what is tracked here.
 constexpr int MaxTrackedDevices = 4000;
 
@@ -347,7 +350,8 @@ QList<FieldChange> QSiteHistory::changesFromJson(const QString &text)
     QList<FieldChange> out;
     if (text.isEmpty() || text.size() > MaxChangesText)
         return out;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    // A row is outside input too: a repeated key or deep nesting reads as no changes.
+    const QJsonDocument doc = JsonGate::parse(text.toUtf8(), MaxChangesNesting, nullptr);
     if (!doc.isArray())
         return out;
     for (const QJsonValue &v : doc.array()) {

@@ -1,6 +1,7 @@
 #include "SiteFile.h"
 
 #include "ConfigFields.h"
+#include "JsonGate.h"
 #include "VelHalDef.h"
 
 #include <QCoreApplication>
@@ -231,10 +232,18 @@ bool parse(const QByteArray &bytes, SiteSnapshot *out, QString *error)
     };
     if (bytes.size() > MaxFileBytes)
         return failed(tr("文件过大（%1 字节，最多 %2 字节）").arg(bytes.size()).arg(MaxFileBytes));
-    QJsonParseError pe;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &pe);
-    if (pe.error != QJsonParseError::NoError)
-        return failed(tr("不是 JSON 文件：%1（位置 %2）").arg(pe.errorString()).arg(pe.offset));
+    JsonGate::Refusal refusal;
+    const QJsonDocument doc = JsonGate::parse(bytes, MaxNesting, &refusal);
+    switch (refusal.kind) {
+    case JsonGate::Refusal::None:
+        break;
+    case JsonGate::Refusal::RepeatedKey:
+        return failed(tr("文件中同一对象的键 \"%1\" 出现了两次").arg(refusal.key.left(64)));
+    case JsonGate::Refusal::TooDeep:
+        return failed(tr("文件嵌套过深（最多 %1 层）").arg(MaxNesting));
+    case JsonGate::Refusal::Malformed:
+        return failed(tr("不是 JSON 文件（位置 %1）").arg(refusal.offset));
+    }
     return parseDocument(doc, out, error);
 }
 

@@ -56,6 +56,8 @@ constexpr int FormatVersion = 1;
 // Bounds of what a file may hold: a site is at most the registry's 1000 stations; everything larger is
 // not a file this program wrote.
 constexpr qint64 MaxFileBytes = 8 * 1024 * 1024;
+// Arrays and objects nest four deep in a written file; more is refused before anything is built.
+constexpr int MaxNesting = 16;
 constexpr int MaxDevices = 1000;
 constexpr int MaxTerminals = 256;
 constexpr int MaxPlacements = 1000;

@@ -450,15 +450,15 @@ void tst_VelHalApi::stationEventsFollowReportsSilenceAndVoice()
     QCOMPARE(online.at(0).at(0).toString(), QString::fromLatin1(kSerial));
     QCOMPARE(configured.size(), 1);
     QCOMPARE(configured.at(0).at(0).toString(), QString::fromLatin1(kSerial));
+    // Heard again while online: no second announcement; an unarmed report is no new configuration either.
+    // The silence is timed from just before the send: the library stamps the report after that, so the
+    // lower bound below holds however late this process sees the report applied.
     QElapsedTimer sinceHeard;
     sinceHeard.start();
-
-    // Heard again while online: no second announcement; an unarmed report is no new configuration either.
     device.send(report(8));
     char serial[SERIAL_BUFFER_SIZE] = {};
     std::strcpy(serial, kSerial);
     QTRY_COMPARE(api.getBsConfig(serial)->Channel, 8);
-    sinceHeard.restart();
     QCOMPARE(online.size(), 1);
     QCOMPARE(configured.size(), 1);
 

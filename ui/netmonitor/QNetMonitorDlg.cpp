@@ -183,6 +183,7 @@ QWGraphicsPixmapItem *QNetMonitorDlg::addBsItem(const QString &serial, int x, in
     auto *item = new QWGraphicsPixmapItem(loadImage(imagePath));
     item->setPos(x, y);
     item->setLabel(name, 0, 0);
+    item->setLabelViewScale(m_viewScale);
     item->setData(PANO_ITEM_SERIAL_KEY, serial);
     m_scene->addItem(item);
     return item;
@@ -277,8 +278,6 @@ bool QNetMonitorDlg::eventFilter(QObject *watched, QEvent *event)
         QString text;
         // The topmost station under the pointer; its name label counts as the station.
         for (QGraphicsItem *item : ui->graphicsViewMonitor->items(help->pos())) {
-            while (item->parentItem())
-                item = item->parentItem();
             const QString serial = item->data(PANO_ITEM_SERIAL_KEY).toString();
             if (!serial.isEmpty()) {
                 text = stationToolTip(serial);
@@ -409,4 +408,9 @@ void QNetMonitorDlg::resizeEvent(QResizeEvent *event)
     view->resetTransform();
     const qreal s = fitScale(view->size(), m_scene->sceneRect());
     view->scale(s, s);
+    if (s != m_viewScale) {
+        m_viewScale = s;
+        for (const ShownStation &station : qAsConst(m_stations))
+            station.item->setLabelViewScale(s);
+    }
 }

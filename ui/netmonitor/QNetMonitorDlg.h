@@ -145,5 +145,7 @@ private:
     // Topmost first, as the scene lists them.
     QVector<ShownStation> m_stations;
     quint64 m_placementRevision = 0;
+    // The view's scale of the map, which the station names undo.
+    qreal m_viewScale = 1;
     bool m_sceneBuilt = false;
 };

@@ -193,11 +193,17 @@ void QPanoDeviceCfgDlg::on_m_btnSet_clicked()
     const QSiteHistory::SourceScope source(m_api->history(), tr("联网管理"));
     // A serial already on the map has its row replaced, so the table keeps one row per serial.
     m_api->DeletePanoBs(serial);
-    m_api->AddPanoBs(serial, ui->m_editX->text().toInt(), ui->m_editY->text().toInt(), ui->m_editWidth->text().toInt(),
-                     ui->m_editHeight->text().toInt(), ui->m_editOnlineImg->text(), ui->m_editOfflineImg->text(),
-                     ui->m_editMaintenanceImg->text(),
-                     PANO_DEV_DB_USE_STATUS_TYPE(ui->m_comMaintenanceStatus->currentIndex() + 1),
-                     ui->m_editName->text());
+    const int saved = m_api->AddPanoBs(
+        serial, ui->m_editX->text().toInt(), ui->m_editY->text().toInt(), ui->m_editWidth->text().toInt(),
+        ui->m_editHeight->text().toInt(), ui->m_editOnlineImg->text(), ui->m_editOfflineImg->text(),
+        ui->m_editMaintenanceImg->text(), PANO_DEV_DB_USE_STATUS_TYPE(ui->m_comMaintenanceStatus->currentIndex() + 1),
+        ui->m_editName->text());
+    // The form stays open with what was typed, for another try.
+    if (saved != 0) {
+        QMessageBox::warning(this, tr("警告"),
+                             tr("基站 %1 的位置无法保存：全景图数据库无法写入。请检查数据目录后重试。").arg(serial));
+        return;
+    }
     close();
 }
 

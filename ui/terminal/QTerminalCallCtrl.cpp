@@ -116,7 +116,12 @@ void QTerminalCallCtrl::on_btnAddTerminal_clicked()
 void QTerminalCallCtrl::on_terminalDelete(int devID)
 {
     const QString name = store->findNameByID(devID);
-    store->remove(devID);
+    // A terminal still stored would come back at the next start: it keeps its tile and its registration.
+    if (store->remove(devID) < 0) {
+        QMessageBox::warning(this, tr("警告"),
+                             tr("终端 %1 无法从数据库删除（数据库未打开）。终端仍保留；请检查数据目录后重试。").arg(devID));
+        return;
+    }
     m_api->history()->record(QSiteHistory::KindTerminalRemove, QString::number(devID),
                              { { QStringLiteral("name"), name, QString() } }, tr("终端控制"));
     for (int j = m_tileList.size() - 1; j >= 0; --j) {

@@ -69,7 +69,15 @@ void QTerminalCallItem::on_btnDelete_clicked()
 void QTerminalCallItem::switchStatus(int (*next)(int))
 {
     const int status = m_api->getTerminalStatusByID(unsigned(ID));
-    if (TerminalCallState::isSwitchable(status)) {
+    if (!TerminalCallState::isSwitchable(status)) {
+        applyStatus(status);
+        QMessageBox::warning(this, tr("警告"),
+                             status == TERMINAL_CALL_UNREGISTERED
+                                 ? tr("终端 %1 没有注册到呼叫控制，无法切换发送或接收。请删除该终端后重新添加。").arg(ID)
+                                 : tr("终端 %1 的呼叫控制状态 %2 无法识别，未作切换。").arg(ID).arg(status));
+        return;
+    }
+    {
         const QSiteHistory::SourceScope source(m_api->history(), tr("终端控制"));
         m_api->setTerminalStatusByID(unsigned(ID), TERMINAL_CALL_STATUS(next(status)));
     }

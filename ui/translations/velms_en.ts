@@ -1734,6 +1734,10 @@ Use: %5</translation>
 %1
 The station will show no image on the map. Save anyway?</translation>
     </message>
+    <message>
+        <source>基站 %1 的位置无法保存：全景图数据库无法写入。请检查数据目录后重试。</source>
+        <translation>The position of station %1 could not be saved: the map database cannot be written. Check the data folder, then try again.</translation>
+    </message>
 </context>
 <context>
     <name>QPathNoticeDlg</name>
@@ -2333,6 +2337,10 @@ Nothing was changed.</translation>
         <source>终端控制</source>
         <translation>Terminals</translation>
     </message>
+    <message>
+        <source>终端 %1 无法从数据库删除（数据库未打开）。终端仍保留；请检查数据目录后重试。</source>
+        <translation>Terminal %1 could not be deleted from the database (it is not open). The terminal stays; check the data folder, then try again.</translation>
+    </message>
 </context>
 <context>
     <name>QTerminalCallItem</name>
@@ -2359,6 +2367,18 @@ Nothing was changed.</translation>
     <message>
         <source>删除终端</source>
         <translation>Delete terminal</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>终端 %1 没有注册到呼叫控制，无法切换发送或接收。请删除该终端后重新添加。</source>
+        <translation>Terminal %1 is not registered with the call control, so send and receive cannot be switched. Delete the terminal and add it again.</translation>
+    </message>
+    <message>
+        <source>终端 %1 的呼叫控制状态 %2 无法识别，未作切换。</source>
+        <translation>Terminal %1 has an unknown call-control state %2; nothing was switched.</translation>
     </message>
 </context>
 <context>

@@ -139,6 +139,9 @@ void tst_SiteFile::brokenFileIsRejectedWithItsProblem_data()
     QTest::newRow("not JSON") << QByteArray("Serial:0102\nChannel:9\n") << "不是 JSON";
     QTest::newRow("truncated") << good.left(good.size() / 2) << "不是 JSON";
     QTest::newRow("an array") << QByteArray("[1,2]") << "不是 JSON 对象";
+    QTest::newRow("key given twice") << QByteArray("{\"devices\":[{}],") + good.mid(1) << "键 \"devices\" 出现了两次";
+    QTest::newRow("nested too deeply") << QByteArray("{\"settings\":") + QByteArray(40, '[') + QByteArray(40, ']') + "}"
+                                       << "嵌套过深";
     QTest::newRow("another format") << edited([](QJsonObject &r) { r["format"] = "other"; }) << "format";
     QTest::newRow("newer version") << edited([](QJsonObject &r) { r["version"] = 2; }) << "版本 2";
     QTest::newRow("version as text") << edited([](QJsonObject &r) { r["version"] = "1"; }) << "版本";

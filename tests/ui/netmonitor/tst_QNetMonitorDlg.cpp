@@ -2,7 +2,6 @@
 #include "netmonitor/QNetMonitorExtendDlg.h"
 #include "netmonitor/QPanoImageCache.h"
 #include "audio/QPcmPlayer.h"
-#include "netmonitor/PanoLabelItem.h"
 #include "netmonitor/QWGraphicsPixmapItem.h"
 #include "netmonitor/QWGraphicsView.h"
 #include "settings/SettingsStore.h"
@@ -180,11 +179,7 @@ void tst_QNetMonitorDlg::sceneHoldsMapBeneathStations()
     QNetMonitorDlg monitor(m_api);
     QCOMPARE(monitor.scene()->sceneRect(), QRectF(0, 0, 1800, 950));
 
-    // Top-level items: the stations' names are children of their stations.
-    QList<QGraphicsItem *> all;
-    for (QGraphicsItem *item : monitor.scene()->items(Qt::AscendingOrder))
-        if (!item->parentItem())
-            all << item;
+    const QList<QGraphicsItem *> all = monitor.scene()->items(Qt::AscendingOrder);
     QCOMPARE(all.size(), 3);
     QVERIFY(all.first()->data(256).toString().isEmpty());
     QCOMPARE(static_cast<QGraphicsPixmapItem *>(all.first())->pixmap().size(), QSize(1800, 950));
@@ -417,8 +412,7 @@ void tst_QNetMonitorDlg::sceneRebuiltWhenSerialListChanges()
     m_api->DeletePanoBs("C");
     monitor.on_checkStatusTimer();
     QCOMPARE(stations(monitor).size(), 2);
-    // The map and two stations, each with its name.
-    QCOMPARE(monitor.scene()->items().size(), 5);
+    QCOMPARE(monitor.scene()->items().size(), 3);
 }
 
 void tst_QNetMonitorDlg::statusChangesAreLogged()
@@ -475,6 +469,7 @@ void tst_QNetMonitorDlg::viewFitsTheScene()
 {
     QFETCH(QSize, viewSize);
     QFETCH(qreal, scale);
+    addStation("S1", 100, 200, 1, QStringLiteral("一号"));
     QNetMonitorDlg monitor(m_api);
     auto *view = monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
     QVERIFY(view);
@@ -488,6 +483,10 @@ void tst_QNetMonitorDlg::viewFitsTheScene()
     // The fitted map is the whole map: the frame's two pixels must not bring up scroll bars that eat into it.
     QVERIFY(!view->horizontalScrollBar()->isVisible());
     QVERIFY(!view->verticalScrollBar()->isVisible());
+    // The station's area covers its name as drawn on the screen, at the name's own pixel size.
+    const QWGraphicsPixmapItem *station = stations(monitor).at(0);
+    const QRectF onScreen = view->viewportTransform().mapRect(station->mapRectToScene(station->labelRect()));
+    QCOMPARE(onScreen.size(), station->labelScreenSize());
 }
 
 void tst_QNetMonitorDlg::extendOpensAnIndependentMonitor()
@@ -651,9 +650,8 @@ void tst_QNetMonitorDlg::stationTooltipOnHover()
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
     // On the image, on its name above it, and on the bare map.
-    QCOMPARE(hover(view->mapFromScene(station->sceneBoundingRect().center())), expected);
-    const QRectF labelArea = station->labelItem()->deviceTransform(view->viewportTransform()).mapRect(
-        station->labelItem()->boundingRect());
+    QCOMPARE(hover(view->mapFromScene(station->mapToScene(QRectF(station->pixmap().rect()).center()))), expected);
+    const QRectF labelArea = view->viewportTransform().mapRect(station->mapRectToScene(station->labelRect()));
     QCOMPARE(hover(labelArea.center().toPoint()), expected);
     hover(view->mapFromScene(QPointF(1500, 800)));
     QTRY_VERIFY(!QToolTip::isVisible());

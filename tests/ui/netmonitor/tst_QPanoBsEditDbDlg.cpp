@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyleOption>
+#include <QSqlDatabase>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -55,6 +56,7 @@ private slots:
     void blankFieldWarns_data();
     void blankFieldWarns();
     void addWritesTheStation();
+    void saveThatTheDatabaseRefusesSaysSoAndStaysOpen();
     void editReplacesTheRowKeepingOneRowPerSerial();
     void editOfSubPathImageShowsAndStoresTheFileName();
     void unknownUseStatusShowsRepairAndNoSelection();
@@ -194,6 +196,31 @@ void tst_QPanoBsEditDbDlg::addWritesTheStation()
     QCOMPARE(m_api->getPanoUseStatus("S1"), 2);
     QCOMPARE(m_api->getPanoBsName("S1"), QString("one"));
     QVERIFY(m_api->getPanoBsOnlineImagePath("S1").endsWith("on.png"));
+}
+
+void tst_QPanoBsEditDbDlg::saveThatTheDatabaseRefusesSaysSoAndStaysOpen()
+{
+    QPanoDeviceCfgDlg form(m_api, QString(), nullptr);
+    fillForm(form, completeForm());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // The map's database goes away under the form; it is back for the tests after this one.
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("panorama_device_db"), false);
+    db.close();
+    QString warning;
+    whenModal(
+        [&warning](QWidget *modal) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                warning = box->text();
+            modal->close();
+        },
+        &form);
+    form.findChild<QPushButton *>("m_btnSet")->click();
+    QVERIFY(db.open());
+    QVERIFY2(warning.contains(QStringLiteral("S1")), qPrintable(warning));
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.findChild<QLineEdit *>("m_editName")->text(), QStringLiteral("one"));
+    QVERIFY(m_api->getPanoAllBsSrial().isEmpty());
 }
 
 void tst_QPanoBsEditDbDlg::editReplacesTheRowKeepingOneRowPerSerial()

@@ -1,4 +1,3 @@
-#include "netmonitor/PanoLabelItem.h"
 #include "netmonitor/QWGraphicsPixmapItem.h"
 
 #include <QGraphicsScene>
@@ -6,8 +5,8 @@
 #include <QPainter>
 #include <QtTest>
 
-// A station's name must stay readable however far the map is scaled down to fit the view: drawn at screen
-// size on a light backing, it keeps its pixel size at every zoom and stands out even over a dark map.
+// A station's name must stay readable however far the map is scaled down to fit the view: it keeps its pixel
+// size at every zoom, and its light backing stands out even over a dark map.
 class tst_QWGraphicsPixmapItem : public QObject
 {
     Q_OBJECT
@@ -74,21 +73,25 @@ void tst_QWGraphicsPixmapItem::labelKeepsItsScreenSize()
     QFETCH(qreal, scale);
     QGraphicsScene scene(0, 0, 1800, 950);
     QWGraphicsPixmapItem *item = addStation(scene, QStringLiteral("基站12"));
-    QVERIFY(item->labelItem());
-
     const QRect atOwnSize = lightArea(render(scene, 1.0));
-    const QFontMetrics metrics(item->labelItem()->font());
+    const QFontMetrics metrics(item->labelFont());
     // The whole line fits on the backing.
     QVERIFY2(atOwnSize.height() >= metrics.height() && atOwnSize.width() > metrics.horizontalAdvance("基站12"),
              qPrintable(QString("%1x%2").arg(atOwnSize.width()).arg(atOwnSize.height())));
 
+    item->setLabelViewScale(scale);
     const QImage image = render(scene, scale);
     const QRect area = lightArea(image);
-    QCOMPARE(area.size(), atOwnSize.size());
-    // Its baseline start stays on the station's top-left corner, where the map puts the station.
+    // Within the pixel a fractional position may add or take at an edge.
+    QVERIFY2(qAbs(area.width() - atOwnSize.width()) <= 1 && qAbs(area.height() - atOwnSize.height()) <= 1,
+             qPrintable(QString("%1x%2 on screen, %3x%4 at the map's own size")
+                            .arg(area.width())
+                            .arg(area.height())
+                            .arg(atOwnSize.width())
+                            .arg(atOwnSize.height())));
+    // It stands on the station's top-left corner, where the map puts the station, just above the image.
     const QPoint corner = (QPointF(40, 80) * scale).toPoint();
-    QVERIFY2(qAbs(area.left() - corner.x()) <= 4 && area.bottom() >= corner.y() - 1
-                 && area.bottom() <= corner.y() + metrics.descent() + 3,
+    QVERIFY2(qAbs(area.left() - corner.x()) <= 4 && area.bottom() >= corner.y() - 2 && area.bottom() <= corner.y(),
              qPrintable(QString("label at %1,%2..%3 for corner %4,%5")
                             .arg(area.left())
                             .arg(area.top())
@@ -128,10 +131,11 @@ void tst_QWGraphicsPixmapItem::changedLabelLooksAsDrawnAfresh()
     render(scene, 1.0);
     if (text != item->label())
         item->setLabel(text, 0, 0);
+    item->setLabelViewScale(scale);
     const QImage kept = render(scene, scale, offset);
 
     QGraphicsScene fresh(0, 0, 1800, 950);
-    addStation(fresh, text);
+    addStation(fresh, text)->setLabelViewScale(scale);
     QCOMPARE(kept, render(fresh, scale, offset));
     QCOMPARE(lightArea(kept).isEmpty(), text.isEmpty());
 }

@@ -1,4 +1,3 @@
-#include "netmonitor/PanoLabelItem.h"
 #include "netmonitor/QWGraphicsPixmapItem.h"
 #include "netmonitor/QWGraphicsView.h"
 
@@ -158,7 +157,7 @@ void tst_QWGraphicsView::labelAtOriginStandsAboveTheImage()
     item->setLabel("HHHH", 0, 0);
     item->setPos(20, 50);
     scene.addItem(item);
-    QVERIFY(item->labelItem()->mapRectToParent(item->labelItem()->boundingRect()).top() < 0);
+    QVERIFY(item->labelRect().top() < 0 && item->boundingRect().top() < 0);
 
     QImage image(200, 100, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -176,11 +175,13 @@ void tst_QWGraphicsView::labelAtOriginStandsAboveTheImage()
             }
         }
     }
-    // Capital letters sit on the baseline: all ink lies just above the image's top edge (y = 50).
+    // Capital letters sit on the baseline, the backing's bottom on the image's top edge (y = 50): all ink lies
+    // just above it.
     QVERIFY2(bottom >= 0, "no label drawn");
-    QVERIFY2(bottom < 50 && bottom >= 46, qPrintable(QString("ink bottom %1").arg(bottom)));
+    const QFontMetrics metrics(item->labelFont());
+    QVERIFY2(bottom < 50 && bottom >= 50 - metrics.descent() - 4, qPrintable(QString("ink bottom %1").arg(bottom)));
     QVERIFY2(top > 30, qPrintable(QString("ink top %1").arg(top)));
-    QVERIFY2(left >= 20 && left <= 23, qPrintable(QString("ink left %1").arg(left)));
+    QVERIFY2(left >= 20 && left <= 27, qPrintable(QString("ink left %1").arg(left)));
 }
 
 QTEST_MAIN(tst_QWGraphicsView)

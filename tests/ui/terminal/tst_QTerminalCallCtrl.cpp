@@ -13,9 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
@@ -67,6 +69,7 @@ private slots:
     void duplicateNumberIsRefusedWhateverTheTable_data();
     void duplicateNumberIsRefusedWhateverTheTable();
     void deleteAsksAndOnlyOkRemoves();
+    void deleteThatTheStoreRefusesKeepsTheTerminal();
     void tilesFitTheViewportWithoutAHorizontalScrollBar_data();
     void tilesFitTheViewportWithoutAHorizontalScrollBar();
     void broadcastReachesTheNetworkOnceASecond();
@@ -200,10 +203,10 @@ void tst_QTerminalCallCtrl::sendAndRecvSwitchTheLibrarysStatus_data()
                             << "TerminalRecvDis";
     QTest::newRow("3 send") << 3 << "btnSend" << 4 << "TerminalSendEn"
                             << "TerminalRecvEn";
-    // Not registered: nothing is set, the buttons show status 0 (both off).
+    // Not registered: nothing is set, the buttons show status 0 (both off), and the operator is told why.
     QTest::newRow("unregistered") << 0 << "btnSend" << 0 << "TerminalSendDis"
                                   << "TerminalRecvDis";
-    // A status outside 0 ... 4 is left alone, and so are the images (still those of status 4).
+    // A status outside 0 ... 4 is left alone, and so are the images (still those of status 4); told too.
     QTest::newRow("unknown status") << 9 << "btnRecv" << 9 << "TerminalSendEn"
                                     << "TerminalRecvEn";
 }
@@ -221,7 +224,20 @@ void tst_QTerminalCallCtrl::sendAndRecvSwitchTheLibrarysStatus()
         m_api->removeTerminalFromManager(5);
     else
         m_api->setTerminalStatusByID(5, TERMINAL_CALL_STATUS(before));
+    const bool switchable = before >= 1 && before <= 4;
+    QString told;
+    const QPointer<QTimer> watch = whenModalShown(
+        [&told](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            told = box ? box->text() : QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        },
+        switchable ? 300 : 5000);
     QTest::mouseClick(tile(5)->findChild<QPushButton *>(button), Qt::LeftButton);
+    QTRY_VERIFY(watch.isNull());
+    QCOMPARE(told.isEmpty(), switchable);
+    if (!switchable)
+        QVERIFY2(told.contains(QStringLiteral("终端 5")), qPrintable(told));
     QCOMPARE(m_api->getTerminalStatusByID(5), after);
     QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnSend"))), sendImage);
     QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnRecv"))), recvImage);
@@ -354,6 +370,31 @@ void tst_QTerminalCallCtrl::duplicateNumberIsRefusedWhateverTheTable()
     addThroughDialog(QStringLiteral("5"), QStringLiteral("again"));
     QCOMPARE(m_panel->tiles().size(), tiles);
     QCOMPARE(storedRows(5), tiles);
+    QCOMPARE(m_api->getTerminalStatusByID(5), 4);
+}
+
+void tst_QTerminalCallCtrl::deleteThatTheStoreRefusesKeepsTheTerminal()
+{
+    storeTerminal(5, QStringLiteral("导播"));
+    buildPage();
+    // The page's own connection to the database goes away under it.
+    QSqlDatabase::database(QStringLiteral("TerminalCallCtrl"), false).close();
+    QString warning;
+    whenModalShown([&warning](QWidget *question) {
+        whenModalShown([&warning](QWidget *next) {
+            if (auto *box = qobject_cast<QMessageBox *>(next))
+                warning = box->text();
+            next->close();
+        });
+        qobject_cast<QMessageBox *>(question)->button(QMessageBox::Ok)->click();
+    });
+    QTest::mouseClick(tile(5)->findChild<QPushButton *>(QStringLiteral("btnDelete")), Qt::LeftButton);
+    QTRY_VERIFY(!warning.isEmpty());
+    QVERIFY2(warning.contains(QStringLiteral("终端 5")), qPrintable(warning));
+    QCoreApplication::processEvents();
+    QVERIFY(tile(5));
+    QCOMPARE(m_panel->tiles().size(), 1);
+    QCOMPARE(storedRows(5), 1);
     QCOMPARE(m_api->getTerminalStatusByID(5), 4);
 }
 
