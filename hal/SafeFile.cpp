@@ -75,6 +75,19 @@ bool isRegularOrAbsent(const QString &path)
 #endif
 }
 
+int linkCount(const QFile &file)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (file.handle() < 0 || ::fstat(file.handle(), &st) != 0)
+        return -1;
+    return int(qMin<nlink_t>(st.st_nlink, 1 << 30));
+#else
+    Q_UNUSED(file)
+    return -1;
+#endif
+}
+
 bool makeDir(const QString &path)
 {
 #ifdef Q_OS_UNIX

@@ -105,6 +105,8 @@ int VelHalApi::VelHalInitial()
     // Recordings made while the index failed (or copied in by hand) are found again from their names.
     indexFilesWithoutRows(false);
 
+    m_wxBs.setReceiveRestMs(SettingsStore::shared().intValue(
+        QStringLiteral("link/receiveRestMs"), QWxBs::DefaultReceiveRestMs, 0, QWxBs::MaxReceiveRestMs));
     // A host without addresses still initialises; the link then never sends or receives.
     m_wxBs.initSockets();
 
@@ -280,6 +282,11 @@ int VelHalApi::receiveBufferGranted() const
 int VelHalApi::receiveBufferWanted() const
 {
     return QWxBs::receiveBufferWanted();
+}
+
+int VelHalApi::receiveRestMs() const
+{
+    return m_wxBs.receiveRestMs();
 }
 
 int VelHalApi::sendAutoDiscovery()

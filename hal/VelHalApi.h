@@ -64,6 +64,8 @@ public:
     // is up. Below receiveBufferWanted() the link may lose voice under full load.
     int receiveBufferGranted() const;
     int receiveBufferWanted() const;
+    // The link's rest after a batch read, in ms (setting "link/receiveRestMs").
+    int receiveRestMs() const;
     // The registry's cached record (valid while the library lives); null when no station has the serial.
     PBS_CONFIG getBsConfig(char *serial);
     // Copies cfg into the cache and sends it to the device: 0, or -1 when no station has the serial.

@@ -10,6 +10,7 @@
 #include "QAppDir.h"
 #include "VelHalApi.h"
 #include "recording/QRecordPath.h"
+#include "settings/SettingsStore.h"
 #include "support/NetNs.h"
 #include "support/ProcStats.h"
 #include "support/TestAppDir.h"
@@ -70,6 +71,7 @@ struct Options
     int progressSeconds = 60;
     int syncAt = -1; // second of the talks at which the whole page cache is written back at once ("sync")
     int rcvbuf = 0; // what-if: receive buffer forced onto the link's sockets instead of the one the link asked for
+    int receiveRestMs = -1; // the link's rest after a batch read, through its setting; -1: the default
     QString target; // where the simulated devices send; empty: the simulator's default (the group)
     QString dir;
     bool keep = false;
@@ -911,6 +913,8 @@ bool parseOptions(const QStringList &args, Options *o)
             o->syncAt = v.toInt(&ok);
         else if (a == "--rcvbuf")
             o->rcvbuf = v.toInt(&ok);
+        else if (a == "--receive-rest-ms")
+            o->receiveRestMs = v.toInt(&ok);
         else if (a == "--target")
             o->target = v;
         else if (a == "--dir")
@@ -946,7 +950,7 @@ int main(int argc, char *argv[])
             "          [--spurt 20000] [--pause 12000 (above 10000)] [--fast-talks N (0: none)] [--heartbeat 3]\n"
             "          [--progress 60] [--target ADDRESS] [--dir PARENT] [--keep]\n"
             "          [--sync-at SECOND (write back the page cache then)] [--rcvbuf BYTES (what-if: force this\n"
-            "          receive buffer onto the link's sockets)]\n"
+            "          receive buffer onto the link's sockets)] [--receive-rest-ms MS (the link's setting)]\n"
             "          [--api-clients N (control API clients, half polling, half streaming)] [--api-poll-ms 200]\n",
             argv[0]);
         return 2;
@@ -979,6 +983,9 @@ int main(int argc, char *argv[])
                 opt.paths, opt.seconds, qPrintable(tmp.path()), opt.keep ? " (kept)" : "");
     std::fflush(stdout);
 
+    if (opt.receiveRestMs >= 0)
+        SettingsStore::shared().setValue(QStringLiteral("link/receiveRestMs"), opt.receiveRestMs);
+
     int rc;
     const qint64 rssBeforeLibraryKb = ProcStats::ownStatusKb("VmRSS:");
     {
@@ -986,6 +993,7 @@ int main(int argc, char *argv[])
         // Its result is the terminal store's; the link needs no database.
         if (api.VelHalInitial() != 0)
             std::fprintf(stderr, "note: VelHalInitial returned non-zero (terminal store)\n");
+        std::printf("link: rest after a batch read %d ms\n", api.receiveRestMs());
         if (opt.rcvbuf > 0)
             std::printf("what-if: receive buffer of %d bytes forced onto %d link sockets\n", opt.rcvbuf,
                         forceLinkReceiveBuffer(opt.rcvbuf));

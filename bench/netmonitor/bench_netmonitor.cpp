@@ -122,6 +122,10 @@ int main(int argc, char *argv[])
         std::printf("%d stations: %.2f %% CPU per wall second (%.1f status ticks/s, 5 expected); "
                     "decoding every image at every tick would add %.2f %%\n",
                     stations, f.cpuPerWall * 100, f.ticksPerSecond, decodeEveryTickCpuPerWall(dir, stations) * 100);
+        if (stations == 500)
+            std::printf("budget: 500 stations, half of them blinking: %.2f %% of one core (budget 2 %%, %.2f x the "
+                        "budget)\n",
+                        f.cpuPerWall * 100, f.cpuPerWall * 100 / 2.0);
         std::fflush(stdout);
     }
     return 0;

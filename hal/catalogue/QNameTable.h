@@ -27,20 +27,6 @@ public:
     // Every (DevID, name) in file order, the first of each DevID only.
     QList<QPair<unsigned int, QString>> devIdNames() const;
 
-    // Longest name setNameBySerial accepts: the lists and the map show a name in one line.
-    static constexpr int MaxNameLength = 64;
-    enum NameCheck { NameStorable, NameTooLong, NameSplitsLine, NameOutsideCodePage };
-    // Whether name can be stored: a comma or line break would split its line, and the program's code page
-    // (GB2312, in which the file is read) must hold every character.
-    static NameCheck checkName(const QString &name);
-    // Gives serial the name in the file (the first line of the serial; a new line at the end when it has
-    // none; an empty name removes the serial's lines) and in this table. The file keeps its encoding and
-    // line ends and is replaced whole, so a failed write leaves it as it was.
-    // 0 stored, -1 serial or name not storable, -2 the file could not be written.
-    int setNameBySerial(const QString &serial, const QString &name);
-    // Forgets what was read, so that the next look-up reads the file again.
-    void reload();
-
 private:
     void load() const;
 

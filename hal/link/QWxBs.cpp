@@ -21,11 +21,6 @@ constexpr int ReceiveBufferRequest = 32 * 1024 * 1024;
 // One datagram per socket per pass lost voice at 500 talk paths during such stalls; a bounded drain halves
 // the cost per datagram and still returns to the event loop within a fraction of a millisecond.
 constexpr int DefaultDatagramsPerPass = 32;
-// After a batch read the notifier stays off this long, so that the datagrams arriving meanwhile are read by
-// one call instead of one wake-up each: at 25 000 datagrams per second the wake-ups cost more than the reads.
-// Voice waits at most this long; the receive buffer holds seconds of it.
-constexpr int GatherMs = 2;
-
 quint32 networkOrder(const QHostAddress &a)
 {
     return qToBigEndian<quint32>(a.toIPv4Address());
@@ -66,6 +61,13 @@ void QWxBs::setAddressSource(AddressSource source)
 void QWxBs::setDatagramsPerPass(int count)
 {
     m_datagramsPerPass = qMax(1, count);
+}
+
+void QWxBs::setReceiveRestMs(int ms)
+{
+    // At 25 000 voice datagrams per second the wake-ups cost more than the reads; a longer rest only delays
+    // voice and the reports.
+    m_receiveRestMs = qBound(0, ms, MaxReceiveRestMs);
 }
 
 QList<QHostAddress> QWxBs::upInterfaceAddresses()
@@ -307,7 +309,7 @@ void QWxBs::on_readyRead()
             m_disarmed << signalled;
         const bool more = drainAll();
         if (!m_gatherTimer.isActive())
-            m_gatherTimer.start(more ? 0 : GatherMs);
+            m_gatherTimer.start(more ? 0 : m_receiveRestMs);
         return;
     }
     bool signalledWasRead = false;
@@ -325,19 +327,31 @@ void QWxBs::on_readyRead()
     }
 }
 
-bool QWxBs::drainAll()
+bool QWxBs::drainAll(int *read)
 {
     bool more = false;
-    for (QUdpSocket *s : qAsConst(m_receivers))
-        more = drainSocket(s, m_datagramsPerPass) >= m_datagramsPerPass || more;
+    for (QUdpSocket *s : qAsConst(m_receivers)) {
+        const int n = drainSocket(s, m_datagramsPerPass);
+        if (read)
+            *read += n;
+        more = n >= m_datagramsPerPass || more;
+    }
     return more;
 }
 
 void QWxBs::on_gatherTimeout()
 {
     // A backlog is read pass by pass, each after the event loop had its turn.
-    if (drainAll()) {
+    int read = 0;
+    if (drainAll(&read)) {
         m_gatherTimer.start(0);
+        return;
+    }
+    // While datagrams keep coming, the next read follows the rest by the timer alone: turning the notifiers on
+    // again costs a read through the socket class and a wake-up for the first datagram of every rest, as much
+    // as the batch read itself. A rest that brought nothing ends it.
+    if (read > 0 && m_receiveRestMs > 0) {
+        m_gatherTimer.start(m_receiveRestMs);
         return;
     }
     // Qt turns an unbuffered socket's read notifier off when a readyRead is not followed by a read through the

@@ -67,6 +67,13 @@ public:
     // Datagrams read from each socket per pass of the event loop (at least 1). A bound keeps the screen
     // responsive during a burst; several per pass keep up with voice where one alone would not.
     void setDatagramsPerPass(int count);
+    // Where batch receive is used: after a pass that emptied the queues the notifiers stay off this long
+    // (0..MaxReceiveRestMs), so that the datagrams arriving meanwhile are read by one call instead of one
+    // wake-up each. Voice waits at most this long; the receive buffer holds seconds of it.
+    void setReceiveRestMs(int ms);
+    int receiveRestMs() const { return m_receiveRestMs; }
+    static constexpr int DefaultReceiveRestMs = 2;
+    static constexpr int MaxReceiveRestMs = 20;
 
 signals:
     void BsDiscovery(char *pSerialNo, PBS_CONFIG pCfg);
@@ -88,9 +95,11 @@ private:
     void dispatch(char *data, int size);
     // Reads up to `budget` waiting datagrams of one socket and dispatches them; how many were read.
     int drainSocket(QUdpSocket *socket, int budget);
-    // One bounded pass over every receiving socket; true when some socket still had more waiting.
-    bool drainAll();
-    // The pass that follows a batch read: the next datagrams, then the notifiers turned on again.
+    // One bounded pass over every receiving socket; true when some socket still had more waiting. Adds the
+    // datagrams read to *read when given.
+    bool drainAll(int *read = nullptr);
+    // The pass that follows a batch read or a rest: the next datagrams; once a rest brought none, the notifiers
+    // are turned on again.
     void on_gatherTimeout();
     void closeSockets();
 
@@ -116,6 +125,7 @@ private:
     int m_receiveBufferSize = 0;
     int m_receiveBufferGranted = 0;
     int m_datagramsPerPass;
+    int m_receiveRestMs = DefaultReceiveRestMs;
     AddressSource m_addressSource;
     QHostAddress m_groupConfig;
     QHostAddress m_groupVoice;

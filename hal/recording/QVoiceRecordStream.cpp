@@ -22,6 +22,8 @@ constexpr qint64 kIdleCloseMs = 10000;
 constexpr qint64 kMaxLagFrames = 25;
 // A file that would not open is tried again by later voice at most this often.
 constexpr qint64 kOpenRetryMs = 1000;
+// A file moved away while open is noticed within this time.
+constexpr qint64 kPathCheckMs = 1000;
 // A row that could not be written is tried again at most this often.
 constexpr qint64 kRowRetryMs = 1000;
 
@@ -71,7 +73,7 @@ int QVoiceRecordStream::writeData(qint64 curMills, int DevID, int Type, int Zone
                 return ResultOk;
         }
     }
-    writeBytes(pData, DataLen);
+    writeBytes(pData, DataLen, curMills);
     m_lastMills = curMills;
     ++m_frameCount;
     return ResultOk;
@@ -99,7 +101,7 @@ void QVoiceRecordStream::fillPause(qint64 curMills)
     const qint64 pause = (curMills - m_lastMills) / kFrameMs;
     const qint64 fill = qMin(qMin(behind, pause), qint64(kMaxFrames - m_frameCount));
     for (qint64 i = 0; i < fill; ++i) {
-        if (!writeBytes(kSilence, kFrameBytes))
+        if (!writeBytes(kSilence, kFrameBytes, curMills))
             break;
         ++m_frameCount;
     }
@@ -109,9 +111,9 @@ int QVoiceRecordStream::checkTimeout(qint64 curMills)
 {
     if (!m_file)
         return ResultFailed;
-    // Removed by hand while open: writing on would fill a file nobody can reach. Its row goes with it, and
-    // the next voice frame opens a new file.
-    if (!QFileInfo::exists(m_path)) {
+    // Removed or moved away while open: writing on would fill a file nobody can reach. Its row goes with it,
+    // and the next voice frame opens a new file.
+    if (hasVanished(curMills)) {
         qCWarning(lcRecording) << "recording file vanished while open:" << m_path;
         closeFile();
         if (m_index)
@@ -124,9 +126,23 @@ int QVoiceRecordStream::checkTimeout(qint64 curMills)
     }
     if (curMills - m_lastMills > kIdleCloseMs)
         closeFile();
-    else
+    else if (m_pendingFrames > 0 && curMills - m_pendingSinceMills >= GatherMs)
         flush();
     return ResultOk;
+}
+
+bool QVoiceRecordStream::hasVanished(qint64 curMills)
+{
+    // The descriptor tells of a removal at every tick without a path look-up, which costs more than the
+    // tick's other work at hundreds of talk paths; a file moved away keeps its name count, so the path itself
+    // is looked at once a second, and at every tick where the descriptor cannot tell.
+    const int links = SafeFile::linkCount(*m_file);
+    if (links == 0)
+        return true;
+    if (links > 0 && curMills - m_pathCheckedMills < kPathCheckMs)
+        return false;
+    m_pathCheckedMills = curMills;
+    return !QFileInfo::exists(m_path);
 }
 
 bool QVoiceRecordStream::isIdle(qint64 curMills) const
@@ -164,6 +180,7 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
     m_openTime = time;
     m_openFailed = false;
     m_rowTriedMills = m_startMills;
+    m_pathCheckedMills = m_startMills;
     insertRow();
     if (m_fileObserver)
         m_fileObserver(path, true);
@@ -201,7 +218,7 @@ void QVoiceRecordStream::closeFile()
         m_fileObserver(path, false);
 }
 
-bool QVoiceRecordStream::writeBytes(const char *data, qint64 len)
+bool QVoiceRecordStream::writeBytes(const char *data, qint64 len, qint64 curMills)
 {
     if (!data || len <= 0 || !m_file)
         return false;
@@ -220,6 +237,8 @@ bool QVoiceRecordStream::writeBytes(const char *data, qint64 len)
         m_file->unsetError();
         return false;
     }
+    if (m_pendingFrames == 0)
+        m_pendingSinceMills = curMills;
     std::memcpy(m_pending + m_pendingBytes, data, std::size_t(len));
     m_pendingBytes += int(len);
     m_pendingEnds[m_pendingFrames++] = m_pendingBytes;

@@ -14,8 +14,9 @@ class QRecordDb;
 // One talk path (DevID, Type, ZoneMagic, GroupID) of a station: writes its voice frames, back to back and
 // without header, into a .snd file kept in real time, and enters each file it opens into the index.
 // Frames are gathered into one write of at most GatherFrames frames (100 ms of voice), written when that
-// much is waiting, at every tick, at roll-over and at close: a crash loses at most the frames gathered
-// since, and the file only ever receives whole frames.
+// much is waiting, at the first tick after the gathering has waited GatherMs, at roll-over and at close: a
+// crash loses at most GatherFrames - 1 frames, none older than GatherMs plus one tick, and the file only
+// ever receives whole frames.
 class VELHALAPI_EXPORT QVoiceRecordStream : public QObject
 {
     Q_OBJECT
@@ -36,7 +37,8 @@ public:
     // One frame at list clock reading curMills. Returns 0.
     int writeData(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID, const char *pData,
                   unsigned DataLen);
-    // The tick: closes the file after 10 s without voice. -1 when no file is open, else 0.
+    // The tick: writes a gathering that has waited GatherMs and closes the file after 10 s without voice. -1
+    // when no file is open, else 0.
     int checkTimeout(qint64 curMills);
     // 0 when the file was opened (and its row inserted), -1 when opening failed.
     int openFile(int DevID, int Type, int ZoneMagic, int GroupID);
@@ -66,15 +68,20 @@ public:
 
     static constexpr int GatherFrames = 5;
     static constexpr int GatherBytes = GatherFrames * VoiceFrameBytes;
+    // A talk in progress fills its gathering in less than this, so the tick writes only gatherings whose talk
+    // paused or ended; writing every partial gathering at each tick added half as many writes again.
+    static constexpr qint64 GatherMs = qint64(GatherFrames) * VoiceFrameMs;
 
 private:
     // A new file from frame 0 at curMills; a failure is remembered for the retry interval.
     bool startFile(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID);
-    // Gathers one frame for the next write.
-    bool writeBytes(const char *data, qint64 len);
+    // Gathers one frame, received at curMills, for the next write.
+    bool writeBytes(const char *data, qint64 len, qint64 curMills);
     // Before a frame that follows a pause: the silence the pause lasted, so the file stays in real time.
     void fillPause(qint64 curMills);
     void insertRow();
+    // The open file can no longer be reached at its path.
+    bool hasVanished(qint64 curMills);
 
     int m_DevID;
     int m_ZoneMagic;
@@ -99,6 +106,8 @@ private:
     int m_pendingBytes = 0;
     int m_pendingEnds[GatherFrames];
     int m_pendingFrames = 0;
+    // When the first of the gathered frames arrived.
+    qint64 m_pendingSinceMills = 0;
     // Index time of the open file, for its row.
     QString m_openTime;
     // A failed open is retried by later voice, at most once per second.
@@ -108,4 +117,5 @@ private:
     // again while the file is open, at most once a second, and once more when the file closes.
     bool m_rowPending = false;
     qint64 m_rowTriedMills = 0;
+    qint64 m_pathCheckedMills = 0;
 };

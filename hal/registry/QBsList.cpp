@@ -68,13 +68,14 @@ QBsInfo *QBsList::findBySerial(const char *serial) const
 {
     if (!serial)
         return nullptr;
-    // Stations keep at most 27 serial characters; comparing that many lets an over-long serial find its
+    return m_bySerial.value(serialKey(serial), nullptr);
+}
+
+QByteArray QBsList::serialKey(const char *serial)
+{
+    // Stations keep at most 27 serial characters; keying by that many lets an over-long serial find its
     // station instead of registering a new one with every report.
-    for (QBsInfo *bs : m_stations) {
-        if (std::strncmp(bs->getSerial(), serial, SERIAL_BUFFER_SIZE - 1) == 0)
-            return bs;
-    }
-    return nullptr;
+    return QByteArray(serial, int(qstrnlen(serial, SERIAL_BUFFER_SIZE - 1)));
 }
 
 QBsInfo *QBsList::findByDevID(uint devID) const
@@ -210,6 +211,7 @@ void QBsList::on_BsDiscovery(char *pSerialNo, PBS_CONFIG pCfg)
     // Registered and following the recording switch before its first report goes out, so that a receiver
     // of that report already finds the station (its configuration, its status).
     m_stations.append(bs);
+    m_bySerial.insert(serialKey(bs->getSerial()), bs);
     if (m_recordSwitch)
         bs->startRecording();
     else
@@ -237,6 +239,7 @@ bool QBsList::dropOneStation()
     // Nothing in the library keeps a station's pointer or its cached record beyond a call: signals hand them
     // on only during the emission, and the program copies what getBsConfig returns at once.
     QBsInfo *bs = m_stations.takeAt(victim);
+    m_bySerial.remove(serialKey(bs->getSerial()));
     delete bs;
     noteFull(false);
     return true;

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <functional>
@@ -112,6 +113,7 @@ private:
     bool isKnown(const QBsInfo *bs) const;
     int unknownCount() const;
     qint64 now() const;
+    static QByteArray serialKey(const char *serial);
 
     // One kind of event logged at most once per interval, with the count since the last line.
     struct RateLimitedNote {
@@ -123,6 +125,9 @@ private:
     };
 
     QList<QBsInfo *> m_stations;
+    // The same stations by serialKey(): every report looks its station up, hundreds a second with a thousand
+    // stations registered.
+    QHash<QByteArray, QBsInfo *> m_bySerial;
     QVoiceTap *m_voiceTap = nullptr;
     int m_recordSwitch = 0;
     const Clock *m_clock;

@@ -174,9 +174,6 @@ void QBsListDlg::on_tableBsList_doubleClicked(QModelIndex index)
     dlg->exec();
     const bool applied = dlg->isApplied();
     delete dlg;
-    // The dialog may have renamed the device in the name table.
-    m_nameTable->reload();
-    m_model->refreshNames();
     if (!applied || !noting.sent)
         return;
     if (noting.result < 0) {

@@ -346,14 +346,3 @@ bool QBsListProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePare
     }
     return false;
 }
-
-void QBsListModel::refreshNames()
-{
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const QString name = m_nameOf ? m_nameOf(m_rows[i].serial) : QString();
-        if (name == m_rows[i].name)
-            continue;
-        m_rows[i].name = name;
-        emit dataChanged(index(i, ColName), index(i, ColName), { Qt::DisplayRole });
-    }
-}

@@ -59,8 +59,6 @@ public:
     // The configuration the program just sent to the device: the row waits for a report that carries it.
     void noteSent(const QString &serial, const BS_CONFIG &cfg);
     void clear();
-    // Asks the name of every row again (after the name table changed).
-    void refreshNames();
 
     int rowOfSerial(const QString &serial) const;
     // How many reports are waiting for the next flush.

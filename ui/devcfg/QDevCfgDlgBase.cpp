@@ -1,7 +1,6 @@
 #include "QDevCfgDlgBase.h"
 
 #include "MyIntValidator.h"
-#include "QAppDir.h"
 #include "QDevCfgLink.h"
 #include "WireText.h"
 #include "catalogue/QNameTable.h"
@@ -9,7 +8,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -184,17 +182,14 @@ void QDevCfgDlgBase::setFields(const QList<DevCfg::Field> &fields)
     editSerial->setText(serial);
     editVersion->setText(QString::number(static_cast<uint32_t>(config.Version)));
     editDevID->setText(DevCfg::devIdText(config));
+    // The name is the name table's, shown read-only like the header.
+    auto *editName = findChild<QLineEdit *>(QStringLiteral("editName"));
+    editName->setReadOnly(true);
+    editName->setPlaceholderText(tr("未命名"));
+    editName->setText(QNameTable().getNameBySerial(serial));
     // The header can still be clicked and copied; Tab goes straight to what can be edited.
-    for (QLineEdit *header : { editSerial, editVersion, editDevID })
+    for (QLineEdit *header : { editSerial, editVersion, editDevID, editName })
         header->setFocusPolicy(Qt::ClickFocus);
-
-    m_names = std::make_unique<QNameTable>();
-    m_editName = findChild<QLineEdit *>(QStringLiteral("editName"));
-    m_shownName = m_names->getNameBySerial(serial);
-    m_editName->setReadOnly(false);
-    m_editName->setMaxLength(QNameTable::MaxNameLength);
-    m_editName->setPlaceholderText(tr("未命名"));
-    m_editName->setText(m_shownName);
 
     showFields();
     orderTabs();
@@ -290,38 +285,9 @@ bool QDevCfgDlgBase::checkFields()
     return true;
 }
 
-bool QDevCfgDlgBase::storeName()
-{
-    const QString typed = m_editName->text();
-    if (typed == m_shownName)
-        return true;
-    const QString name = typed.trimmed();
-    const QString label = labelOf(m_editName);
-    switch (QNameTable::checkName(name)) {
-    case QNameTable::NameStorable:
-        break;
-    case QNameTable::NameTooLong:
-        warnAbout(m_editName, tr("“%1”太长：最多 %2 个字。").arg(label).arg(QNameTable::MaxNameLength));
-        return false;
-    case QNameTable::NameSplitsLine:
-        warnAbout(m_editName, tr("“%1”不能包含逗号或换行。").arg(label));
-        return false;
-    case QNameTable::NameOutsideCodePage:
-        warnAbout(m_editName, tr("“%1”中有命名表无法保存的字符（命名表使用 GB2312 编码）。").arg(label));
-        return false;
-    }
-    if (m_names->setNameBySerial(serial, name) != 0) {
-        const QString path = QDir::toNativeSeparators(QAppDir::filePath(QStringLiteral("\\config\\NameTable.txt")));
-        warnAbout(m_editName, tr("无法保存命名：命名表文件 %1 无法写入。设置未发送。").arg(path));
-        return false;
-    }
-    m_shownName = name;
-    return true;
-}
-
 void QDevCfgDlgBase::applyFields(bool logSerial)
 {
-    if (!checkFields() || !storeName())
+    if (!checkFields())
         return;
     using DevCfg::FieldKind;
     for (const DevCfg::Field &f : qAsConst(m_fields)) {

@@ -10,11 +10,9 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <memory>
 
 class QLineEdit;
 class QDevCfgLink;
-class QNameTable;
 
 Q_DECLARE_LOGGING_CATEGORY(lcDevCfg)
 
@@ -128,13 +126,9 @@ private:
     void orderTabs();
     // Gives false after warning about the first field that cannot be sent.
     bool checkFields();
-    bool storeName();
     void warnAbout(QWidget *field, const QString &text);
 
     QList<DevCfg::Field> m_fields;
     // The text each number field was opened with.
     QHash<const QWidget *, QString> m_shownNumbers;
-    QLineEdit *m_editName = nullptr;
-    std::unique_ptr<QNameTable> m_names;
-    QString m_shownName;
 };

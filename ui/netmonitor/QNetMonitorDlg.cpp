@@ -49,6 +49,12 @@ QNetMonitorDlg::QNetMonitorDlg(VelHalApi *api, QWidget *parent)
 {
     ui->setupUi(this);
     m_scene = new QGraphicsScene(0, 0, PANO_SCENE_WIDTH, PANO_SCENE_HEIGHT, this);
+    // Half the stations may blink, each changing its image five times a second: a change of image re-indexes
+    // the item in a tree index, while a plain list costs nothing for a few hundred items. And one rectangle
+    // around the changed items repaints faster than a region of hundreds of small ones, whose arithmetic and
+    // clipping cost more than the pixels.
+    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    ui->graphicsViewMonitor->setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
     ui->graphicsViewMonitor->setScene(m_scene);
     ui->graphicsViewMonitor->setCursor(Qt::CrossCursor);
     ui->graphicsViewMonitor->setMouseTracking(true);
@@ -143,6 +149,8 @@ void QNetMonitorDlg::initPanoScene()
 
     auto *map = new QGraphicsPixmapItem(loadImage(m_api->getPanoBsMapBackgroundPath()));
     map->setPos(0, 0);
+    // Drawn once per zoom at screen size and copied under every repaint, rather than scaled each time.
+    map->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     m_scene->addItem(map);
 
     m_stations.reserve(m_shownSerials.size());

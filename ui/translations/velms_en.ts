@@ -1177,22 +1177,6 @@ Use: %5</translation>
         <source>未命名</source>
         <translation>Unnamed</translation>
     </message>
-    <message>
-        <source>“%1”太长：最多 %2 个字。</source>
-        <translation>&quot;%1&quot; is too long: at most %2 characters.</translation>
-    </message>
-    <message>
-        <source>“%1”不能包含逗号或换行。</source>
-        <translation>&quot;%1&quot; cannot contain a comma or a line break.</translation>
-    </message>
-    <message>
-        <source>“%1”中有命名表无法保存的字符（命名表使用 GB2312 编码）。</source>
-        <translation>&quot;%1&quot; contains characters the name table cannot store (the name table uses the GB2312 encoding).</translation>
-    </message>
-    <message>
-        <source>无法保存命名：命名表文件 %1 无法写入。设置未发送。</source>
-        <translation>The name could not be saved: the name table file %1 cannot be written. Nothing was sent.</translation>
-    </message>
 </context>
 <context>
     <name>QDevCfgLink</name>

@@ -19,10 +19,6 @@ private slots:
     void lookUpByDevId();
     void longLineIsReadInPiecesOf512();
     void missingFileGivesEmptyTable();
-    void setNameKeepsTheFileReadable_data();
-    void setNameKeepsTheFileReadable();
-    void unstorableNamesAreRefused_data();
-    void unstorableNamesAreRefused();
 };
 
 namespace {
@@ -135,90 +131,6 @@ void tst_QNameTable::missingFileGivesEmptyTable()
     QNameTable table;
     QCOMPARE(table.getNameBySerial(QString::fromLatin1(kSerialA)), QString());
     QCOMPARE(table.getNameByDevID(0), QString());
-}
-
-void tst_QNameTable::setNameKeepsTheFileReadable_data()
-{
-    QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<QString>("serial");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("after");
-
-    const QString a = QString::fromLatin1(kSerialA);
-    const QString b = QString::fromLatin1(kSerialB);
-    const QByteArray bom("\xEF\xBB\xBF");
-    QTest::newRow("GB2312 kept") << gb2312(a + ",甲\n") << b << "乙" << gb2312(a + ",甲\n" + b + ",乙\n");
-    QTest::newRow("UTF-8 with its mark kept")
-        << (bom + (a + ",甲\n").toUtf8()) << a << "统一码" << (bom + (a + ",统一码\n").toUtf8());
-    QTest::newRow("last line without an end") << gb2312(a + ",甲") << b << "乙" << gb2312(a + ",甲\n" + b + ",乙\n");
-    QTest::newRow("lines without a comma stay")
-        << gb2312("注释\n" + a + ",甲\n") << a << "丙" << gb2312("注释\n" + a + ",丙\n");
-    QTest::newRow("only the first line of a serial is renamed")
-        << gb2312(a + ",先\n" + a + ",后\n") << a << "新" << gb2312(a + ",新\n" + a + ",后\n");
-    // The reader takes the 513th character on as a line of its own; the writer edits the same entries.
-    QTest::newRow("long line edited as the reader reads it")
-        << gb2312(a + "," + QString(600 - a.size() - 1, 'x') + "\n") << a << "短"
-        << gb2312(a + ",短\n" + QString(88, 'x') + "\n");
-    QTest::newRow("64 characters fit") << QByteArray() << a << QString(64, QChar(0x540D))
-                                       << gb2312(a + "," + QString(64, QChar(0x540D)) + "\n");
-}
-
-void tst_QNameTable::setNameKeepsTheFileReadable()
-{
-    QFETCH(QByteArray, before);
-    QFETCH(QString, serial);
-    QFETCH(QString, name);
-    QFETCH(QByteArray, after);
-    TestAppDir dir(TestAppDir::WithoutDatabase);
-    QVERIFY(writeTable(dir, before));
-
-    QNameTable table;
-    // Read before the change, so that the answer after it cannot come from a first reading.
-    const QString old = table.getNameBySerial(serial);
-    QVERIFY(old != name);
-    QCOMPARE(table.setNameBySerial(serial, name), 0);
-    // The same table answers with the new name, and so does one that reads the file afresh.
-    QCOMPARE(table.getNameBySerial(serial), name);
-    QCOMPARE(QNameTable().getNameBySerial(serial), name);
-    QFile f(dir.filePath("\\config\\NameTable.txt"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), after);
-}
-
-void tst_QNameTable::unstorableNamesAreRefused_data()
-{
-    QTest::addColumn<QString>("serial");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("check");
-
-    const QString a = QString::fromLatin1(kSerialA);
-    QTest::newRow("comma") << a << "甲,乙" << int(QNameTable::NameSplitsLine);
-    QTest::newRow("line feed") << a << "甲\n乙" << int(QNameTable::NameSplitsLine);
-    QTest::newRow("carriage return") << a << "甲\r" << int(QNameTable::NameSplitsLine);
-    QTest::newRow("outside GB2312") << a << QString::fromUtf8("\xF0\x9F\x8E\xA4")
-                                    << int(QNameTable::NameOutsideCodePage);
-    QTest::newRow("65 characters") << a << QString(65, QChar(0x540D)) << int(QNameTable::NameTooLong);
-    QTest::newRow("serial with a comma") << "A,B"
-                                         << "名" << int(QNameTable::NameStorable);
-    QTest::newRow("empty serial") << ""
-                                  << "名" << int(QNameTable::NameStorable);
-}
-
-void tst_QNameTable::unstorableNamesAreRefused()
-{
-    QFETCH(QString, serial);
-    QFETCH(QString, name);
-    QFETCH(int, check);
-    TestAppDir dir(TestAppDir::WithoutDatabase);
-    const QByteArray before = gb2312(QString::fromLatin1(kSerialA) + ",甲\n");
-    QVERIFY(writeTable(dir, before));
-
-    QCOMPARE(int(QNameTable::checkName(name)), check);
-    QNameTable table;
-    QCOMPARE(table.setNameBySerial(serial, name), -1);
-    QFile f(dir.filePath("\\config\\NameTable.txt"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), before);
 }
 
 QTEST_GUILESS_MAIN(tst_QNameTable)

@@ -143,6 +143,8 @@ private slots:
     void malformedDatagramsEmitNothing();
     void unicastAndGroupDatagramsAreHandledOnce();
     void burstIsDrainedOverSeveralPasses();
+    void steadyVoiceThatPausesAndResumesIsRead_data();
+    void steadyVoiceThatPausesAndResumesIsRead();
     void receiveBufferIsLarge();
     void anotherProcessCannotTakeTheDatagrams_data();
     void anotherProcessCannotTakeTheDatagrams();
@@ -520,6 +522,43 @@ void tst_QWxBs::burstIsDrainedOverSeveralPasses()
     QTRY_COMPARE_WITH_TIMEOUT(r.events.size(), burst, 5000);
     QVERIFY2(passesWithEvents > 1, "the burst was not read in one go");
     for (int i = 0; i < burst; ++i)
+        QCOMPARE(r.events[i], QString("RelayVoice %1 0 1 640").arg(i, 0, 16));
+}
+
+void tst_QWxBs::steadyVoiceThatPausesAndResumesIsRead_data()
+{
+    QTest::addColumn<int>("restMs");
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("no rest") << 0 << 30;
+    QTest::newRow("default rest, pause of a few rests") << QWxBs::DefaultReceiveRestMs << 10;
+    QTest::newRow("longest rest, pause shorter than it") << QWxBs::MaxReceiveRestMs << 5;
+    QTest::newRow("longest rest, long pause") << QWxBs::MaxReceiveRestMs << 100;
+}
+
+// Steady voice is read by the rest's timer; a pause must hand the sockets back to their notifiers, or the voice
+// after it would never be read.
+void tst_QWxBs::steadyVoiceThatPausesAndResumesIsRead()
+{
+    QFETCH(int, restMs);
+    QFETCH(int, pauseMs);
+    QWxBs bs;
+    bs.setReceiveRestMs(restMs);
+    QVERIFY(bs.initSockets());
+    Received r(bs);
+    QUdpSocket tx;
+    int sent = 0;
+    auto talk = [&](int frames) {
+        for (int i = 0; i < frames; ++i, ++sent) {
+            tx.writeDatagram(frame(0xA4, voicePayload(0, quint32(sent), 1)), groupVoice, WxLink::Port);
+            QTest::qWait(1);
+        }
+    };
+    for (int spurt = 0; spurt < 3; ++spurt) {
+        talk(40);
+        QTRY_COMPARE_WITH_TIMEOUT(r.events.size(), sent, 2000);
+        QTest::qWait(pauseMs);
+    }
+    for (int i = 0; i < sent; ++i)
         QCOMPARE(r.events[i], QString("RelayVoice %1 0 1 640").arg(i, 0, 16));
 }
 

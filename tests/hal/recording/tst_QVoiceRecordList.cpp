@@ -318,8 +318,10 @@ void tst_QVoiceRecordList::rollOverAtExactly60000Frames()
     QCOMPARE(recordings(17),
              QStringList({ "2025-03-04 09-15-02 17 0 1234 5.snd", "2025-03-04 09-35-02 17 0 1234 5.snd" }));
     QCOMPARE(QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd")).size(), 38400000);
-    // The old file got every frame at the roll-over; the new one gets its first at the next tick.
+    // The old file got every frame at the roll-over; the new one gets its first at the first tick after the
+    // gathering time.
     QCOMPARE(QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-35-02 17 0 1234 5.snd")).size(), 0);
+    m_clock->advance(QVoiceRecordStream::GatherMs);
     list.on_checkTimerTimeout();
     QCOMPARE(QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-35-02 17 0 1234 5.snd")).size(), kFrameBytes);
     QCOMPARE(indexRows(), QStringList({ "2025-03-04 09:15:02 17 0 1234 5", "2025-03-04 09:35:02 17 0 1234 5" }));
@@ -331,6 +333,11 @@ void tst_QVoiceRecordList::framesAreGatheredIntoFewerWrites_data()
     QTest::addColumn<QString>("then");
     const int g = QVoiceRecordStream::GatherFrames;
     for (const QString &then : { QStringLiteral("tick"), QStringLiteral("close") }) {
+        // A tick that comes before the gathering waited its time leaves it waiting for more frames.
+        if (then == QLatin1String("tick")) {
+            QTest::addRow("one frame, early tick") << 1 << QStringLiteral("early tick");
+            QTest::addRow("one write and a frame, early tick") << g + 1 << QStringLiteral("early tick");
+        }
         QTest::addRow("one frame, %s", qPrintable(then)) << 1 << then;
         QTest::addRow("one short of a write, %s", qPrintable(then)) << g - 1 << then;
         QTest::addRow("exactly one write, %s", qPrintable(then)) << g << then;
@@ -340,7 +347,8 @@ void tst_QVoiceRecordList::framesAreGatheredIntoFewerWrites_data()
 }
 
 // Between ticks the file holds every whole gathering of frames and at most GatherFrames - 1 frames wait in
-// memory (what a crash could lose); the tick or the close writes them, in order.
+// memory (what a crash could lose); the first tick after they waited GatherMs, or the close, writes them, in
+// order.
 void tst_QVoiceRecordList::framesAreGatheredIntoFewerWrites()
 {
     QFETCH(int, frames);
@@ -363,10 +371,21 @@ void tst_QVoiceRecordList::framesAreGatheredIntoFewerWrites()
     QCOMPARE(stream->pendingBytes(), (frames - onDisk) * kFrameBytes);
     QVERIFY(stream->pendingBytes() < g * kFrameBytes);
 
-    if (then == QLatin1String("tick"))
+    if (then == QLatin1String("early tick")) {
+        // The waiting frames came 1 ms apart, the first of them this long ago.
+        const qint64 waited = frames - onDisk;
+        m_clock->advance(QVoiceRecordStream::GatherMs - 1 - waited);
         list.on_checkTimerTimeout();
-    else
+        QCOMPARE(stream->pendingBytes(), (frames - onDisk) * kFrameBytes);
+        QCOMPARE(readAll(file), sent.left(onDisk * kFrameBytes));
+        m_clock->advance(1);
+        list.on_checkTimerTimeout();
+    } else if (then == QLatin1String("tick")) {
+        m_clock->advance(QVoiceRecordStream::GatherMs);
+        list.on_checkTimerTimeout();
+    } else {
         list.closeAllStream();
+    }
     QCOMPARE(stream->pendingBytes(), 0);
     QCOMPARE(readAll(file), sent);
 }

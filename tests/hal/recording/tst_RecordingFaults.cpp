@@ -31,6 +31,7 @@ private slots:
     void databaseMissingOrBroken_data();
     void databaseMissingOrBroken();
     void diskFullWhileRecording();
+    void fileRemovedWhileRecording_data();
     void fileRemovedWhileRecording();
     void databaseWritableAgainAfterReadOnly();
 
@@ -194,21 +195,38 @@ void tst_RecordingFaults::diskFullWhileRecording()
     QCOMPARE(rowCount(), 2);
 }
 
+void tst_RecordingFaults::fileRemovedWhileRecording_data()
+{
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<qint64>("noticedAt");
+    QTest::addColumn<QString>("newFileTime");
+    // A removal is seen at the next tick; a move leaves the file its name, and is seen when the path is
+    // looked at, once a second (the file opened at 0 ms, the path was last looked at 2000 ms).
+    QTest::newRow("removed") << false << qint64(2200) << QStringLiteral("2025-03-04 09:15:04");
+    QTest::newRow("station folder moved away") << true << qint64(3000) << QStringLiteral("2025-03-04 09:15:05");
+}
+
 void tst_RecordingFaults::fileRemovedWhileRecording()
 {
+    QFETCH(bool, moved);
+    QFETCH(qint64, noticedAt);
+    QFETCH(QString, newFileTime);
     m_app = std::make_unique<TestAppDir>();
     QVERIFY(m_app->isValid());
     QVoiceRecordList list(&m_clock);
     talk(list, 2000);
-    QVERIFY(QDir(QRecordPath::voiceDir()).removeRecursively());
-    // The next tick notices; the frames from then on go into a new file with a row of its own, and the row
-    // of the removed file goes with it.
-    talk(list, 2200);
-    const QByteArray after = talk(list, 3000);
+    if (moved)
+        QVERIFY(QDir().rename(QRecordPath::stationDir(17), QRecordPath::voiceDir() + "/moved"));
+    else
+        QVERIFY(QDir(QRecordPath::voiceDir()).removeRecursively());
+    // Once noticed, the frames go into a new file with a row of its own, and the row of the lost file goes
+    // with it.
+    talk(list, noticedAt);
+    const QByteArray after = talk(list, noticedAt + 800);
     list.closeAllStream();
     QCOMPARE(QDir(QRecordPath::stationDir(17)).entryList(QDir::Files),
-             QStringList({ "2025-03-04 09-15-04 17 0 1234 5.snd" }));
-    QCOMPARE(readFile(QRecordPath::filePath(17, 0, 1234, 5, "2025-03-04 09:15:04")), after);
+             QStringList({ QString(newFileTime).replace(':', '-') + " 17 0 1234 5.snd" }));
+    QCOMPARE(readFile(QRecordPath::filePath(17, 0, 1234, 5, newFileTime)), after);
     QCOMPARE(rowsWithoutFile(), QStringList());
     QCOMPARE(rowCount(), 1);
 }

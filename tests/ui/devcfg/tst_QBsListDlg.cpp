@@ -118,7 +118,6 @@ private slots:
     void doubleClickOpensTheDialogOfTheType_data();
     void doubleClickOpensTheDialogOfTheType();
     void reportsWhileTheDialogIsOpenKeepTheSelectionOnTheDevice();
-    void nameGivenInTheDialogShowsInTheList();
     void header();
     void headerClickSorts_data();
     void headerClickSorts();
@@ -363,31 +362,6 @@ void tst_QBsListDlg::reportsWhileTheDialogIsOpenKeepTheSelectionOnTheDevice()
     const QModelIndexList selected = table->selectionModel()->selectedRows();
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.first().data(QBsListModel::SerialRole).toString(), QString::fromLatin1(serial));
-}
-
-void tst_QBsListDlg::nameGivenInTheDialogShowsInTheList()
-{
-    QBsListDlg list(nullptr, &m_link);
-    list.resize(724, 550);
-    list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
-    auto *table = list.findChild<QTableView *>("tableBsList");
-
-    const Report named = parseReport(QString::fromLatin1(NamedSerial) + ",4,3,10.77.0.3");
-    m_link.store.insert(named.serial, named.cfg);
-    deliver(list, named);
-    QCOMPARE(rowsOf(list), QStringList { "有线主机|3|10.77.0.3|一号演播室主机" });
-
-    DialogDriver driver("btnSet", [] {
-        QApplication::activeModalWidget()->findChild<QLineEdit *>("editName")->setText(QStringLiteral("二号演播室"));
-    });
-    const QRect cell = cellRect(table, 0, 0);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-
-    QCOMPARE(driver.opened, QStringLiteral("QCtCfgDlg"));
-    QCOMPARE(m_link.sent.size(), 1);
-    QCOMPARE(rowsOf(list), QStringList { "有线主机|3|10.77.0.3|二号演播室" });
 }
 
 void tst_QBsListDlg::header()

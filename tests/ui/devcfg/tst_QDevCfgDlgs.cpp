@@ -178,8 +178,8 @@ private slots:
     void tabOrderFollowsTheFieldsTopDown();
     void enterAppliesEscapeCloses_data();
     void enterAppliesEscapeCloses();
-    void nameComesFromAndGoesToTheNameTable_data();
-    void nameComesFromAndGoesToTheNameTable();
+    void nameComesFromTheNameTable_data();
+    void nameComesFromTheNameTable();
     void closeSendsNothing_data();
     void closeSendsNothing();
     void valueListsOfTheComboBoxes_data();
@@ -633,26 +633,25 @@ void tst_QDevCfgDlgs::tabOrderFollowsTheFieldsTopDown_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("order");
 
-    // Row by row, left before right, as the forms lay the fields out; the read-only header is skipped.
+    // Row by row, left before right, as the forms lay the fields out; the read-only header and name are skipped.
     const QStringList addresses
         = { "editIP", "editProxy0", "editNetmask", "editProxy1", "editGateway", "editProxy2", "editManagerIP" };
     const QStringList buttons = { "btnSet", "btnClose" };
     QTest::newRow("base station")
         << "bs"
-        << QStringList { "editName",           "editChannel",       "editCallMagic",       "editZoneMagic",
+        << QStringList { "editChannel",       "editCallMagic",       "editZoneMagic",
                          "combDhcp",           "combSceneLevel",    "combBackgroundLevel", "combWirelessRepeate",
                          "combRunningMode",    "editBufferDepth",   "combGroupMode",       "combNetSync",
                          "combNetTally",       "combSwticherBrand", "combSwitcherModel",   "combTallyType",
                          "comb25InterfaceType" }
             + addresses + QStringList { "editBmdIP", "editBmdPort", "combBmdTallyExt" } + buttons;
     QTest::newRow("wired host") << "ct"
-                                << QStringList { "editName",        "editZoneMagic",       "combDhcp",
+                                << QStringList { "editZoneMagic",       "combDhcp",
                                                  "combSceneLevel",  "combBackgroundLevel", "combGroupMode",
                                                  "combRunningMode", "editBufferDepth",     "combNetTally" }
             + addresses + buttons;
     QTest::newRow("wired extension") << "dt"
-                                     << QStringList { "editName",
-                                                      "editLocalID",
+                                     << QStringList { "editLocalID",
                                                       "editGroupID",
                                                       "editZoneMagic",
                                                       "combDhcp",
@@ -663,13 +662,13 @@ void tst_QDevCfgDlgs::tabOrderFollowsTheFieldsTopDown_data()
                                                       "combGroupMode" }
             + addresses + buttons;
     QTest::newRow("voice converter") << "if"
-                                     << QStringList { "editName", "editZoneMagic", "combDhcp", "editBufferDepth",
+                                     << QStringList { "editZoneMagic", "combDhcp", "editBufferDepth",
                                                       "combGroupMode" }
             + addresses + QStringList { "editBmdIp",     "editBmdPort",       "combSwitcherBrand", "combSwitcherModel",
                                         "combTallyType", "combTallyGpioType", "combNwTallyEnable" }
             + buttons;
     QTest::newRow("repeater") << "rp"
-                              << QStringList { "editName",        "editChannel",     "editCallMagic",
+                              << QStringList { "editChannel",     "editCallMagic",
                                                "editZoneMagic",   "combDhcp",        "combWirelessRepeate",
                                                "combRunningMode", "editBufferDepth", "combGroupMode",
                                                "combNetSync" }
@@ -742,98 +741,52 @@ void tst_QDevCfgDlgs::enterAppliesEscapeCloses()
         QCOMPARE(m_link.sent.first().second.ZoneMagic, 77);
 }
 
-void tst_QDevCfgDlgs::nameComesFromAndGoesToTheNameTable_data()
+void tst_QDevCfgDlgs::nameComesFromTheNameTable_data()
 {
     QTest::addColumn<QString>("kind");
-    // The table file before (null: none; "<folder>": a folder stands where the file would be written).
-    QTest::addColumn<QByteArray>("before");
+    // The table file (null: none).
+    QTest::addColumn<QByteArray>("table");
     QTest::addColumn<QString>("shown");
-    // What the operator types into 命名 (null: nothing).
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QByteArray>("after");
-    // A part of the warning (empty: none, and the configuration is sent).
-    QTest::addColumn<QString>("warning");
 
     const QString s = QString::fromLatin1(Serial);
     const QString other = QStringLiteral("A1B2C3D4E5F60718293A4B5C");
     auto gb = [](const QString &text) { return QTextCodec::codecForName("GB2312")->fromUnicode(text); };
-
-    const QByteArray two = gb(other + ",一号\r\n" + s + ",二号\r\n");
-    QTest::newRow("shown and kept untouched") << "bs" << two << "二号" << QString() << two << QString();
-    QTest::newRow("retyped the same") << "ct" << two << "二号"
-                                      << "二号" << two << QString();
-    QTest::newRow("renamed in its own line, line ends kept")
-        << "dt" << two << "二号"
-        << "三号演播室" << gb(other + ",一号\r\n" + s + ",三号演播室\r\n") << QString();
-    QTest::newRow("new name appended") << "if" << gb(other + ",一号\n") << ""
-                                       << "新设备" << gb(other + ",一号\n" + s + ",新设备\n") << QString();
-    QTest::newRow("table made when there is none") << "rp" << QByteArray() << ""
-                                                   << "新设备" << gb(s + ",新设备\n") << QString();
-    QTest::newRow("fields after the name kept") << "bs" << gb(s + ",旧,备注\n") << "旧"
-                                                << "新" << gb(s + ",新,备注\n") << QString();
-    QTest::newRow("surrounding spaces dropped") << "bs" << QByteArray() << ""
-                                                << "  新  " << gb(s + ",新\n") << QString();
-    // The first line wins at reading; removing only it would bring the second back.
-    QTest::newRow("emptied removes every line of the serial")
-        << "ct" << gb(s + ",旧\n" + other + ",一号\n" + s + ",更旧\n") << "旧"
-        << "" << gb(other + ",一号\n") << QString();
-    QTest::newRow("comma refused") << "bs" << two << "二号"
-                                   << "甲,乙" << two << "逗号";
-    QTest::newRow("character outside the code page refused")
-        << "bs" << two << "二号" << QString::fromUtf8("\xF0\x9F\x8E\xA4") << two << "GB2312";
-    QTest::newRow("unwritable table") << "rp" << QByteArray("<folder>") << ""
-                                      << "新" << QByteArray("<folder>") << "无法保存";
+    QTest::newRow("its own line") << "bs" << gb(other + ",一号\r\n" + s + ",二号\r\n") << "二号";
+    QTest::newRow("the first of two lines") << "ct" << gb(s + ",旧\n" + s + ",更旧\n") << "旧";
+    QTest::newRow("another serial only") << "dt" << gb(other + ",一号\n") << "";
+    QTest::newRow("no table") << "rp" << QByteArray() << "";
+    QTest::newRow("voice converter") << "if" << gb(s + ",转换器\n") << "转换器";
 }
 
-void tst_QDevCfgDlgs::nameComesFromAndGoesToTheNameTable()
+void tst_QDevCfgDlgs::nameComesFromTheNameTable()
 {
     QFETCH(QString, kind);
-    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, table);
     QFETCH(QString, shown);
-    QFETCH(QString, typed);
-    QFETCH(QByteArray, after);
-    QFETCH(QString, warning);
 
     const QString path = m_appDir->path() + "/config/NameTable.txt";
-    if (before == "<folder>") {
-        QVERIFY(QDir().mkpath(path));
-    } else if (!before.isNull()) {
+    if (!table.isNull()) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(before);
+        f.write(table);
     }
-
     m_link.store.insert(Serial, recordIn(typeOf(kind)));
     std::unique_ptr<QDevCfgDlgBase> dlg(makeDialog(kind, &m_link));
     auto *editName = dlg->findChild<QLineEdit *>("editName");
     QCOMPARE(editName->text(), shown);
-    QVERIFY(!editName->isReadOnly());
-    if (!typed.isNull())
-        editName->setText(typed);
-
+    // Read-only, as the header: typing cannot change it and applying leaves the table as it was.
+    QVERIFY(editName->isReadOnly());
+    QTest::keyClicks(editName, QStringLiteral("x"));
+    QCOMPARE(editName->text(), shown);
     MessageBoxCatcher boxes;
     dlg->findChild<QPushButton *>("btnSet")->click();
-    if (warning.isEmpty()) {
-        QCOMPARE(boxes.count, 0);
-        QCOMPARE(m_link.sent.size(), 1);
-    } else {
-        QCOMPARE(boxes.count, 1);
-        QVERIFY2(boxes.text.contains(QStringLiteral("“命名”")) || boxes.text.contains(QStringLiteral("命名表")),
-                 qPrintable(boxes.text));
-        QVERIFY2(boxes.text.contains(warning), qPrintable(boxes.text));
-        QCOMPARE(dlg->focusWidget(), editName);
-        QVERIFY(m_link.sent.isEmpty());
-        QVERIFY(!dlg->isApplied());
-    }
-    if (after == "<folder>") {
-        QVERIFY(QFileInfo(path).isDir());
-    } else {
-        QFile f(path);
-        QCOMPARE(f.exists(), !after.isNull());
-        if (f.exists()) {
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            QCOMPARE(f.readAll(), after);
-        }
+    QCOMPARE(boxes.count, 0);
+    QCOMPARE(m_link.sent.size(), 1);
+    QFile f(path);
+    QCOMPARE(f.exists(), !table.isNull());
+    if (f.exists()) {
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), table);
     }
 }
 
