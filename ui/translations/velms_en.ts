@@ -728,7 +728,7 @@ Use: %5</translation>
     <name>QBoundsSettingsSection</name>
     <message>
         <source>默认（2 GiB 与磁盘 1% 中较大者）</source>
-        <translation>Default (the larger of 2 GiB and 1% of the disk)</translation>
+        <translation>Default (larger of 2 GiB, 1% of disk)</translation>
     </message>
     <message>
         <source>每台设备同时录音的通话路数</source>
