@@ -6,7 +6,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -15,6 +16,8 @@
 #include <QNetworkRequest>
 
 #include <systemd/sd-journal.h>
+
+#include <cstring>
 
 Q_DECLARE_LOGGING_CATEGORY(lcApi)
 
@@ -31,19 +34,33 @@ void writeJournal(int priority, const QString &message, const QList<QPair<QByteA
     iov.reserve(std::size_t(lines.size()));
     for (QByteArray &l : lines)
         iov.push_back(iovec { l.data(), std::size_t(l.size()) });
-    sd_journal_sendv(iov.data(), int(iov.size()));
+    // No journal (a machine without journald) is not an error of the alarm: said once per failure kind.
+    const int rc = sd_journal_sendv(iov.data(), int(iov.size()));
+    static int lastError = 0;
+    if (rc < 0 && rc != lastError)
+        qCWarning(lcApi) << "journal entry not written:" << std::strerror(-rc);
+    lastError = rc < 0 ? rc : 0;
+}
 }
 
-void notifyDesktop(const QString &summary, const QString &body)
+void QAlarmSinks::notifyDesktop(const QString &summary, const QString &body)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     call << QStringLiteral("VelMs") << uint(0) << QString() << summary << body << QStringList() << QVariantMap()
          << int(-1);
-    // Asynchronous: a missing notification service must not hold the GUI thread.
-    QDBusConnection::sessionBus().asyncCall(call);
-}
+    // Asynchronous: a missing notification service must not hold the GUI thread; its error comes back later.
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusPendingReply<uint> reply = *w;
+        if (!reply.isError())
+            return;
+        const QString why = reply.error().name() + QLatin1String(": ") + reply.error().message();
+        qCWarning(lcApi).noquote() << "desktop notification not shown:" << why;
+        emit desktopNotificationFailed(why);
+    });
 }
 
 QAlarmSinks::Config QAlarmSinks::Config::load(SettingsStore &store)
@@ -64,7 +81,7 @@ QAlarmSinks::QAlarmSinks(VelHalApi *hal, QObject *parent)
     : QObject(parent)
     , m_hal(hal)
     , m_journal(writeJournal)
-    , m_desktop(notifyDesktop)
+    , m_desktop([this](const QString &summary, const QString &body) { notifyDesktop(summary, body); })
     , m_nam(new QNetworkAccessManager(this))
 {
     m_retry.setSingleShot(true);

@@ -69,6 +69,8 @@ signals:
     void alarmRaised(const QString &serial, const QString &state);
     void webhookDelivered(const QJsonObject &event);
     void webhookTested(bool ok, const QString &text);
+    // The desktop's notification service refused or missed a notification (no service on the session bus).
+    void desktopNotificationFailed(const QString &error);
 
 private:
     void onOffline(const QString &serial);
@@ -77,6 +79,7 @@ private:
     void enqueue(const QJsonObject &event);
     void sendNext();
     void onReply(QNetworkReply *reply);
+    void notifyDesktop(const QString &summary, const QString &body);
 
     VelHalApi *m_hal;
     Config m_config;

@@ -393,10 +393,17 @@ void VelHalApi::closeRecord()
 void VelHalApi::saveTerminalInfoToDB(unsigned int id, QString name)
 {
     const QString before = m_terminalDb->findNameByID(static_cast<int>(id));
-    m_terminalDb->insert(static_cast<int>(id), name);
-    if (before != name)
+    int rc = m_terminalDb->insert(static_cast<int>(id), name);
+    if (rc != 0 && before != name) {
+        // The table holds one row per ID: a stored terminal under another name is renamed.
+        m_terminalDb->remove(static_cast<int>(id));
+        rc = m_terminalDb->insert(static_cast<int>(id), name);
+    }
+    if (rc == 0 && before != name) {
         m_history->record(QString::fromLatin1(QSiteHistory::KindTerminalAdd), QString::number(id),
                           { { QStringLiteral("name"), before, name } });
+        emit terminalStored(static_cast<int>(id), name);
+    }
 }
 
 int VelHalApi::deleteTerminalInfoFromDB(unsigned int id)
@@ -648,6 +655,7 @@ SiteSnapshot VelHalApi::siteSnapshot()
         p.name = m_panorama->getBsName(serial);
         s.placements.append(p);
     }
+    s.hasNameTable = s.hasSettings = true;
     SettingsStore &store = SettingsStore::shared();
     for (const QString &key : store.allKeys()) {
         if (!SiteFile::isSecretKey(key))

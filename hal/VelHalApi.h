@@ -215,6 +215,8 @@ signals:
     void terminalCallStatusChanged(int terminalId, int status);
     // The recording switch changed (openRecord / closeRecord that changed it).
     void recordingSwitched(bool on);
+    // A terminal's stored name is a different one now (saveTerminalInfoToDB added or renamed it).
+    void terminalStored(int terminalId, const QString &name);
 
 public slots:
     void on_reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);

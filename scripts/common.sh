@@ -10,8 +10,9 @@ BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtmultimedia5-dev libqt5sql5-s
     qttools5-dev qttools5-dev-tools
     sqlite3 fonts-wqy-microhei libsndfile1-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev libsystemd-dev libzip-dev)
 # prometheus brings promtool (the metrics check); nodejs runs the OpenAPI validator, the control-surface
-# module's tests and the browser tests, which drive Debian's chromium; openssl makes the HTTPS test's certificate.
-TEST_PKGS=(iproute2 sox prometheus nodejs chromium openssl)
+# module's tests and the browser tests, which drive Debian's chromium; openssl makes the HTTPS test's certificate;
+# dbus-daemon runs the private session bus the desktop notification test sends to.
+TEST_PKGS=(iproute2 sox prometheus nodejs chromium openssl dbus-daemon)
 RUN_PKGS=()
 # The package and its install test (scripts/package-test.sh): shlibdeps, the checkers, a fresh Debian root.
 PACKAGE_PKGS=(dpkg-dev lintian appstream desktop-file-utils debootstrap util-linux procps)

@@ -27,9 +27,18 @@ public:
     // Every (DevID, name) in file order, the first of each DevID only.
     QList<QPair<unsigned int, QString>> devIdNames() const;
 
+    // Why these (serial, name) entries cannot be written as the file (empty when they can): a comma or line
+    // break inside a field would split the line when read back, a character GB2312 lacks would be lost.
+    static QString checkEntries(const QList<QPair<QString, QString>> &entries);
+    // Replaces the file with these entries at once (written beside it, then renamed over it); every table in the
+    // program answers from the new file at its next look-up. False with the reason when it cannot be written.
+    static bool writeTable(const QList<QPair<QString, QString>> &entries, QString *error);
+
 private:
     void load() const;
 
     mutable QList<QNameInfo *> m_entries;
     mutable bool m_loaded = false;
+    // The file's generation this table was read at; writeTable() starts a new one.
+    mutable int m_generation = 0;
 };

@@ -1,12 +1,20 @@
 #include "QSiteRestore.h"
 
 #include "HistoryLog.h"
+#include "QAppDir.h"
 #include "QSiteHistory.h"
 #include "VelHalApi.h"
+#include "catalogue/QNameTable.h"
 #include "link/WxConfigCodec.h"
+#include "settings/SettingsStore.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
+#include <cstdio>
 #include <cstring>
 
 namespace SiteRestorePlan {
@@ -134,7 +142,108 @@ QList<RestoreItem> plan(const SiteSnapshot &current, const QSet<QString> &online
             item.changes.append({ f.first, f.second, QString() });
         out.append(item);
     }
+
+    if (file.hasSettings) {
+        for (auto it = file.settings.begin(); it != file.settings.end(); ++it) {
+            const bool here = current.settings.contains(it.key());
+            const QString now = current.settings.value(it.key()).toString();
+            if (here && now == it.value().toString())
+                continue;
+            RestoreItem item;
+            item.kind = RestoreItem::SettingSet;
+            item.object = it.key();
+            item.settingValue = it.value().toString();
+            item.changes = { { it.key(), now, item.settingValue } };
+            out.append(item);
+        }
+        for (auto it = current.settings.begin(); it != current.settings.end(); ++it) {
+            if (file.settings.contains(it.key()) || SiteFile::isSecretKey(it.key()))
+                continue;
+            RestoreItem item;
+            item.kind = RestoreItem::SettingRemove;
+            item.object = it.key();
+            item.changes = { { it.key(), it.value().toString(), QString() } };
+            out.append(item);
+        }
+    }
+
+    if (file.hasNameTable && file.nameTable != current.nameTable) {
+        RestoreItem item;
+        item.kind = RestoreItem::NameTable;
+        item.object = QStringLiteral("NameTable.txt");
+        item.nameTable = file.nameTable;
+        // Per serial, the name each side answers with (the first line of a serial).
+        auto names = [](const QList<QPair<QString, QString>> &table) {
+            QMap<QString, QString> m;
+            for (const auto &e : table) {
+                if (!m.contains(e.first))
+                    m.insert(e.first, e.second);
+            }
+            return m;
+        };
+        const QMap<QString, QString> before = names(current.nameTable), after = names(file.nameTable);
+        QStringList serials = before.keys() + after.keys();
+        serials.removeDuplicates();
+        serials.sort();
+        for (const QString &serial : serials) {
+            if (before.value(serial, QStringLiteral("\x01")) != after.value(serial, QStringLiteral("\x01")))
+                item.changes.append({ serial, before.value(serial), after.value(serial) });
+        }
+        out.append(item);
+    }
     return out;
+}
+
+QList<RestoreItem> imagePlan(const QList<SiteImage> &images)
+{
+    QList<RestoreItem> out;
+    for (const SiteImage &image : images) {
+        QFile now(QAppDir::filePath(QLatin1Char('/') + image.name));
+        QString before;
+        if (now.open(QIODevice::ReadOnly)) {
+            if (now.size() == image.bytes.size() && now.readAll() == image.bytes)
+                continue;
+            before = QString::number(now.size());
+        }
+        RestoreItem item;
+        item.kind = RestoreItem::Image;
+        item.object = image.name;
+        item.image = image;
+        item.changes = { { QStringLiteral("bytes"), before, QString::number(image.bytes.size()) } };
+        out.append(item);
+    }
+    return out;
+}
+
+QString check(const RestoreItem &item)
+{
+    QString why;
+    switch (item.kind) {
+    case RestoreItem::SettingSet:
+        if (SiteFile::isSecretKey(item.object))
+            return QCoreApplication::translate("QSiteRestore", "设置项 %1 是保密项，不从文件恢复").arg(item.object);
+        SettingsStore::checkValue(item.object, item.settingValue, &why);
+        return why;
+    case RestoreItem::SettingRemove:
+        if (SiteFile::isSecretKey(item.object))
+            return QCoreApplication::translate("QSiteRestore", "设置项 %1 是保密项，不从文件恢复").arg(item.object);
+        return QString();
+    case RestoreItem::NameTable:
+        return QNameTable::checkEntries(item.nameTable);
+    case RestoreItem::Image: {
+        const QString prefix = QStringLiteral("panorama/images/");
+        const bool placed = item.image.name == QLatin1String("panorama/Map.png")
+            || (item.image.name.startsWith(prefix) && SiteFile::isPlainFileName(item.image.name.mid(prefix.size())));
+        if (!placed || item.image.name != item.object)
+            return QCoreApplication::translate("QSiteRestore", "图片 \"%1\" 不在地图图片文件夹中")
+                .arg(item.object.left(128));
+        if (item.image.bytes.size() > SiteArchive::MaxImageBytes || !SiteArchive::looksLikeImage(item.image.bytes))
+            return QCoreApplication::translate("QSiteRestore", "图片 \"%1\" 过大或不是图片").arg(item.object.left(128));
+        return QString();
+    }
+    default:
+        return QString();
+    }
 }
 
 } // namespace SiteRestorePlan
@@ -153,14 +262,25 @@ bool QSiteRestore::start(const QList<RestoreItem> &items, const QString &fileNam
 {
     if (m_running)
         return false;
+    m_error.clear();
+    // Every selected line is checked before the first one is applied: a bad one applies nothing.
+    for (const RestoreItem &item : items) {
+        const QString why = item.selected ? SiteRestorePlan::check(item) : QString();
+        if (!why.isEmpty()) {
+            m_error = why;
+            return false;
+        }
+    }
     m_items = items;
     m_fileName = fileName;
     m_outcomes = QList<Outcome>();
     for (int i = 0; i < m_items.size(); ++i)
         m_outcomes.append(Pending);
-    m_running = true;
     QSiteHistory *history = m_api->history();
     const QSiteHistory::SourceScope scope(history, QStringLiteral("导入站点配置"));
+    if (!applyFiles())
+        return false;
+    m_running = true;
     bool waiting = false;
     for (int i = 0; i < m_items.size(); ++i) {
         const RestoreItem &item = m_items.at(i);
@@ -169,7 +289,17 @@ bool QSiteRestore::start(const QList<RestoreItem> &items, const QString &fileNam
             continue;
         }
         switch (item.kind) {
+        case RestoreItem::SettingSet:
+        case RestoreItem::SettingRemove:
+        case RestoreItem::NameTable:
+        case RestoreItem::Image:
+            break; // applyFiles() has written them
         case RestoreItem::Device: {
+            // Nothing differs from the cache (an offline device listed for its state): nothing to send.
+            if (item.changes.isEmpty()) {
+                setOutcome(i, Unchanged);
+                break;
+            }
             QByteArray serial = item.object.toLatin1();
             serial.resize(SERIAL_BUFFER_SIZE);
             const PBS_CONFIG cached = m_api->getBsConfig(serial.data());
@@ -228,6 +358,84 @@ bool QSiteRestore::start(const QList<RestoreItem> &items, const QString &fileNam
     return true;
 }
 
+bool QSiteRestore::applyFiles()
+{
+    QList<int> images, settings;
+    int nameTable = -1;
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (!m_items.at(i).selected)
+            continue;
+        switch (m_items.at(i).kind) {
+        case RestoreItem::Image:
+            images << i;
+            break;
+        case RestoreItem::SettingSet:
+        case RestoreItem::SettingRemove:
+            settings << i;
+            break;
+        case RestoreItem::NameTable:
+            nameTable = i;
+            break;
+        default:
+            break;
+        }
+    }
+    SettingsStore &store = SettingsStore::shared();
+    if (!settings.isEmpty() && !store.isWritable()) {
+        m_error = QCoreApplication::translate("QSiteRestore", "设置文件 %1 无法写入").arg(store.fileName());
+        return false;
+    }
+    // Images go beside their place first; only when all are there does the name table replace its file and
+    // each image take its place by a rename, so that a full disk or a read-only folder leaves everything as it was.
+    QStringList staged;
+    auto unstage = [&staged]() {
+        for (const QString &path : qAsConst(staged))
+            QFile::remove(path);
+    };
+    for (int i : qAsConst(images)) {
+        const QString target = QAppDir::filePath(QLatin1Char('/') + m_items.at(i).image.name);
+        const QString temp = target + QStringLiteral(".restoring");
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile out(temp);
+        const QByteArray &bytes = m_items.at(i).image.bytes;
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush()) {
+            m_error = QCoreApplication::translate("QSiteRestore", "无法写入图片 %1：%2").arg(target, out.errorString());
+            out.close();
+            QFile::remove(temp);
+            unstage();
+            return false;
+        }
+        staged << temp;
+    }
+    if (nameTable >= 0) {
+        QString why;
+        if (!QNameTable::writeTable(m_items.at(nameTable).nameTable, &why)) {
+            m_error = why;
+            unstage();
+            return false;
+        }
+        setOutcome(nameTable, Applied);
+    }
+    for (int k = 0; k < images.size(); ++k) {
+        const QString target = staged.at(k).chopped(int(qstrlen(".restoring")));
+        const bool ok
+            = std::rename(QFile::encodeName(staged.at(k)).constData(), QFile::encodeName(target).constData()) == 0;
+        if (!ok)
+            QFile::remove(staged.at(k));
+        setOutcome(images.at(k), ok ? Applied : Failed);
+    }
+    for (int i : qAsConst(settings)) {
+        const RestoreItem &item = m_items.at(i);
+        bool ok = true;
+        if (item.kind == RestoreItem::SettingSet)
+            ok = store.setValue(item.object, item.settingValue);
+        else
+            store.remove(item.object);
+        setOutcome(i, ok ? Applied : Failed);
+    }
+    return true;
+}
+
 void QSiteRestore::onReport(const QString &serial, const BS_CONFIG &cfg)
 {
     if (!m_running)
@@ -275,8 +483,8 @@ void QSiteRestore::finishIfDone()
     m_timer.stop();
     m_running = false;
     QList<FieldChange> results;
-    static const char *const names[] = { "pending", "waiting", "confirmed", "not-confirmed",
-                                         "offline", "applied", "failed",    "skipped" };
+    static const char *const names[] = { "pending", "waiting", "confirmed", "not-confirmed", "offline",
+                                         "applied", "failed",  "skipped",   "unchanged" };
     for (int i = 0; i < m_items.size(); ++i) {
         if (m_outcomes.at(i) != Skipped)
             results.append({ m_items.at(i).object, QString(), QString::fromLatin1(names[m_outcomes.at(i)]) });

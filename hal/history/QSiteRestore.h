@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfigFields.h"
+#include "SiteArchive.h"
 #include "SiteFile.h"
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
@@ -16,13 +17,17 @@ class VelHalApi;
 struct RestoreItem
 {
     enum Kind : int {
-        Device,          // fields of a device's configuration, current -> file
-        TerminalAdd,     // in the file, not here
-        TerminalRemove,  // here, not in the file
-        TerminalChange,  // name or call-control status differ
+        Device, // fields of a device's configuration, current -> file
+        TerminalAdd, // in the file, not here
+        TerminalRemove, // here, not in the file
+        TerminalChange, // name or call-control status differ
         PlacementAdd,
         PlacementRemove,
         PlacementChange,
+        SettingSet, // a setting the file holds with another value, or one not set here
+        SettingRemove, // set here, absent from the file: back to its default (secrets are never touched)
+        NameTable, // the file's name table replaces this one (changes: per serial)
+        Image, // an image of the zip differs from the one on disk or is missing there
     };
     // Where a device of the file stands now.
     enum Presence : int { Online, Offline, Unknown };
@@ -36,6 +41,9 @@ struct RestoreItem
     SiteDevice device;       // Device: the file's record
     SiteTerminal terminal;   // terminal kinds: the file's values (TerminalRemove: the current ones)
     SitePlacement placement; // placement kinds: likewise
+    QString settingValue; // SettingSet: the file's value
+    QList<QPair<QString, QString>> nameTable; // NameTable: the file's table, in its order
+    SiteImage image; // Image: where it goes and its bytes
 };
 
 namespace SiteRestorePlan {
@@ -44,6 +52,11 @@ namespace SiteRestorePlan {
 // is listed unselected. Devices whose fields all match are left out.
 VELHALAPI_EXPORT QList<RestoreItem> plan(const SiteSnapshot &current, const QSet<QString> &online,
                                         const SiteSnapshot &file);
+// The images of a zip that differ from the files under the application directory (or are missing there).
+VELHALAPI_EXPORT QList<RestoreItem> imagePlan(const QList<SiteImage> &images);
+// Why a selected line cannot be applied as it stands (empty when it can): a setting the settings store
+// refuses, a name table the file format cannot hold, an image outside the image folder or too large.
+VELHALAPI_EXPORT QString check(const RestoreItem &item);
 } // namespace SiteRestorePlan
 
 // Applies the selected lines of a plan through the facade and follows each device until its next report
@@ -54,14 +67,19 @@ class VELHALAPI_EXPORT QSiteRestore : public QObject
 {
     Q_OBJECT
 public:
-    enum Outcome : int { Pending, Waiting, Confirmed, NotConfirmed, Offline, Applied, Failed, Skipped };
+    // Unchanged: selected, but nothing differs from what the program holds, so nothing was sent or written.
+    enum Outcome : int { Pending, Waiting, Confirmed, NotConfirmed, Offline, Applied, Failed, Skipped, Unchanged };
 
     static constexpr int DefaultConfirmTimeoutMs = 15000;
 
     QSiteRestore(VelHalApi *api, int confirmTimeoutMs = DefaultConfirmTimeoutMs, QObject *parent = nullptr);
 
-    // Starts applying; false when a restore is already running. fileName names the file in the history.
+    // Starts applying; false when a restore is already running, or (with lastError() naming it) when a
+    // selected line cannot be applied: then nothing at all is applied. Settings, the name table and images
+    // are written first, all checked beforehand; then terminals, placements and device configurations.
+    // fileName names the file in the history.
     bool start(const QList<RestoreItem> &items, const QString &fileName);
+    QString lastError() const { return m_error; }
     bool isRunning() const { return m_running; }
     QList<RestoreItem> items() const { return m_items; }
     QList<Outcome> outcomes() const { return m_outcomes; }
@@ -75,6 +93,8 @@ private:
     void onTimeout();
     void setOutcome(int index, Outcome o);
     void finishIfDone();
+    // Writes the selected settings, name table and images; false with m_error when nothing could be written.
+    bool applyFiles();
 
     VelHalApi *m_api;
     int m_timeoutMs;
@@ -82,5 +102,6 @@ private:
     QList<Outcome> m_outcomes;
     QTimer m_timer;
     QString m_fileName;
+    QString m_error;
     bool m_running = false;
 };

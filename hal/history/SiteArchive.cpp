@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include "SiteFile.h"
+
 #include <zip.h>
 
 namespace SiteArchive {
@@ -91,6 +93,89 @@ QByteArray read(const QString &zipPath, const QString &name, qint64 maxBytes)
     }
     zip_discard(z);
     return out;
+}
+
+bool looksLikeImage(const QByteArray &bytes)
+{
+    // The signatures themselves: the library has no image decoder (no Qt Gui), and the map page decodes later.
+    return bytes.startsWith("\x89PNG\r\n\x1a\n") || bytes.startsWith("\xff\xd8\xff") || bytes.startsWith("GIF87a")
+        || bytes.startsWith("GIF89a") || (bytes.startsWith("BM") && bytes.size() > 26);
+}
+
+bool readImages(const QString &zipPath, QList<SiteImage> *out, QString *error)
+{
+    auto refuse = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    int code = 0;
+    zip_t *z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &code);
+    if (!z)
+        return refuse(QCoreApplication::translate("SiteArchive", "无法读取 zip 文件 %1").arg(zipPath));
+    QList<SiteImage> images;
+    QString why;
+    qint64 total = 0;
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; i < n && why.isEmpty(); ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)
+            || !(st.valid & ZIP_STAT_SIZE)) {
+            why = QCoreApplication::translate("SiteArchive", "zip 文件的第 %1 项无法读取").arg(i + 1);
+            break;
+        }
+        const QString name = QString::fromUtf8(st.name);
+        const QString shown = name.left(128);
+        if (name == QLatin1String("site.json") || name == QLatin1String("panorama/")
+            || name == QLatin1String("panorama/images/"))
+            continue;
+        const QString prefix = QStringLiteral("panorama/images/");
+        const bool isMap = name == QLatin1String("panorama/Map.png");
+        if (!isMap && !(name.startsWith(prefix) && SiteFile::isPlainFileName(name.mid(prefix.size())))) {
+            why = QCoreApplication::translate("SiteArchive", "zip 中的 \"%1\" 不是地图或站点图片的位置").arg(shown);
+            break;
+        }
+        if (images.size() >= MaxImages) {
+            why = QCoreApplication::translate("SiteArchive", "zip 中的图片超过 %1 个").arg(MaxImages);
+            break;
+        }
+        // The sizes the archive declares are checked before anything is unpacked; the read stops at them.
+        if (qint64(st.size) > MaxImageBytes) {
+            why = QCoreApplication::translate("SiteArchive", "zip 中的 \"%1\" 过大（最多 %2 字节）")
+                      .arg(shown)
+                      .arg(MaxImageBytes);
+            break;
+        }
+        total += qint64(st.size);
+        if (total > MaxImagesBytes) {
+            why = QCoreApplication::translate("SiteArchive", "zip 中的图片合计超过 %1 字节").arg(MaxImagesBytes);
+            break;
+        }
+        QByteArray bytes(int(st.size), Qt::Uninitialized);
+        zip_file_t *f = zip_fopen_index(z, zip_uint64_t(i), 0);
+        const bool read = f && zip_fread(f, bytes.data(), st.size) == zip_int64_t(st.size);
+        if (f)
+            zip_fclose(f);
+        if (!read) {
+            why = QCoreApplication::translate("SiteArchive", "zip 中的 \"%1\" 无法解压").arg(shown);
+            break;
+        }
+        if (!looksLikeImage(bytes)) {
+            why = QCoreApplication::translate("SiteArchive", "zip 中的 \"%1\" 不是 PNG、JPEG、BMP 或 GIF 图片")
+                      .arg(shown);
+            break;
+        }
+        for (const SiteImage &other : qAsConst(images)) {
+            if (other.name == name)
+                why = QCoreApplication::translate("SiteArchive", "zip 中的 \"%1\" 出现了两次").arg(shown);
+        }
+        images.append({ name, bytes });
+    }
+    zip_discard(z);
+    if (!why.isEmpty())
+        return refuse(why);
+    *out = images;
+    return true;
 }
 
 } // namespace SiteArchive

@@ -341,6 +341,8 @@ bool parseDocument(const QJsonDocument &doc, SiteSnapshot *out, QString *error)
         s.placements.append(p);
     }
 
+    s.hasNameTable = root.contains(QLatin1String("nameTable"));
+    s.hasSettings = root.contains(QLatin1String("settings"));
     a = QJsonArray();
     if (!r.array(root, "nameTable", MaxNameEntries, &a))
         return failed(r.error);

@@ -48,6 +48,10 @@ struct SiteSnapshot
     QList<SitePlacement> placements;
     QList<QPair<QString, QString>> nameTable; // serial, name
     QMap<QString, QVariant> settings;
+    // Whether the file carried a name table and settings at all: a file without them leaves both alone on
+    // restore, while an empty one empties them.
+    bool hasNameTable = false;
+    bool hasSettings = false;
 };
 
 namespace SiteFile {

@@ -2,9 +2,12 @@
 
 #include "QAppDir.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
+#include <QTime>
 
 #include <cmath>
 
@@ -224,4 +227,108 @@ void SettingsStore::restrictPermissions()
     const QString path = m_settings->fileName();
     if (QFileInfo::exists(path))
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+namespace {
+
+// Every key the program reads, with the kind and range its feature reads it with. A new setting adds its line
+// here; a value outside it would fall back to the default when read, so it is refused before it is written.
+struct KeyRule
+{
+    enum Kind { Bool, Int, Text, Choice, ClockTime } kind;
+    qint64 min = 0, max = 0; // Int; Text: max = the length
+    QStringList choices;
+};
+
+const QHash<QString, KeyRule> &keyRules()
+{
+    static const QHash<QString, KeyRule> rules {
+        { QStringLiteral("api/enabled"), { KeyRule::Bool } },
+        { QStringLiteral("api/https"), { KeyRule::Bool } },
+        { QStringLiteral("api/alarmWebhook"), { KeyRule::Bool } },
+        { QStringLiteral("api/alarmJournal"), { KeyRule::Bool } },
+        { QStringLiteral("api/alarmDesktop"), { KeyRule::Bool } },
+        { QStringLiteral("api/alarmHoldOffSec"), { KeyRule::Int, 10, 3600 } },
+        { QStringLiteral("api/alarmWebhookUrl"), { KeyRule::Text, 0, 2048 } },
+        { QStringLiteral("api/bindAddress"), { KeyRule::Text, 0, 64 } },
+        { QStringLiteral("api/certFile"), { KeyRule::Text, 0, 1024 } },
+        { QStringLiteral("api/keyFile"), { KeyRule::Text, 0, 1024 } },
+        { QStringLiteral("api/port"), { KeyRule::Int, 1, 65535 } },
+        { QStringLiteral("api/maxEventClients"), { KeyRule::Int, 1, 256 } },
+        { QStringLiteral("api/requestsPerSecond"), { KeyRule::Int, 1, 100000 } },
+        { QStringLiteral("backup/enabled"), { KeyRule::Bool } },
+        { QStringLiteral("backup/dailyTime"), { KeyRule::ClockTime } },
+        { QStringLiteral("backup/keepDays"), { KeyRule::Int, 1, 3650 } },
+        { QStringLiteral("history/retentionDays"), { KeyRule::Int, 1, 36500 } },
+        { QStringLiteral("history/maxRows"), { KeyRule::Int, 100, 10000000 } },
+        { QStringLiteral("recording/freeSpaceFloorMiB"), { KeyRule::Int, 0, 1024 * 1024 } },
+        { QStringLiteral("recording/maxPathsPerStation"), { KeyRule::Int, 1, 4096 } },
+        { QStringLiteral("recording/maxPathsTotal"), { KeyRule::Int, 1, 4096 } },
+        { QStringLiteral("recording/retentionDays"), { KeyRule::Int, 0, 36500 } },
+        { QStringLiteral("recording/retentionGiB"), { KeyRule::Int, 0, 1000000 } },
+        { QStringLiteral("registry/maxStations"), { KeyRule::Int, 1, 20000 } },
+        { QStringLiteral("terminal/restoreStatuses"), { KeyRule::Bool } },
+        { QStringLiteral("startup/hideReceiveBufferNotice"), { KeyRule::Bool } },
+        { QStringLiteral("netmonitor/alarmEnabled"), { KeyRule::Bool } },
+        { QStringLiteral("ui/language"),
+          { KeyRule::Choice, 0, 0, { QStringLiteral("zh"), QStringLiteral("en"), QStringLiteral("auto") } } },
+    };
+    return rules;
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("SettingsStore", text);
+}
+
+} // namespace
+
+bool SettingsStore::isKnownKey(const QString &key)
+{
+    return keyRules().contains(key);
+}
+
+bool SettingsStore::checkValue(const QString &key, const QString &text, QString *why)
+{
+    auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    const auto it = keyRules().constFind(key);
+    if (it == keyRules().constEnd())
+        return refuse(tr("未知的设置项 %1").arg(key.left(64)));
+    const KeyRule &rule = it.value();
+    const QString t = text.trimmed();
+    switch (rule.kind) {
+    case KeyRule::Bool:
+        if (t != QLatin1String("true") && t != QLatin1String("false") && t != QLatin1String("1")
+            && t != QLatin1String("0"))
+            return refuse(tr("设置项 %1 应为 true 或 false").arg(key));
+        return true;
+    case KeyRule::Int: {
+        bool ok = false;
+        const qint64 v = t.toLongLong(&ok);
+        if (!ok || v < rule.min || v > rule.max)
+            return refuse(tr("设置项 %1 应为 %2 到 %3 的整数").arg(key).arg(rule.min).arg(rule.max));
+        return true;
+    }
+    case KeyRule::Text:
+        if (text.size() > rule.max)
+            return refuse(tr("设置项 %1 超过 %2 个字符").arg(key).arg(rule.max));
+        for (const QChar c : text) {
+            if (c.category() == QChar::Other_Control)
+                return refuse(tr("设置项 %1 含有控制字符").arg(key));
+        }
+        return true;
+    case KeyRule::Choice:
+        if (!rule.choices.contains(t))
+            return refuse(tr("设置项 %1 应为 %2 之一").arg(key, rule.choices.join(QStringLiteral("、"))));
+        return true;
+    case KeyRule::ClockTime:
+        if (t.size() != 5 || !QTime::fromString(t, QStringLiteral("HH:mm")).isValid())
+            return refuse(tr("设置项 %1 应为 时:分（如 03:00）").arg(key));
+        return true;
+    }
+    return refuse(tr("未知的设置项 %1").arg(key.left(64)));
 }

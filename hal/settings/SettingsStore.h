@@ -59,6 +59,13 @@ public:
         = std::function<void(const QString &key, const QVariant &before, const QVariant &after, bool secret)>;
     void setChangeObserver(ChangeObserver observer);
 
+    // Whether `text` is a value the program reads for `key` as it is (the kind and range its feature reads it
+    // with): false with the reason, in Chinese for the operator, for a key the program does not know, a value
+    // of the wrong kind or out of range. Values written from outside (a restored site file) pass this first.
+    static bool checkValue(const QString &key, const QString &text, QString *why);
+    // Whether the program reads `key` at all (checkValue knows its kind).
+    static bool isKnownKey(const QString &key);
+
     // Human-readable texts of the bad values found so far (key, what was wrong, the default used), each
     // key once. The UI shows them once at start.
     QStringList problems() const;

@@ -179,7 +179,7 @@ void tst_E2eRestore::restoreBringsBackTheExportedValuesAndConfirmsThem()
     for (const char *image : { "panorama/Map.png", "panorama/images/on.png", "panorama/images/off.png" }) {
         QFile img(path(image));
         QVERIFY(img.open(QIODevice::WriteOnly));
-        img.write(QByteArray("png ") + image);
+        img.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + image);
     }
     QCOMPARE(m_api->AddPanoBs(QString::fromLatin1(bs), 5, 6, 40, 40, "on.png", "off.png", "missing.png",
                               PANO_DEV_USE_NORMAL, "一号"),
@@ -193,7 +193,8 @@ void tst_E2eRestore::restoreBringsBackTheExportedValuesAndConfirmsThem()
     QVERIFY(SiteArchive::names(zipped).contains("site.json"));
     QCOMPARE(SiteArchive::names(zipped),
              QStringList({ "site.json", "panorama/Map.png", "panorama/images/on.png", "panorama/images/off.png" }));
-    QCOMPARE(SiteArchive::read(zipped, "panorama/images/off.png", 1000), QByteArray("png panorama/images/off.png"));
+    QCOMPARE(SiteArchive::read(zipped, "panorama/images/off.png", 1000),
+             QByteArray("\x89PNG\r\n\x1a\n", 8) + "panorama/images/off.png");
 
     // Changed again, and one device changed on its own front panel.
     QVERIFY(setFields(bs, { { "Channel", "12" }, { "ZoneMagic", "31" } }));
@@ -279,6 +280,27 @@ void tst_E2eRestore::restoreBringsBackTheExportedValuesAndConfirmsThem()
              QList<FieldChange>({ { QString::fromLatin1(bs), "", "confirmed" },
                                   { QString::fromLatin1(ct), "", "offline" },
                                   { QString::fromLatin1(dt), "", "confirmed" } }));
+
+    // The offline host selected where nothing differs from its cache: nothing is sent, and the page says so.
+    const QString current = path("now.json");
+    QVERIFY2(exportDlg.exportTo(current, false, &error), qPrintable(error));
+    QSiteImportDlg again(m_api.get(), ConfirmTimeoutMs);
+    QVERIFY2(again.loadFile(current), qPrintable(again.lastError()));
+    QCOMPARE(again.table()->rowCount(), 1);
+    QCOMPARE(again.table()->item(0, 3)->text(), QString("离线"));
+    QVERIFY(again.setSelected(QString::fromLatin1(ct), true));
+    sets.object = QString::fromLatin1(ct);
+    const int ctSets = m_api->history()->entries(sets).size();
+    const int beforeAgain = m_sim->lines().size();
+    QSignalSpy finishedAgain(again.restore(), &QSiteRestore::finished);
+    again.apply();
+    QVERIFY(finishedAgain.count() == 1 || finishedAgain.wait(ConfirmTimeoutMs + 3000));
+    QCOMPARE(again.resultOf(QString::fromLatin1(ct)), QString("无需发送（已一致）"));
+    QCOMPARE(m_api->history()->entries(sets).size(), ctSets);
+    QTest::qWait(300);
+    QCOMPARE(m_sim->matches(QRegularExpression("rx config-set"), beforeAgain).size(), 0);
+    QCOMPARE(m_api->history()->entries(restores).first().changes,
+             QList<FieldChange>({ { QString::fromLatin1(ct), "", "unchanged" } }));
 }
 
 void tst_E2eRestore::brokenFileAppliesNothing_data()

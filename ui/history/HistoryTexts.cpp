@@ -52,6 +52,7 @@ QString fieldName(const QString &key)
         { "LocalId", QT_TRANSLATE_NOOP("HistoryTexts", "分机号") },
         { "name", QT_TRANSLATE_NOOP("HistoryTexts", "名称") },
         { "status", QT_TRANSLATE_NOOP("HistoryTexts", "通话状态") },
+        { "bytes", QT_TRANSLATE_NOOP("HistoryTexts", "字节数") },
         { "recording", QT_TRANSLATE_NOOP("HistoryTexts", "录音") },
         { "x", QT_TRANSLATE_NOOP("HistoryTexts", "X坐标") },
         { "y", QT_TRANSLATE_NOOP("HistoryTexts", "Y坐标") },
@@ -114,6 +115,14 @@ QString restoreKindName(int kind)
         return tr("删除地图位置");
     case RestoreItem::PlacementChange:
         return tr("修改地图位置");
+    case RestoreItem::SettingSet:
+        return tr("设置");
+    case RestoreItem::SettingRemove:
+        return tr("恢复默认设置");
+    case RestoreItem::NameTable:
+        return tr("名称表");
+    case RestoreItem::Image:
+        return tr("地图图片");
     default:
         return QString::number(kind);
     }
@@ -148,6 +157,8 @@ QString outcomeName(int outcome)
         return tr("失败");
     case QSiteRestore::Skipped:
         return tr("未选择");
+    case QSiteRestore::Unchanged:
+        return tr("无需发送（已一致）");
     default:
         return QString();
     }
@@ -178,8 +189,8 @@ QString sourceName(const QString &source)
 
 QString restoreResultText(const QString &result)
 {
-    static const char *const results[] = { "pending", "waiting", "confirmed", "not-confirmed",
-                                           "offline", "applied", "failed",    "skipped" };
+    static const char *const results[] = { "pending", "waiting", "confirmed", "not-confirmed", "offline",
+                                           "applied", "failed",  "skipped",   "unchanged" };
     for (int i = 0; i < int(sizeof results / sizeof *results); ++i) {
         if (result == QLatin1String(results[i]))
             return outcomeName(i);

@@ -57,17 +57,7 @@ QSiteImportDlg::QSiteImportDlg(VelHalApi *api, int confirmTimeoutMs, QWidget *pa
     connect(open, &QPushButton::clicked, this, &QSiteImportDlg::onOpenClicked);
     connect(m_apply, &QPushButton::clicked, this, &QSiteImportDlg::apply);
     connect(m_restore, &QSiteRestore::itemChanged, this, &QSiteImportDlg::onItemChanged);
-    connect(m_restore, &QSiteRestore::finished, this, [this]() {
-        int confirmed = 0, other = 0;
-        for (int i = 0; i < m_restore->outcomes().size(); ++i) {
-            const int o = m_restore->outcomes().at(i);
-            if (o == QSiteRestore::Confirmed || o == QSiteRestore::Applied)
-                ++confirmed;
-            else if (o != QSiteRestore::Skipped)
-                ++other;
-        }
-        m_summary->setText(tr("恢复完成：%1 项成功，%2 项未确认、离线或失败。").arg(confirmed).arg(other));
-    });
+    connect(m_restore, &QSiteRestore::finished, this, [this]() { m_summary->setText(finishedText()); });
 }
 
 bool QSiteImportDlg::loadFile(const QString &path)
@@ -93,30 +83,74 @@ bool QSiteImportDlg::loadFile(const QString &path)
     SiteSnapshot file;
     if (m_error.isEmpty())
         SiteFile::parse(bytes, &file, &m_error);
+    QList<SiteImage> images;
+    if (m_error.isEmpty() && path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        SiteArchive::readImages(path, &images, &m_error);
+    QList<RestoreItem> plan;
+    if (m_error.isEmpty()) {
+        const SiteSnapshot current = m_api->siteSnapshot();
+        QSet<QString> online;
+        for (const SiteDevice &d : current.devices) {
+            QByteArray serial = d.serial.toLatin1();
+            serial.resize(SERIAL_BUFFER_SIZE);
+            if (m_api->getBsStatus(serial.data()))
+                online.insert(d.serial.toUpper());
+        }
+        plan = SiteRestorePlan::plan(current, online, file) + SiteRestorePlan::imagePlan(images);
+        // A value the settings store or the name table would refuse makes the whole file unusable.
+        for (const RestoreItem &item : qAsConst(plan)) {
+            if (m_error.isEmpty())
+                m_error = SiteRestorePlan::check(item);
+        }
+    }
     if (!m_error.isEmpty()) {
         m_summary->setText(tr("无法导入 %1：%2").arg(QFileInfo(path).fileName(), m_error));
         m_table->setRowCount(0);
         return false;
     }
     m_fileName = QFileInfo(path).fileName();
-    const SiteSnapshot current = m_api->siteSnapshot();
-    QSet<QString> online;
-    for (const SiteDevice &d : current.devices) {
-        QByteArray serial = d.serial.toLatin1();
-        serial.resize(SERIAL_BUFFER_SIZE);
-        if (m_api->getBsStatus(serial.data()))
-            online.insert(d.serial.toUpper());
-    }
-    m_plan = SiteRestorePlan::plan(current, online, file);
+    m_plan = plan;
     fill();
-    m_summary->setText(tr("%1（导出于 %2）：%3 个设备、%4 个终端、%5 个地图位置；%6 项不同。")
-                           .arg(m_fileName, file.exportedAt)
-                           .arg(file.devices.size())
-                           .arg(file.terminals.size())
-                           .arg(file.placements.size())
-                           .arg(m_plan.size()));
+    m_summary->setText(
+        tr("%1（导出于 %2）：%3 个设备、%4 个终端、%5 个地图位置、%6 项设置、%7 个名称、%8 张图片；%9 项不同。")
+            .arg(m_fileName, file.exportedAt)
+            .arg(file.devices.size())
+            .arg(file.terminals.size())
+            .arg(file.placements.size())
+            .arg(file.settings.size())
+            .arg(file.nameTable.size())
+            .arg(images.size())
+            .arg(m_plan.size()));
     m_apply->setEnabled(!m_plan.isEmpty());
     return true;
+}
+
+QString QSiteImportDlg::finishedText() const
+{
+    // What was applied, by kind, so that the operator sees at a glance what the restore changed.
+    QMap<QString, int> applied;
+    int unchanged = 0, other = 0;
+    const QList<QSiteRestore::Outcome> outcomes = m_restore->outcomes();
+    const QList<RestoreItem> items = m_restore->items();
+    for (int i = 0; i < outcomes.size(); ++i) {
+        const int o = outcomes.at(i);
+        if (o == QSiteRestore::Confirmed || o == QSiteRestore::Applied)
+            ++applied[HistoryTexts::restoreKindName(items.at(i).kind)];
+        else if (o == QSiteRestore::Unchanged)
+            ++unchanged;
+        else if (o != QSiteRestore::Skipped)
+            ++other;
+    }
+    QStringList parts;
+    for (auto it = applied.cbegin(); it != applied.cend(); ++it)
+        parts << tr("%1 %2 项").arg(it.key()).arg(it.value());
+    QString text
+        = parts.isEmpty() ? tr("恢复完成：未应用任何更改") : tr("恢复完成，已应用：%1").arg(parts.join(tr("，")));
+    if (unchanged > 0)
+        text += tr("；%1 项已一致，未发送").arg(unchanged);
+    if (other > 0)
+        text += tr("；%1 项未确认、离线或失败").arg(other);
+    return text + tr("。");
 }
 
 void QSiteImportDlg::fill()
@@ -187,7 +221,11 @@ void QSiteImportDlg::apply()
     }
     m_apply->setEnabled(false);
     m_summary->setText(tr("正在应用，等待设备确认……"));
-    m_restore->start(m_plan, m_fileName);
+    if (!m_restore->start(m_plan, m_fileName)) {
+        m_error = m_restore->lastError();
+        m_summary->setText(tr("无法应用：%1。未应用任何更改。").arg(m_error));
+        m_apply->setEnabled(true);
+    }
 }
 
 void QSiteImportDlg::onItemChanged(int index, int outcome)

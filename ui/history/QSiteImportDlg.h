@@ -39,6 +39,7 @@ private:
     void onOpenClicked();
     void onItemChanged(int index, int outcome);
     void fill();
+    QString finishedText() const;
 
     VelHalApi *m_api;
     QSiteRestore *m_restore;

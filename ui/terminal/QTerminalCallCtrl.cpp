@@ -41,6 +41,8 @@ QTerminalCallCtrl::QTerminalCallCtrl(VelHalApi *api, QWidget *parent)
 
     // A status changed elsewhere (the control API, another tile's window) shows on its tile at once.
     connect(m_api, &VelHalApi::terminalCallStatusChanged, this, &QTerminalCallCtrl::on_terminalCallStatusChanged);
+    // Stored or renamed elsewhere (a restored site file, the control API): the tile shows it at once.
+    connect(m_api, &VelHalApi::terminalStored, this, &QTerminalCallCtrl::on_terminalStored);
 
     timer.setInterval(kBroadcastMs);
     connect(&timer, &QTimer::timeout, this, &QTerminalCallCtrl::on_terminalTimerout);
@@ -171,6 +173,17 @@ void QTerminalCallCtrl::on_terminalCallStatusChanged(int terminalId, int status)
         return;
     }
     found->applyStatus(status);
+}
+
+void QTerminalCallCtrl::on_terminalStored(int terminalId, const QString &name)
+{
+    for (QTerminalCallItem *tile : qAsConst(m_tileList)) {
+        if (tile->getID() == terminalId) {
+            tile->setName(name);
+            return;
+        }
+    }
+    addTile(terminalId, name);
 }
 
 void QTerminalCallCtrl::on_terminalTimerout()

@@ -30,6 +30,7 @@ public slots:
     void on_terminalDelete(int devID);
     void on_terminalTimerout();
     void on_terminalCallStatusChanged(int terminalId, int status);
+    void on_terminalStored(int terminalId, const QString &name);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -25,6 +25,13 @@ QTerminalCallItem::QTerminalCallItem(VelHalApi *api, int ID, QString name, QWidg
     applyStatus(m_api->getTerminalStatusByID(unsigned(ID)));
 }
 
+void QTerminalCallItem::setName(const QString &newName)
+{
+    name = newName;
+    ui->labName->setToolTip(fullName());
+    showName();
+}
+
 QTerminalCallItem::~QTerminalCallItem()
 {
     delete ui;

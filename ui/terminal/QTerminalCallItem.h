@@ -21,6 +21,8 @@ public:
     // "ID:name", as the tile shows it when it fits.
     QString fullName() const;
     QString getName() const { return name; }
+    // Shows another name (the terminal was renamed elsewhere, e.g. by a restored site file).
+    void setName(const QString &newName);
     // Shows the buttons for a terminal status; a status outside 0 ... 4 leaves them as they are.
     void applyStatus(int status);
 

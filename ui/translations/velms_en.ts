@@ -479,6 +479,30 @@
         <translation>Off</translation>
     </message>
     <message>
+        <source>字节数</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <source>恢复默认设置</source>
+        <translation>Setting back to default</translation>
+    </message>
+    <message>
+        <source>名称表</source>
+        <translation>Name table</translation>
+    </message>
+    <message>
+        <source>地图图片</source>
+        <translation>Map image</translation>
+    </message>
+    <message>
+        <source>无需发送（已一致）</source>
+        <translation>Nothing to send (already matching)</translation>
+    </message>
+    <message>
         <source>本机</source>
         <translation>This computer</translation>
     </message>
@@ -2183,10 +2207,6 @@ The station will show no image on the map. Save anyway?</translation>
         <translation>Apply selected</translation>
     </message>
     <message>
-        <source>恢复完成：%1 项成功，%2 项未确认、离线或失败。</source>
-        <translation>Restore finished: %1 succeeded, %2 unconfirmed, offline or failed.</translation>
-    </message>
-    <message>
         <source>zip 文件中没有 site.json</source>
         <translation>The zip file has no site.json</translation>
     </message>
@@ -2207,10 +2227,6 @@ The station will show no image on the map. Save anyway?</translation>
         <translation>Cannot import %1: %2</translation>
     </message>
     <message>
-        <source>%1（导出于 %2）：%3 个设备、%4 个终端、%5 个地图位置；%6 项不同。</source>
-        <translation>%1 (exported %2): %3 devices, %4 terminals, %5 map positions; %6 differences.</translation>
-    </message>
-    <message>
         <source>正在应用，等待设备确认……</source>
         <translation>Applying, waiting for the devices to confirm...</translation>
     </message>
@@ -2227,6 +2243,42 @@ The station will show no image on the map. Save anyway?</translation>
 未应用任何更改。</source>
         <translation>Cannot import: %1
 Nothing was changed.</translation>
+    </message>
+    <message>
+        <source>%1（导出于 %2）：%3 个设备、%4 个终端、%5 个地图位置、%6 项设置、%7 个名称、%8 张图片；%9 项不同。</source>
+        <translation>%1 (exported %2): %3 devices, %4 terminals, %5 map positions, %6 settings, %7 names, %8 images; %9 differences.</translation>
+    </message>
+    <message>
+        <source>%1 %2 项</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>恢复完成：未应用任何更改</source>
+        <translation>Restore finished: nothing was applied</translation>
+    </message>
+    <message>
+        <source>恢复完成，已应用：%1</source>
+        <translation>Restore finished, applied: %1</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>；%1 项已一致，未发送</source>
+        <translation>; %1 already matching, nothing sent</translation>
+    </message>
+    <message>
+        <source>；%1 项未确认、离线或失败</source>
+        <translation>; %1 unconfirmed, offline or failed</translation>
+    </message>
+    <message>
+        <source>。</source>
+        <translation>.</translation>
+    </message>
+    <message>
+        <source>无法应用：%1。未应用任何更改。</source>
+        <translation>Cannot apply: %1. Nothing was changed.</translation>
     </message>
 </context>
 <context>

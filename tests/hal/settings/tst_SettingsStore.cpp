@@ -31,6 +31,8 @@ private slots:
     void fileIsOwnerOnly_data();
     void fileIsOwnerOnly();
     void writeToAReadOnlyVolumeFails();
+    void valuesFromOutsideAreCheckedAsTheyAreRead_data();
+    void valuesFromOutsideAreCheckedAsTheyAreRead();
 
 private:
     // A store on an INI file with the given text under [s].
@@ -215,6 +217,70 @@ void tst_SettingsStore::fileIsOwnerOnly()
     QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), ownerOnly);
     SettingsStore again(path);
     QCOMPARE(again.stringValue("api/token"), QString("secret"));
+}
+
+void tst_SettingsStore::valuesFromOutsideAreCheckedAsTheyAreRead_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal"); // empty: accepted
+    QTest::newRow("switch on") << "api/enabled"
+                               << "true"
+                               << "";
+    QTest::newRow("switch as a digit") << "backup/enabled"
+                                       << "0"
+                                       << "";
+    QTest::newRow("switch as a word") << "backup/enabled"
+                                      << "yes"
+                                      << "true 或 false";
+    QTest::newRow("port at its upper end") << "api/port"
+                                           << "65535"
+                                           << "";
+    QTest::newRow("port past its upper end") << "api/port"
+                                             << "65536"
+                                             << "1 到 65535";
+    QTest::newRow("hold-off below the heartbeat limit") << "api/alarmHoldOffSec"
+                                                        << "9"
+                                                        << "10 到 3600";
+    QTest::newRow("retention not a number") << "history/retentionDays"
+                                            << "12d"
+                                            << "整数";
+    QTest::newRow("floor at zero") << "recording/freeSpaceFloorMiB"
+                                   << "0"
+                                   << "";
+    QTest::newRow("address too long") << "api/bindAddress" << QString(65, '1') << "64";
+    QTest::newRow("url with a line break") << "api/alarmWebhookUrl"
+                                           << "http://a/\nx"
+                                           << "控制字符";
+    QTest::newRow("language") << "ui/language"
+                              << "en"
+                              << "";
+    QTest::newRow("language unknown") << "ui/language"
+                                      << "fr"
+                                      << "zh";
+    QTest::newRow("backup time") << "backup/dailyTime"
+                                 << "23:59"
+                                 << "";
+    QTest::newRow("backup time out of the day") << "backup/dailyTime"
+                                                << "24:00"
+                                                << "时:分";
+    QTest::newRow("backup time short") << "backup/dailyTime"
+                                       << "3:00"
+                                       << "时:分";
+    QTest::newRow("unknown key") << "api/nosuch"
+                                 << "1"
+                                 << "未知的设置项";
+}
+
+void tst_SettingsStore::valuesFromOutsideAreCheckedAsTheyAreRead()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    QString why;
+    const bool ok = SettingsStore::checkValue(key, text, &why);
+    QCOMPARE(ok, refusal.isEmpty());
+    QVERIFY2(refusal.isEmpty() ? why.isEmpty() : why.contains(refusal), qPrintable(why));
 }
 
 void tst_SettingsStore::writeToAReadOnlyVolumeFails()

@@ -1,12 +1,13 @@
+#include "VelHalApi.h"
+#include "registry/QTerminalDB.h"
+#include "history/QSiteRestore.h"
 #include "support/LinkPort.h"
 #include "support/ModalDriver.h"
 #include "support/NetNsTestMain.h"
+#include "support/TestAppDir.h"
 #include "terminal/QTerminalCallCtrl.h"
 #include "terminal/QTerminalCallItem.h"
-#include "registry/QTerminalDB.h"
 #include "terminal/QTerminalManagerDlg.h"
-#include "support/TestAppDir.h"
-#include "VelHalApi.h"
 
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -63,6 +64,7 @@ private slots:
     void statusSetOutsideThePageShowsOnItsTileAtOnce_data();
     void statusSetOutsideThePageShowsOnItsTileAtOnce();
     void terminalAddedOrDeletedElsewhereGetsOrLosesItsTile();
+    void restoredTerminalsShowOnTheOpenPageAtOnce();
     void addWithoutAUsableNumberAddsNothing_data();
     void addWithoutAUsableNumberAddsNothing();
     void addStoresRegistersAndShowsATile();
@@ -297,6 +299,41 @@ void tst_QTerminalCallCtrl::terminalAddedOrDeletedElsewhereGetsOrLosesItsTile()
     QCOMPARE(m_panel->tiles().size(), 1);
     QTRY_VERIFY(!tile(9));
     QVERIFY(tile(5));
+}
+
+// A site file restored while the page is open: a terminal renamed and switched, one added, one removed.
+void tst_QTerminalCallCtrl::restoredTerminalsShowOnTheOpenPageAtOnce()
+{
+    storeTerminal(5, QStringLiteral("导播"));
+    storeTerminal(7, QStringLiteral("摄像一"));
+    buildPage();
+    SiteSnapshot file;
+    file.terminals
+        = { { 5, QStringLiteral("导播台"), TERMINAL_CALL_SEND }, { 9, QStringLiteral("九号"), TERMINAL_CALL_RECV } };
+    const QList<RestoreItem> plan = SiteRestorePlan::plan(m_api->siteSnapshot(), {}, file);
+    QCOMPARE(plan.size(), 3);
+    QSiteRestore restore(m_api);
+    QVERIFY2(restore.start(plan, QStringLiteral("site.json")), qPrintable(restore.lastError()));
+    QVERIFY(!restore.isRunning());
+
+    QVERIFY(tile(5));
+    QCOMPARE(tile(5)->findChild<QLabel *>(QStringLiteral("labName"))->text(), QStringLiteral("5:导播台"));
+    QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnSend"))),
+             QStringLiteral("TerminalSendEn"));
+    QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnRecv"))),
+             QStringLiteral("TerminalRecvDis"));
+    QVERIFY(tile(9));
+    QCOMPARE(tile(9)->findChild<QLabel *>(QStringLiteral("labName"))->text(), QStringLiteral("9:九号"));
+    QCOMPARE(normalImage(tile(9)->findChild<QPushButton *>(QStringLiteral("btnSend"))),
+             QStringLiteral("TerminalSendDis"));
+    QCOMPARE(normalImage(tile(9)->findChild<QPushButton *>(QStringLiteral("btnRecv"))),
+             QStringLiteral("TerminalRecvEn"));
+    QTRY_VERIFY(!tile(7));
+    QCOMPARE(m_panel->tiles().size(), 2);
+    // The store holds what the tiles show, one row per terminal.
+    QCOMPARE(m_api->findNameById(5), QStringLiteral("导播台"));
+    QCOMPARE(storedRows(5), 1);
+    QCOMPARE(storedRows(7), 0);
 }
 
 void tst_QTerminalCallCtrl::addWithoutAUsableNumberAddsNothing_data()
