@@ -73,7 +73,8 @@ void tst_QTermianlEditDlg::addReturnsTheNumberAndTheNameAsTyped()
         stayedOpen = modal->isVisible();
         if (auto *label = modal->findChild<QLabel *>(QStringLiteral("labelError")))
             shown = label->isVisible() ? label->text() : QString();
-        focusOnId = edit->hasFocus() || QApplication::focusWidget() == edit;
+        // The dialog's own focus widget: the window need not be active yet when the machine is busy.
+        focusOnId = modal->focusWidget() == edit;
         if (stayedOpen)
             QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("btnClose")), Qt::LeftButton);
     });
