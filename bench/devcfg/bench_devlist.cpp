@@ -5,6 +5,7 @@
 
 #include "devcfg/QBsListDlg.h"
 #include "devcfg/QDevCfgLink.h"
+#include "support/ProcStats.h"
 #include "support/TestAppDir.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <functional>
 
 namespace {
@@ -41,13 +41,6 @@ public:
     // The bench hands the reports to the page itself.
     void connectReports(QObject *, ReportHandler) override { }
 };
-
-double threadCpuSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 struct Figures
 {
@@ -82,7 +75,7 @@ Figures flood(const std::function<void(const QByteArray &serial, BS_CONFIG &cfg)
     QObject::connect(&probe, &QTimer::timeout, [&] { f.longestGapMs = qMax(f.longestGapMs, gapClock.restart()); });
 
     QElapsedTimer wall;
-    const double cpu0 = threadCpuSeconds();
+    const double cpu0 = ProcStats::threadCpuSeconds();
     wall.start();
     gapClock.start();
     producer.start();
@@ -91,7 +84,7 @@ Figures flood(const std::function<void(const QByteArray &serial, BS_CONFIG &cfg)
     qApp->exec();
     producer.stop();
     probe.stop();
-    f.cpuPerWall = (threadCpuSeconds() - cpu0) / (double(wall.elapsed()) / 1000.0);
+    f.cpuPerWall = (ProcStats::threadCpuSeconds() - cpu0) / (double(wall.elapsed()) / 1000.0);
     return f;
 }
 

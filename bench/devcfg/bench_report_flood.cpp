@@ -11,6 +11,7 @@
 #include "devcfg/QBsListModel.h"
 #include "devcfg/QDevCfgLink.h"
 #include "support/NetNs.h"
+#include "support/ProcStats.h"
 #include "support/TestAppDir.h"
 #include "support/TestFrames.h"
 
@@ -30,19 +31,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <thread>
 #include <vector>
 
 namespace {
-
-double threadCpuSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 struct Figures
 {
@@ -89,7 +82,7 @@ Figures flood(const std::vector<QByteArray> &datagrams, int perSecond)
     QObject::connect(&probe, &QTimer::timeout, [&] { f.longestGapMs = qMax(f.longestGapMs, gapClock.restart()); });
     std::atomic<qint64> sent { 0 };
     QElapsedTimer wall;
-    const double cpu0 = threadCpuSeconds();
+    const double cpu0 = ProcStats::threadCpuSeconds();
     wall.start();
     gapClock.start();
     probe.start();
@@ -99,7 +92,7 @@ Figures flood(const std::vector<QByteArray> &datagrams, int perSecond)
     qApp->exec();
     sender.join();
     probe.stop();
-    f.cpuPerWall = (threadCpuSeconds() - cpu0) / (double(wall.elapsed()) / 1000.0);
+    f.cpuPerWall = (ProcStats::threadCpuSeconds() - cpu0) / (double(wall.elapsed()) / 1000.0);
     f.sent = sent;
     return f;
 }

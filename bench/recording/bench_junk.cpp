@@ -3,6 +3,7 @@
 // written per junk frame against the size of one frame (the least a recorded frame costs), recording files
 // and descriptors open at most against the bound, and the real talk's frames recorded against those sent.
 
+#include "JunkFlood.h"
 #include "recording/QRecordPath.h"
 #include "recording/QVoiceRecordList.h"
 #include "registry/QBsInfo.h"
@@ -39,16 +40,8 @@ int main(int argc, char **argv)
     QBsList list(&clock);
     list.openRecord();
     constexpr int Stations = 20;
-    for (int s = 0; s < Stations; ++s) {
-        BS_CONFIG cfg;
-        std::memset(&cfg, 0, sizeof cfg);
-        char serial[SERIAL_BUFFER_SIZE] = {};
-        std::snprintf(serial, sizeof serial, "%02X0000000000000000000000", s + 1);
-        list.on_BsDiscovery(serial, &cfg);
-    }
-    QByteArray pcm(FrameBytes, '\0');
-    for (int i = 0; i < FrameBytes / 2; ++i)
-        reinterpret_cast<short *>(pcm.data())[i] = short(i % 2 ? 3000 : -3000);
+    JunkFlood::discoverStations(list, Stations);
+    QByteArray pcm = JunkFlood::loudFrame(FrameBytes);
 
     // 60 s: every 20 ms one real frame of station 0 and 50 junk frames (2500 a second) on new paths of the others.
     const uint real = uint(list.at(0)->getDevID());

@@ -7,6 +7,7 @@
 
 #include "recording/QAutoCheckStorageSpace.h"
 #include "recording/QRecordDb.h"
+#include "JunkFlood.h"
 #include "recording/QRecordPath.h"
 #include "recording/QVoiceRecordList.h"
 #include "registry/QBsInfo.h"
@@ -78,16 +79,8 @@ Outcome flood(const QString &volume, bool withWatchdog)
         watchdog->checkFloor();
     }
     list.openRecord();
-    for (int s = 0; s < Stations; ++s) {
-        BS_CONFIG cfg;
-        std::memset(&cfg, 0, sizeof cfg);
-        char serial[SERIAL_BUFFER_SIZE] = {};
-        std::snprintf(serial, sizeof serial, "%02X0000000000000000000000", s + 1);
-        list.on_BsDiscovery(serial, &cfg);
-    }
-    QByteArray pcm(FrameBytes, '\0');
-    for (int i = 0; i < FrameBytes / 2; ++i)
-        reinterpret_cast<short *>(pcm.data())[i] = short(i % 2 ? 3000 : -3000);
+    JunkFlood::discoverStations(list, Stations);
+    QByteArray pcm = JunkFlood::loudFrame(FrameBytes);
 
     const uint real = uint(list.at(0)->getDevID());
     for (qint64 t = 0; t < RunMs; t += 20) {

@@ -17,6 +17,8 @@ QMap<QString, qint64> ownUdpCounters();
 // User and system CPU seconds of this process (getrusage) and of another one (/proc/<pid>/stat).
 double ownCpuSeconds();
 double cpuSecondsOf(qint64 pid);
+// CPU seconds of the calling thread: the GUI thread's share when a bench drives a page.
+double threadCpuSeconds();
 
 // A kB field of /proc/self/status, e.g. "VmRSS:" or "VmHWM:".
 qint64 ownStatusKb(const char *field);
