@@ -6,6 +6,10 @@
 #include "registry/QBsList.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QString>
 
 #include <cstdio>
 #include <cstring>
@@ -31,6 +35,16 @@ inline QByteArray loudFrame(int bytes)
     for (int i = 0; i < bytes / 2; ++i)
         reinterpret_cast<short *>(pcm.data())[i] = short(i % 2 ? 3000 : -3000);
     return pcm;
+}
+
+// Bytes of every file below dir: what the flood left on the volume.
+inline qint64 bytesUnder(const QString &dir)
+{
+    qint64 total = 0;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        total += QFileInfo(it.next()).size();
+    return total;
 }
 
 } // namespace JunkFlood

@@ -22,14 +22,6 @@
 namespace {
 constexpr int FrameBytes = 640;
 
-qint64 bytesUnder(const QString &dir)
-{
-    qint64 total = 0;
-    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        total += QFileInfo(it.next()).size();
-    return total;
-}
 }
 
 int main(int argc, char **argv)
@@ -68,8 +60,8 @@ int main(int argc, char **argv)
         list.at(s)->recordList()->closeAllStream();
 
     const QString realDir = QRecordPath::stationDir(int(real));
-    const qint64 realBytes = bytesUnder(realDir);
-    const qint64 all = bytesUnder(QRecordPath::voiceDir());
+    const qint64 realBytes = JunkFlood::bytesUnder(realDir);
+    const qint64 all = JunkFlood::bytesUnder(QRecordPath::voiceDir());
     const qint64 junkBytes = all - realBytes;
     std::printf("junk frames sent: %lld in 60 s (driven clock), dropped by the bounds: %llu\n", junk,
                 static_cast<unsigned long long>(list.recordingBounds().framesDropped()));

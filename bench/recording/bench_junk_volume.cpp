@@ -38,15 +38,6 @@ constexpr qint64 FloorBytes = 16LL * 1024 * 1024;
 constexpr int Stations = 20;
 constexpr qint64 RunMs = 60000;
 
-qint64 bytesUnder(const QString &dir)
-{
-    qint64 total = 0;
-    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        total += QFileInfo(it.next()).size();
-    return total;
-}
-
 struct Outcome
 {
     qint64 freeAfter = 0;
@@ -103,7 +94,7 @@ Outcome flood(const QString &volume, bool withWatchdog)
     for (int s = 0; s < list.count(); ++s)
         list.at(s)->recordList()->closeAllStream();
     o.freeAfter = QStorageInfo(volume).bytesAvailable();
-    o.realRecorded = bytesUnder(QRecordPath::stationDir(int(real))) / FrameBytes;
+    o.realRecorded = JunkFlood::bytesUnder(QRecordPath::stationDir(int(real))) / FrameBytes;
     o.dropped = list.recordingBounds().framesDropped();
     QRecordDb index("bench row after flood");
     o.rowAfter = index.OpenDb() == 0 && index.insertItem(1, 0, 1, 1, "2025-03-04 10:00:00") == 0

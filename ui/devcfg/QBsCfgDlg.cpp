@@ -31,7 +31,7 @@ QBsCfgDlg::QBsCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link)
 
     // Brand and model run their reactions (catalogue presets); the stored tally values are shown after
     // them so that the dialog opens with what the device holds.
-    setFields({
+    setFields(QList<DevCfg::Field> {
         { ui->editChannel, &BS_CONFIG::Channel, FieldKind::Integer, 0, 100 },
         { ui->editCallMagic, &BS_CONFIG::CallMagic, FieldKind::Integer, 1, 999999999 },
         { ui->editZoneMagic, &BS_CONFIG::ZoneMagic, FieldKind::Integer, 0, 100 },
@@ -48,13 +48,7 @@ QBsCfgDlg::QBsCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link)
         { ui->combSwitcherModel, &BS_CONFIG::SwitcherModel, FieldKind::Choice },
         { ui->combTallyType, &BS_CONFIG::TallyType, FieldKind::Choice },
         { ui->comb25InterfaceType, &BS_CONFIG::TallyGpioType, FieldKind::Choice },
-        { ui->editIP, &BS_CONFIG::IPAddress, FieldKind::Address },
-        { ui->editNetmask, &BS_CONFIG::Netmask, FieldKind::Address },
-        { ui->editGateway, &BS_CONFIG::Gateway, FieldKind::Address },
-        { ui->editManagerIP, &BS_CONFIG::ManagerIp, FieldKind::Address },
-        { ui->editProxy0, &BS_CONFIG::Proxy, FieldKind::Address },
-        { ui->editProxy1, &BS_CONFIG::Proxy2, FieldKind::Address },
-        { ui->editProxy2, &BS_CONFIG::Proxy3, FieldKind::Address },
+    } + DevCfg::networkFields(this) + QList<DevCfg::Field> {
         { ui->editBmdIP, &BS_CONFIG::AtemIp, FieldKind::Address },
         { ui->editBmdPort, &BS_CONFIG::AtemPort, FieldKind::Number, 0, 65535 },
         { ui->combBmdTallyExt, &BS_CONFIG::BmdTallyExt, FieldKind::Choice },

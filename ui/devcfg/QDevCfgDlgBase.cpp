@@ -117,6 +117,28 @@ QString numberProblem(const Field &field, const QString &label, const QString &t
 
 } // namespace
 
+QList<Field> networkFields(const QWidget *form)
+{
+    static const struct
+    {
+        const char *name;
+        ConfigMember member;
+    } kRows[] = {
+        { "editIP", &BS_CONFIG::IPAddress },     { "editNetmask", &BS_CONFIG::Netmask },
+        { "editGateway", &BS_CONFIG::Gateway },  { "editManagerIP", &BS_CONFIG::ManagerIp },
+        { "editProxy0", &BS_CONFIG::Proxy },     { "editProxy1", &BS_CONFIG::Proxy2 },
+        { "editProxy2", &BS_CONFIG::Proxy3 },
+    };
+    QList<Field> fields;
+    for (const auto &row : kRows) {
+        auto *edit = form->findChild<QLineEdit *>(QLatin1String(row.name));
+        Q_ASSERT(edit);
+        if (edit)
+            fields.append({ edit, row.member, FieldKind::Address });
+    }
+    return fields;
+}
+
 QString fieldProblem(const Field &field, const QString &label)
 {
     switch (field.kind) {

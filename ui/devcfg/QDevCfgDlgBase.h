@@ -75,6 +75,10 @@ struct Field
     int max = 0;
 };
 
+// The seven network addresses every configuration form holds under the same names (IP, netmask, gateway,
+// manager, three proxies), in the forms' order.
+QList<Field> networkFields(const QWidget *form);
+
 // Why a field's text cannot be sent (empty when it can), in the operator's words; label names the field.
 QString fieldProblem(const Field &field, const QString &label);
 

@@ -17,7 +17,7 @@ QDtCfgDlg::QDtCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link)
     fillList(ui->combRunningMode, runningModeExtensionList());
     fillList(ui->combGroupMode, switchList());
 
-    setFields({
+    setFields(QList<DevCfg::Field> {
         { ui->editLocalID, &BS_CONFIG::LocalId, FieldKind::Integer, 1, 99 },
         { ui->editGroupID, &BS_CONFIG::GroupId, FieldKind::Integer, 1, 32 },
         { ui->editZoneMagic, &BS_CONFIG::ZoneMagic, FieldKind::Integer, 0, 100 },
@@ -27,14 +27,7 @@ QDtCfgDlg::QDtCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link)
         { ui->combRunningMode, &BS_CONFIG::RunningMode, FieldKind::Choice },
         { ui->editBufferDepth, &BS_CONFIG::JBDepth, FieldKind::Integer, 1, 1000 },
         { ui->combGroupMode, &BS_CONFIG::GroupModeInitial, FieldKind::Choice },
-        { ui->editIP, &BS_CONFIG::IPAddress, FieldKind::Address },
-        { ui->editNetmask, &BS_CONFIG::Netmask, FieldKind::Address },
-        { ui->editGateway, &BS_CONFIG::Gateway, FieldKind::Address },
-        { ui->editManagerIP, &BS_CONFIG::ManagerIp, FieldKind::Address },
-        { ui->editProxy0, &BS_CONFIG::Proxy, FieldKind::Address },
-        { ui->editProxy1, &BS_CONFIG::Proxy2, FieldKind::Address },
-        { ui->editProxy2, &BS_CONFIG::Proxy3, FieldKind::Address },
-    });
+    } + DevCfg::networkFields(this));
     appliedFlag = false;
 }
 

@@ -24,18 +24,12 @@ QIfCfgDlg::QIfCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link)
     SwitcherLists::fillModels(ui->combSwitcherModel, catalogue, config.SwitcherBand);
 
     // Brand and model presets first, then the stored values, so the dialog shows what the device holds.
-    setFields({
+    setFields(QList<DevCfg::Field> {
         { ui->editZoneMagic, &BS_CONFIG::ZoneMagic, FieldKind::Integer, 0, 100 },
         { ui->combDhcp, &BS_CONFIG::DhcpEnable, FieldKind::Choice },
         { ui->editBufferDepth, &BS_CONFIG::JBDepth, FieldKind::Integer, 1, 1000 },
         { ui->combGroupMode, &BS_CONFIG::GroupModeInitial, FieldKind::Choice },
-        { ui->editIP, &BS_CONFIG::IPAddress, FieldKind::Address },
-        { ui->editNetmask, &BS_CONFIG::Netmask, FieldKind::Address },
-        { ui->editGateway, &BS_CONFIG::Gateway, FieldKind::Address },
-        { ui->editManagerIP, &BS_CONFIG::ManagerIp, FieldKind::Address },
-        { ui->editProxy0, &BS_CONFIG::Proxy, FieldKind::Address },
-        { ui->editProxy1, &BS_CONFIG::Proxy2, FieldKind::Address },
-        { ui->editProxy2, &BS_CONFIG::Proxy3, FieldKind::Address },
+    } + DevCfg::networkFields(this) + QList<DevCfg::Field> {
         // Checked like the others: an address the device cannot use is refused, not sent as 255.255.255.255.
         { ui->editBmdIp, &BS_CONFIG::AtemIp, FieldKind::Address },
         { ui->editBmdPort, &BS_CONFIG::AtemPort, FieldKind::Number, 0, 65535 },

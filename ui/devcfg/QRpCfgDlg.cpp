@@ -17,7 +17,7 @@ QRpCfgDlg::QRpCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link)
     fillList(ui->combGroupMode, switchList());
     fillList(ui->combNetSync, switchList());
 
-    setFields({
+    setFields(QList<DevCfg::Field> {
         { ui->editChannel, &BS_CONFIG::Channel, FieldKind::Integer, 1, 100 },
         { ui->editCallMagic, &BS_CONFIG::CallMagic, FieldKind::Integer, 1, 999999999 },
         { ui->editZoneMagic, &BS_CONFIG::ZoneMagic, FieldKind::Integer, 0, 100 },
@@ -27,14 +27,7 @@ QRpCfgDlg::QRpCfgDlg(QString serial, QWidget *parent, QDevCfgLink *link)
         { ui->editBufferDepth, &BS_CONFIG::JBDepth, FieldKind::Integer, 1, 1000 },
         { ui->combGroupMode, &BS_CONFIG::GroupModeInitial, FieldKind::Choice },
         { ui->combNetSync, &BS_CONFIG::NetworkSync, FieldKind::Choice },
-        { ui->editIP, &BS_CONFIG::IPAddress, FieldKind::Address },
-        { ui->editNetmask, &BS_CONFIG::Netmask, FieldKind::Address },
-        { ui->editGateway, &BS_CONFIG::Gateway, FieldKind::Address },
-        { ui->editManagerIP, &BS_CONFIG::ManagerIp, FieldKind::Address },
-        { ui->editProxy0, &BS_CONFIG::Proxy, FieldKind::Address },
-        { ui->editProxy1, &BS_CONFIG::Proxy2, FieldKind::Address },
-        { ui->editProxy2, &BS_CONFIG::Proxy3, FieldKind::Address },
-    });
+    } + DevCfg::networkFields(this));
     appliedFlag = false;
 }
 
