@@ -25,9 +25,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 
 #include "HalLog.h"
@@ -57,6 +59,10 @@ VelHalApi::VelHalApi()
 
 VelHalApi::~VelHalApi()
 {
+    if (m_startScan) {
+        m_startScan->wait();
+        delete m_startScan;
+    }
     m_supervision.stop();
     // The members shut down after this body: the files they close must not reach this half-destroyed object.
     m_bsList.disconnect(this);
@@ -102,8 +108,17 @@ int VelHalApi::VelHalInitial()
 
     m_bsList.recordingBounds().setIndexObserver(
         [this](bool usable, const QString &why) { onRecordIndexChanged(usable, why); });
-    // Recordings made while the index failed (or copied in by hand) are found again from their names.
-    indexFilesWithoutRows(false);
+    // Recordings made while the index failed (or copied in by hand) are found again from their names. The
+    // folders may hold months of files: they are walked beside the event loop so that the window does not
+    // wait, and the rows go in here, on the thread that owns the index connection.
+    auto scanned = std::make_shared<QList<RecordFiles::Entry>>();
+    m_startScan = QThread::create([scanned] { *scanned = RecordFiles::scan(); });
+    connect(m_startScan, &QThread::finished, this, [this, scanned] {
+        m_startScan->deleteLater();
+        m_startScan = nullptr;
+        indexFiles(*scanned, false);
+    });
+    m_startScan->start();
 
     m_wxBs.setReceiveRestMs(SettingsStore::shared().intValue(
         QStringLiteral("link/receiveRestMs"), QWxBs::DefaultReceiveRestMs, 0, QWxBs::MaxReceiveRestMs));
@@ -754,11 +769,15 @@ int VelHalApi::rebuildRecordIndex()
 
 int VelHalApi::indexFilesWithoutRows(bool createTable)
 {
+    return indexFiles(RecordFiles::scan(), createTable);
+}
+
+int VelHalApi::indexFiles(QList<RecordFiles::Entry> files, bool createTable)
+{
     if (!m_recordIndex)
         m_recordIndex = new QRecordDb("FacadeRecordQuery");
     if (!m_recordIndex->isOpen())
         m_recordIndex->OpenDb();
-    QList<RecordFiles::Entry> files = RecordFiles::scan();
     // A file being written has its row, or gets it from its stream: a second one would list it twice.
     const QStringList open = openRecordingFiles();
     files.erase(std::remove_if(files.begin(), files.end(),

@@ -29,6 +29,10 @@ class QSiteHistory;
 class QTerminalDB;
 class QVoiceTap;
 struct SiteSnapshot;
+class QThread;
+namespace RecordFiles {
+struct Entry;
+}
 
 // One registered station as observers outside the pages see it: copies, valid after the call.
 struct VelStationState
@@ -260,6 +264,9 @@ private:
     QRecordDb *m_recordIndex = nullptr;
     // Rows for the files without (table created when missing only on demand); -1 when it failed.
     int indexFilesWithoutRows(bool createTable);
+    int indexFiles(QList<RecordFiles::Entry> files, bool createTable);
+    // The walk of the recording folders at start, beside the event loop (null once done).
+    QThread *m_startScan = nullptr;
     void onRecordIndexChanged(bool usable, const QString &why);
     bool m_indexing = false;
     // Online state last announced per serial.

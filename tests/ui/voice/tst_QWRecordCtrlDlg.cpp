@@ -312,7 +312,8 @@ void tst_QWRecordCtrlDlg::belowTheStorageFloorTheAlarmShowsAndRecordingPauses()
 
 void tst_QWRecordCtrlDlg::filesWithoutRowsAreIndexedAtStart()
 {
-    QVERIFY(indexedPaths().contains(QRecordPath::stationDir(42) + QLatin1Char('/') + QLatin1String(kOrphanName)));
+    // The folders are walked beside the event loop at start; the rows follow.
+    QTRY_VERIFY(indexedPaths().contains(QRecordPath::stationDir(42) + QLatin1Char('/') + QLatin1String(kOrphanName)));
     QVERIFY(m_api->isRecordIndexUsable());
 }
 
