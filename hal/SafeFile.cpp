@@ -75,17 +75,34 @@ bool isRegularOrAbsent(const QString &path)
 #endif
 }
 
-int linkCount(const QFile &file)
+FileId fileId(const QFile &file)
 {
+    FileId id;
 #ifdef Q_OS_UNIX
     struct stat st;
-    if (file.handle() < 0 || ::fstat(file.handle(), &st) != 0)
-        return -1;
-    return int(qMin<nlink_t>(st.st_nlink, 1 << 30));
+    if (file.handle() >= 0 && ::fstat(file.handle(), &st) == 0) {
+        id.device = quint64(st.st_dev);
+        id.inode = quint64(st.st_ino);
+    }
 #else
     Q_UNUSED(file)
-    return -1;
 #endif
+    return id;
+}
+
+bool namesFile(const QString &path, const FileId &id)
+{
+#ifdef Q_OS_UNIX
+    if (id.inode != 0) {
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return false;
+        return quint64(st.st_dev) == id.device && quint64(st.st_ino) == id.inode;
+    }
+#else
+    Q_UNUSED(id)
+#endif
+    return QFileInfo::exists(path);
 }
 
 bool makeDir(const QString &path)

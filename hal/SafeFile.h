@@ -24,9 +24,15 @@ VELHALAPI_EXPORT bool openAppend(QFile &file, const QString &path, QIODevice::Op
                                  QString *error = nullptr);
 // True when nothing is at `path` or it is a regular file that is not a symbolic link.
 VELHALAPI_EXPORT bool isRegularOrAbsent(const QString &path);
-// Names the open file still has: 0 once it was removed while open, -1 where the platform cannot tell from
-// the descriptor (the caller then looks at the path).
-VELHALAPI_EXPORT int linkCount(const QFile &file);
+// Which file an open descriptor refers to (all zero where the platform cannot tell).
+struct FileId {
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+VELHALAPI_EXPORT FileId fileId(const QFile &file);
+// Whether `path` names the file of `id` now: false once it was removed or moved away, or another file took
+// its name. Without an id, whether anything is at `path`.
+VELHALAPI_EXPORT bool namesFile(const QString &path, const FileId &id);
 // Creates a folder with DirMode when missing; true when a real folder (not a link) is there afterwards.
 VELHALAPI_EXPORT bool makeDir(const QString &path);
 

@@ -203,6 +203,11 @@ void VelHalApi::applyBoundSettings()
         total = capped;
     }
     m_bsList.recordingBounds().setMaxPaths(perStation, total);
+    // What a crash of the process can lose per talk path, against the cost of each write.
+    const int gatherMs = settings.intValue(QStringLiteral("recording/gatherMs"),
+                                           QVoiceRecordStream::DefaultGatherFrames * VoiceFrameMs, VoiceFrameMs,
+                                           QVoiceRecordStream::MaxGatherFrames * VoiceFrameMs);
+    m_bsList.recordingBounds().setGatherFrames(gatherMs / VoiceFrameMs);
     const int floorMiB
         = settings.intValue(QStringLiteral("recording/freeSpaceFloorMiB"), 0, 0, MaxFloorMiBSetting);
     m_storageWatchdog->setFloorBytes(qint64(floorMiB) * 1024 * 1024);

@@ -268,6 +268,12 @@ void QSiteHistory::noteReport(const QString &serial, const BS_CONFIG &cfg)
     if (!m_devices.contains(serial) && m_devices.size() >= MaxTrackedDevices)
         m_devices.erase(m_devices.begin());
     Tracked &t = m_devices[serial];
+    // Heartbeats repeat the same configuration a thousand stations a few seconds apart: the same bytes have
+    // no field that changed.
+    if (t.known && !t.setPending && std::memcmp(&t.reported, &cfg, sizeof t.reported) == 0) {
+        emit deviceReported(serial, cfg);
+        return;
+    }
     const bool explainedBySet = t.setPending && nowMs() - t.setAtMs <= SetExplainsReportMs
         && ConfigFields::diff(cfg.DevType, t.set, cfg).isEmpty();
     if (explainedBySet) {

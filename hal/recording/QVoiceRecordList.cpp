@@ -44,6 +44,7 @@ QVoiceRecordList::~QVoiceRecordList()
         m_bounds->pathRemoved();
     qDeleteAll(m_streams);
     m_streams.clear();
+    m_keys.clear();
     m_index.reset();
 }
 
@@ -119,18 +120,19 @@ bool QVoiceRecordList::isVoiceData(const short *pData, int DataLen) const
 
 void QVoiceRecordList::writeVoiceData(int DevID, int Type, int ZoneMagic, int GroupID, const short *pData, int DataLen)
 {
+    writeVoiceDataAt(now(), DevID, Type, ZoneMagic, GroupID, pData, DataLen);
+}
+
+void QVoiceRecordList::writeVoiceDataAt(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID,
+                                        const short *pData, int DataLen)
+{
     if (!pData || DataLen / 2 <= 0)
         return;
     if (!isVoiceData(pData, DataLen))
         return;
-    QVoiceRecordStream *stream = nullptr;
-    for (QVoiceRecordStream *s : qAsConst(m_streams)) {
-        if (s->getDevID() == DevID && s->getType() == Type && s->getZoneMagic() == ZoneMagic
-            && s->getGroupID() == GroupID) {
-            stream = s;
-            break;
-        }
-    }
+    const PathKey key { DevID, Type, ZoneMagic, GroupID };
+    const int found = m_keys.indexOf(key);
+    QVoiceRecordStream *stream = found >= 0 ? m_streams.at(found) : nullptr;
     if (m_bounds->belowFloor()) {
         // The floor keeps the database, the log and the system alive: even a talk in progress stops here.
         if (stream && stream->isRecording())
@@ -147,14 +149,17 @@ void QVoiceRecordList::writeVoiceData(int DevID, int Type, int ZoneMagic, int Gr
             }
         }
         stream = new QVoiceRecordStream(DevID, Type, ZoneMagic, GroupID, m_index.get(), m_clock);
+        stream->setGatherFrames(m_bounds->gatherFrames());
         stream->setIndexSource([this]() { return index(); });
         stream->setFileObserver(m_fileObserver);
         stream->setRowObserver([this](bool written, const QString &why) { m_bounds->noteIndexWrite(written, why); });
         m_streams.append(stream);
+        m_keys.append(key);
         m_bounds->pathAdded();
     }
     const qint64 taken = stream->bytesTaken();
-    stream->writeData(now(), DevID, Type, ZoneMagic, GroupID, reinterpret_cast<const char *>(pData), unsigned(DataLen));
+    stream->writeData(curMills, DevID, Type, ZoneMagic, GroupID, reinterpret_cast<const char *>(pData),
+                      unsigned(DataLen));
     m_bounds->noteWritten(stream->bytesTaken() - taken);
     if (stream->isRecording() && !m_tickTimer.isActive())
         m_tickTimer.start();
@@ -193,6 +198,7 @@ void QVoiceRecordList::removeIdleStreams()
         QVoiceRecordStream *s = m_streams.at(i);
         if (s->isIdle(t)) {
             m_streams.removeAt(i);
+            m_keys.remove(i);
             delete s;
             m_bounds->pathRemoved();
         }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <QVector>
 #include <memory>
 
 class QRecordDb;
@@ -29,6 +30,9 @@ public:
     // One voice frame of this list's station (Type 0 relayed, 1 proxied). Silent frames are dropped; so is a
     // frame of a new path beyond the bounds, and every frame while free space is below the floor (counted).
     void writeVoiceData(int DevID, int Type, int ZoneMagic, int GroupID, const short *pData, int DataLen);
+    // The same at a reading of the list's clock the caller already took.
+    void writeVoiceDataAt(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID, const short *pData,
+                          int DataLen);
     // Handed to every stream, present and future: it hears each file this station opens and closes.
     void setFileObserver(QVoiceRecordStream::FileObserver observer);
     // Closes the file of every stream; the streams stay.
@@ -59,7 +63,20 @@ private:
     QRecordDb *index();
     qint64 now() const;
 
+    // The streams' talk paths side by side, in the streams' order: a frame finds its stream by reading one
+    // or two cache lines instead of every stream object.
+    struct PathKey {
+        int DevID;
+        int Type;
+        int ZoneMagic;
+        int GroupID;
+        bool operator==(const PathKey &o) const
+        {
+            return DevID == o.DevID && Type == o.Type && ZoneMagic == o.ZoneMagic && GroupID == o.GroupID;
+        }
+    };
     QList<QVoiceRecordStream *> m_streams;
+    QVector<PathKey> m_keys;
     const Clock *m_clock;
     QTimer m_tickTimer;
     std::unique_ptr<QRecordDb> m_index;

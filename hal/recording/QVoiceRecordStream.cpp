@@ -46,6 +46,11 @@ QVoiceRecordStream::~QVoiceRecordStream()
     closeFile();
 }
 
+void QVoiceRecordStream::setGatherFrames(int frames)
+{
+    m_gatherFrames = qBound(1, frames, MaxGatherFrames);
+}
+
 bool QVoiceRecordStream::isRecording() const
 {
     return m_file != nullptr;
@@ -126,23 +131,19 @@ int QVoiceRecordStream::checkTimeout(qint64 curMills)
     }
     if (curMills - m_lastMills > kIdleCloseMs)
         closeFile();
-    else if (m_pendingFrames > 0 && curMills - m_pendingSinceMills >= GatherMs)
+    else if (m_pendingFrames > 0 && curMills - m_pendingSinceMills >= gatherMs())
         flush();
     return ResultOk;
 }
 
 bool QVoiceRecordStream::hasVanished(qint64 curMills)
 {
-    // The descriptor tells of a removal at every tick without a path look-up, which costs more than the
-    // tick's other work at hundreds of talk paths; a file moved away keeps its name count, so the path itself
-    // is looked at once a second, and at every tick where the descriptor cannot tell.
-    const int links = SafeFile::linkCount(*m_file);
-    if (links == 0)
-        return true;
-    if (links > 0 && curMills - m_pathCheckedMills < kPathCheckMs)
+    // One look at the path a second tells a removal, a move and a file put in its place alike; looking at
+    // every tick cost more than the tick's other work at hundreds of talk paths.
+    if (curMills - m_pathCheckedMills < kPathCheckMs)
         return false;
     m_pathCheckedMills = curMills;
-    return !QFileInfo::exists(m_path);
+    return !SafeFile::namesFile(m_path, m_fileId);
 }
 
 bool QVoiceRecordStream::isIdle(qint64 curMills) const
@@ -171,8 +172,12 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
         return ResultFailed;
     }
     m_fileBytes = file->size();
+    m_fileId = SafeFile::fileId(*file);
     m_file = std::move(file);
     m_path = path;
+    m_pendingRoom = m_gatherFrames;
+    m_pending.reset(new char[std::size_t(m_pendingRoom) * kFrameBytes]);
+    m_pendingEnds.reset(new int[std::size_t(m_pendingRoom)]);
     m_pendingBytes = 0;
     m_pendingFrames = 0;
     if (m_indexSource)
@@ -214,6 +219,9 @@ void QVoiceRecordStream::closeFile()
     const QString path = m_path;
     m_file->close();
     m_file.reset();
+    // An idle stream keeps no room: hundreds of paths may stay known for a while after their talk.
+    m_pending.reset();
+    m_pendingEnds.reset();
     if (m_fileObserver)
         m_fileObserver(path, false);
 }
@@ -222,9 +230,10 @@ bool QVoiceRecordStream::writeBytes(const char *data, qint64 len, qint64 curMill
 {
     if (!data || len <= 0 || !m_file)
         return false;
-    if (len > GatherBytes - m_pendingBytes || m_pendingFrames == GatherFrames)
+    const qint64 room = qint64(m_pendingRoom) * kFrameBytes;
+    if (len > room - m_pendingBytes || m_pendingFrames == m_pendingRoom)
         flush();
-    if (len > GatherBytes) {
+    if (len > room) {
         // Larger than the gathering room: written on its own, as one frame.
         const qint64 written = m_file->write(data, len);
         if (written == len) {
@@ -239,11 +248,11 @@ bool QVoiceRecordStream::writeBytes(const char *data, qint64 len, qint64 curMill
     }
     if (m_pendingFrames == 0)
         m_pendingSinceMills = curMills;
-    std::memcpy(m_pending + m_pendingBytes, data, std::size_t(len));
+    std::memcpy(m_pending.get() + m_pendingBytes, data, std::size_t(len));
     m_pendingBytes += int(len);
     m_pendingEnds[m_pendingFrames++] = m_pendingBytes;
     m_bytesTaken += len;
-    if (m_pendingFrames == GatherFrames)
+    if (m_pendingFrames == m_pendingRoom)
         flush();
     return true;
 }
@@ -252,7 +261,7 @@ void QVoiceRecordStream::flush()
 {
     if (!m_file || m_pendingBytes == 0)
         return;
-    const qint64 written = m_file->write(m_pending, m_pendingBytes);
+    const qint64 written = m_file->write(m_pending.get(), m_pendingBytes);
     if (written == m_pendingBytes) {
         m_fileBytes += written;
     } else {

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
+#include "SafeFile.h"
 
 #include <QObject>
 #include <functional>
@@ -13,10 +14,11 @@ class QRecordDb;
 
 // One talk path (DevID, Type, ZoneMagic, GroupID) of a station: writes its voice frames, back to back and
 // without header, into a .snd file kept in real time, and enters each file it opens into the index.
-// Frames are gathered into one write of at most GatherFrames frames (100 ms of voice), written when that
-// much is waiting, at the first tick after the gathering has waited GatherMs, at roll-over and at close: a
-// crash loses at most GatherFrames - 1 frames, none older than GatherMs plus one tick, and the file only
-// ever receives whole frames.
+// Frames are gathered into one write of at most gatherFrames() frames (one second of voice by default),
+// written when that much is waiting, at the first tick after the gathering has waited gatherMs(), at
+// roll-over and at close: a crash of the process loses at most gatherFrames() - 1 frames, none older than
+// gatherMs() plus one tick, and the file only ever receives whole frames. Each write costs the file system
+// an inode update whatever its size, so fewer, larger writes are most of what recording costs.
 class VELHALAPI_EXPORT QVoiceRecordStream : public QObject
 {
     Q_OBJECT
@@ -37,7 +39,7 @@ public:
     // One frame at list clock reading curMills. Returns 0.
     int writeData(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID, const char *pData,
                   unsigned DataLen);
-    // The tick: writes a gathering that has waited GatherMs and closes the file after 10 s without voice. -1
+    // The tick: writes a gathering that has waited gatherMs() and closes the file after 10 s without voice. -1
     // when no file is open, else 0.
     int checkTimeout(qint64 curMills);
     // 0 when the file was opened (and its row inserted), -1 when opening failed.
@@ -66,11 +68,15 @@ public:
     // Bytes of voice and silence taken for the file since the stream was made (gathered ones included).
     qint64 bytesTaken() const { return m_bytesTaken; }
 
-    static constexpr int GatherFrames = 5;
-    static constexpr int GatherBytes = GatherFrames * VoiceFrameBytes;
+    static constexpr int DefaultGatherFrames = 50;
+    static constexpr int MaxGatherFrames = 100;
+    // Frames gathered before one write, 1 to MaxGatherFrames; set before the first frame (a change applies
+    // from the next file on).
+    void setGatherFrames(int frames);
+    int gatherFrames() const { return m_gatherFrames; }
     // A talk in progress fills its gathering in less than this, so the tick writes only gatherings whose talk
     // paused or ended; writing every partial gathering at each tick added half as many writes again.
-    static constexpr qint64 GatherMs = qint64(GatherFrames) * VoiceFrameMs;
+    qint64 gatherMs() const { return qint64(m_gatherFrames) * VoiceFrameMs; }
 
 private:
     // A new file from frame 0 at curMills; a failure is remembered for the retry interval.
@@ -83,31 +89,35 @@ private:
     // The open file can no longer be reached at its path.
     bool hasVanished(qint64 curMills);
 
+    // What every frame reads and writes comes first, in one or two cache lines: at hundreds of talk paths
+    // each frame finds its stream cold.
     int m_DevID;
     int m_ZoneMagic;
     int m_Type;
     int m_GroupID;
     std::unique_ptr<QFile> m_file;
-    // Opened through its descriptor, the file object has no name of its own.
-    QString m_path;
     int m_frameCount = 0;
+    int m_gatherFrames = DefaultGatherFrames;
     qint64 m_startMills = 0;
     qint64 m_lastMills = 0;
+    // Frames gathered for the next write, and where each ends in it; the room is made with the file.
+    int m_pendingBytes = 0;
+    int m_pendingFrames = 0;
+    std::unique_ptr<char[]> m_pending;
+    std::unique_ptr<int[]> m_pendingEnds;
+    int m_pendingRoom = 0;
+    // When the first of the gathered frames arrived.
+    qint64 m_pendingSinceMills = 0;
+    // Bytes of whole frames in the file; a write cut short (disk full) is undone back to the last whole frame.
+    qint64 m_fileBytes = 0;
+    qint64 m_bytesTaken = 0;
+    // Opened through its descriptor, the file object has no name of its own.
+    QString m_path;
     QRecordDb *m_index;
     std::function<QRecordDb *()> m_indexSource;
     FileObserver m_fileObserver;
     RowObserver m_rowObserver;
     const Clock *m_clock;
-    // Bytes of whole frames in the file; a write cut short (disk full) is undone back to the last whole frame.
-    qint64 m_fileBytes = 0;
-    qint64 m_bytesTaken = 0;
-    // Frames gathered for the next write, and where each ends in it.
-    char m_pending[GatherBytes];
-    int m_pendingBytes = 0;
-    int m_pendingEnds[GatherFrames];
-    int m_pendingFrames = 0;
-    // When the first of the gathered frames arrived.
-    qint64 m_pendingSinceMills = 0;
     // Index time of the open file, for its row.
     QString m_openTime;
     // A failed open is retried by later voice, at most once per second.
@@ -118,4 +128,5 @@ private:
     bool m_rowPending = false;
     qint64 m_rowTriedMills = 0;
     qint64 m_pathCheckedMills = 0;
+    SafeFile::FileId m_fileId;
 };

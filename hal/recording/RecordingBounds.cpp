@@ -11,6 +11,11 @@ void RecordingBounds::setMaxPaths(int perStation, int total)
     m_maxTotal = qMax(1, total);
 }
 
+void RecordingBounds::setGatherFrames(int frames)
+{
+    m_gatherFrames = qBound(1, frames, QVoiceRecordStream::MaxGatherFrames);
+}
+
 bool RecordingBounds::mayAddPath(int pathsOfStation) const
 {
     return pathsOfStation < m_maxPerStation && m_paths < m_maxTotal;

@@ -2,6 +2,8 @@
 
 #include "VelHalApiGlobal.h"
 
+#include "QVoiceRecordStream.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -21,6 +23,10 @@ public:
     int maxPathsPerStation() const { return m_maxPerStation; }
     int maxPathsTotal() const { return m_maxTotal; }
     void setMaxPaths(int perStation, int total);
+
+    // Frames each talk path gathers before one write to its file (1 to QVoiceRecordStream's maximum).
+    int gatherFrames() const { return m_gatherFrames; }
+    void setGatherFrames(int frames);
 
     // A list asks before it creates a stream object and tells when it frees one.
     bool mayAddPath(int pathsOfStation) const;
@@ -62,6 +68,7 @@ private:
     int m_maxPerStation = DefaultMaxPathsPerStation;
     int m_maxTotal = DefaultMaxPathsTotal;
     int m_paths = 0;
+    int m_gatherFrames = QVoiceRecordStream::DefaultGatherFrames;
     bool m_belowFloor = false;
     qint64 m_freeAtReading = -1;
     qint64 m_floorBytes = 0;

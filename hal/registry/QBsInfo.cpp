@@ -86,7 +86,15 @@ void QBsInfo::stopRecording()
 
 void QBsInfo::onVoice(int DevID, int type, int ZoneMagic, int GroupID, void *pData, uint DataLen)
 {
-    markSeen();
+    onVoiceAt(now(), DevID, type, ZoneMagic, GroupID, pData, DataLen);
+}
+
+void QBsInfo::onVoiceAt(qint64 nowMs, int DevID, int type, int ZoneMagic, int GroupID, void *pData, uint DataLen)
+{
+    // The station and its recording list share one clock: one reading serves both.
+    m_status = 1;
+    m_lastSeen = nowMs;
     if (m_recording == 1)
-        m_recordList->writeVoiceData(DevID, type, ZoneMagic, GroupID, static_cast<const short *>(pData), int(DataLen));
+        m_recordList->writeVoiceDataAt(nowMs, DevID, type, ZoneMagic, GroupID, static_cast<const short *>(pData),
+                                       int(DataLen));
 }

@@ -52,6 +52,8 @@ public:
     void stopRecording();
     // One voice frame of this station (type 0 relayed, 1 proxied): marks it seen and records it when recording.
     void onVoice(int DevID, int type, int ZoneMagic, int GroupID, void *pData, uint DataLen);
+    // The same at a reading of the station's clock the caller already took (a batch of frames reads it once).
+    void onVoiceAt(qint64 nowMs, int DevID, int type, int ZoneMagic, int GroupID, void *pData, uint DataLen);
 
 signals:
     int downloadBsConfig(char *pSerial, PBS_CONFIG pCfg);

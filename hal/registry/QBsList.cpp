@@ -81,11 +81,33 @@ QByteArray QBsList::serialKey(const char *serial)
 QBsInfo *QBsList::findByDevID(uint devID) const
 {
     // Registration order decides when one station's DevID is another's DevIDSum.
-    for (QBsInfo *bs : m_stations) {
-        if (uint(bs->getDevID()) == devID || uint(bs->getDevIDSum()) == devID)
-            return bs;
+    const Registered *first = nullptr;
+    for (auto it = m_byDevId.constFind(devID); it != m_byDevId.cend() && it.key() == devID; ++it) {
+        if (!first || it->order < first->order)
+            first = &*it;
     }
-    return nullptr;
+    return first ? first->bs : nullptr;
+}
+
+void QBsList::addDevIds(QBsInfo *bs)
+{
+    // Both identifiers follow from the serial, which never changes.
+    const Registered entry { m_registrations++, bs };
+    m_byDevId.insert(uint(bs->getDevID()), entry);
+    if (bs->getDevIDSum() != bs->getDevID())
+        m_byDevId.insert(uint(bs->getDevIDSum()), entry);
+}
+
+void QBsList::removeDevIds(const QBsInfo *bs)
+{
+    for (const uint id : { uint(bs->getDevID()), uint(bs->getDevIDSum()) }) {
+        for (auto it = m_byDevId.find(id); it != m_byDevId.end() && it.key() == id;) {
+            if (it->bs == bs)
+                it = m_byDevId.erase(it);
+            else
+                ++it;
+        }
+    }
 }
 
 int QBsList::getBsStatus(const char *serial)
@@ -212,6 +234,7 @@ void QBsList::on_BsDiscovery(char *pSerialNo, PBS_CONFIG pCfg)
     // of that report already finds the station (its configuration, its status).
     m_stations.append(bs);
     m_bySerial.insert(serialKey(bs->getSerial()), bs);
+    addDevIds(bs);
     if (m_recordSwitch)
         bs->startRecording();
     else
@@ -240,6 +263,7 @@ bool QBsList::dropOneStation()
     // on only during the emission, and the program copies what getBsConfig returns at once.
     QBsInfo *bs = m_stations.takeAt(victim);
     m_bySerial.remove(serialKey(bs->getSerial()));
+    removeDevIds(bs);
     delete bs;
     noteFull(false);
     return true;
@@ -286,7 +310,7 @@ void QBsList::routeVoice(int type, uint DevID, uint ZoneMagic, uint GroupID, voi
         if (m_voiceTap)
             m_voiceTap->voiceFrame(bs->getSerial(), bs->getDevID(), type, int(ZoneMagic), int(GroupID),
                                    static_cast<const char *>(pData), int(DataLen));
-        bs->onVoice(bs->getDevID(), type, int(ZoneMagic), int(GroupID), pData, DataLen);
+        bs->onVoiceAt(now(), bs->getDevID(), type, int(ZoneMagic), int(GroupID), pData, DataLen);
         return;
     }
     ++m_voiceForUnknownDevId;

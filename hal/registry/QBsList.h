@@ -114,6 +114,8 @@ private:
     int unknownCount() const;
     qint64 now() const;
     static QByteArray serialKey(const char *serial);
+    void addDevIds(QBsInfo *bs);
+    void removeDevIds(const QBsInfo *bs);
 
     // One kind of event logged at most once per interval, with the count since the last line.
     struct RateLimitedNote {
@@ -128,6 +130,15 @@ private:
     // The same stations by serialKey(): every report looks its station up, hundreds a second with a thousand
     // stations registered.
     QHash<QByteArray, QBsInfo *> m_bySerial;
+    // Every station under its DevID and its DevIDSum, with its place in registration order: every voice frame
+    // looks its station up, 25 000 a second at 500 talk paths, and a flood of strangers evicts thousands of
+    // stations a second.
+    struct Registered {
+        quint64 order;
+        QBsInfo *bs;
+    };
+    QMultiHash<uint, Registered> m_byDevId;
+    quint64 m_registrations = 0;
     QVoiceTap *m_voiceTap = nullptr;
     int m_recordSwitch = 0;
     const Clock *m_clock;

@@ -19,6 +19,7 @@
 
 namespace {
 constexpr int kFrameBytes = 640;
+constexpr qint64 kGatherMs = qint64(QVoiceRecordStream::DefaultGatherFrames) * 20;
 
 // One 20 ms frame: a saw tooth of the given amplitude, with a marker so that frames can be told apart.
 QByteArray voiceFrame(int amplitude = 1000, int marker = 0)
@@ -321,7 +322,7 @@ void tst_QVoiceRecordList::rollOverAtExactly60000Frames()
     // The old file got every frame at the roll-over; the new one gets its first at the first tick after the
     // gathering time.
     QCOMPARE(QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-35-02 17 0 1234 5.snd")).size(), 0);
-    m_clock->advance(QVoiceRecordStream::GatherMs);
+    m_clock->advance(kGatherMs);
     list.on_checkTimerTimeout();
     QCOMPARE(QFileInfo(m_app->filePath("\\voice\\17\\2025-03-04 09-35-02 17 0 1234 5.snd")).size(), kFrameBytes);
     QCOMPARE(indexRows(), QStringList({ "2025-03-04 09:15:02 17 0 1234 5", "2025-03-04 09:35:02 17 0 1234 5" }));
@@ -331,7 +332,7 @@ void tst_QVoiceRecordList::framesAreGatheredIntoFewerWrites_data()
 {
     QTest::addColumn<int>("frames");
     QTest::addColumn<QString>("then");
-    const int g = QVoiceRecordStream::GatherFrames;
+    const int g = QVoiceRecordStream::DefaultGatherFrames;
     for (const QString &then : { QStringLiteral("tick"), QStringLiteral("close") }) {
         // A tick that comes before the gathering waited its time leaves it waiting for more frames.
         if (then == QLatin1String("tick")) {
@@ -346,14 +347,14 @@ void tst_QVoiceRecordList::framesAreGatheredIntoFewerWrites_data()
     }
 }
 
-// Between ticks the file holds every whole gathering of frames and at most GatherFrames - 1 frames wait in
-// memory (what a crash could lose); the first tick after they waited GatherMs, or the close, writes them, in
+// Between ticks the file holds every whole gathering of frames and at most the gathering less one frame waits in
+// memory (what a crash could lose); the first tick after they waited the gathering time, or the close, writes them, in
 // order.
 void tst_QVoiceRecordList::framesAreGatheredIntoFewerWrites()
 {
     QFETCH(int, frames);
     QFETCH(QString, then);
-    const int g = QVoiceRecordStream::GatherFrames;
+    const int g = QVoiceRecordStream::DefaultGatherFrames;
     QVoiceRecordList list(m_clock.get());
     QByteArray sent;
     for (int i = 0; i < frames; ++i) {
@@ -374,14 +375,14 @@ void tst_QVoiceRecordList::framesAreGatheredIntoFewerWrites()
     if (then == QLatin1String("early tick")) {
         // The waiting frames came 1 ms apart, the first of them this long ago.
         const qint64 waited = frames - onDisk;
-        m_clock->advance(QVoiceRecordStream::GatherMs - 1 - waited);
+        m_clock->advance(kGatherMs - 1 - waited);
         list.on_checkTimerTimeout();
         QCOMPARE(stream->pendingBytes(), (frames - onDisk) * kFrameBytes);
         QCOMPARE(readAll(file), sent.left(onDisk * kFrameBytes));
         m_clock->advance(1);
         list.on_checkTimerTimeout();
     } else if (then == QLatin1String("tick")) {
-        m_clock->advance(QVoiceRecordStream::GatherMs);
+        m_clock->advance(kGatherMs);
         list.on_checkTimerTimeout();
     } else {
         list.closeAllStream();

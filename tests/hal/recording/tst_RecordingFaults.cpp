@@ -185,6 +185,7 @@ void tst_RecordingFaults::diskFullWhileRecording()
     // Space returns: the open file goes on from the next frame.
     QVERIFY(QFile::remove(filler));
     const QByteArray after = talk(list, 2000);
+    list.streams()[0]->flush(); // what is still gathered
     QCOMPARE(readFile(file), first.left(6 * VoiceFrameBytes) + after);
     // And the path that had no file gets one at its next try.
     const QByteArray other = talk(list, 3000, 6);
@@ -197,36 +198,48 @@ void tst_RecordingFaults::diskFullWhileRecording()
 
 void tst_RecordingFaults::fileRemovedWhileRecording_data()
 {
-    QTest::addColumn<bool>("moved");
+    QTest::addColumn<QString>("how");
     QTest::addColumn<qint64>("noticedAt");
     QTest::addColumn<QString>("newFileTime");
-    // A removal is seen at the next tick; a move leaves the file its name, and is seen when the path is
-    // looked at, once a second (the file opened at 0 ms, the path was last looked at 2000 ms).
-    QTest::newRow("removed") << false << qint64(2200) << QStringLiteral("2025-03-04 09:15:04");
-    QTest::newRow("station folder moved away") << true << qint64(3000) << QStringLiteral("2025-03-04 09:15:05");
+    // Each is seen when the path is looked at, once a second (the file opened at 0 ms, the path was last
+    // looked at 2000 ms); frames before that still go to the lost file.
+    QTest::newRow("removed") << "removed" << qint64(3000) << QStringLiteral("2025-03-04 09:15:05");
+    QTest::newRow("station folder moved away") << "moved" << qint64(3000) << QStringLiteral("2025-03-04 09:15:05");
+    QTest::newRow("another file at its name") << "replaced" << qint64(3000) << QStringLiteral("2025-03-04 09:15:05");
 }
 
 void tst_RecordingFaults::fileRemovedWhileRecording()
 {
-    QFETCH(bool, moved);
+    QFETCH(QString, how);
     QFETCH(qint64, noticedAt);
     QFETCH(QString, newFileTime);
     m_app = std::make_unique<TestAppDir>();
     QVERIFY(m_app->isValid());
     QVoiceRecordList list(&m_clock);
     talk(list, 2000);
-    if (moved)
+    if (how == QLatin1String("moved")) {
         QVERIFY(QDir().rename(QRecordPath::stationDir(17), QRecordPath::voiceDir() + "/moved"));
-    else
+    } else if (how == QLatin1String("removed")) {
         QVERIFY(QDir(QRecordPath::voiceDir()).removeRecursively());
+    } else {
+        const QString name = QRecordPath::filePath(17, 0, 1234, 5, QStringLiteral("2025-03-04 09:15:02"));
+        QVERIFY(QFile::remove(name));
+        QFile other(name);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+    }
     // Once noticed, the frames go into a new file with a row of its own, and the row of the lost file goes
     // with it.
     talk(list, noticedAt);
     const QByteArray after = talk(list, noticedAt + 800);
     list.closeAllStream();
-    QCOMPARE(QDir(QRecordPath::stationDir(17)).entryList(QDir::Files),
-             QStringList({ QString(newFileTime).replace(':', '-') + " 17 0 1234 5.snd" }));
+    QStringList files({ QString(newFileTime).replace(':', '-') + " 17 0 1234 5.snd" });
+    if (how == QLatin1String("replaced"))
+        files.prepend(QStringLiteral("2025-03-04 09-15-02 17 0 1234 5.snd")); // not written to
+    QCOMPARE(QDir(QRecordPath::stationDir(17)).entryList(QDir::Files, QDir::Name), files);
     QCOMPARE(readFile(QRecordPath::filePath(17, 0, 1234, 5, newFileTime)), after);
+    if (how == QLatin1String("replaced"))
+        QCOMPARE(QFileInfo(QRecordPath::filePath(17, 0, 1234, 5, QStringLiteral("2025-03-04 09:15:02"))).size(), 0);
     QCOMPARE(rowsWithoutFile(), QStringList());
     QCOMPARE(rowCount(), 1);
 }
