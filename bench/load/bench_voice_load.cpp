@@ -53,6 +53,22 @@ constexpr int MaxFramesPerFile = 60000;
 constexpr int IdleCloseMs = 10000;
 constexpr int LagProbeMs = 100;
 
+// Adds the thread CPU time of its scope to a sum.
+class ProbeTime
+{
+public:
+    explicit ProbeTime(double &sum)
+        : m_sum(sum)
+        , m_start(ProcStats::threadCpuSeconds())
+    {
+    }
+    ~ProbeTime() { m_sum += ProcStats::threadCpuSeconds() - m_start; }
+
+private:
+    double &m_sum;
+    const double m_start;
+};
+
 struct Options
 {
     // Clients of the control API during the run (0: no API).
@@ -398,6 +414,7 @@ private:
 
     void probeLag()
     {
+        const ProbeTime timed(m_probeCpu);
         const qint64 queued = ProcStats::udpReceiveQueueBytes(23458);
         m_peakQueueBytes = qMax(m_peakQueueBytes, queued);
         m_secondQueuePeak = qMax(m_secondQueuePeak, queued);
@@ -410,6 +427,7 @@ private:
 
     void sample()
     {
+        const ProbeTime timed(m_probeCpu);
         m_peakFds = qMax(m_peakFds, ProcStats::ownFdCount());
         const qint64 s = m_talk.elapsed() / 1000;
         const QMap<QString, qint64> udp = ProcStats::ownUdpCounters();
@@ -576,6 +594,8 @@ private:
     QElapsedTimer m_lastProbe;
     QTimer m_lagTimer;
     QTimer m_sampleTimer;
+    // Thread CPU seconds the two probes took during the talks.
+    double m_probeCpu = 0;
     qint64 m_maxLagMs = 0;
     qint64 m_peakQueueBytes = 0;
     qint64 m_secondQueuePeak = 0;
@@ -845,10 +865,14 @@ void LoadRun::printResults(const Recordings &rec, const IndexCheck &index, const
                 "the start of the talks, %lld kB at their end), open fds at most %d\n",
                 100.0 * (m_cpuEnd - m_cpuStart) / wall, m_cpuEnd - m_cpuStart, ProcStats::ownStatusKb("VmHWM:"),
                 m_rssStartKb, m_rssEndKb, m_peakFds);
+    // The bench's own look at /proc (receive queue every 100 ms, counters every second) runs in the same
+    // process; timed on its thread's clock, it is told apart from the library.
+    std::printf("  of that, the bench's own probes: %.2f %% of one core (%.2f s); the library alone %.1f %%\n",
+                100.0 * m_probeCpu / wall, m_probeCpu, 100.0 * (m_cpuEnd - m_cpuStart - m_probeCpu) / wall);
     // The figures the library is held to, each next to its budget; the memory's reference is the same process
     // before the library existed (Qt and the C++ runtime alone).
-    std::printf("  budget: library CPU %.1f %% of one core (budget 10 %%) at %d paths\n",
-                100.0 * (m_cpuEnd - m_cpuStart) / wall, m_paths.size());
+    std::printf("  budget: library CPU %.1f %% of one core (budget 10 %%) at %d paths, the bench's probes not counted\n",
+                100.0 * (m_cpuEnd - m_cpuStart - m_probeCpu) / wall, m_paths.size());
     std::printf("  budget: peak RSS %.1f MB with %d registered stations and %d talk paths (budget 80 MB); "
                 "reference, the process before the library: %.1f MB\n",
                 ProcStats::ownStatusKb("VmHWM:") / 1024.0, registered(), m_paths.size(), m_rssBeforeLibraryKb / 1024.0);

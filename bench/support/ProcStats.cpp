@@ -1,5 +1,7 @@
 #include "ProcStats.h"
 
+#include <dirent.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -78,8 +80,17 @@ qint64 ownStatusKb(const char *field)
 
 int ownFdCount()
 {
-    return int(
-        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+    // Read once a second beside hundreds of open recordings: a plain directory walk, no list of names.
+    DIR *dir = opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int n = 0;
+    while (const dirent *e = readdir(dir)) {
+        if (e->d_name[0] != '.')
+            ++n;
+    }
+    closedir(dir);
+    return n - 1; // the walk's own descriptor
 }
 
 qint64 machineDirtyKb()

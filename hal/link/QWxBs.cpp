@@ -20,7 +20,9 @@ namespace {
 constexpr int ReceiveBufferRequest = 32 * 1024 * 1024;
 // One datagram per socket per pass lost voice at 500 talk paths during such stalls; a bounded drain halves
 // the cost per datagram and still returns to the event loop within a fraction of a millisecond.
-constexpr int DefaultDatagramsPerPass = 32;
+constexpr int DefaultDatagramsPerPass = 128;
+// Datagrams one batch call takes at most.
+constexpr int BatchCapacity = 64;
 quint32 networkOrder(const QHostAddress &a)
 {
     return qToBigEndian<quint32>(a.toIPv4Address());
@@ -370,7 +372,7 @@ int QWxBs::drainSocket(QUdpSocket *s, int budget)
     int read = 0;
     if (WxPlatform::hasBatchReceive()) {
         if (!m_batch)
-            m_batch = std::make_unique<WxPlatform::ReceiveBatch>(DefaultDatagramsPerPass, kReceiveCapacity);
+            m_batch = std::make_unique<WxPlatform::ReceiveBatch>(BatchCapacity, kReceiveCapacity);
         while (read < budget) {
             const int want = qMin(budget - read, m_batch->capacity());
             const int n = WxPlatform::receiveBatch(s->socketDescriptor(), *m_batch, want);

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr int kFrameBytes = VoiceFrameBytes;
@@ -28,6 +31,31 @@ constexpr qint64 kPathCheckMs = 1000;
 constexpr qint64 kRowRetryMs = 1000;
 
 const char kSilence[kFrameBytes] = {};
+
+// A gathering is read again only by its write, up to a second later and long after it left the cache: stores
+// that bypass the cache spare reading every line in before it is overwritten.
+void copyPastCache(char *to, const char *from, std::size_t len)
+{
+#if defined(__SSE2__)
+    if ((reinterpret_cast<quintptr>(to) & 15) == 0) {
+        std::size_t i = 0;
+        for (; i + 16 <= len; i += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i *>(to + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i)));
+        std::memcpy(to + i, from + i, len - i);
+        return;
+    }
+#endif
+    std::memcpy(to, from, len);
+}
+
+// Orders the stores above before the write reads them.
+void storesDone()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
 }
 
 QVoiceRecordStream::QVoiceRecordStream(int DevID, int Type, int ZoneMagic, int GroupID, QRecordDb *index,
@@ -248,7 +276,7 @@ bool QVoiceRecordStream::writeBytes(const char *data, qint64 len, qint64 curMill
     }
     if (m_pendingFrames == 0)
         m_pendingSinceMills = curMills;
-    std::memcpy(m_pending.get() + m_pendingBytes, data, std::size_t(len));
+    copyPastCache(m_pending.get() + m_pendingBytes, data, std::size_t(len));
     m_pendingBytes += int(len);
     m_pendingEnds[m_pendingFrames++] = m_pendingBytes;
     m_bytesTaken += len;
@@ -261,6 +289,7 @@ void QVoiceRecordStream::flush()
 {
     if (!m_file || m_pendingBytes == 0)
         return;
+    storesDone();
     const qint64 written = m_file->write(m_pending.get(), m_pendingBytes);
     if (written == m_pendingBytes) {
         m_fileBytes += written;

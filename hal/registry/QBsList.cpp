@@ -80,32 +80,52 @@ QByteArray QBsList::serialKey(const char *serial)
 
 QBsInfo *QBsList::findByDevID(uint devID) const
 {
-    // Registration order decides when one station's DevID is another's DevIDSum.
-    const Registered *first = nullptr;
-    for (auto it = m_byDevId.constFind(devID); it != m_byDevId.cend() && it.key() == devID; ++it) {
-        if (!first || it->order < first->order)
-            first = &*it;
-    }
-    return first ? first->bs : nullptr;
+    const auto it = m_byDevId.constFind(devID);
+    return it == m_byDevId.cend() ? nullptr : it->bs;
 }
 
 void QBsList::addDevIds(QBsInfo *bs)
 {
-    // Both identifiers follow from the serial, which never changes.
+    // Both identifiers follow from the serial, which never changes. Registration order decides when one
+    // station's DevID is another's DevIDSum.
     const Registered entry { m_registrations++, bs };
-    m_byDevId.insert(uint(bs->getDevID()), entry);
-    if (bs->getDevIDSum() != bs->getDevID())
-        m_byDevId.insert(uint(bs->getDevIDSum()), entry);
+    const uint ids[] = { uint(bs->getDevID()), uint(bs->getDevIDSum()) };
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1 && ids[1] == ids[0])
+            break;
+        if (m_byDevId.contains(ids[i]))
+            m_shadowedDevIds.insert(ids[i], entry);
+        else
+            m_byDevId.insert(ids[i], entry);
+    }
 }
 
 void QBsList::removeDevIds(const QBsInfo *bs)
 {
-    for (const uint id : { uint(bs->getDevID()), uint(bs->getDevIDSum()) }) {
-        for (auto it = m_byDevId.find(id); it != m_byDevId.end() && it.key() == id;) {
-            if (it->bs == bs)
-                it = m_byDevId.erase(it);
-            else
-                ++it;
+    const uint ids[] = { uint(bs->getDevID()), uint(bs->getDevIDSum()) };
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1 && ids[1] == ids[0])
+            break;
+        const uint id = ids[i];
+        // The station waits under the key, or holds it: then the earliest of those waiting takes it.
+        auto earliest = m_shadowedDevIds.end();
+        for (auto it = m_shadowedDevIds.find(id); it != m_shadowedDevIds.end() && it.key() == id;) {
+            if (it->bs == bs) {
+                it = m_shadowedDevIds.erase(it);
+                continue;
+            }
+            if (earliest == m_shadowedDevIds.end() || it->order < earliest->order)
+                earliest = it;
+            ++it;
+        }
+        const auto held = m_byDevId.find(id);
+        if (held == m_byDevId.end() || held->bs != bs)
+            continue;
+        if (earliest == m_shadowedDevIds.end()) {
+            m_byDevId.erase(held);
+        } else {
+            *held = *earliest;
+            m_shadowedDevIds.erase(earliest);
         }
     }
 }

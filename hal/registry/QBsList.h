@@ -130,14 +130,15 @@ private:
     // The same stations by serialKey(): every report looks its station up, hundreds a second with a thousand
     // stations registered.
     QHash<QByteArray, QBsInfo *> m_bySerial;
-    // Every station under its DevID and its DevIDSum, with its place in registration order: every voice frame
-    // looks its station up, 25 000 a second at 500 talk paths, and a flood of strangers evicts thousands of
-    // stations a second.
+    // The first station, in registration order, under each DevID and DevIDSum: every voice frame looks its
+    // station up, 25 000 a second at 500 talk paths. The later stations under a taken key wait beside it and
+    // take its place when it leaves; a flood of strangers evicts thousands of stations a second.
     struct Registered {
         quint64 order;
         QBsInfo *bs;
     };
-    QMultiHash<uint, Registered> m_byDevId;
+    QHash<uint, Registered> m_byDevId;
+    QMultiHash<uint, Registered> m_shadowedDevIds;
     quint64 m_registrations = 0;
     QVoiceTap *m_voiceTap = nullptr;
     int m_recordSwitch = 0;

@@ -95,6 +95,7 @@ private slots:
     void atTheBound();
     void boundOfTheLibrary();
     void droppedStationIsGone();
+    void sharedIdentifierPassesOnWhenItsHolderLeaves();
     void ignoredReportsAreWarnedRateLimited();
     void knownStationsStayAndAlwaysGetRoom_data();
     void knownStationsStayAndAlwaysGetRoom();
@@ -597,6 +598,32 @@ void tst_QBsList::droppedStationIsGone()
     QCOMPARE(log.serials, QStringList { kSerialA });
     QCOMPARE(list.getBsConfig(kSerialA)->Channel, 6);
     QCOMPARE(list.getBsConfig(kSerialC), nullptr);
+}
+
+void tst_QBsList::sharedIdentifierPassesOnWhenItsHolderLeaves()
+{
+    TestAppDir app;
+    DrivenClock clock;
+    QBsList list(&clock, 2);
+    report(list, kSerialA, config(DEV_TYPE_BS, 1));
+    report(list, kSerialB, config(DEV_TYPE_BS, 2));
+    QCOMPARE(list.findByDevID(2), list.at(0)); // A's DevIDSum, B's DevID: A came first
+    clock.ms += 10001;
+    report(list, kSerialB, config(DEV_TYPE_BS, 3));
+    report(list, kSerialC, config(DEV_TYPE_BS, 4)); // A is dropped for C
+    QCOMPARE(list.getBsConfig(kSerialA), nullptr);
+    QBsInfo *b = list.at(0);
+    QCOMPARE(QByteArray(b->getSerial()), QByteArray(kSerialB));
+    QCOMPARE(list.findByDevID(2), b);
+    QCOMPARE(list.findByDevID(0), nullptr);
+    // Back later, A comes after B: the shared identifier stays with B, A's own one is A's again.
+    clock.ms += 10001;
+    report(list, kSerialB, config(DEV_TYPE_BS, 5));
+    report(list, kSerialA, config(DEV_TYPE_BS, 6)); // C is dropped for A
+    QCOMPARE(list.findByDevID(2), b);
+    QCOMPARE(QByteArray(list.findByDevID(0)->getSerial()), QByteArray(kSerialA));
+    QCOMPARE(list.findByDevID(calcDevID(kSerialC, SERIAL_BUFFER_SIZE, DEV_ID_BITS)),
+             nullptr);
 }
 
 void tst_QBsList::ignoredReportsAreWarnedRateLimited()
