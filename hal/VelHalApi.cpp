@@ -64,6 +64,7 @@ VelHalApi::~VelHalApi()
         delete m_startScan;
     }
     m_supervision.stop();
+    m_wxBs.setVoiceHandler({});
     // The members shut down after this body: the files they close must not reach this half-destroyed object.
     m_bsList.disconnect(this);
     m_terminalManager.disconnect(this);
@@ -126,8 +127,6 @@ int VelHalApi::VelHalInitial()
     m_wxBs.initSockets();
 
     connect(&m_wxBs, &QWxBs::BsDiscovery, &m_bsList, &QBsList::on_BsDiscovery, Qt::DirectConnection);
-    connect(&m_wxBs, &QWxBs::RelayVoice, &m_bsList, &QBsList::on_RelayVoice, Qt::DirectConnection);
-    connect(&m_wxBs, &QWxBs::ProxyVoice, &m_bsList, &QBsList::on_ProxyVoice, Qt::DirectConnection);
     connect(&m_wxBs, &QWxBs::reportRelayData, &m_dataProcess, &QDataProcess::on_recvDataRelay, Qt::DirectConnection);
     connect(&m_wxBs, &QWxBs::reportProxyData, &m_dataProcess, &QDataProcess::on_recvDataProxy, Qt::DirectConnection);
     connect(&m_bsList, &QBsList::reportBsConfigToUi, this, &VelHalApi::on_reportBsConfigToUi, Qt::DirectConnection);
@@ -162,15 +161,17 @@ int VelHalApi::VelHalInitial()
                 superviseStation(QString::fromLatin1(bs->getSerial()), bs->getStatus() == 1);
         },
         Qt::DirectConnection);
-    auto voiceSeen = [this](uint devID, uint, uint, void *, uint) {
+    m_wxBs.setVoiceHandler([this](bool proxied, uint devID, uint zoneMagic, uint groupID, void *pData, uint dataLen) {
+        if (proxied)
+            m_bsList.on_ProxyVoice(devID, zoneMagic, groupID, pData, dataLen);
+        else
+            m_bsList.on_RelayVoice(devID, zoneMagic, groupID, pData, dataLen);
         // Voice arrives fifty times a second per talk path; only a station announced offline needs a look.
         if (m_announcedOfflineCount == 0)
             return;
         if (QBsInfo *bs = m_bsList.findByDevID(devID))
             superviseStation(QString::fromLatin1(bs->getSerial()), bs->getStatus() == 1);
-    };
-    connect(&m_wxBs, &QWxBs::RelayVoice, this, voiceSeen, Qt::DirectConnection);
-    connect(&m_wxBs, &QWxBs::ProxyVoice, this, voiceSeen, Qt::DirectConnection);
+    });
     m_supervision.setInterval(SupervisionIntervalMs);
     connect(&m_supervision, &QTimer::timeout, this, &VelHalApi::superviseStations);
     m_supervision.start();

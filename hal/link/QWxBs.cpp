@@ -413,11 +413,17 @@ void QWxBs::dispatch(char *data, int size)
         parseReport(f.payload, short(f.payloadLength));
         break;
     case WxLink::ReceivedFrame::RelayVoice:
-        emit RelayVoice(f.devId, f.zoneTag, f.groupId, f.payload + WxLink::RelayHeaderSize, WxLink::VoiceBlockSize);
+    case WxLink::ReceivedFrame::ProxyVoice: {
+        const bool proxied = f.kind == WxLink::ReceivedFrame::ProxyVoice;
+        char *block = f.payload + WxLink::RelayHeaderSize;
+        if (m_voiceHandler)
+            m_voiceHandler(proxied, f.devId, f.zoneTag, f.groupId, block, WxLink::VoiceBlockSize);
+        if (proxied)
+            emit ProxyVoice(f.devId, f.zoneTag, f.groupId, block, WxLink::VoiceBlockSize);
+        else
+            emit RelayVoice(f.devId, f.zoneTag, f.groupId, block, WxLink::VoiceBlockSize);
         break;
-    case WxLink::ReceivedFrame::ProxyVoice:
-        emit ProxyVoice(f.devId, f.zoneTag, f.groupId, f.payload + WxLink::RelayHeaderSize, WxLink::VoiceBlockSize);
-        break;
+    }
     case WxLink::ReceivedFrame::RelayData:
         emit reportRelayData(f.payload, short(f.payloadLength));
         break;

@@ -72,6 +72,11 @@ public:
     // wake-up each. Voice waits at most this long; the receive buffer holds seconds of it.
     void setReceiveRestMs(int ms);
     int receiveRestMs() const { return m_receiveRestMs; }
+    // Every voice frame goes to this handler first, then to the receivers of RelayVoice / ProxyVoice if any:
+    // a signal with receivers costs a few hundred nanoseconds a frame, 25 000 frames a second.
+    using VoiceHandler
+        = std::function<void(bool proxied, uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen)>;
+    void setVoiceHandler(VoiceHandler handler) { m_voiceHandler = std::move(handler); }
     static constexpr int DefaultReceiveRestMs = 2;
     static constexpr int MaxReceiveRestMs = 20;
 
@@ -126,6 +131,7 @@ private:
     int m_receiveBufferGranted = 0;
     int m_datagramsPerPass;
     int m_receiveRestMs = DefaultReceiveRestMs;
+    VoiceHandler m_voiceHandler;
     AddressSource m_addressSource;
     QHostAddress m_groupConfig;
     QHostAddress m_groupVoice;
