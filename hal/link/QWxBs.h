@@ -77,7 +77,9 @@ public:
     using VoiceHandler
         = std::function<void(bool proxied, uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen)>;
     void setVoiceHandler(VoiceHandler handler) { m_voiceHandler = std::move(handler); }
-    static constexpr int DefaultReceiveRestMs = 2;
+    // 5 ms: at 500 talk paths a tenth less CPU than 2 ms (fewer wake-ups, fuller batches); without a rest
+    // CPU nearly doubled and the kernel dropped voice.
+    static constexpr int DefaultReceiveRestMs = 5;
     static constexpr int MaxReceiveRestMs = 20;
 
 signals:

@@ -130,9 +130,9 @@ void QVoiceRecordList::writeVoiceDataAt(qint64 curMills, int DevID, int Type, in
         return;
     if (!isVoiceData(pData, DataLen))
         return;
-    const PathKey key { DevID, Type, ZoneMagic, GroupID };
+    PathKey key { DevID, Type, ZoneMagic, GroupID, nullptr };
     const int found = m_keys.indexOf(key);
-    QVoiceRecordStream *stream = found >= 0 ? m_streams.at(found) : nullptr;
+    QVoiceRecordStream *stream = found >= 0 ? m_keys.at(found).stream : nullptr;
     if (m_bounds->belowFloor()) {
         // The floor keeps the database, the log and the system alive: even a talk in progress stops here.
         if (stream && stream->isRecording())
@@ -154,6 +154,7 @@ void QVoiceRecordList::writeVoiceDataAt(qint64 curMills, int DevID, int Type, in
         stream->setFileObserver(m_fileObserver);
         stream->setRowObserver([this](bool written, const QString &why) { m_bounds->noteIndexWrite(written, why); });
         m_streams.append(stream);
+        key.stream = stream;
         m_keys.append(key);
         m_bounds->pathAdded();
     }

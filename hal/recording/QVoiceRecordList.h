@@ -63,13 +63,14 @@ private:
     QRecordDb *index();
     qint64 now() const;
 
-    // The streams' talk paths side by side, in the streams' order: a frame finds its stream by reading one
-    // or two cache lines instead of every stream object.
+    // The streams' talk paths side by side, each with its stream, in the streams' order: a frame finds its
+    // stream by reading one or two cache lines instead of every stream object.
     struct PathKey {
         int DevID;
         int Type;
         int ZoneMagic;
         int GroupID;
+        QVoiceRecordStream *stream;
         bool operator==(const PathKey &o) const
         {
             return DevID == o.DevID && Type == o.Type && ZoneMagic == o.ZoneMagic && GroupID == o.GroupID;
