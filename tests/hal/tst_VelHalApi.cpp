@@ -25,6 +25,7 @@ private slots:
     void unopenableDatabaseFailsButLinkWorks();
     void newDeviceReportReachesUiOnceAndConfigGoesBack();
     void secondInitialisationChangesNothing();
+    void relayedVoiceOfReportedDeviceIsRecorded_data();
     void relayedVoiceOfReportedDeviceIsRecorded();
     void callControlBroadcastLeavesAsRelayedData();
     void forwardsToStoreManagerLogAndMap();
@@ -261,12 +262,29 @@ void tst_VelHalApi::secondInitialisationChangesNothing()
     QCOMPARE(reports.size(), 1);
 }
 
+void tst_VelHalApi::relayedVoiceOfReportedDeviceIsRecorded_data()
+{
+    QTest::addColumn<QString>("gatherMs");
+    QTest::addColumn<int>("framesBeforeClose"); // of three sent
+    // The setting counts in whole frames; the longest gathering outlasts the test, so all waits for the close.
+    QTest::newRow("longest gathering") << "2000" << 0;
+    QTest::newRow("one frame a write") << "20" << 3;
+    QTest::newRow("two frames a write") << "59" << 2;
+}
+
 void tst_VelHalApi::relayedVoiceOfReportedDeviceIsRecorded()
 {
+    QFETCH(QString, gatherMs);
+    QFETCH(int, framesBeforeClose);
     TestAppDir dir;
+    SettingsStore settings(dir.path() + QStringLiteral("/VelMs.ini"));
+    if (!gatherMs.isEmpty())
+        settings.setValue(QStringLiteral("recording/gatherMs"), gatherMs);
+    SettingsStore::setShared(&settings);
     Device device;
     QVERIFY(device.open());
     VelHalApi api;
+    SettingsStore::setShared(nullptr);
     QList<Report> reports;
     collectReports(&api, this, &reports);
     QCOMPARE(api.VelHalInitial(), 0);
@@ -278,20 +296,25 @@ void tst_VelHalApi::relayedVoiceOfReportedDeviceIsRecorded()
     QByteArray pcm(TestFrames::VoiceBlockSize, 0);
     for (int i = 0; i < pcm.size(); ++i)
         pcm[i] = char(i * 7);
-    device.send(TestFrames::voiceFrame(TestFrames::CmdRelayVoice, DEV_TYPE_BS, kDevId, 5, 3, pcm));
-
-    const QString stationDir = dir.filePath(QStringLiteral("\\voice\\%1").arg(kDevId));
-    const auto files = [&] { return QDir(stationDir).entryList({ "*.snd" }, QDir::Files); };
-    QTRY_COMPARE(files().size(), 1);
+    QStringList opened;
+    connect(&api, &VelHalApi::recordingFileOpened, this, [&](const QString &path) { opened << path; });
+    for (int i = 0; i < 3; ++i)
+        device.send(TestFrames::voiceFrame(TestFrames::CmdRelayVoice, DEV_TYPE_BS, kDevId, 5, 3, pcm));
+    QTRY_COMPARE(opened.size(), 1);
+    // All three taken (a report sent after them comes back after them), none written yet unless the
+    // gathering is shorter.
+    device.send(report(8));
+    char serial[SERIAL_BUFFER_SIZE] = {};
+    std::strncpy(serial, kSerial, sizeof serial - 1);
+    QTRY_VERIFY(api.getBsConfig(serial) && api.getBsConfig(serial)->Channel == 8);
+    QCOMPARE(QFileInfo(opened.at(0)).size(), qint64(framesBeforeClose * 640));
     api.closeRecord();
     QCOMPARE(api.getReocrdStatus(), 0);
-    const QString name = files().at(0);
+    const QString name = QFileInfo(opened.at(0)).fileName();
     QVERIFY2(name.endsWith(QStringLiteral(" %1 0 3 5.snd").arg(kDevId)), qPrintable(name));
-    QFile file(stationDir + '/' + name);
+    QFile file(opened.at(0));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray recorded = file.readAll();
-    QCOMPARE(recorded.size() % 640, 0);
-    QCOMPARE(recorded.left(640), pcm);
+    QCOMPARE(file.readAll(), pcm + pcm + pcm);
 }
 
 void tst_VelHalApi::callControlBroadcastLeavesAsRelayedData()

@@ -771,8 +771,12 @@ Use: %5</translation>
         <translation>Unknown devices registered at most</translation>
     </message>
     <message>
-        <source>超出路数的语音帧被丢弃并计数；剩余空间低于下限时不再打开新的录音文件。已放到地图、在名称表中或在本机配置过的设备不受台数限制。重启程序后生效。</source>
-        <translation>Voice frames beyond the paths are dropped and counted; below the free-space floor no new recording files are opened. Devices on the map, in the name table or configured here do not count against the limit. Takes effect after a restart.</translation>
+        <source>录音写盘间隔</source>
+        <translation>Recording write interval</translation>
+    </message>
+    <message>
+        <source>超出路数的语音帧被丢弃并计数；剩余空间低于下限时不再打开新的录音文件。已放到地图、在名称表中或在本机配置过的设备不受台数限制。写盘间隔越长越省处理器，程序异常退出时每路最多丢失这段时间的语音。重启程序后生效。</source>
+        <translation>Voice frames beyond the paths are dropped and counted; below the free-space floor no new recording files are opened. Devices on the map, in the name table or configured here do not count against the limit. A longer write interval costs less processor time; if the program ends abnormally, each path loses at most that much voice. Takes effect after a restart.</translation>
     </message>
     <message>
         <source>录音与设备上限</source>
@@ -793,6 +797,10 @@ Use: %5</translation>
     <message>
         <source>未知设备最多登记台数：请输入 1 到 %1</source>
         <translation>Unknown devices registered at most: enter 1 to %1</translation>
+    </message>
+    <message>
+        <source>录音写盘间隔：请输入 %1 到 %2 ms</source>
+        <translation>Recording write interval: enter %1 to %2 ms</translation>
     </message>
 </context>
 <context>

@@ -5,7 +5,8 @@
 class QSpinBox;
 
 // The bounds that keep one LAN host from exhausting the recorder and the registry, in the 系统设置 dialog:
-// talk paths per station and in all, the free-space floor, and the number of unknown stations registered.
+// talk paths per station and in all, the free-space floor, the number of unknown stations registered, and
+// how long each talk path gathers voice before a write.
 // The library reads them at start.
 class QBoundsSettingsSection : public QSettingsSection
 {
@@ -23,4 +24,5 @@ private:
     QSpinBox *m_total;
     QSpinBox *m_floorMiB;
     QSpinBox *m_stations;
+    QSpinBox *m_gatherMs;
 };

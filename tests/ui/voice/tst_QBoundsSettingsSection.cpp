@@ -18,11 +18,11 @@ private slots:
 void tst_QBoundsSettingsSection::storedValuesAreShownAndWrittenBack_data()
 {
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<QList<int>>("shown"); // per station, total, floor MiB, stations
-    QTest::newRow("absent: defaults") << "" << QList<int> { 32, 512, 0, 1000 };
-    QTest::newRow("set") << "8" << QList<int> { 8, 8, 8, 8 };
-    QTest::newRow("out of range: defaults") << "-3" << QList<int> { 32, 512, 0, 1000 };
-    QTest::newRow("not a number: defaults") << "many" << QList<int> { 32, 512, 0, 1000 };
+    QTest::addColumn<QList<int>>("shown"); // per station, total, floor MiB, stations, gathering ms
+    QTest::newRow("absent: defaults") << "" << QList<int> { 32, 512, 0, 1000, 1000 };
+    QTest::newRow("set") << "40" << QList<int> { 40, 40, 40, 40, 40 };
+    QTest::newRow("out of range: defaults") << "-3" << QList<int> { 32, 512, 0, 1000, 1000 };
+    QTest::newRow("not a number: defaults") << "many" << QList<int> { 32, 512, 0, 1000, 1000 };
 }
 
 void tst_QBoundsSettingsSection::storedValuesAreShownAndWrittenBack()
@@ -30,8 +30,9 @@ void tst_QBoundsSettingsSection::storedValuesAreShownAndWrittenBack()
     QFETCH(QString, stored);
     QFETCH(QList<int>, shown);
     const QStringList keys { "recording/maxPathsPerStation", "recording/maxPathsTotal", "recording/freeSpaceFloorMiB",
-                             "registry/maxStations" };
-    const QStringList spins { "spinPathsPerStation", "spinPathsTotal", "spinFloorMiB", "spinMaxStations" };
+                             "registry/maxStations", "recording/gatherMs" };
+    const QStringList spins { "spinPathsPerStation", "spinPathsTotal", "spinFloorMiB", "spinMaxStations",
+                              "spinGatherMs" };
     QTemporaryDir dir;
     SettingsStore store(dir.filePath(QStringLiteral("VelMs.ini")));
     if (!stored.isEmpty()) {
