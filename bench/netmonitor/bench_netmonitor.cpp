@@ -3,6 +3,7 @@
 // station image again at every status tick would cost on top.
 
 #include "netmonitor/QNetMonitorDlg.h"
+#include "netmonitor/QWGraphicsView.h"
 #include "support/TestAppDir.h"
 #include "VelHalApi.h"
 
@@ -46,6 +47,8 @@ struct Figure
 {
     double cpuPerWall;
     double ticksPerSecond;
+    int drawn;
+    int copied;
 };
 
 Figure measure(VelHalApi &api, int stations)
@@ -78,13 +81,17 @@ Figure measure(VelHalApi &api, int stations)
     runEventLoop(kWarmUpMs);
 
     ticks = 0;
+    const auto *view = monitor.findChild<QWGraphicsView *>();
+    const int drawn0 = view->picturesDrawn();
+    const int copied0 = view->picturesCopied();
     QElapsedTimer wall;
     const double cpu0 = cpuSeconds();
     wall.start();
     runEventLoop(kRunMs);
     const double cpu = cpuSeconds() - cpu0;
     const double seconds = wall.nsecsElapsed() / 1e9;
-    return { cpu / seconds, ticks / double(stations) / seconds };
+    return { cpu / seconds, ticks / double(stations) / seconds, view->picturesDrawn() - drawn0,
+             view->picturesCopied() - copied0 };
 }
 
 // Cost of decoding each station's image from disk at every tick, five ticks a second.
@@ -119,9 +126,10 @@ int main(int argc, char *argv[])
                 kRunMs / 1000);
     for (int stations : { 10, 100, 500 }) {
         const Figure f = measure(api, stations);
-        std::printf("%d stations: %.2f %% CPU per wall second (%.1f status ticks/s, 5 expected); "
-                    "decoding every image at every tick would add %.2f %%\n",
-                    stations, f.cpuPerWall * 100, f.ticksPerSecond, decodeEveryTickCpuPerWall(dir, stations) * 100);
+        std::printf("%d stations: %.2f %% CPU per wall second (%.1f status ticks/s, 5 expected; repaints: %d drawn, "
+                    "%d copied from a kept picture); decoding every image at every tick would add %.2f %%\n",
+                    stations, f.cpuPerWall * 100, f.ticksPerSecond, f.drawn, f.copied,
+                    decodeEveryTickCpuPerWall(dir, stations) * 100);
         if (stations == 500)
             std::printf("budget: 500 stations, half of them blinking: %.2f %% of one core (budget 2 %%, %.2f x the "
                         "budget)\n",
