@@ -1,6 +1,7 @@
 // CPU use of the panorama monitor per wall second with many stations on the map, half of them offline and
-// blinking, on the offscreen platform (the scene is painted as on a screen). Reference: what decoding every
-// station image again at every status tick would cost on top.
+// blinking, on the offscreen platform (the scene is painted as on a screen) unless QT_QPA_PLATFORM names
+// another (xcb under Xvfb adds sending each repaint to the X server). Reference: what decoding every station
+// image again at every status tick would cost on top.
 
 #include "netmonitor/QNetMonitorDlg.h"
 #include "netmonitor/QWGraphicsView.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QSet>
 #include <QTimer>
+#include <QVector>
 #include <cstdio>
 #include <ctime>
 
@@ -119,12 +121,25 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot prepare the application directory\n");
         return 1;
     }
+    // --stations N measures that many alone (for a profiler attached to one run).
+    QVector<int> counts { 10, 100, 500 };
+    const QStringList args = app.arguments();
+    const int at = args.indexOf(QStringLiteral("--stations"));
+    if (at >= 0) {
+        bool ok = false;
+        const int n = args.value(at + 1).toInt(&ok);
+        if (!ok || n < 1 || n > 5000) {
+            std::fprintf(stderr, "--stations takes a count from 1 to 5000\n");
+            return 2;
+        }
+        counts = { n };
+    }
     VelHalApi api;
 
-    std::printf("panorama monitor, offscreen, status tick 200 ms, bell tick 1000 ms, %d s per run; "
+    std::printf("panorama monitor, platform %s, status tick 200 ms, bell tick 1000 ms, %d s per run; "
                 "half of the stations offline and blinking\n",
-                kRunMs / 1000);
-    for (int stations : { 10, 100, 500 }) {
+                qPrintable(QGuiApplication::platformName()), kRunMs / 1000);
+    for (int stations : qAsConst(counts)) {
         const Figure f = measure(api, stations);
         std::printf("%d stations: %.2f %% CPU per wall second (%.1f status ticks/s, 5 expected; repaints: %d drawn, "
                     "%d copied from a kept picture); decoding every image at every tick would add %.2f %%\n",
