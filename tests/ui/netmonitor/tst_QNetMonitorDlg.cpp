@@ -680,6 +680,7 @@ void tst_QNetMonitorDlg::screenFollowsBlinkAndStatusAtEveryTick()
         QTRY_VERIFY(paints() > before);
     };
     const auto screen = [&] {
+        QCoreApplication::processEvents();
         const QImage window = monitor.screen()->grabWindow(monitor.winId()).toImage();
         return window.copy(QRect(view->viewport()->mapTo(&monitor, QPoint()), view->viewport()->size()));
     };
@@ -726,6 +727,16 @@ void tst_QNetMonitorDlg::screenFollowsBlinkAndStatusAtEveryTick()
     QCOMPARE(seen(screen(), "BLINK"), QString("online"));
     tick();
     QCOMPARE(seen(screen(), "STILL"), QString("offline"));
+
+    // Another zoom is another picture: the stations are found at their new places.
+    const qreal scale = view->transform().m11();
+    const int painted = paints();
+    monitor.resize(700, 450);
+    QTRY_VERIFY(paints() > painted);
+    QVERIFY(view->transform().m11() < scale);
+    QCOMPARE(seen(screen(), "STILL"), QString("offline"));
+    QCOMPARE(seen(screen(), "BLINK"), QString("online"));
+    QCOMPARE(seen(screen(), "MAINT"), QString("maintenance"));
 }
 
 QTEST_MAIN(tst_QNetMonitorDlg)
