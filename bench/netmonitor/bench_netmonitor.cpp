@@ -53,7 +53,9 @@ struct Figure
     int copied;
 };
 
-Figure measure(VelHalApi &api, int stations)
+// changing: every fourth station changes between online and offline at every tick, so that no picture
+// repeats (the worst case for the view's kept pictures).
+Figure measure(VelHalApi &api, int stations, bool changing = false)
 {
     for (const QString &serial : api.getPanoAllBsSrial())
         api.DeletePanoBs(serial);
@@ -70,12 +72,18 @@ Figure measure(VelHalApi &api, int stations)
     QNetMonitorDlg monitor(&api);
     int ticks = 0;
     // The registry is asked as the monitor asks it; the stations it does not know are made online by hand.
+    int round = 0;
     monitor.setStatusListQuery([&](const QVector<QByteArray> &serials) {
         ticks += serials.size();
+        ++round;
         QVector<int> status = api.getBsStatusList(serials);
-        for (int i = 0; i < serials.size(); ++i)
+        for (int i = 0; i < serials.size(); ++i) {
             if (online.contains(serials.at(i)))
                 status[i] = 1;
+            // Two ticks online, two offline: never the state of two ticks before, which had the same blink phase.
+            if (changing && i % 4 == 1)
+                status[i] = round / 2 % 2;
+        }
         return status;
     });
     monitor.resize(1200, 700);
@@ -145,10 +153,15 @@ int main(int argc, char *argv[])
                     "%d copied from a kept picture); decoding every image at every tick would add %.2f %%\n",
                     stations, f.cpuPerWall * 100, f.ticksPerSecond, f.drawn, f.copied,
                     decodeEveryTickCpuPerWall(dir, stations) * 100);
-        if (stations == 500)
+        if (stations == 500) {
             std::printf("budget: 500 stations, half of them blinking: %.2f %% of one core (budget 2 %%, %.2f x the "
                         "budget)\n",
                         f.cpuPerWall * 100, f.cpuPerWall * 100 / 2.0);
+            const Figure c = measure(api, stations, true);
+            std::printf("500 stations, a quarter of them changing status at every tick: %.2f %% CPU per wall second "
+                        "(repaints: %d drawn, %d copied)\n",
+                        c.cpuPerWall * 100, c.drawn, c.copied);
+        }
         std::fflush(stdout);
     }
     return 0;
