@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 const char *const kAlarmOnStyle
@@ -56,6 +57,7 @@ QNetMonitorDlg::QNetMonitorDlg(VelHalApi *api, QWidget *parent)
     m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     ui->graphicsViewMonitor->setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
     ui->graphicsViewMonitor->setScene(m_scene);
+    ui->graphicsViewMonitor->setPictureKey([this] { return pictureKey(); });
     ui->graphicsViewMonitor->setCursor(Qt::CrossCursor);
     ui->graphicsViewMonitor->setMouseTracking(true);
     // Station tooltips are composed when asked: the last-seen age changes all the time.
@@ -141,8 +143,10 @@ void QNetMonitorDlg::showEvent(QShowEvent *event)
 void QNetMonitorDlg::initPanoScene()
 {
     m_sceneBuilt = true;
+    ++m_sceneBuilds;
     m_images->nextRound();
     m_scene->clear();
+    m_mapItem = nullptr;
     m_stations.clear();
     m_placementRevision = m_api->getPanoRevision();
     m_shownSerials = m_api->getPanoAllBsSrial();
@@ -152,6 +156,7 @@ void QNetMonitorDlg::initPanoScene()
     // Drawn once per zoom at screen size and copied under every repaint, rather than scaled each time.
     map->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     m_scene->addItem(map);
+    m_mapItem = map;
 
     m_stations.reserve(m_shownSerials.size());
     for (const QString &serial : qAsConst(m_shownSerials)) {
@@ -246,6 +251,21 @@ void QNetMonitorDlg::on_checkStatusTimer()
     showAlarmCount(alarming);
     if (m_alarmPopup && m_alarmPopup->isVisible())
         fillAlarmList();
+}
+
+QVector<qint64> QNetMonitorDlg::pictureKey() const
+{
+    // The items' positions and labels are set when the scene is built and the labels' size follows the
+    // view's scale; between rebuilds only the images change.
+    qint64 labelScale = 0;
+    static_assert(sizeof(labelScale) == sizeof(m_viewScale), "a scale fits in 64 bits");
+    std::memcpy(&labelScale, &m_viewScale, sizeof(labelScale));
+    QVector<qint64> key;
+    key.reserve(m_stations.size() + 3);
+    key << m_sceneBuilds << labelScale << (m_mapItem ? m_mapItem->pixmap().cacheKey() : 0);
+    for (const ShownStation &s : m_stations)
+        key << s.item->pixmap().cacheKey();
+    return key;
 }
 
 QList<QNetMonitorDlg::AlarmingStation> QNetMonitorDlg::alarmingStations() const

@@ -14,6 +14,7 @@
 
 class VelHalApi;
 class QFrame;
+class QGraphicsPixmapItem;
 class QGraphicsScene;
 class QTableWidget;
 class QPcmPlayer;
@@ -107,6 +108,8 @@ private:
     void showAlarmSwitch();
     void showAlarmCount(int count);
     void fillAlarmList();
+    // What the map shows, for the view's kept pictures.
+    QVector<qint64> pictureKey() const;
 
     // What a station item shows, derived once per scene rebuild: the look-ups by serial are linear, and
     // five ticks a second for hundreds of stations add up.
@@ -148,4 +151,7 @@ private:
     // The view's scale of the map, which the station names undo.
     qreal m_viewScale = 1;
     bool m_sceneBuilt = false;
+    // Counts scene rebuilds: a rebuilt scene may show other labels and places under the same images.
+    qint64 m_sceneBuilds = 0;
+    QGraphicsPixmapItem *m_mapItem = nullptr;
 };

@@ -1,16 +1,37 @@
 #pragma once
 
 #include <QGraphicsView>
+#include <QImage>
+#include <QRegion>
+#include <QVector>
+
+#include <functional>
 
 // The panorama view: dragging with the left button pans the scene so that it follows the mouse.
 // Presses, moves and releases stay with the view; scene items never see them.
+//
+// With a picture key, the view keeps what it painted for the last two pictures and copies a repaint of a
+// picture it already holds instead of drawing the scene again: blinking stations flip between two pictures
+// five times a second, and drawing hundreds of items each time costs far more than one copy.
 class QWGraphicsView : public QGraphicsView
 {
     Q_OBJECT
 public:
+    // Everything the scene's picture depends on, as the scene's owner knows it (items' images, labels,
+    // rebuilds); the view adds its own geometry. Two equal keys must mean equal pictures.
+    using PictureKey = std::function<QVector<qint64>()>;
+
     explicit QWGraphicsView(QWidget *parent = nullptr);
 
+    // An empty key (the default) paints every repaint afresh, as a plain graphics view does.
+    void setPictureKey(PictureKey key);
+    // Repaints drawn from the scene and repaints copied from a kept picture, since construction.
+    int picturesDrawn() const { return m_picturesDrawn; }
+    int picturesCopied() const { return m_picturesCopied; }
+
 protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -18,6 +39,21 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    struct KeptPicture
+    {
+        QVector<qint64> key;
+        QImage image;
+        // The part of the viewport painted under this key so far.
+        QRegion valid;
+    };
+    QVector<qint64> currentKey() const;
+    void keep(const QVector<qint64> &key, const QRegion &region);
+
+    PictureKey m_pictureKey;
+    // Most recently used first.
+    QVector<KeptPicture> m_kept;
+    int m_picturesDrawn = 0;
+    int m_picturesCopied = 0;
     double m_pressX = 0;
     double m_pressY = 0;
     double m_centreX = 0;

@@ -15,6 +15,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QToolTip>
@@ -92,6 +93,7 @@ private slots:
     void alarmSwitchIsRemembered_data();
     void alarmSwitchIsRemembered();
     void stationTooltipOnHover();
+    void screenFollowsBlinkAndStatusAtEveryTick();
 
 private:
     void addStation(const QString &serial, int x, int y, int useStatus, const QString &name = QString());
@@ -655,6 +657,86 @@ void tst_QNetMonitorDlg::stationTooltipOnHover()
     QCOMPARE(hover(labelArea.center().toPoint()), expected);
     hover(view->mapFromScene(QPointF(1500, 800)));
     QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+// What the operator sees, read back from the screen: the view copies the blink's two pictures once it has
+// painted them, and a copy must never show an old state.
+void tst_QNetMonitorDlg::screenFollowsBlinkAndStatusAtEveryTick()
+{
+    addStation("STILL", 100, 200, 1, QStringLiteral("在线台"));
+    addStation("BLINK", 300, 200, 1, QStringLiteral("闪烁台"));
+    addStation("MAINT", 500, 200, 2, QStringLiteral("维修台"));
+    QHash<QByteArray, int> online { { "STILL", 1 }, { "BLINK", 0 }, { "MAINT", 0 } };
+    QNetMonitorDlg monitor(m_api);
+    monitor.setStatusQuery([&](char *serial) { return online.value(serial); });
+    monitor.resize(1026, 654);
+    monitor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&monitor));
+    auto *view = monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
+    const auto paints = [view] { return view->picturesDrawn() + view->picturesCopied(); };
+    const auto tick = [&] {
+        const int before = paints();
+        monitor.on_checkStatusTimer();
+        QTRY_VERIFY(paints() > before);
+    };
+    const auto screen = [&] {
+        QCoreApplication::processEvents();
+        const QImage window = monitor.screen()->grabWindow(monitor.winId()).toImage();
+        return window.copy(QRect(view->viewport()->mapTo(&monitor, QPoint()), view->viewport()->size()));
+    };
+    // The colour at the middle of a station's image, named as lookOf() names images.
+    const auto seen = [&](const QImage &shown, const QString &serial) {
+        QGraphicsPixmapItem *item = nullptr;
+        for (QWGraphicsPixmapItem *station : stations(monitor))
+            if (station->data(256).toString() == serial)
+                item = station;
+        const QPoint at = view->mapFromScene(item->mapToScene(QRectF(item->pixmap().rect()).center()));
+        const QColor c = shown.pixelColor(at);
+        // Over the white map the dimmed image reads 0.35 of the red blended with 0.65 of white.
+        const QList<QPair<QColor, QString>> known { { kOnline, "online" },
+                                                    { kOffline, "offline" },
+                                                    { kMaintenance, "maintenance" },
+                                                    { QColor(236, 166, 166), "offline dimmed" } };
+        for (const auto &k : known)
+            if (qAbs(c.red() - k.first.red()) <= 3 && qAbs(c.green() - k.first.green()) <= 3
+                && qAbs(c.blue() - k.first.blue()) <= 3)
+                return k.second;
+        return c.name();
+    };
+
+    QList<QImage> shown;
+    for (int i = 0; i < 4; ++i) {
+        tick();
+        shown << screen();
+        QCOMPARE(seen(shown.last(), "STILL"), QString("online"));
+        QCOMPARE(seen(shown.last(), "BLINK"), QString(i % 2 ? "offline dimmed" : "offline"));
+        QCOMPARE(seen(shown.last(), "MAINT"), QString("maintenance"));
+    }
+    // The second round of the blink was copied, and looks as it did when drawn.
+    QVERIFY2(view->picturesCopied() >= 2, qPrintable(QString::number(view->picturesCopied())));
+    QVERIFY(shown.at(2) == shown.at(0));
+    QVERIFY(shown.at(3) == shown.at(1));
+
+    // A status change shows at the very next tick, in either phase.
+    online["BLINK"] = 1;
+    tick();
+    QCOMPARE(seen(screen(), "BLINK"), QString("online"));
+    online["STILL"] = 0;
+    tick();
+    QCOMPARE(seen(screen(), "STILL"), QString("offline dimmed"));
+    QCOMPARE(seen(screen(), "BLINK"), QString("online"));
+    tick();
+    QCOMPARE(seen(screen(), "STILL"), QString("offline"));
+
+    // Another zoom is another picture: the stations are found at their new places.
+    const qreal scale = view->transform().m11();
+    const int painted = paints();
+    monitor.resize(700, 450);
+    QTRY_VERIFY(paints() > painted);
+    QVERIFY(view->transform().m11() < scale);
+    QCOMPARE(seen(screen(), "STILL"), QString("offline"));
+    QCOMPARE(seen(screen(), "BLINK"), QString("online"));
+    QCOMPARE(seen(screen(), "MAINT"), QString("maintenance"));
 }
 
 QTEST_MAIN(tst_QNetMonitorDlg)
