@@ -284,10 +284,11 @@ void tst_VelHalApi::relayedVoiceOfReportedDeviceIsRecorded()
     Device device;
     QVERIFY(device.open());
     VelHalApi api;
-    SettingsStore::setShared(nullptr);
     QList<Report> reports;
     collectReports(&api, this, &reports);
-    QCOMPARE(api.VelHalInitial(), 0);
+    const int initial = api.VelHalInitial();
+    SettingsStore::setShared(nullptr);
+    QCOMPARE(initial, 0);
     device.send(report(7));
     QTRY_COMPARE(reports.size(), 1);
 
