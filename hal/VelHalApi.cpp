@@ -7,6 +7,7 @@
 #include "recording/QRecordDb.h"
 #include "recording/RecordFiles.h"
 #include "recording/RecordingBounds.h"
+#include "recording/RecordingWriter.h"
 #include "recording/QVoiceRecordList.h"
 #include "recording/QVoiceRecordStream.h"
 
@@ -55,6 +56,9 @@ VelHalApi::VelHalApi()
     , m_history(new QSiteHistory)
     , m_backups(new QSiteBackupSchedule([this]() { return siteFile(); }))
 {
+    // Recording files are written on a thread of their own: a stalled disk never stops the link.
+    m_recordingWriter = std::make_unique<RecordingWriter>(&m_bsList.recordingBounds());
+    m_bsList.recordingBounds().setWriter(m_recordingWriter.get());
 }
 
 VelHalApi::~VelHalApi()

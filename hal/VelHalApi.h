@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <QTimer>
+#include <memory>
 #include <QVector>
 
 class QAutoCheckStorageSpace;
@@ -24,6 +25,7 @@ class QLog;
 class QNameTable;
 class QPanoramaInfo;
 class QRecordDb;
+class RecordingWriter;
 class QSiteBackupSchedule;
 class QSiteHistory;
 class QTerminalDB;
@@ -239,6 +241,8 @@ private:
     void superviseStations();
     void superviseStation(const QString &serial, bool online);
 
+    // Before the registry: it takes the writes of the files the registry's recorders close as they go.
+    std::unique_ptr<RecordingWriter> m_recordingWriter;
     QWxBs m_wxBs;
     QBsList m_bsList;
     QTerminalManager m_terminalManager;

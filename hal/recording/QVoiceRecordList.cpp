@@ -150,6 +150,7 @@ void QVoiceRecordList::writeVoiceDataAt(qint64 curMills, int DevID, int Type, in
         }
         stream = new QVoiceRecordStream(DevID, Type, ZoneMagic, GroupID, m_index.get(), m_clock);
         stream->setGatherFrames(m_bounds->gatherFrames());
+        stream->setWriter(m_bounds->writer());
         stream->setIndexSource([this]() { return index(); });
         stream->setFileObserver(m_fileObserver);
         stream->setRowObserver([this](bool written, const QString &why) { m_bounds->noteIndexWrite(written, why); });

@@ -5,6 +5,7 @@
 #include "QRecordDb.h"
 #include "QRecordPath.h"
 #include "RecordingLog.h"
+#include "RecordingWriter.h"
 #include "SafeFile.h"
 
 #include <QDir>
@@ -193,14 +194,14 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
 
     // Append: a path reopened within the same second gets the same name, and must not wipe the first file.
     // Unbuffered: the stream gathers frames itself and each of its writes reaches the file at once.
-    auto file = std::make_unique<QFile>();
+    auto file = std::make_shared<RecordingFile>();
     QString why;
-    if (!SafeFile::openAppend(*file, path, QIODevice::Unbuffered, &why)) {
+    if (!SafeFile::openAppend(file->file, path, QIODevice::Unbuffered, &why)) {
         qCWarning(lcRecording) << "cannot open" << path << why;
         return ResultFailed;
     }
-    m_fileBytes = file->size();
-    m_fileId = SafeFile::fileId(*file);
+    file->bytes = file->file.size();
+    m_fileId = SafeFile::fileId(file->file);
     m_file = std::move(file);
     m_path = path;
     m_pendingRoom = m_gatherFrames;
@@ -245,11 +246,20 @@ void QVoiceRecordStream::closeFile()
         insertRow();
     m_rowPending = false;
     const QString path = m_path;
-    m_file->close();
-    m_file.reset();
     // An idle stream keeps no room: hundreds of paths may stay known for a while after their talk.
     m_pending.reset();
     m_pendingEnds.reset();
+    if (m_writer) {
+        // Observers hear of the close once the file holds everything.
+        FileObserver observer = m_fileObserver;
+        m_writer->close(std::move(m_file), [observer, path] {
+            if (observer)
+                observer(path, false);
+        });
+        return;
+    }
+    m_file->file.close();
+    m_file.reset();
     if (m_fileObserver)
         m_fileObserver(path, false);
 }
@@ -263,16 +273,19 @@ bool QVoiceRecordStream::writeBytes(const char *data, qint64 len, qint64 curMill
         flush();
     if (len > room) {
         // Larger than the gathering room: written on its own, as one frame.
-        const qint64 written = m_file->write(data, len);
-        if (written == len) {
-            m_fileBytes += len;
-            m_bytesTaken += len;
-            return true;
+        const int end = int(len);
+        bool written;
+        if (m_writer) {
+            std::unique_ptr<char[]> copy(new char[std::size_t(len)]);
+            std::memcpy(copy.get(), data, std::size_t(len));
+            std::unique_ptr<int[]> ends(new int[1] { end });
+            written = m_writer->append(m_file, std::move(copy), end, std::move(ends), 1);
+        } else {
+            written = m_file->appendFrames(data, end, &end, 1);
         }
-        if (written > 0 || m_file->size() != m_fileBytes)
-            m_file->resize(m_fileBytes);
-        m_file->unsetError();
-        return false;
+        if (written)
+            m_bytesTaken += len;
+        return written;
     }
     if (m_pendingFrames == 0)
         m_pendingSinceMills = curMills;
@@ -290,20 +303,15 @@ void QVoiceRecordStream::flush()
     if (!m_file || m_pendingBytes == 0)
         return;
     storesDone();
-    const qint64 written = m_file->write(m_pending.get(), m_pendingBytes);
-    if (written == m_pendingBytes) {
-        m_fileBytes += written;
+    // Disk full or an I/O error: a frame cut short would shift every later sample, so the file keeps the
+    // whole frames that went in and the rest of the gathered frames is dropped; recording goes on with the
+    // next frame once space returns.
+    if (m_writer) {
+        m_writer->append(m_file, std::move(m_pending), m_pendingBytes, std::move(m_pendingEnds), m_pendingFrames);
+        m_pending.reset(new char[std::size_t(m_pendingRoom) * kFrameBytes]);
+        m_pendingEnds.reset(new int[std::size_t(m_pendingRoom)]);
     } else {
-        // Disk full or an I/O error: a frame cut short would shift every later sample, so the file keeps the
-        // whole frames that went in and the rest of the gathered frames is dropped; recording goes on with the
-        // next frame once space returns.
-        qint64 kept = 0;
-        for (int i = 0; i < m_pendingFrames && m_pendingEnds[i] <= written; ++i)
-            kept = m_pendingEnds[i];
-        if (written != kept || m_file->size() != m_fileBytes + kept)
-            m_file->resize(m_fileBytes + kept);
-        m_fileBytes += kept;
-        m_file->unsetError();
+        m_file->appendFrames(m_pending.get(), m_pendingBytes, m_pendingEnds.get(), m_pendingFrames);
     }
     m_pendingBytes = 0;
     m_pendingFrames = 0;

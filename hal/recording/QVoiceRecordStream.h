@@ -9,8 +9,9 @@
 #include <functional>
 #include <memory>
 
-class QFile;
 class QRecordDb;
+class RecordingWriter;
+struct RecordingFile;
 
 // One talk path (DevID, Type, ZoneMagic, GroupID) of a station: writes its voice frames, back to back and
 // without header, into a .snd file kept in real time, and enters each file it opens into the index.
@@ -74,6 +75,9 @@ public:
     // from the next file on).
     void setGatherFrames(int frames);
     int gatherFrames() const { return m_gatherFrames; }
+    // Where the writes go: a writer thread (not owned), or null to write on the calling thread. Set before
+    // the first frame.
+    void setWriter(RecordingWriter *writer) { m_writer = writer; }
     // A talk in progress fills its gathering in less than this, so the tick writes only gatherings whose talk
     // paused or ended; writing every partial gathering at each tick added half as many writes again.
     qint64 gatherMs() const { return qint64(m_gatherFrames) * VoiceFrameMs; }
@@ -95,9 +99,10 @@ private:
     int m_ZoneMagic;
     int m_Type;
     int m_GroupID;
-    std::unique_ptr<QFile> m_file;
+    std::shared_ptr<RecordingFile> m_file;
     int m_frameCount = 0;
     int m_gatherFrames = DefaultGatherFrames;
+    RecordingWriter *m_writer = nullptr;
     qint64 m_startMills = 0;
     qint64 m_lastMills = 0;
     // Frames gathered for the next write, and where each ends in it; the room is made with the file.
@@ -108,8 +113,6 @@ private:
     int m_pendingRoom = 0;
     // When the first of the gathered frames arrived.
     qint64 m_pendingSinceMills = 0;
-    // Bytes of whole frames in the file; a write cut short (disk full) is undone back to the last whole frame.
-    qint64 m_fileBytes = 0;
     qint64 m_bytesTaken = 0;
     // Opened through its descriptor, the file object has no name of its own.
     QString m_path;

@@ -8,6 +8,8 @@
 #include <QtGlobal>
 #include <functional>
 
+class RecordingWriter;
+
 // What the recorder may hold at once, shared by the recording lists of all stations. Any LAN host can send
 // voice for ever new talk paths; each path costs a stream object and, while it talks, an open file. Without
 // these bounds one host could exhaust the descriptors SQLite and the sockets need, or fill the disk.
@@ -27,6 +29,10 @@ public:
     // Frames each talk path gathers before one write to its file (1 to QVoiceRecordStream's maximum).
     int gatherFrames() const { return m_gatherFrames; }
     void setGatherFrames(int frames);
+
+    // The writer thread of all recordings (not owned); null: each stream writes on its own thread.
+    RecordingWriter *writer() const { return m_writer; }
+    void setWriter(RecordingWriter *writer) { m_writer = writer; }
 
     // A list asks before it creates a stream object and tells when it frees one.
     bool mayAddPath(int pathsOfStation) const;
@@ -69,6 +75,7 @@ private:
     int m_maxTotal = DefaultMaxPathsTotal;
     int m_paths = 0;
     int m_gatherFrames = QVoiceRecordStream::DefaultGatherFrames;
+    RecordingWriter *m_writer = nullptr;
     bool m_belowFloor = false;
     qint64 m_freeAtReading = -1;
     qint64 m_floorBytes = 0;

@@ -308,9 +308,11 @@ void tst_VelHalApi::relayedVoiceOfReportedDeviceIsRecorded()
     char serial[SERIAL_BUFFER_SIZE] = {};
     std::strncpy(serial, kSerial, sizeof serial - 1);
     QTRY_VERIFY(api.getBsConfig(serial) && api.getBsConfig(serial)->Channel == 8);
-    QCOMPARE(QFileInfo(opened.at(0)).size(), qint64(framesBeforeClose * 640));
+    QTRY_COMPARE(QFileInfo(opened.at(0)).size(), qint64(framesBeforeClose * 640));
+    QSignalSpy closed(&api, &VelHalApi::recordingFileClosed);
     api.closeRecord();
     QCOMPARE(api.getReocrdStatus(), 0);
+    QTRY_COMPARE(closed.size(), 1);
     const QString name = QFileInfo(opened.at(0)).fileName();
     QVERIFY2(name.endsWith(QStringLiteral(" %1 0 3 5.snd").arg(kDevId)), qPrintable(name));
     QFile file(opened.at(0));
@@ -533,8 +535,10 @@ void tst_VelHalApi::recordingEventsNameTheFileAndFollowTheSwitch()
     QCOMPARE(closed.size(), 0);
 
     api.closeRecord();
-    QCOMPARE(closed.size(), 1);
+    // Written on the recorder's own thread: the close is announced once the file holds every frame.
+    QTRY_COMPARE(closed.size(), 1);
     QCOMPARE(closed.at(0).at(0).toString(), path);
+    QCOMPARE(QFileInfo(path).size(), qint64(640));
     QCOMPARE(switched.size(), 2);
     QCOMPARE(switched.at(1).at(0).toBool(), false);
 }

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "VelHalApiGlobal.h"
+
+#include <QFile>
+#include <QObject>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class RecordingBounds;
+
+// An open recording file as its writes see it: the file and the bytes of whole frames in it.
+struct VELHALAPI_EXPORT RecordingFile
+{
+    QFile file;
+    qint64 bytes = 0;
+
+    // Appends `frames` frames (frameEnds: where each ends in data). A write cut short (disk full, an I/O
+    // error) is undone back to the last whole frame that went in, so that later frames keep their sample
+    // boundaries; false then.
+    bool appendFrames(const char *data, int length, const int *frameEnds, int frames);
+};
+
+// Writes the recorders' gathered frames on a thread of its own, in the order they were handed over. A write
+// can wait seconds when the disk stalls (the kernel writing back gigabytes, a saturated or failing volume);
+// on the GUI thread, which carries the link, that stopped the screen and the receiving of voice, and the
+// kernel dropped what no longer fitted its buffer. What waits here is bounded: beyond the bound a gathering
+// is dropped and counted instead of the GUI thread waiting.
+class VELHALAPI_EXPORT RecordingWriter : public QObject
+{
+    Q_OBJECT
+public:
+    // Four seconds of 512 talk paths.
+    static constexpr qint64 DefaultMaxQueuedBytes = 64 * 1024 * 1024;
+    // How long handed-over frames wait at most before the thread looks at them: one wake-up for many writes.
+    static constexpr int PickUpMs = 20;
+
+    // bounds (not owned, may be null) counts the frames of dropped gatherings.
+    explicit RecordingWriter(RecordingBounds *bounds = nullptr, qint64 maxQueuedBytes = DefaultMaxQueuedBytes,
+                             QObject *parent = nullptr);
+    // Writes and closes everything handed over, then ends the thread. Completions not yet reported are not.
+    ~RecordingWriter() override;
+
+    // Appends whole frames to `file` (frameEnds: where each of `frames` frames ends in data). False, with
+    // nothing queued, when the queue holds its bound already.
+    bool append(std::shared_ptr<RecordingFile> file, std::unique_ptr<char[]> data, int length,
+                std::unique_ptr<int[]> frameEnds, int frames);
+    // Closes `file` after the writes handed over before; then runs `done` on this object's thread.
+    void close(std::shared_ptr<RecordingFile> file, std::function<void()> done);
+    // Waits until everything handed over is written and closed (tests, shutdown).
+    void waitIdle();
+
+    qint64 queuedBytes() const;
+    quint64 framesDropped() const;
+
+private:
+    struct Job {
+        std::shared_ptr<RecordingFile> file;
+        std::unique_ptr<char[]> data;
+        int length = 0;
+        std::unique_ptr<int[]> frameEnds;
+        int frames = 0;
+        bool close = false;
+        std::function<void()> done;
+    };
+    void run();
+
+    RecordingBounds *m_bounds;
+    const qint64 m_maxQueuedBytes;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<Job> m_jobs;
+    qint64 m_queuedBytes = 0;
+    bool m_busy = false;
+    bool m_urgent = false;
+    bool m_stopping = false;
+    quint64 m_framesDropped = 0;
+    qint64 m_lastDropNoteMs = 0;
+    bool m_dropNoted = false;
+    quint64 m_droppedSinceNote = 0;
+    std::thread m_thread;
+};
