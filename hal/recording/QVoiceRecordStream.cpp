@@ -205,7 +205,10 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
     m_file = std::move(file);
     m_path = path;
     m_pendingRoom = m_gatherFrames;
-    m_pending.reset(new char[std::size_t(m_pendingRoom) * kFrameBytes]);
+    if (m_writer)
+        m_pending = m_writer->takeBuffer(m_pendingRoom * kFrameBytes);
+    else
+        m_pending.reset(new char[std::size_t(m_pendingRoom) * kFrameBytes]);
     m_pendingEnds.reset(new int[std::size_t(m_pendingRoom)]);
     m_pendingBytes = 0;
     m_pendingFrames = 0;
@@ -307,8 +310,10 @@ void QVoiceRecordStream::flush()
     // whole frames that went in and the rest of the gathered frames is dropped; recording goes on with the
     // next frame once space returns.
     if (m_writer) {
-        m_writer->append(m_file, std::move(m_pending), m_pendingBytes, std::move(m_pendingEnds), m_pendingFrames);
-        m_pending.reset(new char[std::size_t(m_pendingRoom) * kFrameBytes]);
+        const int room = m_pendingRoom * kFrameBytes;
+        m_writer->append(m_file, std::move(m_pending), m_pendingBytes, std::move(m_pendingEnds), m_pendingFrames,
+                         room);
+        m_pending = m_writer->takeBuffer(room);
         m_pendingEnds.reset(new int[std::size_t(m_pendingRoom)]);
     } else {
         m_file->appendFrames(m_pending.get(), m_pendingBytes, m_pendingEnds.get(), m_pendingFrames);

@@ -14,6 +14,7 @@
 
 namespace {
 constexpr qint64 DropNoteIntervalMs = 60000;
+constexpr std::size_t MaxSpareBuffers = 1024;
 
 qint64 monotonicMs()
 {
@@ -65,7 +66,7 @@ RecordingWriter::~RecordingWriter()
 }
 
 bool RecordingWriter::append(std::shared_ptr<RecordingFile> file, std::unique_ptr<char[]> data, int length,
-                             std::unique_ptr<int[]> frameEnds, int frames)
+                             std::unique_ptr<int[]> frameEnds, int frames, int capacity)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_queuedBytes + length <= m_maxQueuedBytes) {
@@ -76,6 +77,7 @@ bool RecordingWriter::append(std::shared_ptr<RecordingFile> file, std::unique_pt
         job.length = length;
         job.frameEnds = std::move(frameEnds);
         job.frames = frames;
+        job.capacity = capacity;
         m_jobs.push_back(std::move(job));
         m_queuedBytes += length;
         lock.unlock();
@@ -101,6 +103,22 @@ bool RecordingWriter::append(std::shared_ptr<RecordingFile> file, std::unique_pt
         m_droppedSinceNote = 0;
     }
     return false;
+}
+
+std::unique_ptr<char[]> RecordingWriter::takeBuffer(int bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (bytes != m_spareBytes) {
+            m_spare.clear();
+            m_spareBytes = bytes;
+        } else if (!m_spare.empty()) {
+            std::unique_ptr<char[]> buffer = std::move(m_spare.back());
+            m_spare.pop_back();
+            return buffer;
+        }
+    }
+    return std::unique_ptr<char[]>(new char[std::size_t(qMax(1, bytes))]);
 }
 
 void RecordingWriter::close(std::shared_ptr<RecordingFile> file, std::function<void()> done)
@@ -155,6 +173,7 @@ void RecordingWriter::run()
             Job job = std::move(m_jobs.front());
             m_jobs.pop_front();
             const int length = job.length;
+            const int capacity = job.capacity;
             m_busy = true;
             lock.unlock();
             if (job.close) {
@@ -170,8 +189,12 @@ void RecordingWriter::run()
             } else {
                 job.file->appendFrames(job.data.get(), job.length, job.frameEnds.get(), job.frames);
             }
+            std::unique_ptr<char[]> spare = std::move(job.data);
             job = Job();
             lock.lock();
+            // As many as one pass over every talk path needs; the rest is freed.
+            if (spare && capacity > 0 && capacity == m_spareBytes && m_spare.size() < MaxSpareBuffers)
+                m_spare.push_back(std::move(spare));
             m_busy = false;
             m_queuedBytes -= length;
         }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class RecordingBounds;
 
@@ -47,8 +48,12 @@ public:
 
     // Appends whole frames to `file` (frameEnds: where each of `frames` frames ends in data). False, with
     // nothing queued, when the queue holds its bound already.
+    // A buffer from takeBuffer() goes back to the spares after its write when its `capacity` is given.
     bool append(std::shared_ptr<RecordingFile> file, std::unique_ptr<char[]> data, int length,
-                std::unique_ptr<int[]> frameEnds, int frames);
+                std::unique_ptr<int[]> frameEnds, int frames, int capacity = 0);
+    // A buffer of `bytes` for the next gathering: one that a write has done with, or a new one. Reused
+    // buffers stay in the cache and need no fresh pages.
+    std::unique_ptr<char[]> takeBuffer(int bytes);
     // Closes `file` after the writes handed over before; then runs `done` on this object's thread.
     void close(std::shared_ptr<RecordingFile> file, std::function<void()> done);
     // Waits until everything handed over is written and closed (tests, shutdown).
@@ -64,6 +69,7 @@ private:
         int length = 0;
         std::unique_ptr<int[]> frameEnds;
         int frames = 0;
+        int capacity = 0;
         bool close = false;
         std::function<void()> done;
     };
@@ -75,6 +81,9 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<Job> m_jobs;
+    // Buffers done with, all of m_spareBytes bytes (the size last asked for).
+    std::vector<std::unique_ptr<char[]>> m_spare;
+    int m_spareBytes = 0;
     qint64 m_queuedBytes = 0;
     bool m_busy = false;
     bool m_urgent = false;
