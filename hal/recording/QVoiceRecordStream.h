@@ -18,7 +18,8 @@ struct RecordingFile;
 // Frames are gathered into one write of at most gatherFrames() frames (one second of voice by default),
 // written when that much is waiting, at the first tick after the gathering has waited gatherMs(), at
 // roll-over and at close: a crash of the process loses at most gatherFrames() - 1 frames, none older than
-// gatherMs() plus one tick, and the file only ever receives whole frames. Each write costs the file system
+// gatherMs() plus one tick, and what waits in the writer thread if one is set (RecordingWriter::PickUpMs,
+// more only while the disk stalls); the file only ever receives whole frames. Each write costs the file system
 // an inode update whatever its size, so fewer, larger writes are most of what recording costs.
 class VELHALAPI_EXPORT QVoiceRecordStream : public QObject
 {

@@ -34,12 +34,16 @@ bool RecordingFile::appendFrames(const char *data, int length, const int *frameE
         bytes += written;
         return true;
     }
+    // Where this write began follows from the file itself: a file reopened under the same name within the
+    // same second appends to it while the earlier object's writes may still be on their way.
+    const qint64 end = file.size();
+    const qint64 start = end - qMax<qint64>(0, written);
     qint64 kept = 0;
     for (int i = 0; i < frames && frameEnds[i] <= written; ++i)
         kept = frameEnds[i];
-    if (written != kept || file.size() != bytes + kept)
-        file.resize(bytes + kept);
-    bytes += kept;
+    if (end != start + kept)
+        file.resize(start + kept);
+    bytes = start + kept;
     file.unsetError();
     return false;
 }
