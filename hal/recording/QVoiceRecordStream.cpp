@@ -200,7 +200,6 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
         qCWarning(lcRecording) << "cannot open" << path << why;
         return ResultFailed;
     }
-    file->bytes = file->file.size();
     m_fileId = SafeFile::fileId(file->file);
     m_file = std::move(file);
     m_path = path;

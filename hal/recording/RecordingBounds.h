@@ -59,7 +59,7 @@ public:
 
     // Voice frames dropped because a bound or the floor refused them.
     quint64 framesDropped() const { return m_framesDropped; }
-    void countDropped() { ++m_framesDropped; }
+    void countDropped(quint64 frames = 1) { m_framesDropped += frames; }
 
     // Whether the last write of a recording's row into the index worked. Voice is recorded either way; a file
     // left without its row is entered again from its name once the index works.

@@ -3,7 +3,6 @@
 #include "RecordingBounds.h"
 #include "RecordingLog.h"
 
-#include <QElapsedTimer>
 #include <QMetaObject>
 
 #include <chrono>
@@ -15,14 +14,6 @@
 namespace {
 constexpr qint64 DropNoteIntervalMs = 60000;
 constexpr std::size_t MaxSpareBuffers = 1024;
-
-qint64 monotonicMs()
-{
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return clock.elapsed();
-}
 }
 
 bool RecordingFile::appendFrames(const char *data, int length, const int *frameEnds, int frames)
@@ -30,10 +21,8 @@ bool RecordingFile::appendFrames(const char *data, int length, const int *frameE
     if (length <= 0)
         return true;
     const qint64 written = file.write(data, length);
-    if (written == length) {
-        bytes += written;
+    if (written == length)
         return true;
-    }
     // Where this write began follows from the file itself: a file reopened under the same name within the
     // same second appends to it while the earlier object's writes may still be on their way.
     const qint64 end = file.size();
@@ -43,15 +32,15 @@ bool RecordingFile::appendFrames(const char *data, int length, const int *frameE
         kept = frameEnds[i];
     if (end != start + kept)
         file.resize(start + kept);
-    bytes = start + kept;
     file.unsetError();
     return false;
 }
 
-RecordingWriter::RecordingWriter(RecordingBounds *bounds, qint64 maxQueuedBytes, QObject *parent)
+RecordingWriter::RecordingWriter(RecordingBounds *bounds, qint64 maxQueuedBytes, const Clock *clock, QObject *parent)
     : QObject(parent)
     , m_bounds(bounds)
     , m_maxQueuedBytes(maxQueuedBytes)
+    , m_clock(clock)
 {
     m_thread = std::thread([this] { run(); });
 #ifdef Q_OS_LINUX
@@ -94,11 +83,9 @@ bool RecordingWriter::append(std::shared_ptr<RecordingFile> file, std::unique_pt
     const qint64 waiting = m_queuedBytes;
     lock.unlock();
     m_droppedSinceNote += quint64(frames);
-    if (m_bounds) {
-        for (int i = 0; i < frames; ++i)
-            m_bounds->countDropped();
-    }
-    const qint64 t = monotonicMs();
+    if (m_bounds)
+        m_bounds->countDropped(quint64(frames));
+    const qint64 t = m_clock->elapsedMs();
     if (!m_dropNoted || t - m_lastDropNoteMs >= DropNoteIntervalMs) {
         qCWarning(lcRecording) << "the disk does not keep up:" << m_droppedSinceNote
                                << "voice frames dropped with" << waiting << "bytes waiting to be written";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "VelHalApiGlobal.h"
 
 #include <QFile>
@@ -14,11 +15,10 @@
 
 class RecordingBounds;
 
-// An open recording file as its writes see it: the file and the bytes of whole frames in it.
+// An open recording file as its writes see it.
 struct VELHALAPI_EXPORT RecordingFile
 {
     QFile file;
-    qint64 bytes = 0;
 
     // Appends `frames` frames (frameEnds: where each ends in data). A write cut short (disk full, an I/O
     // error) is undone back to the last whole frame that went in, so that later frames keep their sample
@@ -40,9 +40,10 @@ public:
     // How long handed-over frames wait at most before the thread looks at them: one wake-up for many writes.
     static constexpr int PickUpMs = 20;
 
-    // bounds (not owned, may be null) counts the frames of dropped gatherings.
+    // bounds (not owned, may be null) counts the frames of dropped gatherings; clock (never null) spaces the
+    // notes about them.
     explicit RecordingWriter(RecordingBounds *bounds = nullptr, qint64 maxQueuedBytes = DefaultMaxQueuedBytes,
-                             QObject *parent = nullptr);
+                             const Clock *clock = Clock::system(), QObject *parent = nullptr);
     // Writes and closes everything handed over, then ends the thread. Completions not yet reported are not.
     ~RecordingWriter() override;
 
@@ -77,6 +78,7 @@ private:
 
     RecordingBounds *m_bounds;
     const qint64 m_maxQueuedBytes;
+    const Clock *m_clock;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;

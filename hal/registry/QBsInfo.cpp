@@ -27,10 +27,10 @@ qint64 QBsInfo::now() const
     return m_clock->elapsedMs();
 }
 
-void QBsInfo::markSeen()
+void QBsInfo::markSeen(qint64 nowMs)
 {
     m_status = 1;
-    m_lastSeen = now();
+    m_lastSeen = nowMs;
 }
 
 void QBsInfo::on_heartbeatTimerout()
@@ -63,7 +63,7 @@ int QBsInfo::setConfig(PBS_CONFIG cfg)
 
 int QBsInfo::updateConfig(PBS_CONFIG cfg)
 {
-    markSeen();
+    markSeen(now());
     std::memcpy(&m_config, cfg, sizeof m_config);
     if (!m_reported) {
         m_reported = true;
@@ -92,8 +92,7 @@ void QBsInfo::onVoice(int DevID, int type, int ZoneMagic, int GroupID, void *pDa
 void QBsInfo::onVoiceAt(qint64 nowMs, int DevID, int type, int ZoneMagic, int GroupID, void *pData, uint DataLen)
 {
     // The station and its recording list share one clock: one reading serves both.
-    m_status = 1;
-    m_lastSeen = nowMs;
+    markSeen(nowMs);
     if (m_recording == 1)
         m_recordList->writeVoiceDataAt(nowMs, DevID, type, ZoneMagic, GroupID, static_cast<const short *>(pData),
                                        int(DataLen));

@@ -66,7 +66,7 @@ public slots:
 
 private:
     qint64 now() const;
-    void markSeen();
+    void markSeen(qint64 nowMs);
 
     char m_serial[SERIAL_BUFFER_SIZE];
     int m_DevID;

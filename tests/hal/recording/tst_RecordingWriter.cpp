@@ -86,7 +86,6 @@ void tst_RecordingWriter::writesInOrderAndAnnouncesTheClose()
     QVERIFY(!a->file.isOpen());
     writer.waitIdle();
     QCOMPARE(readAll(pathB), sentB);
-    QCOMPARE(b->bytes, qint64(sentB.size()));
     QCOMPARE(writer.queuedBytes(), qint64(0));
 }
 
