@@ -248,6 +248,12 @@ void tst_SettingsStore::valuesFromOutsideAreCheckedAsTheyAreRead_data()
     QTest::newRow("floor at zero") << "recording/freeSpaceFloorMiB"
                                    << "0"
                                    << "";
+    QTest::newRow("write interval of one frame") << "recording/gatherMs"
+                                                 << "20"
+                                                 << "";
+    QTest::newRow("write interval below a frame") << "recording/gatherMs"
+                                                  << "19"
+                                                  << "20 到 2000";
     QTest::newRow("address too long") << "api/bindAddress" << QString(65, '1') << "64";
     QTest::newRow("url with a line break") << "api/alarmWebhookUrl"
                                            << "http://a/\nx"
