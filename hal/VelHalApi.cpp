@@ -69,6 +69,7 @@ VelHalApi::~VelHalApi()
     }
     m_supervision.stop();
     m_wxBs.setVoiceHandler({});
+    m_wxBs.setVoicePrefetch({});
     // The members shut down after this body: the files they close must not reach this half-destroyed object.
     m_bsList.disconnect(this);
     m_terminalManager.disconnect(this);
@@ -165,6 +166,18 @@ int VelHalApi::VelHalInitial()
                 superviseStation(QString::fromLatin1(bs->getSerial()), bs->getStatus() == 1);
         },
         Qt::DirectConnection);
+    m_wxBs.setVoicePrefetch([this](const QWxBs::VoiceRef *frames, int count) {
+        QBsList::VoicePath paths[QBsList::VoiceBatch];
+        for (int from = 0; from < count; from += QBsList::VoiceBatch) {
+            const int n = qMin(int(QBsList::VoiceBatch), count - from);
+            for (int i = 0; i < n; ++i) {
+                const QWxBs::VoiceRef &f = frames[from + i];
+                paths[i] = { f.DevID, f.proxied ? QBsList::VoiceProxied : QBsList::VoiceRelayed, f.ZoneMagic,
+                             f.GroupID };
+            }
+            m_bsList.prefetchVoice(paths, n);
+        }
+    });
     m_wxBs.setVoiceHandler([this](bool proxied, uint devID, uint zoneMagic, uint groupID, void *pData, uint dataLen) {
         if (proxied)
             m_bsList.on_ProxyVoice(devID, zoneMagic, groupID, pData, dataLen);

@@ -376,8 +376,8 @@ int QWxBs::drainSocket(QUdpSocket *s, int budget)
         while (read < budget) {
             const int want = qMin(budget - read, m_batch->capacity());
             const int n = WxPlatform::receiveBatch(s->socketDescriptor(), *m_batch, want);
-            for (int i = 0; i < n; ++i)
-                dispatch(m_batch->data(i), m_batch->size(i));
+            if (n > 0)
+                dispatchBatch(n);
             read += qMax(0, n);
             // Fewer than asked: the queue is empty for now.
             if (n < want)
@@ -405,7 +405,39 @@ void QWxBs::handleDatagram(const char *data, qint64 size)
 
 void QWxBs::dispatch(char *data, int size)
 {
-    const WxLink::ReceivedFrame f = WxLink::parseDatagram(data, size, m_zoneFilter);
+    dispatchFrame(WxLink::parseDatagram(data, size, m_zoneFilter));
+}
+
+void QWxBs::dispatchBatch(int n)
+{
+    if (!m_voicePrefetch) {
+        for (int i = 0; i < n; ++i)
+            dispatch(m_batch->data(i), m_batch->size(i));
+        return;
+    }
+    WxLink::ReceivedFrame frames[BatchCapacity];
+    VoiceRef voice[BatchCapacity];
+    n = qMin(n, BatchCapacity);
+    int voices = 0;
+    const int filter = m_zoneFilter;
+    for (int i = 0; i < n; ++i) {
+        frames[i] = WxLink::parseDatagram(m_batch->data(i), m_batch->size(i), filter);
+        const WxLink::ReceivedFrame &f = frames[i];
+        if (f.kind == WxLink::ReceivedFrame::RelayVoice || f.kind == WxLink::ReceivedFrame::ProxyVoice)
+            voice[voices++] = { f.kind == WxLink::ReceivedFrame::ProxyVoice, f.devId, f.zoneTag, f.groupId };
+    }
+    if (voices > 1)
+        m_voicePrefetch(voice, voices);
+    for (int i = 0; i < n; ++i) {
+        // A receiver may change the filter halfway through a batch; the datagrams after it are read anew.
+        if (m_zoneFilter != filter)
+            frames[i] = WxLink::parseDatagram(m_batch->data(i), m_batch->size(i), m_zoneFilter);
+        dispatchFrame(frames[i]);
+    }
+}
+
+void QWxBs::dispatchFrame(const WxLink::ReceivedFrame &f)
+{
     switch (f.kind) {
     case WxLink::ReceivedFrame::Drop:
         break;

@@ -14,6 +14,9 @@ class QUdpSocket;
 namespace WxPlatform {
 class ReceiveBatch;
 }
+namespace WxLink {
+struct ReceivedFrame;
+}
 
 // The library's only endpoint on the network: one UDP socket per local IPv4 address sends the frames of the
 // link protocol; received frames become signals. It knows nothing about devices.
@@ -77,6 +80,17 @@ public:
     using VoiceHandler
         = std::function<void(bool proxied, uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen)>;
     void setVoiceHandler(VoiceHandler handler) { m_voiceHandler = std::move(handler); }
+    // The voice frames of one batch read, told before the batch is dispatched frame by frame in order, so that
+    // what they will touch can be brought into the cache together. Only hints belong there: it changes nothing.
+    struct VoiceRef
+    {
+        bool proxied;
+        uint DevID;
+        uint ZoneMagic;
+        uint GroupID;
+    };
+    using VoicePrefetch = std::function<void(const VoiceRef *frames, int count)>;
+    void setVoicePrefetch(VoicePrefetch prefetch) { m_voicePrefetch = std::move(prefetch); }
     // 5 ms: at 500 talk paths a tenth less CPU than 2 ms (fewer wake-ups, fuller batches); without a rest
     // CPU nearly doubled and the kernel dropped voice.
     static constexpr int DefaultReceiveRestMs = 5;
@@ -100,6 +114,9 @@ private:
     int sendConfigText(int textLength, quint32 deviceAddress);
     int encodeType(int devType, const char *serial, PBS_CONFIG cfg);
     void dispatch(char *data, int size);
+    void dispatchFrame(const WxLink::ReceivedFrame &f);
+    // The first n datagrams of the batch buffer, in order, after their voice frames were told ahead.
+    void dispatchBatch(int n);
     // Reads up to `budget` waiting datagrams of one socket and dispatches them; how many were read.
     int drainSocket(QUdpSocket *socket, int budget);
     // One bounded pass over every receiving socket; true when some socket still had more waiting. Adds the
@@ -134,6 +151,7 @@ private:
     int m_datagramsPerPass;
     int m_receiveRestMs = DefaultReceiveRestMs;
     VoiceHandler m_voiceHandler;
+    VoicePrefetch m_voicePrefetch;
     AddressSource m_addressSource;
     QHostAddress m_groupConfig;
     QHostAddress m_groupVoice;

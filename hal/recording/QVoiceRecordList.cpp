@@ -1,5 +1,6 @@
 #include "QVoiceRecordList.h"
 
+#include "CachePrefetch.h"
 #include "Clock.h"
 #include "QRecordDb.h"
 #include "QVoiceRecordStream.h"
@@ -130,9 +131,7 @@ void QVoiceRecordList::writeVoiceDataAt(qint64 curMills, int DevID, int Type, in
         return;
     if (!isVoiceData(pData, DataLen))
         return;
-    PathKey key { DevID, Type, ZoneMagic, GroupID, nullptr };
-    const int found = m_keys.indexOf(key);
-    QVoiceRecordStream *stream = found >= 0 ? m_keys.at(found).stream : nullptr;
+    QVoiceRecordStream *stream = streamOf(DevID, Type, ZoneMagic, GroupID);
     if (m_bounds->belowFloor()) {
         // The floor keeps the database, the log and the system alive: even a talk in progress stops here.
         if (stream && stream->isRecording())
@@ -155,8 +154,7 @@ void QVoiceRecordList::writeVoiceDataAt(qint64 curMills, int DevID, int Type, in
         stream->setFileObserver(m_fileObserver);
         stream->setRowObserver([this](bool written, const QString &why) { m_bounds->noteIndexWrite(written, why); });
         m_streams.append(stream);
-        key.stream = stream;
-        m_keys.append(key);
+        m_keys.push_back(PathKey { DevID, Type, ZoneMagic, GroupID, stream });
         m_bounds->pathAdded();
     }
     const qint64 taken = stream->bytesTaken();
@@ -165,6 +163,30 @@ void QVoiceRecordList::writeVoiceDataAt(qint64 curMills, int DevID, int Type, in
     m_bounds->noteWritten(stream->bytesTaken() - taken);
     if (stream->isRecording() && !m_tickTimer.isActive())
         m_tickTimer.start();
+}
+
+QVoiceRecordStream *QVoiceRecordList::streamOf(int DevID, int Type, int ZoneMagic, int GroupID) const
+{
+    const PathKey key { DevID, Type, ZoneMagic, GroupID, nullptr };
+    for (const PathKey &k : m_keys) {
+        if (k == key)
+            return k.stream;
+    }
+    return nullptr;
+}
+
+void QVoiceRecordList::prefetchFields() const
+{
+    CachePrefetch::forRead(&m_keys);
+    CachePrefetch::forRead(&m_tickTimer);
+}
+
+void QVoiceRecordList::prefetchKeys() const
+{
+    const char *keys = reinterpret_cast<const char *>(m_keys.data());
+    const std::size_t bytes = m_keys.size() * sizeof(PathKey);
+    for (std::size_t off = 0; off < bytes; off += 64)
+        CachePrefetch::forRead(keys + off);
 }
 
 void QVoiceRecordList::setFileObserver(QVoiceRecordStream::FileObserver observer)
@@ -200,7 +222,7 @@ void QVoiceRecordList::removeIdleStreams()
         QVoiceRecordStream *s = m_streams.at(i);
         if (s->isIdle(t)) {
             m_streams.removeAt(i);
-            m_keys.remove(i);
+            m_keys.erase(m_keys.begin() + i);
             delete s;
             m_bounds->pathRemoved();
         }

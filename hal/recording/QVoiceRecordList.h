@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 class QRecordDb;
 class RecordingBounds;
@@ -55,6 +56,13 @@ public:
 
     static constexpr int TickMs = 200;
 
+    // Cache hints for a batch of frames, asked about before any is handled so that the misses of many
+    // stations overlap: first the list's own fields (from its address alone), then its talk paths' keys.
+    void prefetchFields() const;
+    void prefetchKeys() const;
+    // The stream of a talk path, or null; changes nothing.
+    QVoiceRecordStream *streamOf(int DevID, int Type, int ZoneMagic, int GroupID) const;
+
 private:
     QString drawConnectionName() const;
     void removeIdleStreams();
@@ -77,7 +85,7 @@ private:
         }
     };
     QList<QVoiceRecordStream *> m_streams;
-    QVector<PathKey> m_keys;
+    std::vector<PathKey> m_keys;
     const Clock *m_clock;
     QTimer m_tickTimer;
     std::unique_ptr<QRecordDb> m_index;

@@ -1,6 +1,7 @@
 #include "QVoiceRecordStream.h"
 
 #include "VelHalDef.h"
+#include "CachePrefetch.h"
 #include "Clock.h"
 #include "QRecordDb.h"
 #include "QRecordPath.h"
@@ -111,6 +112,19 @@ int QVoiceRecordStream::writeData(qint64 curMills, int DevID, int Type, int Zone
     m_lastMills = curMills;
     ++m_frameCount;
     return ResultOk;
+}
+
+void QVoiceRecordStream::prefetchFields() const
+{
+    CachePrefetch::rangeForWrite(this, unsigned(reinterpret_cast<const char *>(&m_bytesTaken + 1)
+                                                - reinterpret_cast<const char *>(this)));
+}
+
+void QVoiceRecordStream::prefetchGathering() const
+{
+    // The frame itself is stored past the cache (see copyPastCache); only its end's slot is read and written.
+    if (m_pendingEnds && m_pendingFrames < m_pendingRoom)
+        CachePrefetch::forWrite(&m_pendingEnds[m_pendingFrames]);
 }
 
 bool QVoiceRecordStream::startFile(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID)

@@ -69,6 +69,11 @@ public:
     int pendingBytes() const { return m_pendingBytes; }
     // Bytes of voice and silence taken for the file since the stream was made (gathered ones included).
     qint64 bytesTaken() const { return m_bytesTaken; }
+    // Cache hints for the next frame of this path, for a batch of frames asked about before any is handled:
+    // first the fields every frame reads (from the object's address alone), then, once those are near, where
+    // the frame's end goes in the gathering.
+    void prefetchFields() const;
+    void prefetchGathering() const;
 
     static constexpr int DefaultGatherFrames = 50;
     static constexpr int MaxGatherFrames = 100;

@@ -1,13 +1,14 @@
 #include "QBsInfo.h"
 
+#include "CachePrefetch.h"
 #include "Clock.h"
 #include "recording/QVoiceRecordList.h"
 
 #include <cstring>
 
 QBsInfo::QBsInfo(const char *serial, int devType, const Clock *clock, RecordingBounds *bounds)
-    : m_DevType(devType)
-    , m_clock(clock)
+    : m_clock(clock)
+    , m_DevType(devType)
 {
     // Zero-filled first: the identifiers read all 24 characters, and the bytes past a short serial must be NUL.
     std::memset(m_serial, 0, sizeof m_serial);
@@ -37,6 +38,12 @@ void QBsInfo::on_heartbeatTimerout()
 {
     if (now() - m_lastSeen > HeartbeatTimeoutMs)
         m_status = 0;
+}
+
+void QBsInfo::prefetchForVoice() const
+{
+    CachePrefetch::forWrite(&m_status);
+    CachePrefetch::forRead(&m_recording);
 }
 
 bool QBsInfo::hasOpenFile() const

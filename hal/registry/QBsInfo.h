@@ -54,6 +54,10 @@ public:
     void onVoice(int DevID, int type, int ZoneMagic, int GroupID, void *pData, uint DataLen);
     // The same at a reading of the station's clock the caller already took (a batch of frames reads it once).
     void onVoiceAt(qint64 nowMs, int DevID, int type, int ZoneMagic, int GroupID, void *pData, uint DataLen);
+    // Cache hint for a batch of voice frames: the fields a frame reads, from the object's address alone.
+    void prefetchForVoice() const;
+    // The recording list while the station records, else null.
+    QVoiceRecordList *recordingList() const { return m_recording == 1 ? m_recordList.get() : nullptr; }
 
 signals:
     int downloadBsConfig(char *pSerial, PBS_CONFIG pCfg);
@@ -68,16 +72,18 @@ private:
     qint64 now() const;
     void markSeen(qint64 nowMs);
 
-    char m_serial[SERIAL_BUFFER_SIZE];
+    // What every voice frame reads and writes comes first, in one cache line; the configuration after it is
+    // most of the object.
     int m_DevID;
-    int m_DevIDSum;
-    int m_DevType;
     int m_status = 1;
-    const Clock *m_clock;
     qint64 m_lastSeen = 0;
-    bool m_reported = false;
-    BS_CONFIG m_config;
+    const Clock *m_clock;
     std::unique_ptr<QVoiceRecordList> m_recordList;
     int m_recording = 0;
+    int m_DevIDSum;
+    int m_DevType;
+    bool m_reported = false;
     bool m_known = false;
+    char m_serial[SERIAL_BUFFER_SIZE];
+    BS_CONFIG m_config;
 };

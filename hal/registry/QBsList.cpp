@@ -4,6 +4,7 @@
 #include "RegistryLog.h"
 #include "Clock.h"
 #include "recording/QVoiceRecordList.h"
+#include "recording/QVoiceRecordStream.h"
 #include "audio/QVoiceTap.h"
 
 #include <QHostAddress>
@@ -317,6 +318,46 @@ void QBsList::noteFull(bool ignored)
     m_lastNoteMs = t;
     m_ignoredSinceNote = 0;
     m_droppedSinceNote = 0;
+}
+
+void QBsList::prefetchVoice(const VoicePath *paths, int count) const
+{
+    // Each stage needs what the one before brought near; a part is small enough to stay on the stack and
+    // large enough that its first item's line has arrived when the stage after comes back to it.
+    constexpr int kChunk = VoiceBatch;
+    QBsInfo *stations[kChunk];
+    QVoiceRecordList *lists[kChunk];
+    QVoiceRecordStream *streams[kChunk];
+    for (int from = 0; from < count; from += kChunk) {
+        const VoicePath *p = paths + from;
+        const int n = qMin(kChunk, count - from);
+        for (int i = 0; i < n; ++i) {
+            stations[i] = findByDevID(p[i].DevID);
+            if (stations[i])
+                stations[i]->prefetchForVoice();
+        }
+        for (int i = 0; i < n; ++i) {
+            lists[i] = stations[i] ? stations[i]->recordingList() : nullptr;
+            if (lists[i])
+                lists[i]->prefetchFields();
+        }
+        for (int i = 0; i < n; ++i) {
+            if (lists[i])
+                lists[i]->prefetchKeys();
+        }
+        for (int i = 0; i < n; ++i) {
+            // Streams are keyed by the station's DevID, whichever of its identifiers the frame carried.
+            streams[i] = lists[i] ? lists[i]->streamOf(stations[i]->getDevID(), p[i].type, int(p[i].ZoneMagic),
+                                                       int(p[i].GroupID))
+                                  : nullptr;
+            if (streams[i])
+                streams[i]->prefetchFields();
+        }
+        for (int i = 0; i < n; ++i) {
+            if (streams[i])
+                streams[i]->prefetchGathering();
+        }
+    }
 }
 
 void QBsList::routeVoice(int type, uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen)

@@ -71,6 +71,20 @@ public:
     // Voice frames received for a registered station, and those of them handed to a recording list.
     quint64 voiceFramesReceived() const { return m_voiceFramesReceived; }
     quint64 voiceFramesRecorded() const { return m_voiceFramesRecorded; }
+    // A voice frame's talk path, as the link hands a batch of them over before handling them.
+    struct VoicePath
+    {
+        uint DevID;
+        int type;
+        uint ZoneMagic;
+        uint GroupID;
+    };
+    // Cache hints for a batch of voice frames about to be routed: station, recording list, key and stream of
+    // each, asked for stage by stage over the whole batch, so that the misses of hundreds of talk paths
+    // overlap instead of following one another. Changes nothing.
+    void prefetchVoice(const VoicePath *paths, int count) const;
+    // What prefetchVoice takes stage by stage: a larger batch is worked through in parts of this size.
+    static constexpr int VoiceBatch = 64;
     // Every routed voice frame also goes to the tap (not owned; null: none).
     void setVoiceTap(QVoiceTap *tap) { m_voiceTap = tap; }
 
