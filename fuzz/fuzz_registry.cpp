@@ -1,6 +1,7 @@
 // A sequence of reports and voice into the registry, serials, addresses and time from the input. Invariants:
 // the bound on unknown stations holds, known stations are never evicted, and every station found is alive
-// (AddressSanitizer reports a stale pointer after an eviction).
+// (AddressSanitizer reports a stale pointer after an eviction). Each voice frame is told ahead with the paths
+// of the last few, as a batch read does, whose stations may since have gone.
 
 #include "FuzzAppDir.h"
 #include "FuzzClock.h"
@@ -45,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     char serial[SERIAL_BUFFER_SIZE];
     char pcm[640];
     bool knownSeen[32] = {};
+    constexpr int Recent = 8;
+    QBsList::VoicePath recent[Recent] = {};
+    int voices = 0;
     for (size_t i = 0; i + OpBytes <= size; i += OpBytes) {
         const uint8_t *op = data + i;
         serialOf(op[1], serial);
@@ -63,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             QBsInfo *bs = list.findBySerial(serial);
             std::memset(pcm, op[3], sizeof pcm);
             const uint devId = bs ? uint(bs->getDevID()) : uint(op[2]) << 8 | op[3];
+            recent[voices++ % Recent] = { devId, QBsList::VoiceRelayed, op[2], uint(op[3] & 7) };
+            list.prefetchVoice(recent, qMin(voices, Recent));
             list.on_RelayVoice(devId, op[2], op[3] & 7, pcm, sizeof pcm);
             break;
         }

@@ -1,5 +1,6 @@
 #include "QWxBs.h"
 
+#include "ReportCache.h"
 #include "WxConfigCodec.h"
 #include "WxLink.h"
 #include "WxPlatform.h"
@@ -39,6 +40,7 @@ QWxBs::QWxBs(QObject *parent)
     , m_groupVoice(QString::fromLatin1(WxLink::GroupVoice))
 {
     m_sendBuffer = std::make_unique<char[]>(WxLink::MaxFrame);
+    m_reports = std::make_unique<ReportCache>();
     m_gatherTimer.setSingleShot(true);
     m_gatherTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_gatherTimer, &QTimer::timeout, this, &QWxBs::on_gatherTimeout);
@@ -229,7 +231,7 @@ void QWxBs::parseReport(char *text, short length)
         return;
     char serial[SERIAL_BUFFER_SIZE];
     BS_CONFIG cfg;
-    if (WxConfigCodec::decodeReport(text, length, serial, &cfg))
+    if (m_reports->decode(text, length, serial, &cfg))
         emit BsDiscovery(serial, &cfg);
 }
 

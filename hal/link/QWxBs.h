@@ -11,6 +11,7 @@
 #include <memory>
 
 class QUdpSocket;
+class ReportCache;
 namespace WxPlatform {
 class ReceiveBatch;
 }
@@ -152,6 +153,7 @@ private:
     int m_receiveRestMs = DefaultReceiveRestMs;
     VoiceHandler m_voiceHandler;
     VoicePrefetch m_voicePrefetch;
+    std::unique_ptr<ReportCache> m_reports;
     AddressSource m_addressSource;
     QHostAddress m_groupConfig;
     QHostAddress m_groupVoice;

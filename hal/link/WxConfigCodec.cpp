@@ -260,19 +260,27 @@ bool hasConfigText(int devType)
     return codecFor(devType) != nullptr;
 }
 
-bool decodeReport(const char *text, int length, char *serial, BS_CONFIG *cfg)
+int reportTextLength(const char *text, int length)
 {
     // A negative length is no text at all (a frame shorter than its header); it reports nothing.
     if (length > WxLink::MaxPayload || length < 0)
-        return false;
+        return -1;
     if (!text)
-        length = 0;
+        return 0;
     // The text ends at its NUL, or where the engine would put one: at the end, or one byte earlier for a
     // full-size payload, because the receive buffer has no room behind it.
     if (length == WxLink::MaxPayload)
         length = WxLink::MaxPayload - 1;
     const void *nul = length ? std::memchr(text, '\0', std::size_t(length)) : nullptr;
-    const char *end = nul ? static_cast<const char *>(nul) : text + length;
+    return nul ? int(static_cast<const char *>(nul) - text) : length;
+}
+
+bool decodeReport(const char *text, int length, char *serial, BS_CONFIG *cfg)
+{
+    const int textLength = reportTextLength(text, length);
+    if (textLength < 0)
+        return false;
+    const char *end = text + textLength;
 
     static const char devTypeKey[] = "DevType:";
     constexpr int devTypeKeyLength = int(sizeof devTypeKey - 1);

@@ -23,6 +23,9 @@ VELHALAPI_EXPORT bool hasConfigText(int devType);
 // report names a device type without a configuration text, or its length is negative or above the largest
 // payload: then no station is reported.
 VELHALAPI_EXPORT bool decodeReport(const char *text, int length, char *serial, BS_CONFIG *cfg);
+// The bytes of a report of `length` bytes that decodeReport reads (up to its NUL), or -1 when the length
+// itself makes it report nothing. Two reports with the same such bytes decode alike.
+VELHALAPI_EXPORT int reportTextLength(const char *text, int length);
 
 // Builds the configuration text of `devType` for `serial` (at most 27 characters are used) into `out`,
 // NUL included. Returns the number of bytes written including the NUL, or -1 for a type without a

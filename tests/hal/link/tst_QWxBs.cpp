@@ -5,6 +5,7 @@
 #include "link/QWxBs.h"
 #include "link/WxConfigCodec.h"
 #include "link/WxLink.h"
+#include "link/WxPlatform.h"
 
 #include <QNetworkInterface>
 #include <QUdpSocket>
@@ -143,6 +144,8 @@ private slots:
     void malformedDatagramsEmitNothing();
     void unicastAndGroupDatagramsAreHandledOnce();
     void burstIsDrainedOverSeveralPasses();
+    void batchIsToldAheadAndDispatchedInOrder_data();
+    void batchIsToldAheadAndDispatchedInOrder();
     void steadyVoiceThatPausesAndResumesIsRead_data();
     void steadyVoiceThatPausesAndResumesIsRead();
     void receiveBufferIsLarge();
@@ -523,6 +526,64 @@ void tst_QWxBs::burstIsDrainedOverSeveralPasses()
     QVERIFY2(passesWithEvents > 1, "the burst was not read in one go");
     for (int i = 0; i < burst; ++i)
         QCOMPARE(r.events[i], QString("RelayVoice %1 0 1 640").arg(i, 0, 16));
+}
+
+void tst_QWxBs::batchIsToldAheadAndDispatchedInOrder_data()
+{
+    QTest::addColumn<bool>("told");
+    QTest::newRow("without a voice prefetch") << false;
+    QTest::newRow("with a voice prefetch") << true;
+}
+
+void tst_QWxBs::batchIsToldAheadAndDispatchedInOrder()
+{
+    QFETCH(bool, told);
+    if (!WxPlatform::hasBatchReceive())
+        QSKIP("datagrams are read one at a time here");
+    QWxBs bs;
+    QVERIFY(bs.initSockets());
+    Received r(bs);
+    QStringList ahead;
+    int batches = 0;
+    if (told) {
+        bs.setVoicePrefetch([&](const QWxBs::VoiceRef *f, int n) {
+            ++batches;
+            for (int i = 0; i < n; ++i)
+                ahead << QString("%1 %2 %3 %4")
+                             .arg(f[i].proxied ? "ProxyVoice" : "RelayVoice")
+                             .arg(f[i].DevID, 0, 16)
+                             .arg(f[i].ZoneMagic)
+                             .arg(f[i].GroupID);
+        });
+    }
+    // The receiver of the first data frame moves the zone filter: the datagrams behind it in the same batch,
+    // already classified for the hints, must be taken under the new filter.
+    QObject::connect(&bs, &QWxBs::reportProxyData, [&] { bs.setZoneFilter(5); });
+    QUdpSocket tx;
+    const QList<QByteArray> burst = {
+        frame(0xA4, voicePayload(0, 0x11, 1), 100),
+        frame(0xA2, "Serial:AB\nDevType:1\n"),
+        frame(0xA6, voicePayload(5, 0x22, 2), 200),
+        frame(0xA4, voicePayload(3, 0x33, 3)), // from a panel: dropped, and not told
+        frame(0xA7, "move", 0),
+        frame(0xA5, "zone0", 0),
+        frame(0xA5, "zone5", 5),
+        frame(0xA4, voicePayload(0, 0x44, 4), 300),
+    };
+    for (const QByteArray &d : burst)
+        QCOMPARE(tx.writeDatagram(d, groupConfig, WxLink::Port), qint64(d.size()));
+    QVERIFY(waitForSentinel(r, 5));
+    const QStringList voice { "RelayVoice 11 100 1 640", "ProxyVoice 22 200 2 640", "RelayVoice 44 300 4 640" };
+    QCOMPARE(r.events, QStringList({ voice[0], "BsDiscovery", voice[1], "reportProxyData 4", "reportRelayData 5",
+                                     voice[2] }));
+    if (told) {
+        // All of it was one batch read, so the filter did change halfway through one.
+        QCOMPARE(batches, 1);
+        QStringList expected;
+        for (const QString &v : voice)
+            expected << v.section(' ', 0, 3);
+        QCOMPARE(ahead, expected);
+    }
 }
 
 void tst_QWxBs::steadyVoiceThatPausesAndResumesIsRead_data()
