@@ -1,5 +1,7 @@
-// The configuration report decoder on arbitrary text; a decoded record must always encode within its bound.
+// The configuration report decoder on arbitrary text; a decoded record must always encode within its bound,
+// and the link's cache of decoded reports must answer exactly as the decoder does, for new and seen texts.
 
+#include "link/ReportCache.h"
 #include "link/WxConfigCodec.h"
 #include "link/WxLink.h"
 
@@ -13,7 +15,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     char serial[SERIAL_BUFFER_SIZE];
     BS_CONFIG cfg;
-    if (!WxConfigCodec::decodeReport(reinterpret_cast<const char *>(data), int(size), serial, &cfg))
+    std::memset(serial, 0x55, sizeof serial);
+    std::memset(&cfg, 0xAA, sizeof cfg);
+    const bool reported = WxConfigCodec::decodeReport(reinterpret_cast<const char *>(data), int(size), serial, &cfg);
+    // Small, so that the fuzzer's texts also meet a cache that starts afresh.
+    static ReportCache cache(16);
+    for (int pass = 0; pass < 2; ++pass) {
+        char cachedSerial[SERIAL_BUFFER_SIZE];
+        BS_CONFIG cachedCfg;
+        std::memset(cachedSerial, 0x55, sizeof cachedSerial);
+        std::memset(&cachedCfg, 0xAA, sizeof cachedCfg);
+        if (cache.decode(reinterpret_cast<const char *>(data), int(size), cachedSerial, &cachedCfg) != reported
+            || std::memcmp(cachedSerial, serial, sizeof serial) != 0 || std::memcmp(&cachedCfg, &cfg, sizeof cfg) != 0)
+            abort();
+    }
+    if (!reported)
         return 0;
     if (size > size_t(WxLink::MaxPayload) || serial[SERIAL_BUFFER_SIZE - 1] != '\0')
         abort();
