@@ -5,6 +5,7 @@
 #include "QRecordDb.h"
 #include "QVoiceRecordStream.h"
 #include "RecordingBounds.h"
+#include "RecordingTick.h"
 #include "RecordingLog.h"
 
 #include <QRandomGenerator>
@@ -38,7 +39,7 @@ QVoiceRecordList::QVoiceRecordList(const Clock *clock, RecordingBounds *bounds)
 QVoiceRecordList::~QVoiceRecordList()
 {
     m_tickTimer.disconnect();
-    m_tickTimer.stop();
+    stopTick();
     if (m_index)
         m_index->CloseDb();
     for (QVoiceRecordStream *s : qAsConst(m_streams))
@@ -161,8 +162,28 @@ void QVoiceRecordList::writeVoiceDataAt(qint64 curMills, int DevID, int Type, in
     stream->writeData(curMills, DevID, Type, ZoneMagic, GroupID, reinterpret_cast<const char *>(pData),
                       unsigned(DataLen));
     m_bounds->noteWritten(stream->bytesTaken() - taken);
-    if (stream->isRecording() && !m_tickTimer.isActive())
+    if (stream->isRecording() && !isTickActive())
+        startTick();
+}
+
+void QVoiceRecordList::startTick()
+{
+    if (RecordingTick *tick = m_bounds->tick()) {
+        tick->join(this);
+        m_onSharedTick = true;
+    } else {
         m_tickTimer.start();
+    }
+}
+
+void QVoiceRecordList::stopTick()
+{
+    if (m_onSharedTick) {
+        if (RecordingTick *tick = m_bounds->tick())
+            tick->leave(this);
+        m_onSharedTick = false;
+    }
+    m_tickTimer.stop();
 }
 
 QVoiceRecordStream *QVoiceRecordList::streamOf(int DevID, int Type, int ZoneMagic, int GroupID) const
@@ -200,7 +221,7 @@ void QVoiceRecordList::closeAllStream()
 {
     for (QVoiceRecordStream *s : qAsConst(m_streams))
         s->closeFile();
-    m_tickTimer.stop();
+    stopTick();
 }
 
 void QVoiceRecordList::on_checkTimerTimeout()
@@ -212,7 +233,7 @@ void QVoiceRecordList::on_checkTimerTimeout()
     }
     removeIdleStreams();
     if (!anyOpen)
-        m_tickTimer.stop();
+        stopTick();
 }
 
 void QVoiceRecordList::removeIdleStreams()

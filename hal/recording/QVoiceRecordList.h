@@ -49,9 +49,10 @@ public:
     // Whether some stream has a recording file open.
     bool hasOpenFile() const;
     const QList<QVoiceRecordStream *> &streams() const { return m_streams; }
-    // The tick timer runs only while some stream has a file open.
-    bool isTickActive() const { return m_tickTimer.isActive(); }
-    // The tick timer itself, to watch its timeouts (a spy sees each tick as it happens).
+    // The tick runs only while some stream has a file open: the bounds' shared tick when they have one,
+    // else the list's own timer.
+    bool isTickActive() const { return m_onSharedTick || m_tickTimer.isActive(); }
+    // The list's own tick timer, to watch its timeouts (a spy sees each tick as it happens).
     const QTimer &tickTimer() const { return m_tickTimer; }
 
     static constexpr int TickMs = 200;
@@ -70,6 +71,8 @@ private:
     // The index connection, drawn and opened on first use; null while all names are taken.
     QRecordDb *index();
     qint64 now() const;
+    void startTick();
+    void stopTick();
 
     // The streams' talk paths side by side, each with its stream, in the streams' order: a frame finds its
     // stream by reading one or two cache lines instead of every stream object.
@@ -88,6 +91,7 @@ private:
     std::vector<PathKey> m_keys;
     const Clock *m_clock;
     QTimer m_tickTimer;
+    bool m_onSharedTick = false;
     std::unique_ptr<QRecordDb> m_index;
     bool m_warnedNoName = false;
     std::unique_ptr<RecordingBounds> m_ownBounds;

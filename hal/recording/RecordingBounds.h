@@ -8,6 +8,7 @@
 #include <QtGlobal>
 #include <functional>
 
+class RecordingTick;
 class RecordingWriter;
 
 // What the recorder may hold at once, shared by the recording lists of all stations. Any LAN host can send
@@ -33,6 +34,9 @@ public:
     // The writer thread of all recordings (not owned); null: each stream writes on its own thread.
     RecordingWriter *writer() const { return m_writer; }
     void setWriter(RecordingWriter *writer) { m_writer = writer; }
+    // The one tick of all lists (not owned); null: each list ticks on a timer of its own.
+    RecordingTick *tick() const { return m_tick; }
+    void setTick(RecordingTick *tick) { m_tick = tick; }
 
     // A list asks before it creates a stream object and tells when it frees one.
     bool mayAddPath(int pathsOfStation) const;
@@ -76,6 +80,7 @@ private:
     int m_paths = 0;
     int m_gatherFrames = QVoiceRecordStream::DefaultGatherFrames;
     RecordingWriter *m_writer = nullptr;
+    RecordingTick *m_tick = nullptr;
     bool m_belowFloor = false;
     qint64 m_freeAtReading = -1;
     qint64 m_floorBytes = 0;

@@ -19,7 +19,9 @@ Q_LOGGING_CATEGORY(lcRegistry, "velms.registry")
 QBsList::QBsList(const Clock *clock, int maxStations)
     : m_clock(clock)
     , m_maxStations(qMax(1, maxStations))
+    , m_recordingTick(QVoiceRecordList::TickMs)
 {
+    m_recordingBounds.setTick(&m_recordingTick);
 }
 
 qint64 QBsList::now() const

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "recording/RecordingBounds.h"
+#include "recording/RecordingTick.h"
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
 
@@ -167,6 +168,7 @@ private:
     quint64 m_voiceFramesRecorded = 0;
     KnownSerials m_knownSerials;
     RecordingBounds m_recordingBounds;
+    RecordingTick m_recordingTick;
     quint64 m_reportsIgnored = 0;
     quint64 m_voiceForUnknownDevId = 0;
     quint64 m_addressChanges = 0;
