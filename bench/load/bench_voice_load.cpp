@@ -7,8 +7,10 @@
 // Exit code 0 only when no frame is lost and every file boundary, index row and file agrees.
 
 #include "ApiLoad.h"
+#include "FloorRun.h"
 #include "QAppDir.h"
 #include "VelHalApi.h"
+#include "link/QWxBs.h"
 #include "recording/QRecordPath.h"
 #include "settings/SettingsStore.h"
 #include "support/NetNs.h"
@@ -88,6 +90,7 @@ struct Options
     int syncAt = -1; // second of the talks at which the whole page cache is written back at once ("sync")
     int rcvbuf = 0; // what-if: receive buffer forced onto the link's sockets instead of the one the link asked for
     int receiveRestMs = -1; // the link's rest after a batch read, through its setting; -1: the default
+    double floorSeconds = 20; // the same run's reference before the library exists (0: none)
     QString target; // where the simulated devices send; empty: the simulator's default (the group)
     QString dir;
     bool keep = false;
@@ -227,6 +230,7 @@ public:
     // The talking stations come first in the simulator's list; the rest register and stay quiet.
     int registered() const { return qMax(stations(), m_opt.stations); }
     qint64 m_rssBeforeLibraryKb = 0;
+    FloorRun::Figures m_floor;
 
     void start()
     {
@@ -873,6 +877,16 @@ void LoadRun::printResults(const Recordings &rec, const IndexCheck &index, const
     // before the library existed (Qt and the C++ runtime alone).
     std::printf("  budget: library CPU %.1f %% of one core (budget 10 %%) at %d paths, the bench's probes not counted\n",
                 100.0 * (m_cpuEnd - m_cpuStart - m_probeCpu) / wall, m_paths.size());
+    if (m_floor.ok && m_floor.seconds > 0 && m_floor.datagrams > 0 && inDatagrams > 0) {
+        // Per datagram, since the reference's traffic (every path continuous) is not quite the talks' own.
+        const double libraryUs = 1e6 * (m_cpuEnd - m_cpuStart - m_probeCpu) / double(inDatagrams);
+        const double floorUs = 1e6 * m_floor.cpuSeconds / double(m_floor.datagrams);
+        std::printf("  reference in this run: a bare loop receiving continuous voice on every path and appending it "
+                    "to one file per path costs %.1f %% of one core at %.0f datagrams/s; per datagram the library "
+                    "%.2f us, the bare loop %.2f us (%.2f x)\n",
+                    100.0 * m_floor.cpuSeconds / m_floor.seconds, double(m_floor.datagrams) / m_floor.seconds,
+                    libraryUs, floorUs, libraryUs / floorUs);
+    }
     std::printf("  budget: peak RSS %.1f MB with %d registered stations and %d talk paths (budget 80 MB); "
                 "reference, the process before the library: %.1f MB\n",
                 ProcStats::ownStatusKb("VmHWM:") / 1024.0, registered(), m_paths.size(), m_rssBeforeLibraryKb / 1024.0);
@@ -939,6 +953,8 @@ bool parseOptions(const QStringList &args, Options *o)
             o->rcvbuf = v.toInt(&ok);
         else if (a == "--receive-rest-ms")
             o->receiveRestMs = v.toInt(&ok);
+        else if (a == "--floor-seconds")
+            o->floorSeconds = v.toDouble(&ok);
         else if (a == "--target")
             o->target = v;
         else if (a == "--dir")
@@ -975,7 +991,8 @@ int main(int argc, char *argv[])
             "          [--progress 60] [--target ADDRESS] [--dir PARENT] [--keep]\n"
             "          [--sync-at SECOND (write back the page cache then)] [--rcvbuf BYTES (what-if: force this\n"
             "          receive buffer onto the link's sockets)] [--receive-rest-ms MS (the link's setting)]\n"
-            "          [--api-clients N (control API clients, half polling, half streaming)] [--api-poll-ms 200]\n",
+            "          [--api-clients N (control API clients, half polling, half streaming)] [--api-poll-ms 200]\n"
+            "          [--floor-seconds 20 (the same run's bare receive-and-write reference; 0: none)]\n",
             argv[0]);
         return 2;
     }
@@ -1010,6 +1027,22 @@ int main(int argc, char *argv[])
     if (opt.receiveRestMs >= 0)
         SettingsStore::shared().setValue(QStringLiteral("link/receiveRestMs"), opt.receiveRestMs);
 
+    FloorRun::Figures floor;
+    if (opt.floorSeconds > 0) {
+        const int rest = opt.receiveRestMs >= 0 ? opt.receiveRestMs : QWxBs::DefaultReceiveRestMs;
+        FloorRun reference(ns, opt.paths, opt.floorSeconds, rest, tmp.path() + QStringLiteral("/floor"));
+        floor = reference.run();
+        if (!floor.ok) {
+            std::fprintf(stderr, "the reference run failed: %s\n", qPrintable(floor.error));
+            return 2;
+        }
+        std::printf("reference: a bare receive-and-append loop, %d continuous paths for %.0f s: %.1f %% of one core, "
+                    "%lld datagrams, %.1f MB written\n",
+                    opt.paths, floor.seconds, 100.0 * floor.cpuSeconds / floor.seconds, floor.datagrams,
+                    double(floor.bytesWritten) / 1e6);
+        std::fflush(stdout);
+    }
+
     int rc;
     const qint64 rssBeforeLibraryKb = ProcStats::ownStatusKb("VmRSS:");
     {
@@ -1024,6 +1057,7 @@ int main(int argc, char *argv[])
         api.openRecord();
         LoadRun run(opt, ns, api);
         run.m_rssBeforeLibraryKb = rssBeforeLibraryKb;
+        run.m_floor = floor;
         std::unique_ptr<ApiLoad> apiLoad;
         if (opt.apiClients > 0) {
             apiLoad = std::make_unique<ApiLoad>(api, opt.apiClients, opt.apiPollMs);
