@@ -9,9 +9,9 @@
 class QVoiceRecordList;
 
 // One tick for the recording lists of every station. A timer of each list's own costs the event loop a timer
-// entry to walk and an activation per list: with a hundred stations recording, the timers cost more than the
-// ticks' work. Lists join while they have a file open and leave when none is left; they may join, leave or be
-// destroyed during a tick.
+// record to walk past at every re-arm and an activation per list: with a hundred stations recording, about as
+// much as the ticks' own work. Lists join while they have a file open and leave when none is left; they may
+// join, leave or be destroyed during a tick.
 class VELHALAPI_EXPORT RecordingTick : public QObject
 {
     Q_OBJECT

@@ -72,8 +72,8 @@ private:
     qint64 now() const;
     void markSeen(qint64 nowMs);
 
-    // What every voice frame reads and writes comes first, in one cache line; the configuration after it is
-    // most of the object.
+    // What every voice frame reads and writes comes first, within 40 bytes (one or two cache lines); the
+    // configuration after it is most of the object.
     int m_DevID;
     int m_status = 1;
     qint64 m_lastSeen = 0;
