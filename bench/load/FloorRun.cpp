@@ -149,9 +149,8 @@ FloorRun::Figures FloorRun::run()
         return m_figures;
     }
     setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &ReceiveBuffer, sizeof ReceiveBuffer);
+    // The socket is open and joined: what arrives before the thread reads waits in its queue.
     m_thread = std::thread([this, fd] { receiveLoop(fd); });
-    while (!m_started)
-        std::this_thread::yield();
 
     QByteArray commands;
     for (int p = 0; p < m_paths; ++p)
@@ -199,7 +198,6 @@ void FloorRun::receiveLoop(int fd)
     double lastCpu = 0;
     auto firstWall = std::chrono::steady_clock::now();
     auto lastWall = firstWall;
-    m_started = true;
     while (!m_stop) {
         const int n = recvmmsg(fd, messages.data(), Batch, MSG_DONTWAIT, nullptr);
         if (n <= 0) {

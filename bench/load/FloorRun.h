@@ -52,6 +52,5 @@ private:
     int m_talksEnded = 0;
     std::thread m_thread;
     std::atomic<bool> m_stop { false };
-    std::atomic<bool> m_started { false };
     Figures m_figures;
 };

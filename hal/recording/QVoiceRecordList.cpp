@@ -204,10 +204,7 @@ void QVoiceRecordList::prefetchFields() const
 
 void QVoiceRecordList::prefetchKeys() const
 {
-    const char *keys = reinterpret_cast<const char *>(m_keys.data());
-    const std::size_t bytes = m_keys.size() * sizeof(PathKey);
-    for (std::size_t off = 0; off < bytes; off += 64)
-        CachePrefetch::forRead(keys + off);
+    CachePrefetch::range<CachePrefetch::Use::Read>(m_keys.data(), m_keys.size() * sizeof(PathKey));
 }
 
 void QVoiceRecordList::setFileObserver(QVoiceRecordStream::FileObserver observer)

@@ -116,8 +116,8 @@ int QVoiceRecordStream::writeData(qint64 curMills, int DevID, int Type, int Zone
 
 void QVoiceRecordStream::prefetchFields() const
 {
-    CachePrefetch::rangeForWrite(this, unsigned(reinterpret_cast<const char *>(&m_bytesTaken + 1)
-                                                - reinterpret_cast<const char *>(this)));
+    CachePrefetch::range<CachePrefetch::Use::Write>(
+        this, std::size_t(reinterpret_cast<const char *>(&m_bytesTaken + 1) - reinterpret_cast<const char *>(this)));
 }
 
 void QVoiceRecordStream::prefetchGathering() const
