@@ -14,9 +14,15 @@ WHAT="${1:-all}"
 OUT="$(realpath -m "${2:-$ROOT/build-fresh}")"
 [[ $EUID -eq 0 ]] || { echo "fresh-machine: run as root (debootstrap, chroot, namespaces)" >&2; exit 1; }
 source "$ROOT/scripts/fresh-root.sh"
+# A work folder given by the caller (VELMS_FRESH_WORK) keeps the bootstrapped base for the next script; the roots
+# made from it are removed after their phase unless VELMS_FRESH_KEEP is set (to look into them).
 FRESH_WORK="${VELMS_FRESH_WORK:-$(mktemp -d /tmp/velms-fresh.XXXXXX)}"
-mkdir -p "$OUT"
-trap 'fresh_cleanup; [[ -n "${VELMS_FRESH_KEEP:-}" ]] || rm -rf "$FRESH_WORK"' EXIT
+mkdir -p "$OUT" "$FRESH_WORK"
+if [[ -n "${VELMS_FRESH_WORK:-}" ]]; then
+    trap 'fresh_cleanup' EXIT
+else
+    trap 'fresh_cleanup; fresh_remove "$FRESH_WORK"' EXIT
+fi
 fail() { echo "fresh-machine: FAIL: $*" >&2; exit 1; }
 phase_start() { PHASE_T0=$(date +%s); echo "== $1"; }
 phase_end() { echo "== $1: $(($(date +%s) - PHASE_T0)) s"; }
@@ -47,6 +53,7 @@ run_tests() {
     rm -f "$OUT"/velms*_amd64.deb
     cp "$r"/root/velms/build/velms*_amd64.deb "$OUT/"
     ls -l "$OUT"/velms*_amd64.deb
+    [[ -n "${VELMS_FRESH_KEEP:-}" ]] || fresh_drop test
     phase_end "fresh root: scripts/package.sh"
 }
 
@@ -112,6 +119,7 @@ EOS
     cat "$OUT/run.log"
     cp "$r/tmp/run.log" "$OUT/run-build.log" 2>/dev/null || true
     [[ $rc -eq 0 ]] || { tail -40 "$OUT/run-build.log" 2>/dev/null; fail "run.sh as an ordinary user (exit $rc)"; }
+    [[ -n "${VELMS_FRESH_KEEP:-}" ]] || fresh_drop run
     phase_end "fresh root: ./scripts/run.sh as an ordinary user"
 }
 

@@ -7,7 +7,8 @@
 #   fresh_root NAME        makes "$FRESH_WORK/NAME" from the base (bootstrapping the base first when missing)
 #   fresh_in NAME SECS CMD...   runs CMD in the root as root, with a clean environment and a time limit
 #   fresh_as NAME USER SECS CMD...   the same as an ordinary user of the root (made when missing)
-#   fresh_cleanup          unmounts and removes every root made
+#   fresh_drop NAME        unmounts and removes one root
+#   fresh_cleanup          unmounts every root made (the caller removes FRESH_WORK with fresh_remove)
 
 FRESH_SOURCES=/etc/apt/sources.list.d/debian.sources
 FRESH_ROOTS=()
@@ -77,13 +78,37 @@ fresh_as() {
         env -i PATH=/usr/bin:/bin HOME="/home/$user" USER="$user" LOGNAME="$user" LANG=C.UTF-8 "$@"
 }
 
+fresh_unmount() {
+    local r="$1" m
+    for m in run dev/shm dev/pts dev sys proc; do umount -l "$r/$m" 2>/dev/null; done
+    # Namespaces a test left behind hold mounts below the root's /run/netns.
+    umount -R -l "$r" 2>/dev/null
+}
+
+# Removes a tree only when nothing is mounted below it any more (a bind of /dev left there would take the host's
+# with it), and never crosses into another file system.
+fresh_remove() {
+    local dir="$1"
+    [[ -e "$dir" ]] || return 0
+    if awk -v d="$(realpath "$dir")/" 'index($5 "/", d) == 1 { found = 1 } END { exit !found }' /proc/self/mountinfo; then
+        echo "fresh-root: $dir still has mounts below it; left in place" >&2
+        return 1
+    fi
+    rm -rf --one-file-system "$dir"
+}
+
+fresh_drop() {
+    local r="$FRESH_WORK/$1" kept=() x
+    fresh_unmount "$r"
+    for x in "${FRESH_ROOTS[@]:-}"; do [[ "$x" == "$r" || -z "$x" ]] || kept+=("$x"); done
+    FRESH_ROOTS=("${kept[@]:-}")
+    fresh_remove "$r"
+}
+
 fresh_cleanup() {
-    local r m
+    local r
     for r in "${FRESH_ROOTS[@]:-}"; do
-        [[ -n "$r" ]] || continue
-        for m in run dev/shm dev/pts dev sys proc; do umount -l "$r/$m" 2>/dev/null; done
-        # Namespaces a test left behind hold mounts below the root's /run/netns.
-        umount -R -l "$r" 2>/dev/null
+        [[ -n "$r" ]] && fresh_unmount "$r"
     done
     FRESH_ROOTS=()
 }
