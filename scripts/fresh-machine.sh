@@ -90,13 +90,15 @@ cd ~/velms
 app=$!
 up=""
 for _ in $(seq 1 1800); do
-    if xwininfo -root -tree 2>/dev/null | grep -q '"VelMsUi"'; then up=1; break; fi
+    # The main window (the start notices are smaller windows of their own).
+    main="$(xwininfo -root -tree 2>/dev/null | grep '"VelMsUi"' | awk '{ split($0, a, ")  "); split(a[2], g, "[x+]"); if (g[1] >= 800) print }')"
+    if [[ -n "$main" ]]; then up=1; break; fi
     kill -0 "$app" 2>/dev/null || break
     sleep 0.5
 done
 rc=1
 if [[ -n "$up" ]]; then
-    echo "window up: $(xwininfo -root -tree | grep '"VelMsUi"' | head -1)"
+    echo "window up: $main"
     sleep 2
     kill -TERM "$app"
     wait "$app"

@@ -140,8 +140,9 @@ if grep -Ei 'unreadable|cannot open|cannot be|无法|read-only|readonly|permissi
     fail "the second operator of the shared directory met the first one's files"
 fi
 SHARED="$R/srv/velms"
-WRONG="$(find "$SHARED" -mindepth 1 \( -type d ! -perm -2770 -o -type f ! -perm -0660 -o ! -group velms \
-    -o -perm /o=rwx \) -printf '%m %g %P\n')"
+GID="$(chroot "$R" getent group velms | cut -d: -f3)"
+WRONG="$(find "$SHARED" -mindepth 1 \( -type d ! -perm -2770 -o -type f ! -perm -0660 -o ! -gid "$GID" \
+    -o -perm /o=rwx \) -printf '%m %G %P\n')"
 [[ -z "$WRONG" ]] || fail "shared data directory entries not the group's to read and write:"$'\n'"$WRONG"
 chroot "$R" setpriv --reuid="$(chroot "$R" id -u bob)" --regid="$(chroot "$R" id -u bob)" --init-groups \
     sh -c 'test -r /srv/velms/VelMs.ini && test -w /srv/velms/VelMs.db && test -w /srv/velms/VelMs.ini' \
@@ -165,11 +166,11 @@ EOF
 chmod -R a+rwX "$R/tmp/latin-only"
 cat >"$R/tmp/title-shot.sh" <<'EOF'
 #!/bin/bash
-# title-shot.sh OUT.png: the main window's title bar (its top 40 pixels) under a display of its own.
+# title-shot.sh OUT.png DISPLAY: the main window's title bar (its top 40 pixels) under a display of its own.
 set -u
-Xvfb :9 -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$2" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-export DISPLAY=:9
+export DISPLAY="$2"
 /usr/bin/VelMsUi >/tmp/title-shot.log 2>&1 &
 app=$!
 win=""
@@ -181,24 +182,27 @@ done
 rc=1
 if [[ -n "$win" ]]; then
     sleep 3
-    import -window "$win" /tmp/window.png && convert /tmp/window.png -crop 'x40+0+0' +repage "$1" && rc=0
+    import -window "$win" /tmp/window.png \
+        && convert /tmp/window.png -crop "$(identify -format %w /tmp/window.png)x40+0+0" +repage "$1" && rc=0
 fi
 kill -TERM "$app"
 wait "$app"
 kill "$xvfb"
+wait "$xvfb"
 exit "$rc"
 EOF
 chmod 755 "$R/tmp/title-shot.sh"
 shot() {
     unshare -n sh -c "ip link set lo up && ip route add 224.0.0.0/4 dev lo src 127.0.0.1 && exec chroot '$R' \
         setpriv --reuid=$OP_UID --regid=$OP_UID --init-groups env -i HOME=/home/studio USER=studio PATH=/usr/bin:/bin \
-        $2 timeout 60 /tmp/title-shot.sh /tmp/$1.png" >"$WORK/$1.log" 2>&1 || { cat "$WORK/$1.log"; fail "screenshot $1"; }
+        $3 timeout 60 /tmp/title-shot.sh /tmp/$1.png :$2" >"$WORK/$1.log" 2>&1 || { cat "$WORK/$1.log"; fail "screenshot $1"; }
     cp "$R/tmp/$1.png" "$WORK/"
 }
-shot title-cjk ""
-shot title-cjk-again ""
-shot title-boxes "FONTCONFIG_FILE=/tmp/latin-only/fonts.conf"
-differ() { in_root 30 compare -metric AE "/tmp/$1.png" "/tmp/$2.png" /dev/null 2>&1 | awk '{ print int($1) }'; }
+shot title-cjk 11 ""
+shot title-cjk-again 12 ""
+shot title-boxes 13 "FONTCONFIG_FILE=/tmp/latin-only/fonts.conf"
+# compare prints the count of differing pixels last, after any warning of its own, and fails when there are any.
+differ() { { in_root 30 compare -metric AE "/tmp/$1.png" "/tmp/$2.png" /dev/null 2>&1 || true; } | tail -1 | awk '{ print int($1) }'; }
 SAME="$(differ title-cjk title-cjk-again)"
 BOXES="$(differ title-cjk title-boxes)"
 echo "title bar: $SAME pixels differ between two starts with the font, $BOXES from the missing-glyph draw"
