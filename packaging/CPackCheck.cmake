@@ -1,5 +1,7 @@
 # Run by cpack before it builds the packages: without these tools CPack would still write a package, one whose
 # Depends miss the libraries the program links (dpkg-shlibdeps) and that installs but cannot start.
+# A tool that is there but may not be run counts as missing.
+cmake_policy(SET CMP0109 NEW)
 if(CPACK_GENERATOR STREQUAL "DEB")
     foreach(tool dpkg-shlibdeps file)
         find_program(VELMS_PACKAGE_TOOL_${tool} ${tool})
