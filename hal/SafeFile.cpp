@@ -1,5 +1,7 @@
 #include "SafeFile.h"
 
+#include "QAppDir.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,17 +16,36 @@
 
 namespace SafeFile {
 
+#ifdef Q_OS_UNIX
+namespace {
+// Opens without following a link at the last component; O_NONBLOCK: opening a FIFO would otherwise wait for the
+// other end for ever. A missing file is created with exactly createMode (whatever the creation mask), a file
+// that is there keeps its own. -1 with errno set.
+int openNoFollow(const QByteArray &native, int access, int createMode)
+{
+    const int flags = access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(native.constData(), flags);
+    if (fd >= 0 || errno != ENOENT || createMode < 0)
+        return fd;
+    fd = ::open(native.constData(), flags | O_CREAT | O_EXCL, mode_t(createMode));
+    if (fd < 0)
+        // Made by someone else in between: theirs is opened as it is.
+        return errno == EEXIST ? ::open(native.constData(), flags) : -1;
+    ::fchmod(fd, mode_t(createMode));
+    return fd;
+}
+} // namespace
+#endif
+
 bool openAppend(QFile &file, const QString &path, QIODevice::OpenMode extraFlags, QString *error)
 {
     const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Append | extraFlags;
 #ifdef Q_OS_UNIX
-    const QByteArray native = QFile::encodeName(path);
-    // O_NONBLOCK: opening a FIFO for writing would otherwise wait for a reader for ever.
-    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                          FileMode);
+    const int fd = openNoFollow(QFile::encodeName(path), O_WRONLY | O_APPEND, QAppDir::modes().fileMode());
     if (fd < 0) {
         if (error)
-            *error = errno == ELOOP ? QStringLiteral("symbolic link refused") : QString::fromLocal8Bit(std::strerror(errno));
+            *error = errno == ELOOP ? QStringLiteral("symbolic link refused")
+                                    : QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     struct stat st;
@@ -109,8 +130,13 @@ bool makeDir(const QString &path)
 {
 #ifdef Q_OS_UNIX
     const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), DirMode) != 0 && errno != EEXIST)
+    const DataModes modes = QAppDir::modes();
+    if (::mkdir(native.constData(), mode_t(modes.dirMode())) == 0) {
+        // mkdir leaves out the bits the creation mask removes and, by itself, the setgid bit.
+        modes.setDirMode(path);
+    } else if (errno != EEXIST) {
         return false;
+    }
     struct stat st;
     return ::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 #else

@@ -22,16 +22,19 @@ SettingsStore *&sharedOverride()
 }
 
 SettingsStore::SettingsStore(const QString &iniPath)
+    : m_modes(QAppDir::modes())
 {
-    // Created owner-only before the first value is written, so a token is never readable by others even briefly.
+    // Created with the secret mode before the first value is written, so a token is never readable by others even
+    // briefly.
     if (!QFileInfo::exists(iniPath)) {
         QFile file(iniPath);
         if (file.open(QIODevice::WriteOnly))
-            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+            m_modes.setSecretMode(iniPath);
     }
-    // A file made readable by others (by hand, or by an older program) is closed to them before it is read.
+    // A file made readable by others (by hand, or by an older program) is closed to them before it is read. In
+    // a shared directory another operator's file stays as it is (only its owner may change its mode).
     if (QFileInfo(iniPath).isFile())
-        QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner);
+        m_modes.setSecretMode(iniPath);
     m_settings = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
     m_settings->setIniCodec("UTF-8");
     if (m_settings->status() != QSettings::NoError) {
@@ -226,7 +229,7 @@ void SettingsStore::restrictPermissions()
 {
     const QString path = m_settings->fileName();
     if (QFileInfo::exists(path))
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        m_modes.setSecretMode(path);
 }
 
 namespace {

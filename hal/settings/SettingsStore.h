@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataModes.h"
 #include "VelHalApiGlobal.h"
 
 #include <QSettings>
@@ -15,8 +16,8 @@
 // default and a range: a missing key gives the default silently; a value of the wrong type or outside the
 // range gives the default too, is logged and is listed once in problems(), so a hand-edited file can never
 // stop the program or push a bound past what the code was built for.
-// The file is kept readable by its owner only, because it can hold secrets (the API's tokens); secret
-// values are never logged.
+// The file has the data directory's secret mode, because it can hold secrets (the API's tokens): readable by
+// its owner only, or by the operators' group in a shared directory (DataModes); secret values are never logged.
 class VELHALAPI_EXPORT SettingsStore
 {
 public:
@@ -46,7 +47,7 @@ public:
     bool contains(const QString &key) const;
 
     // Writes and syncs at once; false (and logged) when the file cannot be written.
-    // secret: the value is never logged (tokens); the file is owner-only in any case.
+    // secret: the value is never logged (tokens); the file has the secret mode in any case.
     bool setValue(const QString &key, const QVariant &value, bool secret = false);
     void remove(const QString &key);
     QStringList childKeys(const QString &group) const;
@@ -76,6 +77,7 @@ private:
     void report(const QString &key, const QString &why);
     void restrictPermissions();
 
+    DataModes m_modes;
     std::unique_ptr<QSettings> m_settings;
     QStringList m_problems;
     QStringList m_reportedKeys;
