@@ -83,6 +83,37 @@ bool openAppend(QFile &file, const QString &path, QIODevice::OpenMode extraFlags
 #endif
 }
 
+bool makeRegular(const QString &path, int mode, QString *error)
+{
+    auto refuse = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = openNoFollow(native, O_RDONLY, mode);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            return refuse(QStringLiteral("symbolic link refused"));
+        // Unreadable, or not to be made (a read-only volume): whoever opens it next reports that.
+        return isRegularOrAbsent(path) || refuse(QStringLiteral("not a regular file"));
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(QStringLiteral("not a regular file"));
+    }
+    if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != mode_t(mode))
+        ::fchmod(fd, mode_t(mode));
+    ::close(fd);
+    return true;
+#else
+    Q_UNUSED(mode)
+    return isRegularOrAbsent(path) || refuse(QStringLiteral("not a regular file"));
+#endif
+}
+
 bool isRegularOrAbsent(const QString &path)
 {
 #ifdef Q_OS_UNIX

@@ -18,6 +18,11 @@ namespace SafeFile {
 // | Append (Unbuffered, Text).
 VELHALAPI_EXPORT bool openAppend(QFile &file, const QString &path, QIODevice::OpenMode extraFlags,
                                  QString *error = nullptr);
+// For a file other programs open by name (the settings file through QSettings): true when `path` is a regular
+// file that is not a symbolic link, or still nothing because it could not be made; false with the reason in
+// `error` when something else is at the name (a link, a FIFO, a folder, a device). A missing file is made with
+// `mode`; an own file with another mode is given it. Never follows a link, never blocks.
+VELHALAPI_EXPORT bool makeRegular(const QString &path, int mode, QString *error = nullptr);
 // True when nothing is at `path` or it is a regular file that is not a symbolic link.
 VELHALAPI_EXPORT bool isRegularOrAbsent(const QString &path);
 // Which file an open descriptor refers to (all zero where the platform cannot tell).

@@ -33,7 +33,8 @@ public:
     static void setShared(SettingsStore *store);
 
     QString fileName() const;
-    // False when the file exists but cannot be read or parsed (QSettings::status()); values are defaults then.
+    // False when the file exists but cannot be read or parsed (QSettings::status()), or is not a regular file (a
+    // symbolic link, a FIFO: refused without being followed or opened); values are defaults then.
     bool isReadable() const;
     // False when the file cannot be written (read-only volume, another owner): setValue() would fail.
     bool isWritable() const;
@@ -75,9 +76,14 @@ public:
 
 private:
     void report(const QString &key, const QString &why);
-    void restrictPermissions();
+    // Whether the file may be written by name now: a regular file that is not a link (made when missing), given
+    // the secret mode when it is ours.
+    bool fileIsSafe();
 
     DataModes m_modes;
+    QString m_path;
+    // Something other than a regular file was at the name at start: the store holds defaults only.
+    bool m_refused = false;
     std::unique_ptr<QSettings> m_settings;
     QStringList m_problems;
     QStringList m_reportedKeys;
