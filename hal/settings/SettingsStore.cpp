@@ -171,7 +171,7 @@ QString SettingsStore::stringValue(const QString &key, const QString &defaultVal
 bool SettingsStore::setValue(const QString &key, const QVariant &value, bool secret)
 {
     // QSettings writes by name: what is there now must still be the regular file, not a link put in its place.
-    if (!fileIsSafe()) {
+    if (!checkFile()) {
         qCWarning(lcSettings) << "settings file" << m_path << "not written";
         return false;
     }
@@ -179,7 +179,8 @@ bool SettingsStore::setValue(const QString &key, const QVariant &value, bool sec
     const QVariant before = m_settings->value(key);
     m_settings->setValue(key, value);
     m_settings->sync();
-    fileIsSafe();
+    // QSettings renamed a new file into place with the old one's mode: it is given the secret mode again.
+    checkFile();
     if (m_settings->status() != QSettings::NoError || !m_settings->isWritable()) {
         qCWarning(lcSettings) << "settings file" << m_path << "could not be written";
         // What the program reads stays what the file holds: an unsaved value would be lost at the next start.
@@ -211,7 +212,7 @@ void SettingsStore::setChangeObserver(ChangeObserver observer)
 
 void SettingsStore::remove(const QString &key)
 {
-    if (!fileIsSafe())
+    if (!checkFile())
         return;
     m_settings->remove(key);
     m_settings->sync();
@@ -237,7 +238,7 @@ QStringList SettingsStore::takeProblems()
     return out;
 }
 
-bool SettingsStore::fileIsSafe()
+bool SettingsStore::checkFile()
 {
     if (m_refused)
         return false;

@@ -78,7 +78,7 @@ private:
     void report(const QString &key, const QString &why);
     // Whether the file may be written by name now: a regular file that is not a link (made when missing), given
     // the secret mode when it is ours.
-    bool fileIsSafe();
+    bool checkFile();
 
     DataModes m_modes;
     QString m_path;
