@@ -24,7 +24,7 @@
 // log. The operators are real users: this test as a child, started by setpriv with uids and gids that exist
 // nowhere on the host (files made for them are removed with the temporary directory).
 namespace {
-constexpr uid_t GroupId = 61000;
+constexpr gid_t GroupId = 61000;
 constexpr uid_t FirstOperator = 61001;
 constexpr uid_t SecondOperator = 61002;
 const char OperatorArg[] = "--operator";
