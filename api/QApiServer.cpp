@@ -223,9 +223,8 @@ thread_local std::string t_writeClient;
 bool QApiServer::onGui(const std::function<void()> &userFn)
 {
     // Whatever a write changes through the facade is recorded in the site history as coming from its client.
-    const QString source = t_writeClient.empty()
-        ? QString()
-        : QStringLiteral("API %1").arg(QString::fromStdString(t_writeClient));
+    const QString source
+        = t_writeClient.empty() ? QString() : QStringLiteral("API %1").arg(QString::fromStdString(t_writeClient));
     const std::function<void()> fn = [this, source, userFn] {
         const QSiteHistory::SourceScope scope(source.isEmpty() ? nullptr : m_hal->history(), source);
         userFn();
@@ -927,11 +926,12 @@ void QApiServer::getMapImage(const httplib::Request &, httplib::Response &res)
     if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return sendError(res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("the map has no image")));
     if (file.size() > MaxMapBytes)
-        return sendError(res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("the map image is too large")));
+        return sendError(
+            res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("the map image is too large")));
     const QByteArray bytes = file.readAll();
     const char *type = bytes.startsWith("\x89PNG") ? "image/png"
-        : bytes.startsWith("\xFF\xD8") ? "image/jpeg"
-        : "application/octet-stream";
+        : bytes.startsWith("\xFF\xD8")             ? "image/jpeg"
+                                                   : "application/octet-stream";
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_content(bytes.constData(), std::size_t(bytes.size()), type);
 }
@@ -947,7 +947,7 @@ void QApiServer::getSystem(const httplib::Request &req, httplib::Response &res)
     QJsonObject o;
     if (!onGui([&] {
             o = QJsonObject {
-                { QStringLiteral("version"), QCoreApplication::applicationVersion() },
+                { QStringLiteral("version"), QStringLiteral(VELMS_VERSION) },
                 { QStringLiteral("startedAt"), ApiJson::isoTime(m_startedAt) },
                 { QStringLiteral("uptimeSeconds"), m_uptime.elapsed() / 1000 },
                 { QStringLiteral("linkUp"), m_hal->isLinkUp() },

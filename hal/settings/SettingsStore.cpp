@@ -1,10 +1,10 @@
 #include "SettingsStore.h"
 
 #include "QAppDir.h"
+#include "SafeFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QTime>
@@ -22,16 +22,24 @@ SettingsStore *&sharedOverride()
 }
 
 SettingsStore::SettingsStore(const QString &iniPath)
+    : m_modes(QAppDir::modes())
+    , m_path(iniPath)
 {
-    // Created owner-only before the first value is written, so a token is never readable by others even briefly.
-    if (!QFileInfo::exists(iniPath)) {
-        QFile file(iniPath);
-        if (file.open(QIODevice::WriteOnly))
-            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    // Before QSettings opens it by name: a FIFO would stall the start and a link would have its target read,
+    // rewritten and its mode changed. A missing file is made with the secret mode before the first value is
+    // written, so a token is never readable by others even briefly; a file made more open (by hand, or by an
+    // older program) is closed again before it is read. In a shared directory another operator's file stays
+    // as it is: only its owner may change its mode.
+    QString why;
+    if (!SafeFile::makeRegular(iniPath, m_modes.secretMode(), &why)) {
+        m_refused = true;
+        qCWarning(lcSettings).noquote() << "settings file" << iniPath
+                                        << QStringLiteral("refused: %1; defaults are used").arg(why);
+        m_problems << QStringLiteral("%1: %2, defaults are used and nothing is saved").arg(iniPath, why);
+        // A store without a file: every value is its default, and nothing is ever written.
+        m_settings = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+        return;
     }
-    // A file made readable by others (by hand, or by an older program) is closed to them before it is read.
-    if (QFileInfo(iniPath).isFile())
-        QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner);
     m_settings = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
     m_settings->setIniCodec("UTF-8");
     if (m_settings->status() != QSettings::NoError) {
@@ -57,17 +65,17 @@ void SettingsStore::setShared(SettingsStore *store)
 
 QString SettingsStore::fileName() const
 {
-    return m_settings->fileName();
+    return m_path;
 }
 
 bool SettingsStore::isReadable() const
 {
-    return m_settings->status() == QSettings::NoError;
+    return !m_refused && m_settings->status() == QSettings::NoError;
 }
 
 bool SettingsStore::isWritable() const
 {
-    return m_settings->isWritable();
+    return !m_refused && m_settings->isWritable();
 }
 
 bool SettingsStore::contains(const QString &key) const
@@ -162,13 +170,19 @@ QString SettingsStore::stringValue(const QString &key, const QString &defaultVal
 
 bool SettingsStore::setValue(const QString &key, const QVariant &value, bool secret)
 {
+    // QSettings writes by name: what is there now must still be the regular file, not a link put in its place.
+    if (!checkFile()) {
+        qCWarning(lcSettings) << "settings file" << m_path << "not written";
+        return false;
+    }
     const bool had = m_settings->contains(key);
     const QVariant before = m_settings->value(key);
     m_settings->setValue(key, value);
     m_settings->sync();
-    restrictPermissions();
+    // QSettings renamed a new file into place with the old one's mode: it is given the secret mode again.
+    checkFile();
     if (m_settings->status() != QSettings::NoError || !m_settings->isWritable()) {
-        qCWarning(lcSettings) << "settings file" << m_settings->fileName() << "could not be written";
+        qCWarning(lcSettings) << "settings file" << m_path << "could not be written";
         // What the program reads stays what the file holds: an unsaved value would be lost at the next start.
         if (had)
             m_settings->setValue(key, before);
@@ -198,6 +212,8 @@ void SettingsStore::setChangeObserver(ChangeObserver observer)
 
 void SettingsStore::remove(const QString &key)
 {
+    if (!checkFile())
+        return;
     m_settings->remove(key);
     m_settings->sync();
 }
@@ -222,11 +238,15 @@ QStringList SettingsStore::takeProblems()
     return out;
 }
 
-void SettingsStore::restrictPermissions()
+bool SettingsStore::checkFile()
 {
-    const QString path = m_settings->fileName();
-    if (QFileInfo::exists(path))
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (m_refused)
+        return false;
+    QString why;
+    if (SafeFile::makeRegular(m_path, m_modes.secretMode(), &why))
+        return true;
+    qCWarning(lcSettings).noquote() << "settings file" << m_path << "refused:" << why;
+    return false;
 }
 
 namespace {

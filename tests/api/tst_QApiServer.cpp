@@ -594,6 +594,7 @@ void tst_QApiServer::stationsAndMapAndSystem()
     a = call("GET", "/api/v1/system");
     QCOMPARE(a.status, 200);
     keep("getSystem", a);
+    QCOMPARE(a.json().value("version").toString(), QStringLiteral(VELMS_VERSION));
     QCOMPARE(a.json().value("linkUp").toBool(), true);
     QVERIFY(a.json().value("diskFreeBytes").toDouble() > 0);
 

@@ -558,8 +558,8 @@
         <translation>QTabWidget#tabMain{background-color: rgb(0, 170, 255);border: none;}QTabWidget::pane{border: none;background-color: rgb(255, 255, 255);}</translation>
     </message>
     <message>
-        <source> VelMs管理软件 v1.0.1.0</source>
-        <translation> VelMs management v1.0.1.0</translation>
+        <source> VelMs管理软件 v%1</source>
+        <translation> VelMs management v%1</translation>
     </message>
 </context>
 <context>
