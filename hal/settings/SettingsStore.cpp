@@ -162,6 +162,7 @@ QString SettingsStore::stringValue(const QString &key, const QString &defaultVal
 
 bool SettingsStore::setValue(const QString &key, const QVariant &value, bool secret)
 {
+    secret = secret || isSecretKey(key);
     const bool had = m_settings->contains(key);
     const QVariant before = m_settings->value(key);
     m_settings->setValue(key, value);
@@ -238,6 +239,7 @@ struct KeyRule
     enum Kind { Bool, Int, Text, Choice, ClockTime } kind;
     qint64 min = 0, max = 0; // Int; Text: max = the length
     QStringList choices;
+    bool secret = false;
 };
 
 const QHash<QString, KeyRule> &keyRules()
@@ -249,7 +251,7 @@ const QHash<QString, KeyRule> &keyRules()
         { QStringLiteral("api/alarmJournal"), { KeyRule::Bool } },
         { QStringLiteral("api/alarmDesktop"), { KeyRule::Bool } },
         { QStringLiteral("api/alarmHoldOffSec"), { KeyRule::Int, 10, 3600 } },
-        { QStringLiteral("api/alarmWebhookUrl"), { KeyRule::Text, 0, 2048 } },
+        { QStringLiteral("api/alarmWebhookUrl"), { KeyRule::Text, 0, 2048, {}, true } },
         { QStringLiteral("api/bindAddress"), { KeyRule::Text, 0, 64 } },
         { QStringLiteral("api/certFile"), { KeyRule::Text, 0, 1024 } },
         { QStringLiteral("api/keyFile"), { KeyRule::Text, 0, 1024 } },
@@ -288,6 +290,12 @@ QString tr(const char *text)
 bool SettingsStore::isKnownKey(const QString &key)
 {
     return keyRules().contains(key);
+}
+
+bool SettingsStore::isSecretKey(const QString &key)
+{
+    const auto it = keyRules().constFind(key);
+    return it != keyRules().constEnd() && it->secret;
 }
 
 bool SettingsStore::checkValue(const QString &key, const QString &text, QString *why)

@@ -1,9 +1,9 @@
 #include "QSiteImportDlg.h"
 
 #include "HistoryTexts.h"
+#include "VelHalApi.h"
 #include "history/SiteArchive.h"
 #include "history/SiteFile.h"
-#include "VelHalApi.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -120,7 +120,10 @@ bool QSiteImportDlg::loadFile(const QString &path)
             .arg(file.settings.size())
             .arg(file.nameTable.size())
             .arg(images.size())
-            .arg(m_plan.size()));
+            .arg(m_plan.size())
+        + (file.ignoredSecrets.isEmpty()
+               ? QString()
+               : tr("文件中的保密项 %1 不导入，保留本机的值。").arg(file.ignoredSecrets.join(tr("、")))));
     m_apply->setEnabled(!m_plan.isEmpty());
     return true;
 }
@@ -253,8 +256,8 @@ QString QSiteImportDlg::resultOf(const QString &object) const
 
 void QSiteImportDlg::onOpenClicked()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("导入站点配置"), QString(),
-                                                      tr("站点配置 (*.json *.zip)"));
+    const QString path
+        = QFileDialog::getOpenFileName(this, tr("导入站点配置"), QString(), tr("站点配置 (*.json *.zip)"));
     if (path.isEmpty())
         return;
     if (!loadFile(path))

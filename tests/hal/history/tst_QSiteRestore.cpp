@@ -9,6 +9,8 @@
 #include "support/TestAppDir.h"
 
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <memory>
@@ -34,6 +36,7 @@ private slots:
     void restoreBringsBackSettingsNameTableAndImages();
     void badLineAppliesNothing_data();
     void badLineAppliesNothing();
+    void webhookAddressIsNeitherExportedNorRestored();
 
 private:
     QString path(const QString &relative) const { return m_dir->filePath(QLatin1Char('/') + relative); }
@@ -204,6 +207,8 @@ void tst_QSiteRestore::badLineAppliesNothing_data()
                                                        << "1" << QByteArray() << "未知的设置项";
     QTest::newRow("secret setting") << set << "api/token"
                                     << "t" << QByteArray() << "保密项";
+    QTest::newRow("webhook address") << set << "api/alarmWebhookUrl"
+                                     << "https://hooks.example.invalid/cap" << QByteArray() << "保密项";
     QTest::newRow("name with a comma") << names << ""
                                        << "甲,乙" << QByteArray() << "逗号";
     QTest::newRow("name GB2312 cannot hold")
@@ -276,6 +281,44 @@ void tst_QSiteRestore::badLineAppliesNothing()
     QCOMPARE(readFile("config/NameTable.txt"), nameFile);
     QCOMPARE(leftovers(), QStringList());
     QCOMPARE(m_api->history()->entries({}).size(), entriesBefore);
+}
+
+void tst_QSiteRestore::webhookAddressIsNeitherExportedNorRestored()
+{
+    const QString here = "https://hooks.example.invalid/T1/cap-here";
+    m_settings->setValue("api/alarmWebhook", true);
+    m_settings->setValue("api/alarmWebhookUrl", here);
+    const QByteArray exported = m_api->siteFile();
+    QVERIFY(!exported.contains("cap-here"));
+    QVERIFY(exported.contains("api/alarmWebhook"));
+    // The trail does not keep the address either, though the caller did not call it a secret.
+    QSiteHistory::Filter settingsChanges;
+    settingsChanges.kinds = QStringList { QSiteHistory::KindSettingsChange };
+    for (const HistoryEntry &e : m_api->history()->entries(settingsChanges)) {
+        for (const FieldChange &c : e.changes)
+            QVERIFY2(!c.after.contains("cap-here"), qPrintable(e.object));
+    }
+
+    // A file from another site (or from before the address was a secret) carrying its own address.
+    QJsonObject root = QJsonDocument::fromJson(exported).object();
+    QJsonObject settings = root["settings"].toObject();
+    settings["api/alarmWebhookUrl"] = "https://hooks.example.invalid/T2/cap-theirs";
+    settings["api/alarmWebhook"] = "false";
+    root["settings"] = settings;
+    SiteSnapshot file;
+    QString error;
+    QVERIFY2(SiteFile::parse(QJsonDocument(root).toJson(), &file, &error), qPrintable(error));
+    const QList<RestoreItem> plan = SiteRestorePlan::plan(m_api->siteSnapshot(), {}, file);
+    QStringList objects;
+    for (const RestoreItem &item : plan)
+        objects << item.object;
+    QCOMPARE(objects, QStringList { "api/alarmWebhook" });
+    QSiteRestore restore(m_api.get(), 1000);
+    QSignalSpy finished(&restore, &QSiteRestore::finished);
+    QVERIFY2(restore.start(plan, "theirs.json"), qPrintable(restore.lastError()));
+    QVERIFY(finished.count() == 1 || finished.wait(3000));
+    QCOMPARE(m_settings->boolValue("api/alarmWebhook", true), false);
+    QCOMPARE(m_settings->stringValue("api/alarmWebhookUrl"), here);
 }
 
 VELMS_NETNS_TEST_MAIN(tst_QSiteRestore)
