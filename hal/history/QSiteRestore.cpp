@@ -6,6 +6,7 @@
 #include "VelHalApi.h"
 #include "catalogue/QNameTable.h"
 #include "link/WxConfigCodec.h"
+#include "panorama/PanoImageBound.h"
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -99,10 +100,14 @@ QList<RestoreItem> plan(const SiteSnapshot &current, const QSet<QString> &online
 
     auto placementFields = [](const SitePlacement &p) {
         return QList<QPair<QString, QString>> {
-            { "x", QString::number(p.x) },           { "y", QString::number(p.y) },
-            { "width", QString::number(p.width) },   { "height", QString::number(p.height) },
-            { "onlineImage", p.onlineImage },        { "offlineImage", p.offlineImage },
-            { "maintenanceImage", p.maintenanceImage }, { "useStatus", QString::number(p.useStatus) },
+            { "x", QString::number(p.x) },
+            { "y", QString::number(p.y) },
+            { "width", QString::number(p.width) },
+            { "height", QString::number(p.height) },
+            { "onlineImage", p.onlineImage },
+            { "offlineImage", p.offlineImage },
+            { "maintenanceImage", p.maintenanceImage },
+            { "useStatus", QString::number(p.useStatus) },
             { "name", p.name },
         };
     };
@@ -239,7 +244,8 @@ QString check(const RestoreItem &item)
                 .arg(item.object.left(128));
         if (item.image.bytes.size() > SiteArchive::MaxImageBytes || !SiteArchive::looksLikeImage(item.image.bytes))
             return QCoreApplication::translate("QSiteRestore", "图片 \"%1\" 过大或不是图片").arg(item.object.left(128));
-        return QString();
+        return PanoImageBound::checkBytes(item.image.bytes, item.object.left(128),
+                                          PanoImageBound::maxPixels(PanoImageBound::kindOf(item.object)));
     }
     default:
         return QString();

@@ -274,6 +274,8 @@ const QHash<QString, KeyRule> &keyRules()
         { QStringLiteral("terminal/restoreStatuses"), { KeyRule::Bool } },
         { QStringLiteral("startup/hideReceiveBufferNotice"), { KeyRule::Bool } },
         { QStringLiteral("netmonitor/alarmEnabled"), { KeyRule::Bool } },
+        { QStringLiteral("panorama/maxMapMegapixels"), { KeyRule::Int, 1, 256 } },
+        { QStringLiteral("panorama/maxImageMegapixels"), { KeyRule::Int, 1, 64 } },
         { QStringLiteral("ui/language"),
           { KeyRule::Choice, 0, 0, { QStringLiteral("zh"), QStringLiteral("en"), QStringLiteral("auto") } } },
     };

@@ -1577,6 +1577,10 @@ Use: %5</translation>
         <source>告警声音已关闭，点击开启</source>
         <translation>Alarm sound off; click to turn it on</translation>
     </message>
+    <message>
+        <source>%1 等 %2 张图片未加载</source>
+        <translation>%1 (%2 images not loaded in all)</translation>
+    </message>
 </context>
 <context>
     <name>QNetMonitorExtendDlg</name>
@@ -1753,6 +1757,13 @@ The station will show no image on the map. Save anyway?</translation>
     <message>
         <source>基站 %1 的位置无法保存：全景图数据库无法写入。请检查数据目录后重试。</source>
         <translation>The position of station %1 could not be saved: the map database cannot be written. Check the data folder, then try again.</translation>
+    </message>
+</context>
+<context>
+    <name>QPanoImageCache</name>
+    <message>
+        <source>地图图片未加载</source>
+        <translation>Map image not loaded</translation>
     </message>
 </context>
 <context>
@@ -2287,6 +2298,14 @@ Nothing was changed.</translation>
     <message>
         <source>无法应用：%1。未应用任何更改。</source>
         <translation>Cannot apply: %1. Nothing was changed.</translation>
+    </message>
+    <message>
+        <source>文件中的保密项 %1 不导入，保留本机的值。</source>
+        <translation> The file carries the secret setting %1: it is not imported, this PC keeps its own value.</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
     </message>
 </context>
 <context>

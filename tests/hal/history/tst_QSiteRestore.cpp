@@ -7,6 +7,7 @@
 #include "settings/SettingsStore.h"
 #include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
+#include "support/TestImages.h"
 
 #include <QDirIterator>
 #include <QJsonDocument>
@@ -16,10 +17,10 @@
 #include <memory>
 
 namespace {
-// Bytes that start like a PNG file, told apart by their tail.
+// Real small PNG files, told apart by what follows their end chunk.
 QByteArray png(const char *tail)
 {
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + tail;
+    return TestImages::png() + tail;
 }
 } // namespace
 
@@ -217,6 +218,8 @@ void tst_QSiteRestore::badLineAppliesNothing_data()
                                             << "" << QByteArray("hello") << "不是图片";
     QTest::newRow("image outside the image folder") << image << "panorama/images/../../VelMs.db"
                                                     << "" << png("x") << "不在地图图片文件夹";
+    QTest::newRow("image declaring too many pixels") << image << "panorama/Map.png"
+                                                     << "" << TestImages::hugePng(20000, 20000) << "20000×20000";
     QTest::newRow("image too large") << image << "panorama/images/big.png"
                                      << "" << png("").leftJustified(int(SiteArchive::MaxImageBytes) + 1, '\0')
                                      << "过大";
