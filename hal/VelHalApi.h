@@ -20,6 +20,7 @@
 #include <memory>
 #include <QVector>
 
+class QAlarmModel;
 class QAutoCheckStorageSpace;
 class QLog;
 class QNameTable;
@@ -183,6 +184,10 @@ public:
     // station is announced at most this long after its 10 s of silence ran out.
     static constexpr int SupervisionIntervalMs = 1000;
 
+    // The library's one alarm list (stations in use gone offline, the storage floor, the index, failed
+    // files). Owned by the facade; lives as long as it.
+    QAlarmModel *alarms() const { return m_alarms; }
+
     // The site's history. Every change made through this facade is recorded there, with the source set by a
     // QSiteHistory::SourceScope around the call (the page or dialog, the API client); every configuration
     // report is compared there for changes made on the device. Opened by VelHalInitial().
@@ -240,6 +245,10 @@ private:
     // Compares every station's status with the one last announced and announces the differences.
     void superviseStations();
     void superviseStation(const QString &serial, bool online);
+    // The offline alarm of one station: raised while it is offline, placed on the map and not under
+    // maintenance (as the map shows it), cleared otherwise.
+    void reviewStationAlarm(const QString &serial);
+    void reviewStationAlarms();
 
     // Before the registry: it takes the writes of the files the registry's recorders close as they go.
     std::unique_ptr<RecordingWriter> m_recordingWriter;
@@ -254,6 +263,8 @@ private:
     QNameTable *m_nameTable = nullptr;
     QSiteHistory *m_history;
     QSiteBackupSchedule *m_backups;
+    QAlarmModel *m_alarms;
+    quint64 m_alarmPlacementRevision = 0;
 
     void onReportForHistory(char *serial, PBS_CONFIG cfg);
     QList<QPair<QString, QString>> placementFields(const QString &serial);
