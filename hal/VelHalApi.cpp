@@ -6,6 +6,7 @@
 #include "QAppDir.h"
 #include "QLog.h"
 #include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
 #include "recording/RecordFiles.h"
 #include "recording/RecordingBounds.h"
 #include "recording/RecordingWriter.h"
@@ -123,6 +124,10 @@ int VelHalApi::VelHalInitial()
 
     m_bsList.recordingBounds().setIndexObserver(
         [this](bool usable, const QString &why) { onRecordIndexChanged(usable, why); });
+    m_bsList.recordingBounds().setFileFaultObserver(
+        [this](const QString &path, const QString &why) { onRecordingFault(path, why); });
+    // From the writer thread: queued onto this one.
+    connect(m_recordingWriter.get(), &RecordingWriter::writeFaultChanged, this, &VelHalApi::onRecordingFault);
     // Recordings made while the index failed (or copied in by hand) are found again from their names. The
     // folders may hold months of files: they are walked beside the event loop so that the window does not
     // wait, and the rows go in here, on the thread that owns the index connection.
@@ -881,6 +886,32 @@ void VelHalApi::onRecordIndexChanged(bool usable, const QString &why)
     // A stream's row went in again: the files recorded meanwhile get theirs, outside the stream's call.
     if (usable && !m_indexing)
         QTimer::singleShot(0, this, [this] { indexFilesWithoutRows(false); });
+}
+
+void VelHalApi::onRecordingFault(const QString &path, const QString &why)
+{
+    // One alarm for the recordings, whichever file met the fault first: every talk path fails alike on a
+    // volume that went read-only, and tries again once a second.
+    const QString subject = QRecordPath::voiceDir();
+    if (why.isEmpty()) {
+        if (m_recordingFault.isEmpty())
+            return;
+        m_recordingFault.clear();
+        m_recordingFaultPath.clear();
+        m_alarms->clear(VelAlarmKind::RecordingFileFailed, subject);
+        m_log->log(LOG_LEVEL_INFO, tr("录音文件恢复写入：%1").arg(path));
+        emit recordingFaultChanged(false);
+        return;
+    }
+    const bool first = m_recordingFault.isEmpty();
+    m_recordingWriter->watchForRecovery();
+    m_recordingFault = why;
+    m_recordingFaultPath = path;
+    if (!first)
+        return;
+    m_alarms->raise(VelAlarmKind::RecordingFileFailed, subject, tr("录音文件无法写入：%1").arg(path), why);
+    m_log->log(LOG_LEVEL_INFO, tr("录音文件无法写入（%1）：%2，每秒重试，可写后自动继续录音").arg(why, path));
+    emit recordingFaultChanged(true);
 }
 
 QList<QSqlRecord> VelHalApi::findRecordRows(const QString &startTime, const QString &endTime)

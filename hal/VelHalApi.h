@@ -177,6 +177,12 @@ public:
     // Enters a row for every recording file that has none (creating the table when it is missing). The
     // number of rows added, -1 when the index cannot be written (the reason in recordIndexProblem()).
     int rebuildRecordIndex();
+    // Why recording files are not being written now: the system's words for the last file that could not be
+    // opened or written (recordingFaultPath()); empty while files are written. Recording stays switched on;
+    // each talk path tries a new file once a second and recording resumes by itself once one opens and a
+    // write succeeds.
+    QString recordingFault() const { return m_recordingFault; }
+    QString recordingFaultPath() const { return m_recordingFaultPath; }
     // Where the storage watchdog reads the free bytes of the data volume (-1 unreadable); checked at once.
     // The default reads the volume of the data directory.
     void setFreeSpaceReader(std::function<qint64()> reader);
@@ -207,6 +213,8 @@ signals:
     void storageFloorChanged(bool belowFloor);
     // The recording index stopped or started taking rows again (see isRecordIndexUsable()).
     void recordIndexChanged(bool usable);
+    // Recording files stopped or started being written again (see recordingFault()).
+    void recordingFaultChanged(bool failing);
     // A station's configuration, once after it registered and once after each re-arming. Both pointers are
     // valid only during the emission: copy what you keep.
     void reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
@@ -283,6 +291,10 @@ private:
     // The walk of the recording folders at start, beside the event loop (null once done).
     QThread *m_startScan = nullptr;
     void onRecordIndexChanged(bool usable, const QString &why);
+    // A recording file could not be opened or written (why non-empty), or a write worked again (empty).
+    void onRecordingFault(const QString &path, const QString &why);
+    QString m_recordingFault;
+    QString m_recordingFaultPath;
     bool m_indexing = false;
     // Online state last announced per serial.
     QHash<QString, bool> m_announcedOnline;

@@ -66,20 +66,23 @@ void QAlarmModel::writeFaultToSystem(const VelAlarm &alarm)
     const QByteArray path = alarm.subject.toUtf8();
     const QByteArray reason = alarm.reason.toUtf8();
     const QByteArray text = alarm.text.toUtf8();
+    // One line naming the file and the system's reason; the text names the file already for some kinds.
+    QByteArray message = text;
+    if (!alarm.text.contains(alarm.subject))
+        message += ": " + path;
+    if (!reason.isEmpty())
+        message += " (" + reason + ")";
     // The log file may be the very file that failed, or sit on the same volume: stderr always gets it.
-    std::fprintf(stderr, "VelMs: %s: %s (%s)\n", text.constData(), path.constData(), reason.constData());
+    std::fprintf(stderr, "VelMs: %s\n", message.constData());
     std::fflush(stderr);
     // Set by systemd for a service's stdout and stderr: only then is anyone reading the journal for us.
     if (qEnvironmentVariableIsEmpty("JOURNAL_STREAM"))
         return;
     // Fields as "NAME=value" iovecs: the path and reason never become a format string.
     const QByteArray fields[] = {
-        "MESSAGE=" + text + ": " + path + " (" + reason + ")",
-        "PRIORITY=" + QByteArray::number(LOG_ERR),
-        "VELMS_ALARM_KIND=" + kind,
-        "VELMS_ALARM_ID=" + QByteArray::number(alarm.id),
-        "VELMS_PATH=" + path,
-        "VELMS_REASON=" + reason,
+        "MESSAGE=" + message,       "PRIORITY=" + QByteArray::number(LOG_ERR),
+        "VELMS_ALARM_KIND=" + kind, "VELMS_ALARM_ID=" + QByteArray::number(alarm.id),
+        "VELMS_PATH=" + path,       "VELMS_REASON=" + reason,
     };
     iovec iov[sizeof fields / sizeof fields[0]];
     int n = 0;
