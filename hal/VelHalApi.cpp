@@ -1,10 +1,12 @@
 #include "VelHalApi.h"
 
+#include "alarms/QAlarmModel.h"
 #include "recording/QAutoCheckStorageSpace.h"
 #include "registry/QBsInfo.h"
 #include "QAppDir.h"
 #include "QLog.h"
 #include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
 #include "recording/RecordFiles.h"
 #include "recording/RecordingBounds.h"
 #include "recording/RecordingWriter.h"
@@ -55,6 +57,7 @@ VelHalApi::VelHalApi()
     , m_panorama(new QPanoramaInfo)
     , m_history(new QSiteHistory)
     , m_backups(new QSiteBackupSchedule([this]() { return siteFile(); }))
+    , m_alarms(new QAlarmModel(Clock::system(), this))
 {
     // Recording files are written on a thread of their own: a stalled disk never stops the link.
     m_recordingWriter = std::make_unique<RecordingWriter>(&m_bsList.recordingBounds());
@@ -102,8 +105,15 @@ int VelHalApi::VelHalInitial()
     m_storageWatchdog->checkFloor();
     connect(m_storageWatchdog, &QAutoCheckStorageSpace::storageFloorChanged, this, [this](bool below) {
         m_log->log(LOG_LEVEL_INFO, below ? tr("磁盘剩余空间低于下限，录音已暂停") : tr("磁盘剩余空间已恢复，录音继续"));
+        if (below)
+            m_alarms->raise(VelAlarmKind::StorageBelowFloor, QAppDir::path(), tr("磁盘剩余空间低于下限，录音已暂停"));
+        else
+            m_alarms->clear(VelAlarmKind::StorageBelowFloor, QAppDir::path());
         emit storageFloorChanged(below);
     });
+    // The floor may already be crossed before the connection above existed.
+    if (m_storageWatchdog->isBelowFloor())
+        m_alarms->raise(VelAlarmKind::StorageBelowFloor, QAppDir::path(), tr("磁盘剩余空间低于下限，录音已暂停"));
     connect(&m_bsList, &QBsList::notice, this, [this](const QString &text) { m_log->log(LOG_LEVEL_INFO, text); });
     // Recordings the operator's retention deleted go into the site's history like those deleted by hand.
     m_storageWatchdog->setDeletedNote([this](const QString &time, const QString &path, const QString &why) {
@@ -114,6 +124,10 @@ int VelHalApi::VelHalInitial()
 
     m_bsList.recordingBounds().setIndexObserver(
         [this](bool usable, const QString &why) { onRecordIndexChanged(usable, why); });
+    m_bsList.recordingBounds().setFileFaultObserver(
+        [this](const QString &path, const QString &why) { onRecordingFault(path, why); });
+    // From the writer thread: queued onto this one.
+    connect(m_recordingWriter.get(), &RecordingWriter::writeFaultChanged, this, &VelHalApi::onRecordingFault);
     // Recordings made while the index failed (or copied in by hand) are found again from their names. The
     // folders may hold months of files: they are walked beside the event loop so that the window does not
     // wait, and the rows go in here, on the thread that owns the index connection.
@@ -282,10 +296,37 @@ void VelHalApi::superviseStation(const QString &serial, bool online)
         if (!online)
             ++m_announcedOfflineCount;
     }
+    reviewStationAlarm(serial);
     if (online)
         emit stationOnline(serial);
     else
         emit stationOffline(serial);
+}
+
+void VelHalApi::reviewStationAlarm(const QString &serial)
+{
+    // Offline as supervision announced it; a station never heard is not in m_announcedOnline.
+    const auto announced = m_announcedOnline.constFind(serial);
+    const bool offline = announced != m_announcedOnline.constEnd() && !announced.value();
+    const int use = m_panorama->getUseStatus(serial);
+    if (offline && use != 0 && use != PANO_DEV_USE_MAINTENANCE) {
+        const QString name = m_panorama->getBsName(serial);
+        const QString who = name.isEmpty() ? serial : QStringLiteral("%1 (%2)").arg(name, serial);
+        m_alarms->raise(VelAlarmKind::StationOffline, serial, tr("基站 %1 离线").arg(who));
+    } else {
+        m_alarms->clear(VelAlarmKind::StationOffline, serial);
+    }
+}
+
+void VelHalApi::reviewStationAlarms()
+{
+    QStringList serials = m_panorama->getAllBsSrial();
+    for (const VelAlarm &a : m_alarms->active()) {
+        if (a.kind == VelAlarmKind::StationOffline && !serials.contains(a.subject))
+            serials << a.subject;
+    }
+    for (const QString &serial : qAsConst(serials))
+        reviewStationAlarm(serial);
 }
 
 void VelHalApi::superviseStations()
@@ -298,6 +339,11 @@ void VelHalApi::superviseStations()
         present.insert(serial, true);
         superviseStation(serial, bs->getStatus() == 1);
     }
+    // Placements also change outside the facade's own calls (a site restore): the alarms follow the map.
+    if (m_panorama->revision() != m_alarmPlacementRevision) {
+        m_alarmPlacementRevision = m_panorama->revision();
+        reviewStationAlarms();
+    }
     // A station the bounded registry dropped for a new one was offline already: it is forgotten quietly.
     if (m_announcedOnline.size() != present.size()) {
         for (auto it = m_announcedOnline.begin(); it != m_announcedOnline.end();) {
@@ -307,7 +353,9 @@ void VelHalApi::superviseStations()
             }
             if (!it.value())
                 --m_announcedOfflineCount;
+            const QString gone = it.key();
             it = m_announcedOnline.erase(it);
+            m_alarms->clear(VelAlarmKind::StationOffline, gone);
         }
     }
 }
@@ -569,6 +617,7 @@ int VelHalApi::AddPanoBs(QString serial, int x, int y, int width, int height, QS
         = m_panorama->AddBs(serial, x, y, width, height, onlineImage, offlineImage, maintenanceImage, useStatus, name);
     if (rc != 0)
         return rc;
+    reviewStationAlarm(serial);
     const QList<QPair<QString, QString>> after = placementFields(serial);
     QList<QPair<QString, QString>> before;
     const bool replaced = !m_deletedPlacement.isEmpty() && m_deletedPlacement == serial;
@@ -596,6 +645,8 @@ int VelHalApi::DeletePanoBs(QString serial)
     const bool existed = m_panorama->getAllBsSrial().contains(serial);
     const QList<QPair<QString, QString>> before = existed ? placementFields(serial) : QList<QPair<QString, QString>>();
     const int rc = m_panorama->DeleteBs(serial);
+    if (rc == 0)
+        reviewStationAlarm(serial);
     if (rc == 0 && existed) {
         flushPlacementDelete();
         m_deletedPlacement = serial;
@@ -624,6 +675,8 @@ int VelHalApi::ChangePanoUseStatus(QString serial, PANO_DEV_DB_USE_STATUS_TYPE u
 {
     const int before = m_panorama->getUseStatus(serial);
     const int rc = m_panorama->ChangeUseStatus(serial, useStatus);
+    if (rc == 0)
+        reviewStationAlarm(serial);
     if (rc == 0 && before != int(useStatus))
         m_history->record(QString::fromLatin1(QSiteHistory::KindPlacementChange), serial,
                           { { QStringLiteral("useStatus"), QString::number(before), QString::number(useStatus) } });
@@ -820,6 +873,11 @@ int VelHalApi::indexFiles(QList<RecordFiles::Entry> files, bool createTable)
 
 void VelHalApi::onRecordIndexChanged(bool usable, const QString &why)
 {
+    const QString indexFile = QAppDir::filePath(QStringLiteral("\\VelMs.db"));
+    if (usable)
+        m_alarms->clear(VelAlarmKind::RecordIndexUnusable, indexFile);
+    else
+        m_alarms->raise(VelAlarmKind::RecordIndexUnusable, indexFile, tr("录音索引无法写入"), why);
     if (usable)
         m_log->log(LOG_LEVEL_INFO, tr("录音索引已恢复"));
     else
@@ -828,6 +886,32 @@ void VelHalApi::onRecordIndexChanged(bool usable, const QString &why)
     // A stream's row went in again: the files recorded meanwhile get theirs, outside the stream's call.
     if (usable && !m_indexing)
         QTimer::singleShot(0, this, [this] { indexFilesWithoutRows(false); });
+}
+
+void VelHalApi::onRecordingFault(const QString &path, const QString &why)
+{
+    // One alarm for the recordings, whichever file met the fault first: every talk path fails alike on a
+    // volume that went read-only, and tries again once a second.
+    const QString subject = QRecordPath::voiceDir();
+    if (why.isEmpty()) {
+        if (m_recordingFault.isEmpty())
+            return;
+        m_recordingFault.clear();
+        m_recordingFaultPath.clear();
+        m_alarms->clear(VelAlarmKind::RecordingFileFailed, subject);
+        m_log->log(LOG_LEVEL_INFO, tr("录音文件恢复写入：%1").arg(path));
+        emit recordingFaultChanged(false);
+        return;
+    }
+    const bool first = m_recordingFault.isEmpty();
+    m_recordingWriter->watchForRecovery();
+    m_recordingFault = why;
+    m_recordingFaultPath = path;
+    if (!first)
+        return;
+    m_alarms->raise(VelAlarmKind::RecordingFileFailed, subject, tr("录音文件无法写入：%1").arg(path), why);
+    m_log->log(LOG_LEVEL_INFO, tr("录音文件无法写入（%1）：%2，每秒重试，可写后自动继续录音").arg(why, path));
+    emit recordingFaultChanged(true);
 }
 
 QList<QSqlRecord> VelHalApi::findRecordRows(const QString &startTime, const QString &endTime)

@@ -20,6 +20,7 @@
 #include <memory>
 #include <QVector>
 
+class QAlarmModel;
 class QAutoCheckStorageSpace;
 class QLog;
 class QNameTable;
@@ -176,12 +177,22 @@ public:
     // Enters a row for every recording file that has none (creating the table when it is missing). The
     // number of rows added, -1 when the index cannot be written (the reason in recordIndexProblem()).
     int rebuildRecordIndex();
+    // Why recording files are not being written now: the system's words for the last file that could not be
+    // opened or written (recordingFaultPath()); empty while files are written. Recording stays switched on;
+    // each talk path tries a new file once a second and recording resumes by itself once one opens and a
+    // write succeeds.
+    QString recordingFault() const { return m_recordingFault; }
+    QString recordingFaultPath() const { return m_recordingFaultPath; }
     // Where the storage watchdog reads the free bytes of the data volume (-1 unreadable); checked at once.
     // The default reads the volume of the data directory.
     void setFreeSpaceReader(std::function<qint64()> reader);
     // How often station supervision looks for stations that crossed the heartbeat limit: an offline
     // station is announced at most this long after its 10 s of silence ran out.
     static constexpr int SupervisionIntervalMs = 1000;
+
+    // The library's one alarm list (stations in use gone offline, the storage floor, the index, failed
+    // files). Owned by the facade; lives as long as it.
+    QAlarmModel *alarms() const { return m_alarms; }
 
     // The site's history. Every change made through this facade is recorded there, with the source set by a
     // QSiteHistory::SourceScope around the call (the page or dialog, the API client); every configuration
@@ -202,6 +213,8 @@ signals:
     void storageFloorChanged(bool belowFloor);
     // The recording index stopped or started taking rows again (see isRecordIndexUsable()).
     void recordIndexChanged(bool usable);
+    // Recording files stopped or started being written again (see recordingFault()).
+    void recordingFaultChanged(bool failing);
     // A station's configuration, once after it registered and once after each re-arming. Both pointers are
     // valid only during the emission: copy what you keep.
     void reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
@@ -240,6 +253,10 @@ private:
     // Compares every station's status with the one last announced and announces the differences.
     void superviseStations();
     void superviseStation(const QString &serial, bool online);
+    // The offline alarm of one station: raised while it is offline, placed on the map and not under
+    // maintenance (as the map shows it), cleared otherwise.
+    void reviewStationAlarm(const QString &serial);
+    void reviewStationAlarms();
 
     // Before the registry: it takes the writes of the files the registry's recorders close as they go.
     std::unique_ptr<RecordingWriter> m_recordingWriter;
@@ -254,6 +271,8 @@ private:
     QNameTable *m_nameTable = nullptr;
     QSiteHistory *m_history;
     QSiteBackupSchedule *m_backups;
+    QAlarmModel *m_alarms;
+    quint64 m_alarmPlacementRevision = 0;
 
     void onReportForHistory(char *serial, PBS_CONFIG cfg);
     QList<QPair<QString, QString>> placementFields(const QString &serial);
@@ -272,6 +291,10 @@ private:
     // The walk of the recording folders at start, beside the event loop (null once done).
     QThread *m_startScan = nullptr;
     void onRecordIndexChanged(bool usable, const QString &why);
+    // A recording file could not be opened or written (why non-empty), or a write worked again (empty).
+    void onRecordingFault(const QString &path, const QString &why);
+    QString m_recordingFault;
+    QString m_recordingFaultPath;
     bool m_indexing = false;
     // Online state last announced per serial.
     QHash<QString, bool> m_announcedOnline;

@@ -2560,6 +2560,14 @@ Nothing was changed.</translation>
         <translation>Not recording</translation>
     </message>
     <message>
+        <source>已请求录音，但没有写入</source>
+        <translation>Recording requested, nothing written</translation>
+    </message>
+    <message>
+        <source>已请求录音，但没有任何录音写入磁盘：%1（%2）。每秒重试一次，可写后自动继续录音。</source>
+        <translation>Recording is requested, but nothing is being written to disk: %1 (%2). Retried once a second; recording resumes by itself once the volume is writable.</translation>
+    </message>
+    <message>
         <source>录音开关</source>
         <translation>Recording switch</translation>
     </message>
