@@ -166,7 +166,7 @@ bool readDevice(Reader &r, const QJsonValue &v, const QString &path, SiteDevice 
 
 bool isSecretKey(const QString &key)
 {
-    if (SettingsStore::isSecretKey(key))
+    if (SettingsStore::isSecretKey(key) || SettingsStore::isLocalKey(key))
         return true;
     QString name = key.section(QLatin1Char('/'), -1).toLower();
     if (name.endsWith(QLatin1Char('s')))
@@ -376,6 +376,9 @@ bool parseDocument(const QJsonDocument &doc, SiteSnapshot *out, QString *error)
                 s.ignoredSecrets << it.key();
                 continue;
             }
+            // Another PC's own state (what retention it had in force): never this site's.
+            if (SettingsStore::isLocalKey(it.key()))
+                continue;
             if (isSecretKey(it.key()))
                 return failed(tr("settings.%1 是保密项，文件中不应有").arg(it.key()));
             if (!it.value().isString() || it.value().toString().size() > MaxSettingLength)

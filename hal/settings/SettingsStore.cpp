@@ -240,6 +240,8 @@ struct KeyRule
     qint64 min = 0, max = 0; // Int; Text: max = the length
     QStringList choices;
     bool secret = false;
+    // State this PC keeps for itself (what is in force, since when): never in a site file, never restored.
+    bool local = false;
 };
 
 const QHash<QString, KeyRule> &keyRules()
@@ -270,6 +272,11 @@ const QHash<QString, KeyRule> &keyRules()
         { QStringLiteral("recording/maxPathsTotal"), { KeyRule::Int, 1, 4096 } },
         { QStringLiteral("recording/retentionDays"), { KeyRule::Int, 0, 36500 } },
         { QStringLiteral("recording/retentionGiB"), { KeyRule::Int, 0, 1000000 } },
+        { QStringLiteral("recording/retentionGraceHours"), { KeyRule::Int, 1, 24 * 30 } },
+        { QStringLiteral("recording/retentionInForceDays"), { KeyRule::Int, 0, 36500, {}, false, true } },
+        { QStringLiteral("recording/retentionInForceBytes"),
+          { KeyRule::Int, 0, 1000000LL * 1073741824LL, {}, false, true } },
+        { QStringLiteral("recording/retentionLoweredSince"), { KeyRule::Text, 0, 32, {}, false, true } },
         { QStringLiteral("registry/maxStations"), { KeyRule::Int, 1, 20000 } },
         { QStringLiteral("terminal/restoreStatuses"), { KeyRule::Bool } },
         { QStringLiteral("startup/hideReceiveBufferNotice"), { KeyRule::Bool } },
@@ -298,6 +305,12 @@ bool SettingsStore::isSecretKey(const QString &key)
 {
     const auto it = keyRules().constFind(key);
     return it != keyRules().constEnd() && it->secret;
+}
+
+bool SettingsStore::isLocalKey(const QString &key)
+{
+    const auto it = keyRules().constFind(key);
+    return it != keyRules().constEnd() && it->local;
 }
 
 bool SettingsStore::checkValue(const QString &key, const QString &text, QString *why)

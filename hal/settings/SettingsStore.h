@@ -69,6 +69,9 @@ public:
     // address is often a capability URL): its value is never logged nor recorded, even when the caller of
     // setValue() did not say so, and a site file never carries it.
     static bool isSecretKey(const QString &key);
+    // Whether a key holds state this PC keeps for itself (the retention in force and since when one was
+    // lowered): not a setting of the site, so never in a site file, never restored, not in the trail.
+    static bool isLocalKey(const QString &key);
 
     // Human-readable texts of the bad values found so far (key, what was wrong, the default used), each
     // key once. The UI shows them once at start.
