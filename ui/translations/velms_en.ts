@@ -1921,6 +1921,30 @@ The station will show no image on the map. Save anyway?</translation>
         <source>录音总量最多：请输入 0 到 %1 GiB</source>
         <translation>Recordings at most: enter 0 to %1 GiB</translation>
     </message>
+    <message>
+        <source>取消缩短</source>
+        <translation>Cancel the shortening</translation>
+    </message>
+    <message>
+        <source> 小时</source>
+        <translation> h</translation>
+    </message>
+    <message>
+        <source>缩短后等待</source>
+        <translation>Wait after shortening</translation>
+    </message>
+    <message>
+        <source>保留期限或总量改小后，先等待这段时间才删除录音，期间可以取消。</source>
+        <translation>When the retention is made shorter or smaller, recordings are deleted only after this wait; until then it can be cancelled.</translation>
+    </message>
+    <message>
+        <source>保留已缩短，%1 之后生效：%2。</source>
+        <translation>Retention shortened, in force after %1: %2.</translation>
+    </message>
+    <message>
+        <source>缩短后等待：请输入 1 到 %1 小时</source>
+        <translation>Wait after shortening: enter 1 to %1 hours</translation>
+    </message>
 </context>
 <context>
     <name>QRpCfgDlg</name>
@@ -2306,6 +2330,38 @@ Nothing was changed.</translation>
     <message>
         <source>、</source>
         <translation>, </translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>以下设置会删除录音或停止录音：
+
+%1
+
+确定要应用吗？</source>
+        <translation>These settings would delete recordings or stop recording:
+
+%1
+
+Apply them anyway?</translation>
+    </message>
+    <message>
+        <source>仍然应用</source>
+        <translation>Apply anyway</translation>
+    </message>
+    <message>
+        <source>不应用</source>
+        <translation>Do not apply</translation>
+    </message>
+    <message>
+        <source>未应用任何更改。</source>
+        <translation>Nothing was changed.</translation>
     </message>
 </context>
 <context>

@@ -334,6 +334,7 @@ void tst_QSiteRestore::foreignSettingsThatDeleteOrStopRecordingNeedASecondYes()
     constexpr qint64 GiB = 1073741824;
     FakeClock clock(QDateTime::currentDateTime());
     m_api->setStorageClock(&clock);
+    const auto systemClock = qScopeGuard([this] { m_api->setStorageClock(Clock::system()); });
     m_api->setFreeSpaceReader([] { return 100 * GiB; });
     // Recordings of a quarter of an hour each (sparse files: the size is what counts), 5 and 9 days old and today.
     QRecordDb seed("tst-seed");
