@@ -6,6 +6,7 @@
 #include "VelHalApi.h"
 #include "catalogue/QNameTable.h"
 #include "history/QSiteHistory.h"
+#include "panorama/PanoImageBound.h"
 #include "recording/QRecordPath.h"
 #include "settings/SettingsStore.h"
 
@@ -223,9 +224,8 @@ thread_local std::string t_writeClient;
 bool QApiServer::onGui(const std::function<void()> &userFn)
 {
     // Whatever a write changes through the facade is recorded in the site history as coming from its client.
-    const QString source = t_writeClient.empty()
-        ? QString()
-        : QStringLiteral("API %1").arg(QString::fromStdString(t_writeClient));
+    const QString source
+        = t_writeClient.empty() ? QString() : QStringLiteral("API %1").arg(QString::fromStdString(t_writeClient));
     const std::function<void()> fn = [this, source, userFn] {
         const QSiteHistory::SourceScope scope(source.isEmpty() ? nullptr : m_hal->history(), source);
         userFn();
@@ -921,17 +921,26 @@ void QApiServer::getMapImage(const httplib::Request &, httplib::Response &res)
     // The map is the site's own picture; a file larger than this is not a map and is not sent.
     constexpr qint64 MaxMapBytes = 32 * 1024 * 1024;
     QString path;
-    if (!onGui([&] { path = m_hal->getPanoBsMapBackgroundPath(); }))
+    qint64 maxPixels = 0;
+    if (!onGui([&] {
+            path = m_hal->getPanoBsMapBackgroundPath();
+            maxPixels = PanoImageBound::maxPixels(PanoImageBound::Kind::Map);
+        }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     QFile file(path);
     if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return sendError(res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("the map has no image")));
     if (file.size() > MaxMapBytes)
-        return sendError(res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("the map image is too large")));
+        return sendError(
+            res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("the map image is too large")));
     const QByteArray bytes = file.readAll();
+    // A picture that declares more pixels than the monitor takes would stall the page that decodes it.
+    if (!PanoImageBound::checkBytes(bytes, QStringLiteral("Map.png"), maxPixels).isEmpty())
+        return sendError(
+            res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("the map image is too large")));
     const char *type = bytes.startsWith("\x89PNG") ? "image/png"
-        : bytes.startsWith("\xFF\xD8") ? "image/jpeg"
-        : "application/octet-stream";
+        : bytes.startsWith("\xFF\xD8")             ? "image/jpeg"
+                                                   : "application/octet-stream";
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_content(bytes.constData(), std::size_t(bytes.size()), type);
 }
