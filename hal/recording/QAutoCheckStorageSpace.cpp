@@ -227,8 +227,10 @@ QAutoCheckStorageSpace::Retention QAutoCheckStorageSpace::effectiveRetention(con
     const bool sameTarget = m_pending.active && m_pending.to.days == configured.days
         && m_pending.to.bytes == configured.bytes && m_pending.due.isValid();
     if (!sameTarget) {
-        // A new lowering, or one read back after a restart: counted now, due a grace after it was first seen.
-        const bool fresh = !m_pending.active || m_pending.due.isValid() || !m_pending.since.isValid();
+        // A new lowering starts its grace now; one read back after a restart (a start, no end yet) keeps the
+        // start it had. Either is counted now.
+        const bool readBack = m_pending.active && m_pending.since.isValid() && !m_pending.due.isValid();
+        const bool fresh = !readBack;
         m_pending.active = true;
         m_pending.from = m_inForce;
         m_pending.to = configured;
