@@ -6,6 +6,7 @@
 #include "VelHalApi.h"
 #include "catalogue/QNameTable.h"
 #include "history/QSiteHistory.h"
+#include "panorama/PanoImageBound.h"
 #include "recording/QRecordPath.h"
 #include "settings/SettingsStore.h"
 
@@ -920,7 +921,11 @@ void QApiServer::getMapImage(const httplib::Request &, httplib::Response &res)
     // The map is the site's own picture; a file larger than this is not a map and is not sent.
     constexpr qint64 MaxMapBytes = 32 * 1024 * 1024;
     QString path;
-    if (!onGui([&] { path = m_hal->getPanoBsMapBackgroundPath(); }))
+    qint64 maxPixels = 0;
+    if (!onGui([&] {
+            path = m_hal->getPanoBsMapBackgroundPath();
+            maxPixels = PanoImageBound::maxPixels(PanoImageBound::Kind::Map);
+        }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     QFile file(path);
     if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
@@ -929,6 +934,10 @@ void QApiServer::getMapImage(const httplib::Request &, httplib::Response &res)
         return sendError(
             res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("the map image is too large")));
     const QByteArray bytes = file.readAll();
+    // A picture that declares more pixels than the monitor takes would stall the page that decodes it.
+    if (!PanoImageBound::checkBytes(bytes, QStringLiteral("Map.png"), maxPixels).isEmpty())
+        return sendError(
+            res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("the map image is too large")));
     const char *type = bytes.startsWith("\x89PNG") ? "image/png"
         : bytes.startsWith("\xFF\xD8")             ? "image/jpeg"
                                                    : "application/octet-stream";

@@ -1,26 +1,27 @@
 #pragma once
 
+#include "VelHalApiGlobal.h"
+#include "VelHalDef.h"
+#include "link/QWxBs.h"
+#include "recording/QAutoCheckStorageSpace.h"
 #include "registry/QBsList.h"
 #include "registry/QDataProcess.h"
 #include "registry/QTerminalManager.h"
-#include "link/QWxBs.h"
-#include "VelHalApiGlobal.h"
-#include "VelHalDef.h"
 
 #include <QHash>
 #include <QList>
-#include <QPair>
 #include <QObject>
+#include <QPair>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <QTimer>
-#include <memory>
 #include <QVector>
+#include <functional>
+#include <memory>
 
-class QAutoCheckStorageSpace;
+class QAlarmModel;
 class QLog;
 class QNameTable;
 class QPanoramaInfo;
@@ -176,12 +177,39 @@ public:
     // Enters a row for every recording file that has none (creating the table when it is missing). The
     // number of rows added, -1 when the index cannot be written (the reason in recordIndexProblem()).
     int rebuildRecordIndex();
+    // Why recording files are not being written now: the system's words for the last file that could not be
+    // opened or written (recordingFaultPath()); empty while files are written. Recording stays switched on;
+    // each talk path tries a new file once a second and recording resumes by itself once one opens and a
+    // write succeeds.
+    QString recordingFault() const { return m_recordingFault; }
+    QString recordingFaultPath() const { return m_recordingFaultPath; }
     // Where the storage watchdog reads the free bytes of the data volume (-1 unreadable); checked at once.
     // The default reads the volume of the data directory.
     void setFreeSpaceReader(std::function<qint64()> reader);
+    // The clock of the storage watchdog's windows and of the retention's grace period (not owned, never null).
+    void setStorageClock(const Clock *clock);
+    // Runs the storage watchdog's check now (its 10 s timer does the same): the purges and the retention.
+    void checkStorageNow();
+    // The free-space floor in force for a "recording/freeSpaceFloorMiB" of `settingMiB` (0: the default one).
+    qint64 storageFloorFor(qint64 settingMiB) const;
+
+    // A retention made shorter or smaller waits for a grace period before it deletes anything; meanwhile it
+    // is an alarm naming what would go, and it can be cancelled (the settings go back to what is in force).
+    QAutoCheckStorageSpace::Pending pendingRetention() const;
+    bool cancelPendingRetention();
+    // What a retention of `days` days and `bytes` bytes (0: no limit) would delete now.
+    QAutoCheckStorageSpace::Impact retentionImpact(int days, qint64 bytes);
+    // The retention applied now.
+    QAutoCheckStorageSpace::Retention retentionInForce() const;
+    // "将删除 N 条录音，共 X 小时": what the operator is told of an impact.
+    static QString retentionImpactText(const QAutoCheckStorageSpace::Impact &impact);
     // How often station supervision looks for stations that crossed the heartbeat limit: an offline
     // station is announced at most this long after its 10 s of silence ran out.
     static constexpr int SupervisionIntervalMs = 1000;
+
+    // The library's one alarm list (stations in use gone offline, the storage floor, the index, failed
+    // files). Owned by the facade; lives as long as it.
+    QAlarmModel *alarms() const { return m_alarms; }
 
     // The site's history. Every change made through this facade is recorded there, with the source set by a
     // QSiteHistory::SourceScope around the call (the page or dialog, the API client); every configuration
@@ -200,8 +228,12 @@ public:
 signals:
     // Free space crossed the floor: below it no recording file opens; recording resumes above it.
     void storageFloorChanged(bool belowFloor);
+    // A lowered retention began to wait for its grace, changed, applied or was cancelled.
+    void retentionPendingChanged();
     // The recording index stopped or started taking rows again (see isRecordIndexUsable()).
     void recordIndexChanged(bool usable);
+    // Recording files stopped or started being written again (see recordingFault()).
+    void recordingFaultChanged(bool failing);
     // A station's configuration, once after it registered and once after each re-arming. Both pointers are
     // valid only during the emission: copy what you keep.
     void reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
@@ -240,6 +272,12 @@ private:
     // Compares every station's status with the one last announced and announces the differences.
     void superviseStations();
     void superviseStation(const QString &serial, bool online);
+    // The offline alarm of one station: raised while it is offline, placed on the map and not under
+    // maintenance (as the map shows it), cleared otherwise.
+    void reviewStationAlarm(const QString &serial);
+    void reviewStationAlarms();
+    // The alarm of a lowered retention waiting for its grace: raised with what would go, cleared after.
+    void reviewRetentionAlarm();
 
     // Before the registry: it takes the writes of the files the registry's recorders close as they go.
     std::unique_ptr<RecordingWriter> m_recordingWriter;
@@ -254,6 +292,8 @@ private:
     QNameTable *m_nameTable = nullptr;
     QSiteHistory *m_history;
     QSiteBackupSchedule *m_backups;
+    QAlarmModel *m_alarms;
+    quint64 m_alarmPlacementRevision = 0;
 
     void onReportForHistory(char *serial, PBS_CONFIG cfg);
     QList<QPair<QString, QString>> placementFields(const QString &serial);
@@ -272,6 +312,10 @@ private:
     // The walk of the recording folders at start, beside the event loop (null once done).
     QThread *m_startScan = nullptr;
     void onRecordIndexChanged(bool usable, const QString &why);
+    // A recording file could not be opened or written (why non-empty), or a write worked again (empty).
+    void onRecordingFault(const QString &path, const QString &why);
+    QString m_recordingFault;
+    QString m_recordingFaultPath;
     bool m_indexing = false;
     // Online state last announced per serial.
     QHash<QString, bool> m_announcedOnline;

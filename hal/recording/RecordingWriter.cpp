@@ -5,7 +5,9 @@
 
 #include <QMetaObject>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #ifdef Q_OS_LINUX
 #include <pthread.h>
@@ -20,9 +22,16 @@ bool RecordingFile::appendFrames(const char *data, int length, const int *frameE
 {
     if (length <= 0)
         return true;
+    errno = 0;
     const qint64 written = file.write(data, length);
     if (written == length)
         return true;
+    const int err = errno;
+    m_lastError = err != 0 ? QString::fromLocal8Bit(std::strerror(err)) : file.errorString();
+    if (err != ENOSPC && err != EDQUOT && !m_dead.load(std::memory_order_relaxed)) {
+        m_deadReason = m_lastError;
+        m_dead.store(true, std::memory_order_release);
+    }
     // Where this write began follows from the file itself: a file reopened under the same name within the
     // same second appends to it while the earlier object's writes may still be on their way.
     const qint64 end = file.size();
@@ -178,7 +187,18 @@ void RecordingWriter::run()
                     },
                     Qt::QueuedConnection);
             } else {
-                job.file->appendFrames(job.data.get(), job.length, job.frameEnds.get(), job.frames);
+                const bool ok = job.file->appendFrames(job.data.get(), job.length, job.frameEnds.get(), job.frames);
+                // Only the changes are told: a read-only volume fails every write of every file.
+                if (job.length > 0) {
+                    if (!ok && !m_faulted) {
+                        m_faulted = true;
+                        emit writeFaultChanged(job.file->path, job.file->lastError());
+                    } else if (ok && (m_faulted || m_recoveryWanted.load(std::memory_order_relaxed))) {
+                        m_faulted = false;
+                        m_recoveryWanted.store(false, std::memory_order_relaxed);
+                        emit writeFaultChanged(job.file->path, QString());
+                    }
+                }
             }
             std::unique_ptr<char[]> spare = std::move(job.data);
             job = Job();

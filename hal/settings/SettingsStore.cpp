@@ -175,6 +175,7 @@ bool SettingsStore::setValue(const QString &key, const QVariant &value, bool sec
         qCWarning(lcSettings) << "settings file" << m_path << "not written";
         return false;
     }
+    secret = secret || isSecretKey(key);
     const bool had = m_settings->contains(key);
     const QVariant before = m_settings->value(key);
     m_settings->setValue(key, value);
@@ -258,6 +259,9 @@ struct KeyRule
     enum Kind { Bool, Int, Text, Choice, ClockTime } kind;
     qint64 min = 0, max = 0; // Int; Text: max = the length
     QStringList choices;
+    bool secret = false;
+    // State this PC keeps for itself (what is in force, since when): never in a site file, never restored.
+    bool local = false;
 };
 
 const QHash<QString, KeyRule> &keyRules()
@@ -269,7 +273,7 @@ const QHash<QString, KeyRule> &keyRules()
         { QStringLiteral("api/alarmJournal"), { KeyRule::Bool } },
         { QStringLiteral("api/alarmDesktop"), { KeyRule::Bool } },
         { QStringLiteral("api/alarmHoldOffSec"), { KeyRule::Int, 10, 3600 } },
-        { QStringLiteral("api/alarmWebhookUrl"), { KeyRule::Text, 0, 2048 } },
+        { QStringLiteral("api/alarmWebhookUrl"), { KeyRule::Text, 0, 2048, {}, true } },
         { QStringLiteral("api/bindAddress"), { KeyRule::Text, 0, 64 } },
         { QStringLiteral("api/certFile"), { KeyRule::Text, 0, 1024 } },
         { QStringLiteral("api/keyFile"), { KeyRule::Text, 0, 1024 } },
@@ -288,10 +292,17 @@ const QHash<QString, KeyRule> &keyRules()
         { QStringLiteral("recording/maxPathsTotal"), { KeyRule::Int, 1, 4096 } },
         { QStringLiteral("recording/retentionDays"), { KeyRule::Int, 0, 36500 } },
         { QStringLiteral("recording/retentionGiB"), { KeyRule::Int, 0, 1000000 } },
+        { QStringLiteral("recording/retentionGraceHours"), { KeyRule::Int, 1, 24 * 30 } },
+        { QStringLiteral("recording/retentionInForceDays"), { KeyRule::Int, 0, 36500, {}, false, true } },
+        { QStringLiteral("recording/retentionInForceBytes"),
+          { KeyRule::Int, 0, 1000000LL * 1073741824LL, {}, false, true } },
+        { QStringLiteral("recording/retentionLoweredSince"), { KeyRule::Text, 0, 32, {}, false, true } },
         { QStringLiteral("registry/maxStations"), { KeyRule::Int, 1, 20000 } },
         { QStringLiteral("terminal/restoreStatuses"), { KeyRule::Bool } },
         { QStringLiteral("startup/hideReceiveBufferNotice"), { KeyRule::Bool } },
         { QStringLiteral("netmonitor/alarmEnabled"), { KeyRule::Bool } },
+        { QStringLiteral("panorama/maxMapMegapixels"), { KeyRule::Int, 1, 256 } },
+        { QStringLiteral("panorama/maxImageMegapixels"), { KeyRule::Int, 1, 64 } },
         { QStringLiteral("ui/language"),
           { KeyRule::Choice, 0, 0, { QStringLiteral("zh"), QStringLiteral("en"), QStringLiteral("auto") } } },
     };
@@ -308,6 +319,18 @@ QString tr(const char *text)
 bool SettingsStore::isKnownKey(const QString &key)
 {
     return keyRules().contains(key);
+}
+
+bool SettingsStore::isSecretKey(const QString &key)
+{
+    const auto it = keyRules().constFind(key);
+    return it != keyRules().constEnd() && it->secret;
+}
+
+bool SettingsStore::isLocalKey(const QString &key)
+{
+    const auto it = keyRules().constFind(key);
+    return it != keyRules().constEnd() && it->local;
 }
 
 bool SettingsStore::checkValue(const QString &key, const QString &text, QString *why)

@@ -67,6 +67,13 @@ public:
     static bool checkValue(const QString &key, const QString &text, QString *why);
     // Whether the program reads `key` at all (checkValue knows its kind).
     static bool isKnownKey(const QString &key);
+    // Whether a key the program reads holds a secret that works as a credential by itself (the alarm webhook's
+    // address is often a capability URL): its value is never logged nor recorded, even when the caller of
+    // setValue() did not say so, and a site file never carries it.
+    static bool isSecretKey(const QString &key);
+    // Whether a key holds state this PC keeps for itself (the retention in force and since when one was
+    // lowered): not a setting of the site, so never in a site file, never restored, not in the trail.
+    static bool isLocalKey(const QString &key);
 
     // Human-readable texts of the bad values found so far (key, what was wrong, the default used), each
     // key once. The UI shows them once at start.

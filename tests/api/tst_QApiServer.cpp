@@ -7,6 +7,7 @@
 #include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
 #include "support/TestFrames.h"
+#include "support/TestImages.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,6 +43,8 @@ private slots:
     void terminalsAddSetRemove();
     void recordingSwitchAndStatus();
     void stationsAndMapAndSystem();
+    void mapImageOnlyWithinItsPixelBound_data();
+    void mapImageOnlyWithinItsPixelBound();
     void requestsBeyondTheRateGet429();
     void eventStreamReplaysAfterReconnect();
     void slowEventReaderIsDropped();
@@ -550,6 +553,33 @@ void tst_QApiServer::recordingSwitchAndStatus()
     QCOMPARE(a.status, 200);
     keep("listRecordings", a);
     QCOMPARE(a.json().value("recordings").toArray().size(), 0);
+}
+
+void tst_QApiServer::mapImageOnlyWithinItsPixelBound_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<int>("status");
+    QTest::newRow("a map") << TestImages::png(QSize(180, 95)) << 200;
+    QTest::newRow("a header declaring 20000 x 20000 pixels") << TestImages::hugePng(20000, 20000) << 404;
+}
+
+void tst_QApiServer::mapImageOnlyWithinItsPixelBound()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(int, status);
+    QVERIFY(startServer());
+    QFile map(m_hal->getPanoBsMapBackgroundPath());
+    QVERIFY(QDir().mkpath(QFileInfo(map).absolutePath()));
+    QVERIFY(map.open(QIODevice::WriteOnly) && map.write(picture) == picture.size());
+    map.close();
+    const ApiClient::Answer a = call("GET", "/api/v1/map/image");
+    QCOMPARE(a.status, status);
+    if (status == 200) {
+        QCOMPARE(a.body, picture);
+    } else {
+        QVERIFY2(a.body.contains("too large"), a.body.constData());
+        keep("getMapImage", a); // the schemas describe JSON answers only
+    }
 }
 
 void tst_QApiServer::stationsAndMapAndSystem()

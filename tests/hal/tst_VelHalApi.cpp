@@ -6,6 +6,7 @@
 #include "support/TestAppDir.h"
 #include "support/TestFrames.h"
 #include "VelHalApi.h"
+#include "alarms/QAlarmModel.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,6 +32,7 @@ private slots:
     void forwardsToStoreManagerLogAndMap();
     void receiveBufferIsReportedOnceTheLinkIsUp();
     void stationEventsFollowReportsSilenceAndVoice();
+    void storageFloorIsAnAlarmUntilSpaceReturns();
     void recordingEventsNameTheFileAndFollowTheSwitch();
     void terminalStatusesSurviveARestart_data();
     void terminalStatusesSurviveARestart();
@@ -470,6 +472,9 @@ void tst_VelHalApi::stationEventsFollowReportsSilenceAndVoice()
     QSignalSpy offline(&api, &VelHalApi::stationOffline);
     QSignalSpy configured(&api, &VelHalApi::stationConfigReported);
     QCOMPARE(api.VelHalInitial(), 0);
+    QCOMPARE(api.AddPanoBs(QString::fromLatin1(kSerial), 1, 2, 3, 4, "on.png", "off.png", "mt.png", PANO_DEV_USE_NORMAL,
+                           QStringLiteral("甲站")),
+             0);
 
     device.send(report(7));
     QTRY_COMPARE(online.size(), 1);
@@ -498,11 +503,43 @@ void tst_VelHalApi::stationEventsFollowReportsSilenceAndVoice()
              qPrintable(QString::number(silentFor)));
     QCOMPARE(api.getBsStatus(serial), 0);
 
+    // Placed on the map and in use: an alarm, as the map shows it; under maintenance: none.
+    const QString s = QString::fromLatin1(kSerial);
+    QAlarmModel *alarms = api.alarms();
+    QVERIFY(alarms->isActive(VelAlarmKind::StationOffline, s));
+    QVERIFY2(alarms->activeAlarm(VelAlarmKind::StationOffline, s).text.contains(QStringLiteral("甲站")),
+             qPrintable(alarms->activeAlarm(VelAlarmKind::StationOffline, s).text));
+    QCOMPARE(api.ChangePanoUseStatus(s, PANO_DEV_USE_MAINTENANCE), 0);
+    QVERIFY(!alarms->isActive(VelAlarmKind::StationOffline, s));
+    QCOMPARE(api.ChangePanoUseStatus(s, PANO_DEV_USE_NORMAL), 0);
+    QVERIFY(alarms->isActive(VelAlarmKind::StationOffline, s));
+
     // A voice frame brings it back at once, without waiting for the supervision.
     device.send(voiceFrame(5, 7));
     QVERIFY(online.wait(VelHalApi::SupervisionIntervalMs / 2));
     QCOMPARE(online.size(), 2);
     QCOMPARE(offline.size(), 1);
+    QVERIFY(!alarms->isActive(VelAlarmKind::StationOffline, s));
+    QCOMPARE(alarms->cleared().size(), 2);
+    QCOMPARE(alarms->activeCount(), 0);
+}
+
+void tst_VelHalApi::storageFloorIsAnAlarmUntilSpaceReturns()
+{
+    TestAppDir dir;
+    VelHalApi api;
+    QCOMPARE(api.VelHalInitial(), 0);
+    qint64 free = 0;
+    api.setFreeSpaceReader([&free] { return free; });
+    QVERIFY(api.isBelowStorageFloor());
+    const VelAlarm a = api.alarms()->activeAlarm(VelAlarmKind::StorageBelowFloor, QAppDir::path());
+    QVERIFY(a.isValid());
+    QCOMPARE(api.alarms()->activeCount(), 1);
+    free = qint64(1) << 50;
+    api.setFreeSpaceReader([&free] { return free; });
+    QVERIFY(!api.isBelowStorageFloor());
+    QCOMPARE(api.alarms()->activeCount(), 0);
+    QCOMPARE(api.alarms()->alarm(a.id).state(), VelAlarm::Cleared);
 }
 
 void tst_VelHalApi::recordingEventsNameTheFileAndFollowTheSwitch()

@@ -92,7 +92,7 @@ QSystemSettingsDlg *MainWindow::openSystemSettings()
     const int wanted = m_api->receiveBufferWanted();
     // One line per section; each feature's section class lives in its own folder.
     dlg->addSection(new QGeneralSettingsSection(QAppDir::path(), granted, wanted));
-    dlg->addSection(new QRetentionSettingsSection);
+    dlg->addSection(new QRetentionSettingsSection(m_api));
     dlg->addSection(new QBoundsSettingsSection);
     dlg->addSection(new QHistorySettingsSection);
     dlg->addSection(new QApiSettingsSection(m_apiService->alarms()));

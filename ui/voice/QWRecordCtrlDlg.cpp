@@ -5,6 +5,7 @@
 #include "VelHalApi.h"
 #include "history/QSiteHistory.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -50,6 +51,17 @@ QWRecordCtrlDlg::QWRecordCtrlDlg(VelHalApi *api, QWidget *parent)
                              "也可在录音管理中点击“重建索引”。"));
     m_indexAlarm->hide();
     ui->verticalLayout->insertWidget(1, m_indexAlarm);
+    // Switched on and nothing reaches the disk: said at the top, in place of a timer that would claim
+    // otherwise; it stays until files are written again.
+    m_writeAlarm = new QLabel(this);
+    m_writeAlarm->setObjectName(QStringLiteral("labWriteAlarm"));
+    m_writeAlarm->setAlignment(Qt::AlignCenter);
+    m_writeAlarm->setWordWrap(true);
+    m_writeAlarm->setStyleSheet(QStringLiteral("QLabel#labWriteAlarm { color: white; background: #c0392b; "
+                                               "font-size: 16px; padding: 8px; }"));
+    m_writeAlarm->hide();
+    ui->verticalLayout->insertWidget(0, m_writeAlarm);
+    connect(m_api, &VelHalApi::recordingFaultChanged, this, &QWRecordCtrlDlg::on_recordingFaultChanged);
     connect(m_api, &VelHalApi::storageFloorChanged, this, &QWRecordCtrlDlg::on_storageFloorChanged);
     on_storageFloorChanged(m_api->isBelowStorageFloor());
     connect(m_api, &VelHalApi::recordIndexChanged, this, &QWRecordCtrlDlg::on_recordIndexChanged);
@@ -71,9 +83,24 @@ void QWRecordCtrlDlg::setClock(const Clock *clock)
 
 void QWRecordCtrlDlg::showRecording(bool on)
 {
+    const bool failing = on && !m_api->recordingFault().isEmpty();
     ui->btnVoiceRecordCtrl->setStyleSheet(QLatin1String(on ? kRecordOnStyle : kRecordOffStyle));
-    m_stateLabel->setText(on ? tr("录音中") : tr("未录音"));
+    m_stateLabel->setText(!on ? tr("未录音") : failing ? tr("已请求录音，但没有写入") : tr("录音中"));
     m_stateLabel->setStyleSheet(on ? QStringLiteral("color: rgb(192, 32, 32); font-weight: bold;") : QString());
+    if (failing)
+        m_writeAlarm->setText(tr("已请求录音，但没有任何录音写入磁盘：%1（%2）。每秒重试一次，可写后自动继续录音。")
+                                  .arg(QDir::toNativeSeparators(m_api->recordingFaultPath()), m_api->recordingFault()));
+    m_writeAlarm->setVisible(failing);
+    // The elapsed time counts recording that happens: it stands still while nothing is written.
+    if (failing)
+        recordTimer.stop();
+    else if (on && !recordTimer.isActive() && !startTime.isNull())
+        recordTimer.start();
+}
+
+void QWRecordCtrlDlg::on_recordingFaultChanged(bool)
+{
+    showRecording(m_api->getReocrdStatus() != 0);
 }
 
 void QWRecordCtrlDlg::on_btnVoiceRecordCtrl_clicked()
@@ -85,10 +112,10 @@ void QWRecordCtrlDlg::on_btnVoiceRecordCtrl_clicked()
         m_api->closeRecord();
         recordTimer.stop();
     } else {
-        showRecording(true);
         m_api->openRecord();
         startTime = m_clock->localNow();
         recordTimer.start();
+        showRecording(true);
     }
 }
 

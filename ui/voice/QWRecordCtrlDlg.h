@@ -36,11 +36,15 @@ public slots:
 
     // The recording index stopped or started taking rows again.
     void on_recordIndexChanged(bool usable);
+    // Recording files stopped or started being written again (a volume gone read-only, and back).
+    void on_recordingFaultChanged(bool failing);
 
     // The alarm shown while free space is below the floor.
     QLabel *storageAlarm() const { return m_storageAlarm; }
     // The warning shown while the recording index takes no rows.
     QLabel *indexAlarm() const { return m_indexAlarm; }
+    // The alarm shown while recording is switched on and no file can be written.
+    QLabel *writeAlarm() const { return m_writeAlarm; }
 
 private:
     void showRecording(bool on);
@@ -53,4 +57,5 @@ private:
     const Clock *m_clock = Clock::system();
     QLabel *m_storageAlarm;
     QLabel *m_indexAlarm;
+    QLabel *m_writeAlarm;
 };
