@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <array>
 #include <cstring>
 #include <sstream>
 
@@ -34,23 +33,23 @@ const std::vector<double> DurationBuckets { 0.0001, 0.00025, 0.0005, 0.001, 0.00
                                             0.05,   0.1,     0.25,   0.5,   1,      2.5,   5,    10 };
 
 // The routes of the API as the OpenAPI document writes them; "{…}" stands for one path segment.
-const std::array<const char *, 17> Routes { "/api/v1/stations",
-                                            "/api/v1/stations/{serial}",
-                                            "/api/v1/stations/{serial}/config",
-                                            "/api/v1/discovery",
-                                            "/api/v1/recording",
-                                            "/api/v1/recordings",
-                                            "/api/v1/recordings/{id}/audio",
-                                            "/api/v1/terminals",
-                                            "/api/v1/terminals/{id}",
-                                            "/api/v1/map",
-                                            "/api/v1/map/image",
-                                            "/api/v1/system",
-                                            "/api/v1/events",
-                                            "/metrics",
-                                            "/favicon.ico",
-                                            "/app.css",
-                                            "/js/{file}" };
+const char *const Routes[] = { "/api/v1/stations",
+                               "/api/v1/stations/{serial}",
+                               "/api/v1/stations/{serial}/config",
+                               "/api/v1/discovery",
+                               "/api/v1/recording",
+                               "/api/v1/recordings",
+                               "/api/v1/recordings/{id}/audio",
+                               "/api/v1/terminals",
+                               "/api/v1/terminals/{id}",
+                               "/api/v1/map",
+                               "/api/v1/map/image",
+                               "/api/v1/system",
+                               "/api/v1/events",
+                               "/metrics",
+                               "/favicon.ico",
+                               "/app.css",
+                               "/js/{file}" };
 
 std::vector<std::string> segments(const std::string &path)
 {
@@ -144,8 +143,8 @@ std::string ApiMetrics::handlerOf(const std::string &path)
 
 std::string ApiMetrics::methodLabel(const std::string &method)
 {
-    static const std::array<const char *, 9> Known { "GET",    "HEAD",    "POST",  "PUT",    "PATCH",
-                                                     "DELETE", "OPTIONS", "TRACE", "CONNECT" };
+    static const char *const Known[]
+        = { "GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS", "TRACE", "CONNECT" };
     for (const char *m : Known) {
         if (method == m)
             return method;

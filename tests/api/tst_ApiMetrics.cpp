@@ -1,8 +1,10 @@
 #include "ApiMetrics.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 // The metrics text as the client library's serializer writes it: the families a scrape carries, the labels a
@@ -13,6 +15,7 @@ class tst_ApiMetrics : public QObject
 private slots:
     void handlerIsTheRouteOfThePath_data();
     void handlerIsTheRouteOfThePath();
+    void everyDocumentedRouteIsItsOwnHandler();
     void requestsCountedByCodeMethodAndRoute();
     void stationsJoinTheirNameBySerial_data();
     void stationsJoinTheirNameBySerial();
@@ -84,6 +87,26 @@ void tst_ApiMetrics::handlerIsTheRouteOfThePath()
     QFETCH(QByteArray, path);
     QFETCH(QByteArray, handler);
     QCOMPARE(QByteArray::fromStdString(ApiMetrics::handlerOf(path.toStdString())), handler);
+}
+
+void tst_ApiMetrics::everyDocumentedRouteIsItsOwnHandler()
+{
+    // A route added to the document but not to the metrics' table would be counted as "other".
+    QFile doc(QStringLiteral(VELMS_SOURCE_DIR "/docs/api/openapi.yaml"));
+    QVERIFY(doc.open(QIODevice::ReadOnly));
+    const QRegularExpression pathLine(QStringLiteral("^  (/[^:]*):\\s*$"));
+    const QRegularExpression parameter(QStringLiteral("\\{[^}]+\\}"));
+    int routes = 0;
+    for (const QByteArray &line : doc.readAll().split('\n')) {
+        const QRegularExpressionMatch m = pathLine.match(QString::fromUtf8(line));
+        if (!m.hasMatch())
+            continue;
+        ++routes;
+        const QString route = m.captured(1);
+        const QString path = QString(route).replace(parameter, QStringLiteral("7"));
+        QCOMPARE(QString::fromStdString(ApiMetrics::handlerOf(path.toStdString())), route);
+    }
+    QVERIFY2(routes > 10, "no paths found in the document");
 }
 
 void tst_ApiMetrics::requestsCountedByCodeMethodAndRoute()
