@@ -219,6 +219,7 @@ void QApiServer::stop()
 namespace {
 // The client of the write request this HTTP thread is serving; empty while it serves a read.
 thread_local std::string t_writeClient;
+thread_local std::chrono::steady_clock::time_point t_requestStart;
 } // namespace
 
 bool QApiServer::onGui(const std::function<void()> &userFn)
@@ -264,12 +265,6 @@ bool QApiServer::onGui(const std::function<void()> &userFn)
     // The GUI thread took it just now: its work is short, wait for the result.
     done.wait();
     return true;
-}
-
-void QApiServer::countStatus(int status)
-{
-    std::lock_guard<std::mutex> lock(m_statusMutex);
-    ++m_statusCounts[status];
 }
 
 void QApiServer::send(httplib::Response &res, const Reply &reply)
@@ -410,8 +405,18 @@ void QApiServer::installRoutes()
         }
         sendError(res, ApiJson::error(res.status, code, message));
     });
+    // A connection's requests are read and answered on one thread, one after the other: the start of the one
+    // being answered is the thread's. A request that never reached routing (its head did not parse) is not timed.
+    s.set_pre_routing_handler([](const httplib::Request &, httplib::Response &) {
+        t_requestStart = std::chrono::steady_clock::now();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     s.set_logger([this](const httplib::Request &req, const httplib::Response &res) {
-        countStatus(res.status);
+        const bool timed = t_requestStart != std::chrono::steady_clock::time_point();
+        const double seconds
+            = timed ? std::chrono::duration<double>(std::chrono::steady_clock::now() - t_requestStart).count() : -1;
+        t_requestStart = std::chrono::steady_clock::time_point();
+        m_metrics.observeRequest(req.method, req.path, res.status, seconds);
         // Method, path and status only: headers (the token) are never logged.
         qCDebug(lcApi).nospace() << req.method.c_str() << ' ' << req.path.c_str() << ' ' << res.status << " from "
                                  << req.remote_addr.c_str();
@@ -981,25 +986,22 @@ void QApiServer::getMetrics(const httplib::Request &, httplib::Response &res)
                 st.serial = state.serial;
                 st.name = stationName(state.serial, state.config.DevID);
                 st.up = state.online;
-                st.lastSeenSeconds = qMax<qint64>(0, state.silentMs) / 1000.0;
+                st.lastSeen = state.lastSeen;
                 s.stations.append(st);
             }
+            s.reportsReceived = m_hal->reportsReceived();
             s.reportsIgnored = m_hal->reportsIgnored();
+            s.receiveBufferDrops = m_hal->receiveBufferDrops();
             s.framesDroppedByBounds = m_hal->framesDroppedByBounds();
             s.voiceFramesReceived = m_hal->voiceFramesReceived();
             s.voiceFramesRecorded = m_hal->voiceFramesRecorded();
             s.recordingsWritten = m_hal->recordingsWritten();
             s.streamsOpen = m_hal->openRecordingFiles().size();
             s.diskFreeBytes = m_hal->diskFreeBytes();
-            s.uptimeSeconds = m_uptime.elapsed() / 1000.0;
         }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     s.eventClients = m_eventClients.load();
-    {
-        std::lock_guard<std::mutex> lock(m_statusMutex);
-        s.requestsByStatus = m_statusCounts;
-    }
-    res.set_content(stdString(ApiMetrics::format(s)), "text/plain; version=0.0.4; charset=utf-8");
+    res.set_content(stdString(m_metrics.format(s, ProcessStats::read())), ApiMetrics::ContentType);
 }
 
 void QApiServer::getEvents(const httplib::Request &req, httplib::Response &res)

@@ -252,6 +252,16 @@ void VelHalApi::applyBoundSettings()
     m_storageWatchdog->setFloorBytes(qint64(floorMiB) * 1024 * 1024);
 }
 
+quint64 VelHalApi::reportsReceived() const
+{
+    return m_wxBs.reportsReceived();
+}
+
+qint64 VelHalApi::receiveBufferDrops() const
+{
+    return m_wxBs.receiveDrops();
+}
+
 quint64 VelHalApi::reportsIgnored() const
 {
     return m_bsList.reportsIgnored();
@@ -865,6 +875,7 @@ QVector<VelStationState> VelHalApi::getAllBsStates()
         st.config = *bs->getConfig();
         st.online = bs->getStatus() == 1;
         st.silentMs = bs->silentMs();
+        st.lastSeen = bs->lastSeenTime();
         states.append(st);
     }
     return states;

@@ -8,6 +8,7 @@
 #include "registry/QDataProcess.h"
 #include "registry/QTerminalManager.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -44,6 +45,8 @@ struct VelStationState
     BS_CONFIG config;
     bool online = false;
     qint64 silentMs = 0;
+    // When it was last heard, on the library's clock.
+    QDateTime lastSeen;
 };
 
 // The one object through which the program reaches the device link and most of the library. It owns every
@@ -159,6 +162,11 @@ public:
     quint64 recordingsWritten() const { return m_recordingsWritten; }
 
     // What the bounds against a hostile LAN host have refused or noticed since start.
+    // Configuration reports the link received since start (every heartbeat carries one).
+    quint64 reportsReceived() const;
+    // Datagrams the system dropped on the link's receiving sockets because their buffers were full (the kernel's
+    // count, read when asked); -1 where the system does not tell.
+    qint64 receiveBufferDrops() const;
     // Reports of new serials ignored because the registry was full.
     quint64 reportsIgnored() const;
     // Voice frames for a DevID that no registered station has.
