@@ -54,9 +54,14 @@ QWRecordCtrlDlg::QWRecordCtrlDlg(VelHalApi *api, QWidget *parent)
     on_storageFloorChanged(m_api->isBelowStorageFloor());
     connect(m_api, &VelHalApi::recordIndexChanged, this, &QWRecordCtrlDlg::on_recordIndexChanged);
     on_recordIndexChanged(m_api->isRecordIndexUsable());
-    showRecording(false);
     recordTimer.setInterval(kRecordTimerMs);
     connect(&recordTimer, &QTimer::timeout, this, &QWRecordCtrlDlg::on_recordTimerout);
+    // The switch also moves without this page (the API, the floor page, a control surface, the state restored
+    // at start): the page shows what the library does, not what was last clicked here.
+    connect(m_api, &VelHalApi::recordingSwitched, this, &QWRecordCtrlDlg::on_recordingSwitched);
+    showRecording(false);
+    if (m_api->getReocrdStatus() != 0)
+        on_recordingSwitched(true);
 }
 
 QWRecordCtrlDlg::~QWRecordCtrlDlg()
@@ -79,17 +84,25 @@ void QWRecordCtrlDlg::showRecording(bool on)
 void QWRecordCtrlDlg::on_btnVoiceRecordCtrl_clicked()
 {
     const QSiteHistory::SourceScope source(m_api->history(), tr("录音开关"));
-    // The library holds the truth; the image only follows what it answered before the click.
-    if (m_api->getReocrdStatus() != 0) {
-        showRecording(false);
+    // The library holds the truth: the click flips what it answered, and its recordingSwitched moves the display.
+    if (m_api->getReocrdStatus() != 0)
         m_api->closeRecord();
-        recordTimer.stop();
-    } else {
-        showRecording(true);
+    else
         m_api->openRecord();
-        startTime = m_clock->localNow();
-        recordTimer.start();
+}
+
+void QWRecordCtrlDlg::on_recordingSwitched(bool on)
+{
+    showRecording(on);
+    if (!on) {
+        recordTimer.stop();
+        return;
     }
+    // A repeated "on" keeps the time already running.
+    if (recordTimer.isActive())
+        return;
+    startTime = m_clock->localNow();
+    recordTimer.start();
 }
 
 void QWRecordCtrlDlg::on_storageFloorChanged(bool belowFloor)
