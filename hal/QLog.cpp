@@ -8,12 +8,36 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
 Q_LOGGING_CATEGORY(lcLog, "velms.hal")
 
 namespace {
 // Both the file name and the entries use this form; it holds no ":" so it is valid in file names.
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh-mm-ss");
+
+// The logs that exist; the message handler writes to the newest.
+std::mutex g_currentMutex;
+std::vector<QLog *> g_logs;
+// The handler in place before the first log, given back when the last one goes.
+std::atomic<QtMessageHandler> g_previousHandler { nullptr };
+// A warning raised while an entry is written (the file's own failure) is not written again.
+thread_local bool t_inHandler = false;
+
+QString oneLine(const QString &message)
+{
+    QString text = message;
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text;
 }
+} // namespace
 
 QLog::QLog(const Clock *clock)
     : m_clock(clock)
@@ -28,10 +52,25 @@ QLog::QLog(const Clock *clock)
     QString why;
     if (!SafeFile::openAppend(*m_file, m_path, QIODevice::Text, &why))
         qCWarning(lcLog) << "cannot open log file" << m_path << why;
+    std::lock_guard<std::mutex> lock(g_currentMutex);
+    if (g_logs.empty())
+        g_previousHandler = qInstallMessageHandler(&QLog::handleMessage);
+    g_logs.push_back(this);
 }
 
 QLog::~QLog()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_currentMutex);
+        g_logs.erase(std::remove(g_logs.begin(), g_logs.end(), this), g_logs.end());
+        if (g_logs.empty()) {
+            // A handler installed after this one (a test's) stays in place.
+            const QtMessageHandler replaced = qInstallMessageHandler(g_previousHandler.load());
+            if (replaced != &QLog::handleMessage)
+                qInstallMessageHandler(replaced);
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_file) {
         m_file->close();
         delete m_file;
@@ -49,12 +88,33 @@ QString QLog::entryText(int level, const QDateTime &time, const QString &message
     // The two prefixes differ on purpose: the debug prefix runs straight into the timestamp.
     switch (level) {
     case LOG_LEVEL_DEBUG:
-        return QStringLiteral("LOG DEBUG:") + time.toString(kTimeFormat) + QLatin1Char(' ') + message;
+        return QStringLiteral("LOG DEBUG:") + time.toString(kTimeFormat) + QLatin1Char(' ') + oneLine(message)
+            + QLatin1Char('\n');
     case LOG_LEVEL_INFO:
-        return QStringLiteral("LOG INFO: ") + time.toString(kTimeFormat) + QLatin1Char(' ') + message;
+        return QStringLiteral("LOG INFO: ") + time.toString(kTimeFormat) + QLatin1Char(' ') + oneLine(message)
+            + QLatin1Char('\n');
     default:
         return QString();
     }
+}
+
+QString QLog::warningText(QtMsgType type, const QDateTime &time, const char *category, const QString &message)
+{
+    // Same width as the other prefixes, so that the timestamps line up.
+    const QString prefix = type == QtWarningMsg ? QStringLiteral("LOG WARN: ") : QStringLiteral("LOG ERROR:");
+    const QString where = category && *category ? QString::fromLatin1(category) + QLatin1String(": ") : QString();
+    return prefix + time.toString(kTimeFormat) + QLatin1Char(' ') + where + oneLine(message) + QLatin1Char('\n');
+}
+
+bool QLog::write(const QString &entry)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_file || !m_file->isOpen())
+        return false;
+    // Flushed at once so that every entry is on disk when the call returns, even if the program dies next.
+    m_file->write(entry.toUtf8());
+    m_file->flush();
+    return true;
 }
 
 int QLog::log(int level, QString message)
@@ -62,10 +122,48 @@ int QLog::log(int level, QString message)
     if (!m_file)
         return ResultFailed;
     const QString entry = entryText(level, m_clock->localNow(), message);
-    if (entry.isEmpty())
-        return ResultOk;
-    // Flushed at once so that every entry is on disk when the call returns, even if the program dies next.
-    m_file->write(entry.toUtf8());
-    m_file->flush();
+    if (!entry.isEmpty())
+        write(entry);
     return ResultOk;
+}
+
+void QLog::logWarning(QtMsgType type, const char *category, const QString &message)
+{
+    const QDateTime now = m_clock->localNow();
+    const qint64 second = now.toSecsSinceEpoch();
+    quint64 suppressed = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (second != m_warningSecond) {
+            m_warningSecond = second;
+            m_warningsThisSecond = 0;
+            suppressed = m_warningsSuppressed;
+            m_warningsSuppressed = 0;
+        }
+        if (++m_warningsThisSecond > MaxWarningsPerSecond) {
+            ++m_warningsSuppressed;
+            return;
+        }
+    }
+    if (suppressed > 0)
+        write(warningText(QtWarningMsg, now, "velms.hal",
+                          QStringLiteral("%1 more warnings in the second before were not written").arg(suppressed)));
+    write(warningText(type, now, category, message));
+}
+
+void QLog::handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    // A message raised while an entry is written (by the file itself) only goes on to the handler before.
+    if (!t_inHandler) {
+        t_inHandler = true;
+        std::lock_guard<std::mutex> lock(g_currentMutex);
+        if (!g_logs.empty() && type != QtDebugMsg && type != QtInfoMsg)
+            g_logs.back()->logWarning(type, context.category, message);
+        t_inHandler = false;
+    }
+    // Qt hands out its own default handler (stderr or the journal) when none was installed before.
+    if (const QtMessageHandler previous = g_previousHandler.load())
+        previous(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
 }

@@ -7,16 +7,21 @@
 #include <QObject>
 #include <QString>
 
+#include <mutex>
 
 class QFile;
 
-// The system's log: one text file per run in the log directory beside the executable.
+// The system's log: one text file per run in the log directory beside the executable, one line per entry.
+// Besides what the program logs through log(), every warning and error of any logging category (a file that
+// cannot be opened, a disk that does not keep up) is an entry too: while a log exists it is the process's
+// message handler (the newest log when several exist), and the handler before it (stderr, the journal) still gets every
+// message.
 class VELHALAPI_EXPORT QLog : public QObject
 {
     Q_OBJECT
 public:
     // Creates the log directory and opens "log-<start time>.txt" in it. The clock's local time (not owned,
-    // never null) names the file and stamps each entry.
+    // never null, read from any thread) names the file and stamps each entry.
     explicit QLog(const Clock *clock = Clock::system());
     ~QLog() override;
 
@@ -26,12 +31,30 @@ public:
     // The file this run writes to.
     QString fileName() const;
 
-    // Entry text of one call; empty for a level that writes nothing.
+    // Entry text of one call, one line with its line end; empty for a level that writes nothing. A message's
+    // own line ends are no part of it: at its end they go, inside it they become blanks, so that one entry
+    // never looks like two.
     static QString entryText(int level, const QDateTime &time, const QString &message);
+    // The entry of a warning (or worse) of a logging category.
+    static QString warningText(QtMsgType type, const QDateTime &time, const char *category, const QString &message);
+
+    // Warnings written per second at most; a flood beyond it is counted and the count written once it ends,
+    // so that a fault repeating per frame cannot fill the volume with the log.
+    static constexpr int MaxWarningsPerSecond = 50;
 
 private:
+    static void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    // Writes the text of one entry, flushed; false without an open file. Any thread.
+    bool write(const QString &entry);
+    void logWarning(QtMsgType type, const char *category, const QString &message);
+
     const Clock *m_clock;
     QFile *m_file = nullptr;
     // Opened through its descriptor, the file object has no name of its own.
     QString m_path;
+    // Warnings come from any thread (the recording writer's among them).
+    std::mutex m_mutex;
+    qint64 m_warningSecond = -1;
+    int m_warningsThisSecond = 0;
+    quint64 m_warningsSuppressed = 0;
 };

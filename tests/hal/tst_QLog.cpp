@@ -1,12 +1,18 @@
 #include "QAppDir.h"
 #include "QLog.h"
+#include "VelHalDef.h"
 #include "support/FakeClock.h"
 #include "support/TestAppDir.h"
-#include "VelHalDef.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QtTest>
+
+#include <memory>
+#include <thread>
+
+Q_LOGGING_CATEGORY(lcTestRecording, "velms.test.recording")
 
 namespace {
 // A line feed in a message is written as the platform's line end (text mode).
@@ -34,7 +40,11 @@ private slots:
     void fileNamedByStartTimeInLogDir();
     void entries_data();
     void entries();
-    void messageWithoutLineFeedRunsIntoNext();
+    void everyEntryIsALineOfItsOwn_data();
+    void everyEntryIsALineOfItsOwn();
+    void warningsOfEveryCategoryAndThreadAreEntries();
+    void aFloodOfWarningsIsCountedNotWritten();
+    void theHandlerGoesWithTheLastLog();
     void secondStartInSameSecondAppends();
     void entryUsesTimeOfCall();
     void unwritableLogDirFailsSilently();
@@ -82,15 +92,91 @@ void tst_QLog::entries()
     QCOMPARE(readAll(log.fileName()), written);
 }
 
-void tst_QLog::messageWithoutLineFeedRunsIntoNext()
+void tst_QLog::everyEntryIsALineOfItsOwn_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::newRow("no line feed") << QStringLiteral("first") << QByteArray("first");
+    QTest::newRow("its own line feed") << QStringLiteral("first\n") << QByteArray("first");
+    QTest::newRow("carriage return and line feed") << QStringLiteral("first\r\n") << QByteArray("first");
+    // A line feed inside a message (a station's name, a file's path) cannot forge a second entry.
+    QTest::newRow("line feeds inside") << QStringLiteral("fir\nst\r\nend\n\n") << QByteArray("fir st end");
+}
+
+void tst_QLog::everyEntryIsALineOfItsOwn()
+{
+    QFETCH(QString, first);
+    QFETCH(QByteArray, firstLine);
+    TestAppDir app(TestAppDir::WithoutDatabase);
+    FakeClock clock(kStart);
+    QLog log(&clock);
+    log.log(LOG_LEVEL_INFO, first);
+    log.log(LOG_LEVEL_INFO, QStringLiteral("second"));
+    QCOMPARE(readAll(log.fileName()),
+             QByteArray("LOG INFO: 2024-05-01 10-00-05 ") + firstLine + kEol
+                 + QByteArray("LOG INFO: 2024-05-01 10-00-05 second") + kEol);
+}
+
+void tst_QLog::warningsOfEveryCategoryAndThreadAreEntries()
 {
     TestAppDir app(TestAppDir::WithoutDatabase);
     FakeClock clock(kStart);
     QLog log(&clock);
-    log.log(LOG_LEVEL_INFO, QStringLiteral("first"));
-    log.log(LOG_LEVEL_INFO, QStringLiteral("second\n"));
+    log.log(LOG_LEVEL_INFO, QStringLiteral("before"));
+    qCWarning(lcTestRecording) << "cannot open"
+                               << "/data/voice/1.snd";
+    qCInfo(lcTestRecording) << "maintainer detail";
+    qCDebug(lcTestRecording) << "maintainer detail";
+    qCCritical(lcTestRecording) << "index broken";
+    std::thread writer([] { qCWarning(lcTestRecording) << "the disk does not keep up:" << 3 << "frames dropped"; });
+    writer.join();
+    qWarning("no category");
+    log.log(LOG_LEVEL_INFO, QStringLiteral("after\n"));
     QCOMPARE(readAll(log.fileName()),
-             QByteArray("LOG INFO: 2024-05-01 10-00-05 firstLOG INFO: 2024-05-01 10-00-05 second") + kEol);
+             QByteArray("LOG INFO: 2024-05-01 10-00-05 before") + kEol
+                 + "LOG WARN: 2024-05-01 10-00-05 velms.test.recording: cannot open /data/voice/1.snd" + kEol
+                 + "LOG ERROR:2024-05-01 10-00-05 velms.test.recording: index broken" + kEol
+                 + "LOG WARN: 2024-05-01 10-00-05 velms.test.recording: the disk does not keep up: 3 frames dropped"
+                 + kEol + "LOG WARN: 2024-05-01 10-00-05 default: no category" + kEol
+                 + "LOG INFO: 2024-05-01 10-00-05 after" + kEol);
+}
+
+void tst_QLog::aFloodOfWarningsIsCountedNotWritten()
+{
+    TestAppDir app(TestAppDir::WithoutDatabase);
+    FakeClock clock(kStart);
+    QLog log(&clock);
+    for (int i = 0; i < QLog::MaxWarningsPerSecond + 200; ++i)
+        qCWarning(lcTestRecording) << "cannot open" << i;
+    clock.advance(1000);
+    qCWarning(lcTestRecording) << "next second";
+    const QList<QByteArray> lines = readAll(log.fileName()).split('\n');
+    // The bound, the count of the rest, the next second's warning and the empty piece after the last line end.
+    QCOMPARE(lines.size(), QLog::MaxWarningsPerSecond + 3);
+    QVERIFY2(lines.at(QLog::MaxWarningsPerSecond).contains("200 more warnings"),
+             lines.at(QLog::MaxWarningsPerSecond).constData());
+    QVERIFY(lines.at(QLog::MaxWarningsPerSecond + 1).endsWith("next second"));
+}
+
+void tst_QLog::theHandlerGoesWithTheLastLog()
+{
+    TestAppDir app(TestAppDir::WithoutDatabase);
+    FakeClock clock(kStart);
+    QString firstFile;
+    {
+        auto first = std::make_unique<QLog>(&clock);
+        firstFile = first->fileName();
+        clock.advance(1000);
+        QLog second(&clock);
+        first.reset();
+        // The older log gone first: the newer one still gets the warnings.
+        qCWarning(lcTestRecording) << "to the second";
+        QVERIFY2(readAll(second.fileName()).contains("to the second"), qPrintable(second.fileName()));
+    }
+    // Without a log, a warning reaches only the handler before (stderr); no file grows.
+    const qint64 before = QFileInfo(firstFile).size();
+    qCWarning(lcTestRecording) << "nowhere";
+    QCOMPARE(QFileInfo(firstFile).size(), before);
 }
 
 void tst_QLog::secondStartInSameSecondAppends()

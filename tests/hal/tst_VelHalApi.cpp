@@ -1,18 +1,21 @@
+#include "QAppDir.h"
+#include "VelHalApi.h"
+#include "registry/QBsInfo.h"
+#include "settings/SettingsStore.h"
 #include "support/LinkPort.h"
 #include "support/NetNsTestMain.h"
-#include "QAppDir.h"
-#include "settings/SettingsStore.h"
-#include "registry/QBsInfo.h"
 #include "support/TestAppDir.h"
 #include "support/TestFrames.h"
-#include "VelHalApi.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QUdpSocket>
+#include <algorithm>
 #include <cstring>
 
 // The facade wired to real sockets inside the test's private network namespace. A plain UDP socket plays
@@ -30,6 +33,7 @@ private slots:
     void callControlBroadcastLeavesAsRelayedData();
     void forwardsToStoreManagerLogAndMap();
     void receiveBufferIsReportedOnceTheLinkIsUp();
+    void theLogHasALinePerEntryWarningsIncluded();
     void stationEventsFollowReportsSilenceAndVoice();
     void recordingEventsNameTheFileAndFollowTheSwitch();
     void terminalStatusesSurviveARestart_data();
@@ -354,9 +358,8 @@ void tst_VelHalApi::terminalStatusesSurviveARestart_data()
 
     // Before the restart: 5 muted (none), 300 send only, 9 set to receive only and then removed, 12 untouched.
     // After it the terminals come back in the order 9, 300, 5, 12; the records name them by their low byte.
-    QTest::newRow("restored by default")
-        << QString() << QStringList { "5=1", "300=2", "9=4", "12=4" }
-        << QStringList { "0a04ff010105", "0a04ff02012c", "0a05ff0402090c" };
+    QTest::newRow("restored by default") << QString() << QStringList { "5=1", "300=2", "9=4", "12=4" }
+                                         << QStringList { "0a04ff010105", "0a04ff02012c", "0a05ff0402090c" };
     QTest::newRow("restore switched off: all send and receive")
         << "false" << QStringList { "5=4", "300=4", "9=4", "12=4" } << QStringList { "0a07ff0404092c050c" };
 }
@@ -592,6 +595,44 @@ void tst_VelHalApi::receiveBufferIsReportedOnceTheLinkIsUp()
     // Root in its own namespace may force the full buffer; an ordinary user gets at most net.core.rmem_max.
     QVERIFY2(api.receiveBufferGranted() > 0 && api.receiveBufferGranted() <= api.receiveBufferWanted(),
              qPrintable(QString::number(api.receiveBufferGranted())));
+}
+
+void tst_VelHalApi::theLogHasALinePerEntryWarningsIncluded()
+{
+    TestAppDir dir;
+    // A hand-edited value: the store warns on its own category when the facade reads it.
+    QSettings(dir.path() + QStringLiteral("/VelMs.ini"), QSettings::IniFormat).setValue("recording/gatherMs", "abc");
+    SettingsStore settings(dir.path() + QStringLiteral("/VelMs.ini"));
+    SettingsStore::setShared(&settings);
+    QString logFile;
+    {
+        VelHalApi api;
+        QCOMPARE(api.VelHalInitial(), 0);
+        // The facade's own entries: the floor crossed both ways, and a rebuilt index.
+        api.setFreeSpaceReader([] { return qint64(1); });
+        QVERIFY(api.isBelowStorageFloor());
+        api.setFreeSpaceReader([] { return qint64(1) << 40; });
+        QVERIFY(!api.isBelowStorageFloor());
+        QVERIFY(api.rebuildRecordIndex() >= 0);
+        api.log(LOG_LEVEL_INFO, QStringLiteral("A online\n"));
+        logFile = QDir(dir.path() + "/log").entryInfoList(QDir::Files).value(0).filePath();
+    }
+    SettingsStore::setShared(nullptr);
+    QFile f(logFile);
+    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(logFile));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        QVERIFY2(line.startsWith("LOG "), qPrintable(line));
+        // No entry ran into the next one.
+        QCOMPARE(line.count(QRegularExpression("LOG (INFO|DEBUG|WARN|ERROR)")), 1);
+    }
+    auto has = [&lines](const QString &text) {
+        return std::any_of(lines.begin(), lines.end(), [&text](const QString &l) { return l.contains(text); });
+    };
+    QVERIFY2(has("LOG WARN: ") && has("velms.settings: setting recording/gatherMs"), qPrintable(lines.join('\n')));
+    QVERIFY2(has("磁盘剩余空间低于下限，录音已暂停"), qPrintable(lines.join('\n')));
+    QVERIFY2(has("磁盘剩余空间已恢复，录音继续"), qPrintable(lines.join('\n')));
+    QVERIFY2(has("A online"), qPrintable(lines.join('\n')));
 }
 
 VELMS_NETNS_TEST_MAIN(tst_VelHalApi)
