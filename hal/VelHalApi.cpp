@@ -1,27 +1,27 @@
 #include "VelHalApi.h"
 
-#include "recording/QAutoCheckStorageSpace.h"
-#include "registry/QBsInfo.h"
 #include "QAppDir.h"
 #include "QLog.h"
+#include "recording/QAutoCheckStorageSpace.h"
 #include "recording/QRecordDb.h"
+#include "recording/QVoiceRecordList.h"
+#include "recording/QVoiceRecordStream.h"
 #include "recording/RecordFiles.h"
 #include "recording/RecordingBounds.h"
 #include "recording/RecordingWriter.h"
-#include "recording/QVoiceRecordList.h"
-#include "recording/QVoiceRecordStream.h"
+#include "registry/QBsInfo.h"
 
-#include <QStorageInfo>
-#include "catalogue/QNameTable.h"
-#include "panorama/QPanoramaInfo.h"
 #include "ProcessLimits.h"
-#include "registry/QTerminalDB.h"
-#include "settings/SettingsStore.h"
 #include "catalogue/CatalogueFile.h"
+#include "catalogue/QNameTable.h"
 #include "history/ConfigFields.h"
 #include "history/QSiteBackupSchedule.h"
 #include "history/QSiteHistory.h"
 #include "history/SiteFile.h"
+#include "panorama/QPanoramaInfo.h"
+#include "registry/QTerminalDB.h"
+#include "settings/SettingsStore.h"
+#include <QStorageInfo>
 
 #include <QDateTime>
 #include <QDir>
@@ -30,11 +30,10 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <memory>
 #include <cstring>
+#include <memory>
 
 #include "HalLog.h"
-
 
 namespace {
 // Descriptors kept free of recording files for SQLite, the sockets, the log and Qt itself.
@@ -107,9 +106,10 @@ int VelHalApi::VelHalInitial()
     connect(&m_bsList, &QBsList::notice, this, [this](const QString &text) { m_log->log(LOG_LEVEL_INFO, text); });
     // Recordings the operator's retention deleted go into the site's history like those deleted by hand.
     m_storageWatchdog->setDeletedNote([this](const QString &time, const QString &path, const QString &why) {
-        m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingsDelete), QFileInfo(path).dir().dirName(),
-                          { { QStringLiteral("recording"), time, QString() }, { QStringLiteral("reason"), QString(), why } },
-                          QStringLiteral("录音保留"));
+        m_history->record(
+            QString::fromLatin1(QSiteHistory::KindRecordingsDelete), QFileInfo(path).dir().dirName(),
+            { { QStringLiteral("recording"), time, QString() }, { QStringLiteral("reason"), QString(), why } },
+            QStringLiteral("录音保留"));
     });
 
     m_bsList.recordingBounds().setIndexObserver(
@@ -126,8 +126,8 @@ int VelHalApi::VelHalInitial()
     });
     m_startScan->start();
 
-    m_wxBs.setReceiveRestMs(SettingsStore::shared().intValue(
-        QStringLiteral("link/receiveRestMs"), QWxBs::DefaultReceiveRestMs, 0, QWxBs::MaxReceiveRestMs));
+    m_wxBs.setReceiveRestMs(SettingsStore::shared().intValue(QStringLiteral("link/receiveRestMs"),
+                                                             QWxBs::DefaultReceiveRestMs, 0, QWxBs::MaxReceiveRestMs));
     // A host without addresses still initialises; the link then never sends or receives.
     m_wxBs.initSockets();
 
@@ -142,12 +142,15 @@ int VelHalApi::VelHalInitial()
     connect(&m_terminalManager, &QTerminalManager::sendTlvData, &m_dataProcess, &QDataProcess::on_sendTlvData,
             Qt::DirectConnection);
 
-    connect(&m_bsList, &QBsList::recordingFileOpened, this, [this] { ++m_recordingsWritten; }, Qt::DirectConnection);
+    connect(
+        &m_bsList, &QBsList::recordingFileOpened, this, [this] { ++m_recordingsWritten; }, Qt::DirectConnection);
     // Every report, not only the first after an arming, so that changes made on a device are seen.
     connect(&m_wxBs, &QWxBs::BsDiscovery, this, &VelHalApi::onReportForHistory, Qt::DirectConnection);
     m_history->open();
     SettingsStore::shared().setChangeObserver(
         [this](const QString &key, const QVariant &before, const QVariant &after, bool secret) {
+            if (m_savingSwitch)
+                return;
             const QString hidden = QStringLiteral("***");
             m_history->record(QString::fromLatin1(QSiteHistory::KindSettingsChange), key,
                               { { key, secret ? hidden : before.toString(), secret ? hidden : after.toString() } });
@@ -172,8 +175,8 @@ int VelHalApi::VelHalInitial()
             const int n = qMin(int(QBsList::VoiceBatch), count - from);
             for (int i = 0; i < n; ++i) {
                 const QWxBs::VoiceRef &f = frames[from + i];
-                paths[i] = { f.DevID, f.proxied ? QBsList::VoiceProxied : QBsList::VoiceRelayed, f.ZoneMagic,
-                             f.GroupID };
+                paths[i]
+                    = { f.DevID, f.proxied ? QBsList::VoiceProxied : QBsList::VoiceRelayed, f.ZoneMagic, f.GroupID };
             }
             m_bsList.prefetchVoice(paths, n);
         }
@@ -211,8 +214,8 @@ void VelHalApi::applyBoundSettings()
         settings.intValue(QStringLiteral("registry/maxStations"), QBsList::MaxStations, 1, MaxStationsSetting));
     int perStation = settings.intValue(QStringLiteral("recording/maxPathsPerStation"),
                                        RecordingBounds::DefaultMaxPathsPerStation, 1, MaxPathsSetting);
-    int total = settings.intValue(QStringLiteral("recording/maxPathsTotal"), RecordingBounds::DefaultMaxPathsTotal,
-                                  1, MaxPathsSetting);
+    int total = settings.intValue(QStringLiteral("recording/maxPathsTotal"), RecordingBounds::DefaultMaxPathsTotal, 1,
+                                  MaxPathsSetting);
     // Each talking path holds one file: the recorder stays well below the descriptor limit.
     const long limit = ProcessLimits::openFileLimit();
     if (limit > 0 && total > (limit - ReservedDescriptors) / 2) {
@@ -226,8 +229,7 @@ void VelHalApi::applyBoundSettings()
                                            QVoiceRecordStream::DefaultGatherFrames * VoiceFrameMs, VoiceFrameMs,
                                            QVoiceRecordStream::MaxGatherFrames * VoiceFrameMs);
     m_bsList.recordingBounds().setGatherFrames(gatherMs / VoiceFrameMs);
-    const int floorMiB
-        = settings.intValue(QStringLiteral("recording/freeSpaceFloorMiB"), 0, 0, MaxFloorMiBSetting);
+    const int floorMiB = settings.intValue(QStringLiteral("recording/freeSpaceFloorMiB"), 0, 0, MaxFloorMiBSetting);
     m_storageWatchdog->setFloorBytes(qint64(floorMiB) * 1024 * 1024);
 }
 
@@ -410,22 +412,54 @@ void VelHalApi::openRecord()
 {
     const bool was = m_bsList.getReocrdStatus() == 1;
     m_bsList.openRecord();
-    if (!was)
-        emit recordingSwitched(true);
-    if (!was)
-        m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingSwitch), QStringLiteral("recording"),
-                          { { QStringLiteral("recording"), QStringLiteral("0"), QStringLiteral("1") } });
+    if (was)
+        return;
+    saveRecordingSwitch(true);
+    emit recordingSwitched(true);
+    m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingSwitch), QStringLiteral("recording"),
+                      { { QStringLiteral("recording"), QStringLiteral("0"), QStringLiteral("1") } });
 }
 
 void VelHalApi::closeRecord()
 {
     const bool was = m_bsList.getReocrdStatus() == 1;
     m_bsList.closeRecord();
-    if (was)
-        emit recordingSwitched(false);
-    if (was)
-        m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingSwitch), QStringLiteral("recording"),
-                          { { QStringLiteral("recording"), QStringLiteral("1"), QStringLiteral("0") } });
+    if (!was)
+        return;
+    saveRecordingSwitch(false);
+    emit recordingSwitched(false);
+    m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingSwitch), QStringLiteral("recording"),
+                      { { QStringLiteral("recording"), QStringLiteral("1"), QStringLiteral("0") } });
+}
+
+void VelHalApi::saveRecordingSwitch(bool on)
+{
+    m_savingSwitch = true;
+    SettingsStore::shared().setValue(QLatin1String(RecordingSwitchKey), on);
+    m_savingSwitch = false;
+}
+
+bool VelHalApi::recordingWantedAtStart()
+{
+    SettingsStore &settings = SettingsStore::shared();
+    const QString atStart = settings.stringValue(QLatin1String(RecordingAtStartKey), QStringLiteral("last"), 8);
+    if (atStart == QLatin1String("on"))
+        return true;
+    if (atStart == QLatin1String("off"))
+        return false;
+    if (atStart != QLatin1String("last"))
+        qCWarning(lcLog).noquote() << "setting" << RecordingAtStartKey << "is not last, on or off:" << atStart
+                                   << "; the switch starts as last left";
+    return settings.boolValue(QLatin1String(RecordingSwitchKey), true);
+}
+
+void VelHalApi::restoreRecordingSwitch()
+{
+    if (!recordingWantedAtStart())
+        return;
+    const QSiteHistory::SourceScope source(m_history, tr("启动"));
+    openRecord();
+    m_log->log(LOG_LEVEL_INFO, tr("录音开关按上次状态恢复：录音中"));
 }
 
 void VelHalApi::saveTerminalInfoToDB(unsigned int id, QString name)
@@ -585,9 +619,9 @@ int VelHalApi::AddPanoBs(QString serial, int x, int y, int width, int height, QS
             changes.append({ after.at(i).first, was, after.at(i).second });
     }
     if (!replaced || !changes.isEmpty())
-        m_history->record(QString::fromLatin1(replaced ? QSiteHistory::KindPlacementChange
-                                                       : QSiteHistory::KindPlacementAdd),
-                          serial, changes);
+        m_history->record(
+            QString::fromLatin1(replaced ? QSiteHistory::KindPlacementChange : QSiteHistory::KindPlacementAdd), serial,
+            changes);
     return rc;
 }
 
@@ -719,8 +753,9 @@ QList<QPair<QString, QString>> VelHalApi::siteImages()
     };
     add(QStringLiteral("panorama/Map.png"), m_panorama->getBsMapBackgroundPath());
     for (const QString &serial : m_panorama->getAllBsSrial()) {
-        for (const QString &path : { m_panorama->getBsOnlineImagePath(serial), m_panorama->getBsOfflineImagePath(serial),
-                                     m_panorama->getBsMaintenanceImagePath(serial) })
+        for (const QString &path :
+             { m_panorama->getBsOnlineImagePath(serial), m_panorama->getBsOfflineImagePath(serial),
+               m_panorama->getBsMaintenanceImagePath(serial) })
             add(QStringLiteral("panorama/images/") + QFileInfo(path).fileName(), path);
     }
     return out;

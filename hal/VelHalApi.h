@@ -1,24 +1,24 @@
 #pragma once
 
+#include "VelHalApiGlobal.h"
+#include "VelHalDef.h"
+#include "link/QWxBs.h"
 #include "registry/QBsList.h"
 #include "registry/QDataProcess.h"
 #include "registry/QTerminalManager.h"
-#include "link/QWxBs.h"
-#include "VelHalApiGlobal.h"
-#include "VelHalDef.h"
 
 #include <QHash>
 #include <QList>
-#include <QPair>
 #include <QObject>
+#include <QPair>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <QTimer>
-#include <memory>
 #include <QVector>
+#include <functional>
+#include <memory>
 
 class QAutoCheckStorageSpace;
 class QLog;
@@ -95,6 +95,15 @@ public:
     QList<unsigned int> stationDevIDs() const;
     void openRecord();
     void closeRecord();
+    // The switch as it was last left ("recording/switchOn", written at every change; true before the first
+    // change, so that a first start records) unless "recording/atStart" says "on" or "off" (default "last").
+    static constexpr const char *RecordingSwitchKey = "recording/switchOn";
+    static constexpr const char *RecordingAtStartKey = "recording/atStart";
+    // Whether the switch is to be on at start, by the two settings.
+    static bool recordingWantedAtStart();
+    // Puts the switch where recordingWantedAtStart() says (the program calls it once the facade is initialised;
+    // a crash, a power cut or a reboot then does not leave the site unrecorded until someone presses the button).
+    void restoreRecordingSwitch();
 
     void saveTerminalInfoToDB(unsigned int id, QString name);
     int deleteTerminalInfoFromDB(unsigned int id);
@@ -276,6 +285,10 @@ private:
     // Online state last announced per serial.
     QHash<QString, bool> m_announcedOnline;
     int m_announcedOfflineCount = 0;
+
+    // Writes the switch's state for the next start; the switch itself is in the history already.
+    void saveRecordingSwitch(bool on);
+    bool m_savingSwitch = false;
 
     bool m_initialised = false;
     int m_initialResult = -1;

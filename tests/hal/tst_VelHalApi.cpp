@@ -11,11 +11,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QUdpSocket>
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 
 // The facade wired to real sockets inside the test's private network namespace. A plain UDP socket plays
@@ -34,6 +38,8 @@ private slots:
     void forwardsToStoreManagerLogAndMap();
     void receiveBufferIsReportedOnceTheLinkIsUp();
     void theLogHasALinePerEntryWarningsIncluded();
+    void recordingSwitchSurvivesAKill_data();
+    void recordingSwitchSurvivesAKill();
     void stationEventsFollowReportsSilenceAndVoice();
     void recordingEventsNameTheFileAndFollowTheSwitch();
     void terminalStatusesSurviveARestart_data();
@@ -633,6 +639,97 @@ void tst_VelHalApi::theLogHasALinePerEntryWarningsIncluded()
     QVERIFY2(has("磁盘剩余空间低于下限，录音已暂停"), qPrintable(lines.join('\n')));
     QVERIFY2(has("磁盘剩余空间已恢复，录音继续"), qPrintable(lines.join('\n')));
     QVERIFY2(has("A online"), qPrintable(lines.join('\n')));
+}
+
+namespace {
+// The facade in a child process (tests/support/FacadeProcess.cpp) on the test's application directory.
+class FacadeProcess
+{
+public:
+    ~FacadeProcess() { kill(); }
+    // Starts it and returns the switch it restored; -1 when it did not come up.
+    int start(const QString &appDir)
+    {
+        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proc.start(QCoreApplication::applicationDirPath() + "/velms-facade-process", { appDir });
+        return m_proc.waitForStarted(5000) ? nextState() : -1;
+    }
+    int command(const QByteArray &line)
+    {
+        m_proc.write(line + '\n');
+        return nextState();
+    }
+    // As a crash or a power cut would: no destructor, no flush, no exit handler runs.
+    void kill()
+    {
+        if (m_proc.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_proc.processId()), SIGKILL);
+        m_proc.waitForFinished(5000);
+    }
+
+private:
+    int nextState()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!m_proc.canReadLine() && t.elapsed() < 10000)
+            m_proc.waitForReadyRead(100);
+        const QByteArray line = m_proc.readLine().trimmed();
+        return line.startsWith("switch ") ? line.mid(7).toInt() : -1;
+    }
+    QProcess m_proc;
+};
+} // namespace
+
+void tst_VelHalApi::recordingSwitchSurvivesAKill_data()
+{
+    QTest::addColumn<QString>("atStart"); // "recording/atStart"; empty: not set
+    QTest::addColumn<QByteArrayList>("commands");
+    QTest::addColumn<int>("afterRestart");
+    QTest::newRow("first start records; left on") << QString() << QByteArrayList() << 1;
+    QTest::newRow("left off") << QString() << QByteArrayList { "off" } << 0;
+    QTest::newRow("off and on again") << QString() << QByteArrayList { "off", "on" } << 1;
+    QTest::newRow("always on, left off") << "on" << QByteArrayList { "off" } << 1;
+    QTest::newRow("always off, left on") << "off" << QByteArrayList { "on" } << 0;
+    QTest::newRow("a bad choice starts as last left") << "sometimes" << QByteArrayList { "off" } << 0;
+}
+
+void tst_VelHalApi::recordingSwitchSurvivesAKill()
+{
+    QFETCH(QString, atStart);
+    QFETCH(QByteArrayList, commands);
+    QFETCH(int, afterRestart);
+    TestAppDir dir;
+    if (!atStart.isEmpty())
+        QSettings(dir.path() + "/VelMs.ini", QSettings::IniFormat).setValue(VelHalApi::RecordingAtStartKey, atStart);
+
+    FacadeProcess first;
+    const int initial = first.start(dir.path());
+    QCOMPARE(initial, atStart == "off" ? 0 : 1);
+    for (const QByteArray &c : commands)
+        QCOMPARE(first.command(c), c == "on" ? 1 : 0);
+    first.kill();
+
+    FacadeProcess second;
+    QCOMPARE(second.start(dir.path()), afterRestart);
+    second.kill();
+    // The switches went into the history once each; writing the state for the next start added no entry.
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "switch history");
+    {
+        db.setDatabaseName(dir.path() + "/VelMs.db");
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("SELECT COUNT(*) FROM SiteHistory WHERE Object LIKE 'recording/switch%'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        QVERIFY(q.exec("SELECT COUNT(*) FROM SiteHistory WHERE Kind = 'recording-switch'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), initial + commands.size() + afterRestart);
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("switch history");
 }
 
 VELMS_NETNS_TEST_MAIN(tst_VelHalApi)

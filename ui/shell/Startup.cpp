@@ -91,6 +91,7 @@ int startUp(QApplication &app, bool elevated, const Platform &platform,
     // Every page finds the library ready: the facade exists and is initialised before any window.
     s_facade = new VelHalApi;
     s_facade->VelHalInitial();
+    s_facade->restoreRecordingSwitch();
     if (facadeReady)
         facadeReady(s_facade);
     app.setWindowIcon(QIcon(QStringLiteral(":/images/images/exeicon.png")));

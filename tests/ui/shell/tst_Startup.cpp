@@ -130,6 +130,7 @@ void tst_Startup::elevatedBuildsTheFacadeBeforeTheWindow()
     VelHalApi *facade = nullptr;
     bool facadeReady = false;
     int rowsFromFacade = -1;
+    int switchAtStart = -1;
     QTimer probe;
     connect(&probe, &QTimer::timeout, this, [&] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -155,6 +156,7 @@ void tst_Startup::elevatedBuildsTheFacadeBeforeTheWindow()
                               [&](VelHalApi *api) {
                                   QVERIFY(!anyMainWindow());
                                   facade = api;
+                                  switchAtStart = api->getReocrdStatus();
                               }),
              0);
     probe.stop();
@@ -164,6 +166,8 @@ void tst_Startup::elevatedBuildsTheFacadeBeforeTheWindow()
     QVERIFY(sawWindow);
     QVERIFY(facadeReady);
     QCOMPARE(rowsFromFacade, 1);
+    // A first start records (the switch as last left; nothing was left yet).
+    QCOMPARE(switchAtStart, 1);
     QVERIFY(!qApp->windowIcon().isNull());
     QVERIFY(!anyMainWindow());
 
