@@ -25,6 +25,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
@@ -437,6 +438,37 @@ void VelHalApi::saveRecordingSwitch(bool on)
     m_savingSwitch = true;
     SettingsStore::shared().setValue(QLatin1String(RecordingSwitchKey), on);
     m_savingSwitch = false;
+}
+
+bool VelHalApi::shutDownRecording(int timeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Bounded: a flood must not hold the exit; the passes read what had arrived when the exit began.
+    constexpr int MaxFinalPasses = 64;
+    const int read = m_wxBs.readWaiting(MaxFinalPasses);
+    int closed = 0;
+    for (int i = 0; i < m_bsList.count(); ++i) {
+        QVoiceRecordList *list = m_bsList.at(i)->recordList();
+        for (const QVoiceRecordStream *stream : list->streams())
+            closed += stream->isRecording() ? 1 : 0;
+        list->closeAllStream();
+    }
+    const bool written = m_recordingWriter->waitIdleFor(int(qMax<qint64>(0, timeoutMs - elapsed.elapsed())));
+    qCInfo(lcLog) << "exit:" << read << "datagrams read," << closed << "recordings closed in" << elapsed.elapsed()
+                  << "ms" << (written ? "" : "; the volume did not keep up, frames still wait");
+    if (!written)
+        m_log->log(LOG_LEVEL_INFO, tr("退出时 %1 毫秒内未能写完全部录音").arg(timeoutMs));
+    return written;
+}
+
+bool VelHalApi::flushRecordings(int timeoutMs)
+{
+    for (int i = 0; i < m_bsList.count(); ++i) {
+        for (QVoiceRecordStream *stream : m_bsList.at(i)->recordList()->streams())
+            stream->flush();
+    }
+    return m_recordingWriter->waitIdleFor(timeoutMs);
 }
 
 bool VelHalApi::recordingWantedAtStart()

@@ -59,12 +59,15 @@ public:
     void close(std::shared_ptr<RecordingFile> file, std::function<void()> done);
     // Waits until everything handed over is written and closed (tests, shutdown).
     void waitIdle();
+    // waitIdle() for at most timeoutMs: false when writes were still waiting then (a stalled volume).
+    bool waitIdleFor(int timeoutMs);
 
     qint64 queuedBytes() const;
     quint64 framesDropped() const;
 
 private:
-    struct Job {
+    struct Job
+    {
         std::shared_ptr<RecordingFile> file;
         std::unique_ptr<char[]> data;
         int length = 0;

@@ -21,13 +21,24 @@
 #include <QTextCodec>
 #include <QTranslator>
 
+#include <cstdlib>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcStartup, "velms.ui.shell")
 
 namespace {
-// The one facade of the process, made by startUp; never freed, as the link and the recorder run until the end.
+// The one facade of the process while the program runs (made by startUp), for the exit handler below.
 VelHalApi *s_facade = nullptr;
+
+// A lost display connection (the X server or compositor gone at the end of a session) makes Qt call exit()
+// from inside the event loop: startUp never returns, so the recordings are closed here instead.
+void closeRecordingsAtExit()
+{
+    if (VelHalApi *facade = s_facade) {
+        s_facade = nullptr;
+        facade->shutDownRecording(Startup::ExitBudgetMs);
+    }
+}
 } // namespace
 
 namespace Startup {
@@ -89,22 +100,41 @@ int startUp(QApplication &app, bool elevated, const Platform &platform,
         return 2;
     }
     // Every page finds the library ready: the facade exists and is initialised before any window.
-    s_facade = new VelHalApi;
-    s_facade->VelHalInitial();
-    s_facade->restoreRecordingSwitch();
+    auto facade = std::make_unique<VelHalApi>();
+    facade->VelHalInitial();
+    facade->restoreRecordingSwitch();
     if (facadeReady)
-        facadeReady(s_facade);
+        facadeReady(facade.get());
     app.setWindowIcon(QIcon(QStringLiteral(":/images/images/exeicon.png")));
-
-    MainWindow window(s_facade);
-    window.show();
-    PlatformRights::quitOnTermination();
-    const int granted = s_facade->receiveBufferGranted();
-    const int wanted = s_facade->receiveBufferWanted();
-    qCInfo(lcStartup) << "receive buffer" << granted << "bytes of" << wanted << "asked";
-    showStartNotices(&window, startNotices(granted, wanted, QAppDir::path(), QAppDir::writeProblem(QAppDir::path())),
-                     SettingsStore::shared().takeProblems());
-    return app.exec();
+    s_facade = facade.get();
+    static bool exitHandlerSet = false;
+    if (!exitHandlerSet)
+        exitHandlerSet = std::atexit(closeRecordingsAtExit) == 0;
+    int rc = 0;
+    {
+        MainWindow window(facade.get());
+        // The session asks to save before it ends the program (which may then be killed without a signal).
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, facade.get(),
+                         [f = facade.get()] { f->flushRecordings(ExitBudgetMs); });
+        window.show();
+        PlatformRights::quitOnTermination();
+        const int granted = facade->receiveBufferGranted();
+        const int wanted = facade->receiveBufferWanted();
+        qCInfo(lcStartup) << "receive buffer" << granted << "bytes of" << wanted << "asked";
+        showStartNotices(&window,
+                         startNotices(granted, wanted, QAppDir::path(), QAppDir::writeProblem(QAppDir::path())),
+                         SettingsStore::shared().takeProblems());
+        rc = app.exec();
+    }
+    // Every way out (SIGTERM, SIGINT, the window closed, the session's end) comes here once the event loop
+    // has ended and the pages are gone: every open recording gets its last frames before the process ends.
+    s_facade = nullptr;
+    if (!facade->shutDownRecording(ExitBudgetMs)) {
+        qCCritical(lcStartup) << "recordings not all written within" << ExitBudgetMs << "ms at exit";
+        // Its writer may be inside a write that never returns: the process ends without waiting for it.
+        (void)facade.release();
+    }
+    return rc;
 }
 
 QString setUpDataDirectory(const QStringList &args)

@@ -51,8 +51,13 @@ void showStartNotices(QWidget *window, const StartNotices &notices, const QStrin
 // window and the event loop.
 int run(int &argc, char **argv, const Platform &platform, const std::function<void(VelHalApi *)> &facadeReady = {});
 
-// The part of run() after the application object exists. facadeReady is told the facade once it is initialised,
-// before any window exists; the facade is never freed (it lives until the process ends).
+// How long the exit may take to write what the recorder holds (the frames gathered and those waiting in the
+// writer): well inside the time a session or a service manager waits after SIGTERM before it kills.
+constexpr int ExitBudgetMs = 10000;
+
+// The part of run() after the application object exists. facadeReady is told the facade once it is initialised
+// (its recording switch restored), before any window exists; the facade lives until the event loop has ended
+// and the window is gone, then every open recording is closed with all its frames (at most ExitBudgetMs).
 int startUp(QApplication &app, bool elevated, const Platform &platform,
             const std::function<void(VelHalApi *)> &facadeReady = {});
 

@@ -5,6 +5,7 @@
 #include "shell/Startup.h"
 #include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
+#include "support/TestFrames.h"
 
 #include "settings/SettingsStore.h"
 
@@ -14,6 +15,7 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QTableView>
+#include <QUdpSocket>
 
 #include "devcfg/QBsListDlg.h"
 #include <QTextCodec>
@@ -75,6 +77,7 @@ private slots:
     void startNotices();
     void secondInstanceOnTheSameDataDirectoryIsRefused();
     void receiveBufferNoticeCanBeSilenced();
+    void closingTheWindowWritesWhatTheRecorderGathered();
 
 private:
     QTemporaryDir m_home;
@@ -277,6 +280,57 @@ void tst_Startup::receiveBufferNoticeCanBeSilenced()
     QVERIFY(problems);
     QVERIFY(problems->text().contains("ui/language: bad"));
     SettingsStore::setShared(nullptr);
+}
+
+void tst_Startup::closingTheWindowWritesWhatTheRecorderGathered()
+{
+    TestAppDir appDir(TestAppDir::WithDatabase);
+    QVERIFY(appDir.isValid());
+    const char serial[] = "A1B2C3D4E5F60718293A4B5C";
+    char serialBuf[SERIAL_BUFFER_SIZE] = {};
+    qstrncpy(serialBuf, serial, sizeof serialBuf);
+    const unsigned int devID = calcDevID(serialBuf, SERIAL_BUFFER_SIZE, DEV_ID_BITS);
+    // Seven frames: far less than a second's gathering, so none of them is written before the exit.
+    constexpr int Frames = 7;
+    QUdpSocket station;
+    QVERIFY(station.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    auto send = [&station](const QByteArray &datagram) {
+        station.writeDatagram(datagram, QHostAddress(QStringLiteral("224.0.0.100")), 23458);
+    };
+
+    VelHalApi *facade = nullptr;
+    QString file;
+    int step = 0;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        MainWindow *window = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *m = qobject_cast<MainWindow *>(w); m && m->isVisible())
+                window = m;
+        }
+        if (!window || !facade)
+            return;
+        if (step == 0) {
+            send(TestFrames::report(QByteArray("Serial:") + serial + "\nDevType:0\nZoneMagic:1234\n"));
+            step = 1;
+        } else if (step == 1 && facade->getBsConfig(serialBuf)) {
+            QByteArray block(TestFrames::VoiceBlockSize, '\x11');
+            for (int i = 0; i < Frames; ++i)
+                send(TestFrames::voiceFrame(TestFrames::CmdRelayVoice, DEV_TYPE_BS, devID, 5, 1234, block));
+            step = 2;
+        } else if (step == 2 && facade->voiceFramesRecorded() == quint64(Frames)) {
+            file = facade->openRecordingFiles().value(0);
+            window->close();
+            step = 3;
+        }
+    });
+    probe.start(10);
+    Startup::Platform platform { [] { return true; }, [] {} };
+    QCOMPARE(Startup::startUp(*qApp, true, platform, [&](VelHalApi *api) { facade = api; }), 0);
+    probe.stop();
+    QCOMPARE(step, 3);
+    QVERIFY(!file.isEmpty());
+    QCOMPARE(QFileInfo(file).size(), qint64(Frames) * TestFrames::VoiceBlockSize);
 }
 
 VELMS_NETNS_TEST_MAIN(tst_Startup)
