@@ -19,10 +19,16 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTextCodec>
+#include <QTimer>
 #include <QTranslator>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcStartup, "velms.ui.shell")
 
@@ -61,9 +67,14 @@ int run(int &argc, char **argv, const Platform &platform, const std::function<vo
     UiLanguage::installFromSettings(app);
     if (!problem.isEmpty()) {
         qCCritical(lcStartup).noquote() << "data directory unusable:" << problem;
-        QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("Startup", "无法启动"),
-                        QCoreApplication::translate("Startup", "数据目录无法准备：\n%1").arg(problem), QMessageBox::Ok);
-        box.exec();
+        const QString text = QCoreApplication::translate("Startup", "数据目录无法准备：\n%1").arg(problem);
+        if (!canPromptHere(app.arguments())) {
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+            return 1;
+        }
+        QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("Startup", "无法启动"), text,
+                        QMessageBox::Ok);
+        execWithTimeout(box, PromptTimeoutMs, QMessageBox::Ok);
         return 1;
     }
     return startUp(app, elevated, platform, facadeReady);
@@ -90,13 +101,17 @@ int startUp(QApplication &app, bool elevated, const Platform &platform,
     const std::unique_ptr<QLockFile> lock(lockDataDirectory(&holder));
     if (!lock) {
         qCWarning(lcStartup).noquote() << "another instance runs on" << QAppDir::path() << holder;
-        QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("Startup", "VelMs 已在运行"),
-                        QCoreApplication::translate("Startup",
-                                                    "VelMs 已在运行（%1），使用同一数据目录 %2。\n"
-                                                    "两个进程共用一个端口会分走彼此的数据报，本次启动已取消。")
-                            .arg(holder, QDir::toNativeSeparators(QAppDir::path())),
+        const QString text = QCoreApplication::translate("Startup",
+                                                         "VelMs 已在运行（%1），使用同一数据目录 %2。\n"
+                                                         "两个进程共用一个端口会分走彼此的数据报，本次启动已取消。")
+                                 .arg(holder, QDir::toNativeSeparators(QAppDir::path()));
+        if (!canPromptHere(app.arguments())) {
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+            return 2;
+        }
+        QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("Startup", "VelMs 已在运行"), text,
                         QMessageBox::Ok);
-        box.exec();
+        execWithTimeout(box, PromptTimeoutMs, QMessageBox::Ok);
         return 2;
     }
     // Every page finds the library ready: the facade exists and is initialised before any window.
@@ -242,6 +257,45 @@ int refuseWithoutRights(const Platform &platform)
     if (box.exec() == QMessageBox::Yes && platform.restartElevated)
         platform.restartElevated();
     return -1;
+}
+
+bool canPrompt(const QStringList &args, const QString &platformName, bool stdinIsTerminal, bool displaySet)
+{
+    if (args.contains(QLatin1String("--no-prompt")))
+        return false;
+    if (platformName == QLatin1String("offscreen") || platformName == QLatin1String("minimal"))
+        return false;
+    return stdinIsTerminal || displaySet;
+}
+
+bool canPromptHere(const QStringList &args)
+{
+#ifdef Q_OS_UNIX
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+#else
+    const bool terminal = true;
+#endif
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return canPrompt(args, QGuiApplication::platformName(), terminal, display);
+}
+
+QMessageBox::StandardButton execWithTimeout(QMessageBox &box, int timeoutMs, QMessageBox::StandardButton onTimeout)
+{
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &box, [&box, &timedOut] {
+        timedOut = true;
+        // done() rather than close(): a box without an escape button ignores being closed.
+        box.done(0);
+    });
+    timer.start(timeoutMs);
+    const int answer = box.exec();
+    if (timedOut) {
+        qCWarning(lcStartup).noquote() << "nobody answered" << box.windowTitle() << "within" << timeoutMs << "ms";
+        return onTimeout;
+    }
+    return QMessageBox::StandardButton(answer);
 }
 
 void applyLocalCodec()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,21 @@ struct Platform
 
 // The operating system's rights test and elevated restart (Windows); elsewhere the test always passes.
 Platform systemPlatform();
+
+// How long a question or refusal box waits for someone before it closes by itself (with its safe answer): an
+// autostart on a screen nobody watches must not leave a process waiting on nobody.
+constexpr int PromptTimeoutMs = 60000;
+
+// Whether a person can answer a box now: not with "--no-prompt" among the arguments, not on a platform without a
+// screen (offscreen, minimal), and not when started without a terminal and without a display (DISPLAY,
+// WAYLAND_DISPLAY), as an autostart or a service is. Otherwise a refusal is printed on stderr and the start
+// ends at once with its exit code.
+bool canPrompt(const QStringList &args, const QString &platformName, bool stdinIsTerminal, bool displaySet);
+// canPrompt() for this process.
+bool canPromptHere(const QStringList &args);
+
+// Runs a modal box; after timeoutMs without an answer it closes with `onTimeout`, which is returned.
+QMessageBox::StandardButton execWithTimeout(QMessageBox &box, int timeoutMs, QMessageBox::StandardButton onTimeout);
 
 // Chooses the data directory (QAppDir::resolve with the command line, VELMS_DATA_DIR and the user's data
 // location), makes it the application directory and fills it from the defaults. Empty, or the problem.

@@ -3,6 +3,7 @@
 #include "shell/MainWindow.h"
 #include "shell/PlatformRights.h"
 #include "shell/Startup.h"
+#include "support/AppProcess.h"
 #include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
 #include "support/TestFrames.h"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QTableView>
@@ -20,6 +22,7 @@
 #include "devcfg/QBsListDlg.h"
 #include <QTextCodec>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -78,6 +81,11 @@ private slots:
     void secondInstanceOnTheSameDataDirectoryIsRefused();
     void receiveBufferNoticeCanBeSilenced();
     void closingTheWindowWritesWhatTheRecorderGathered();
+    void canPrompt_data();
+    void canPrompt();
+    void anUnansweredBoxClosesItself();
+    void secondProgramEndsAtOnceUnattended_data();
+    void secondProgramEndsAtOnceUnattended();
 
 private:
     QTemporaryDir m_home;
@@ -242,13 +250,16 @@ void tst_Startup::secondInstanceOnTheSameDataDirectoryIsRefused()
     QVERIFY(!second);
     QVERIFY2(holder.contains(QString::number(QCoreApplication::applicationPid())), qPrintable(holder));
 
-    // The whole start-up refuses too, before the facade exists, and says who runs.
+    // The whole start-up refuses too, before the facade exists. Offscreen nobody could answer a box: none is
+    // shown, the refusal goes to stderr (checked on the real program in secondProgramEndsAtOnceUnattended).
     QuestionAnswerer answerer(QMessageBox::Ok);
     Startup::Platform platform { [] { return true; }, [] {} };
     int facades = 0;
+    QElapsedTimer t;
+    t.start();
     QCOMPARE(Startup::startUp(*qApp, true, platform, [&](VelHalApi *) { ++facades; }), 2);
-    QCOMPARE(answerer.shown, 1);
-    QVERIFY2(answerer.text.contains(QString::number(QCoreApplication::applicationPid())), qPrintable(answerer.text));
+    QVERIFY2(t.elapsed() < 5000, "the refusal waited");
+    QCOMPARE(answerer.shown, 0);
     QCOMPARE(facades, 0);
 
     // Once the first is gone, the next start takes the directory.
@@ -331,6 +342,84 @@ void tst_Startup::closingTheWindowWritesWhatTheRecorderGathered()
     QCOMPARE(step, 3);
     QVERIFY(!file.isEmpty());
     QCOMPARE(QFileInfo(file).size(), qint64(Frames) * TestFrames::VoiceBlockSize);
+}
+
+void tst_Startup::canPrompt_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<bool>("prompts");
+    const QStringList plain { "VelMsUi" };
+    const QStringList noPrompt { "VelMsUi", "--no-prompt" };
+    QTest::newRow("desktop start") << plain << "xcb" << false << true << true;
+    QTest::newRow("from a terminal") << plain << "xcb" << true << true << true;
+    QTest::newRow("--no-prompt on a desktop") << noPrompt << "xcb" << true << true << false;
+    QTest::newRow("offscreen") << plain << "offscreen" << true << true << false;
+    QTest::newRow("minimal") << plain << "minimal" << true << false << false;
+    QTest::newRow("framebuffer from a terminal") << plain << "linuxfb" << true << false << true;
+    QTest::newRow("framebuffer from an autostart") << plain << "linuxfb" << false << false << false;
+}
+
+void tst_Startup::canPrompt()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, platform);
+    QFETCH(bool, terminal);
+    QFETCH(bool, display);
+    QFETCH(bool, prompts);
+    QCOMPARE(Startup::canPrompt(args, platform, terminal, display), prompts);
+}
+
+void tst_Startup::anUnansweredBoxClosesItself()
+{
+    QMessageBox box(QMessageBox::Question, "接管", "接管？", QMessageBox::Yes | QMessageBox::No);
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(Startup::execWithTimeout(box, 300, QMessageBox::No), QMessageBox::No);
+    QVERIFY2(t.elapsed() >= 250 && t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(!box.isVisible());
+    QVERIFY(Startup::PromptTimeoutMs == 60000);
+
+    // An answer before the time is the answer.
+    QuestionAnswerer answerer(QMessageBox::Yes);
+    QMessageBox again(QMessageBox::Question, "接管", "接管？", QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(Startup::execWithTimeout(again, 10000, QMessageBox::No), QMessageBox::Yes);
+    QCOMPARE(answerer.shown, 1);
+}
+
+void tst_Startup::secondProgramEndsAtOnceUnattended_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("offscreen") << "offscreen" << QStringList();
+    QTest::newRow("--no-prompt") << "minimal" << QStringList { "--no-prompt" };
+}
+
+void tst_Startup::secondProgramEndsAtOnceUnattended()
+{
+    QFETCH(QString, platform);
+    QFETCH(QStringList, args);
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    AppProcess first;
+    QVERIFY(first.start(data.path()));
+    QVERIFY2(first.waitForOutput("receive buffer", 20000), qPrintable(first.output()));
+
+    AppProcess second;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(second.start(data.path(), args, { "QT_QPA_PLATFORM=" + platform }));
+    QVERIFY2(second.waitForExit(10000), "the second program waits");
+    QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(second.exitCode(), 2);
+    const QString said = second.output();
+    QVERIFY2(said.contains("VelMs 已在运行"), qPrintable(said));
+    QVERIFY2(said.contains(QString::number(first.process().processId())), qPrintable(said));
+    first.signal(SIGTERM);
+    QVERIFY(first.waitForExit(15000));
+    QCOMPARE(first.exitCode(), 0);
 }
 
 VELMS_NETNS_TEST_MAIN(tst_Startup)
