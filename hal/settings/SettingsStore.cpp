@@ -274,6 +274,7 @@ const QHash<QString, KeyRule> &keyRules()
         { QStringLiteral("registry/maxStations"), { KeyRule::Int, 1, 20000 } },
         { QStringLiteral("terminal/restoreStatuses"), { KeyRule::Bool } },
         { QStringLiteral("startup/hideReceiveBufferNotice"), { KeyRule::Bool } },
+        { QStringLiteral("startup/lockTakeoverMinutes"), { KeyRule::Int, 2, 7 * 24 * 60 } },
         { QStringLiteral("netmonitor/alarmEnabled"), { KeyRule::Bool } },
         { QStringLiteral("ui/language"),
           { KeyRule::Choice, 0, 0, { QStringLiteral("zh"), QStringLiteral("en"), QStringLiteral("auto") } } },

@@ -22,6 +22,11 @@ struct Platform
 {
     std::function<bool()> isElevated;
     std::function<void()> restartElevated;
+    // Whether the PC named in a data directory's lock answers on the network; empty: hostAnswers() on the API
+    // port. Only asked for a lock older than the takeover time.
+    std::function<bool(const QString &host)> hostAnswers;
+    // Whether a person can answer a box; empty: canPromptHere().
+    std::function<bool()> canPrompt;
 };
 
 // The operating system's rights test and elevated restart (Windows); elsewhere the test always passes.
@@ -47,8 +52,50 @@ QMessageBox::StandardButton execWithTimeout(QMessageBox &box, int timeoutMs, QMe
 QString setUpDataDirectory(const QStringList &args);
 
 // Takes the lock of the data directory ("VelMs.lock") before the link starts: two processes on one port split
-// the datagrams between them. Null when another process holds it; *holder then names it.
+// the datagrams between them. Null when another process holds it; *holder then names it and its lock file.
 QLockFile *lockDataDirectory(QString *holder);
+
+// Who holds the lock of the data directory, as its file says.
+struct LockHolder
+{
+    QString path; // the lock file
+    bool known = false; // its contents could be read
+    qint64 pid = 0;
+    QString host;
+    // Since the lock was written or last refreshed; -1 unknown.
+    qint64 ageMs = -1;
+};
+// lockDataDirectory() with the holder's details.
+QLockFile *lockDataDirectory(LockHolder *holder);
+
+// A running program refreshes its lock this often, so that an old lock means that nothing runs behind it.
+constexpr int LockRefreshMs = 60000;
+// The setting: minutes without refresh after which a lock of another PC that does not answer may be taken over.
+constexpr const char *LockTakeoverKey = "startup/lockTakeoverMinutes";
+constexpr int DefaultLockTakeoverMinutes = 10;
+constexpr int MinLockTakeoverMinutes = 2;
+constexpr int MaxLockTakeoverMinutes = 7 * 24 * 60;
+
+enum class LockVerdict {
+    Held, // a process of this PC holds it (QLockFile has checked that it lives)
+    Recent, // another PC's lock, refreshed within the takeover time
+    HostAnswers, // another PC's old lock, but that PC answers
+    MayTakeOver, // another PC's old lock, and that PC does not answer
+};
+// Sets the lock file's modification time to now (every LockRefreshMs while the program runs).
+void refreshLock(const QString &path);
+// What to make of a lock held by someone else. hostAnswers is asked only for another PC's old lock.
+LockVerdict judgeLock(const LockHolder &holder, const QString &localHost, qint64 takeoverAfterMs,
+                      const std::function<bool(const QString &host)> &hostAnswers);
+// Whether `host` answers within timeoutMs: a TCP connection to `port` accepted or refused (a refusal comes from a
+// live host); no answer, unreachable or an unknown name is false.
+bool hostAnswers(const QString &host, quint16 port, int timeoutMs);
+// The refusal of a start on a locked data directory, naming the lock file and why it is not taken over.
+QString lockRefusal(const LockHolder &holder, LockVerdict verdict, qint64 takeoverAfterMs, bool canPrompt);
+// The confirmation of a takeover, naming the other PC and the lock's age.
+QString takeoverQuestion(const LockHolder &holder);
+// A duration in days, hours and minutes ("2 天 3 小时").
+QString ageText(qint64 ms);
 
 // What the operator is told once the link is up, each a complete Chinese text: the receive buffer below what
 // the link asks for (with the one-line fix), and a data directory that cannot be written to.

@@ -16,7 +16,11 @@
 #include <QElapsedTimer>
 #include <QLockFile>
 #include <QMessageBox>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableView>
+#include <QTcpServer>
 #include <QUdpSocket>
 
 #include "devcfg/QBsListDlg.h"
@@ -86,6 +90,13 @@ private slots:
     void anUnansweredBoxClosesItself();
     void secondProgramEndsAtOnceUnattended_data();
     void secondProgramEndsAtOnceUnattended();
+    void anotherPcsOldLockIsTakenOverOnlyWhenConfirmed_data();
+    void anotherPcsOldLockIsTakenOverOnlyWhenConfirmed();
+    void lockRefusalNamesTheFileAndWhy_data();
+    void lockRefusalNamesTheFileAndWhy();
+    void hostCheckOnTheNetwork_data();
+    void hostCheckOnTheNetwork();
+    void aRunningProgramRefreshesItsLock();
 
 private:
     QTemporaryDir m_home;
@@ -420,6 +431,220 @@ void tst_Startup::secondProgramEndsAtOnceUnattended()
     first.signal(SIGTERM);
     QVERIFY(first.waitForExit(15000));
     QCOMPARE(first.exitCode(), 0);
+}
+
+namespace {
+// A lock as QLockFile writes it (pid, application, host), left by another PC `ageMinutes` ago.
+bool forgeLock(const QString &path, const QString &host, qint64 ageMinutes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    f.write("4242\nvelms\n" + host.toUtf8() + "\n");
+    // Written out first: a flush at close would make the file new again.
+    return f.flush()
+        && f.setFileTime(QDateTime::currentDateTime().addSecs(-ageMinutes * 60), QFileDevice::FileModificationTime);
+}
+
+QByteArray firstLine(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readLine().trimmed() : QByteArray("<none>");
+}
+} // namespace
+
+void tst_Startup::anotherPcsOldLockIsTakenOverOnlyWhenConfirmed_data()
+{
+    QTest::addColumn<int>("ageMinutes");
+    QTest::addColumn<int>("takeoverMinutes"); // the setting; 0: not set
+    QTest::addColumn<bool>("hostAnswers");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("hostChecked");
+    QTest::addColumn<int>("result");
+    const int yes = QMessageBox::Yes, no = QMessageBox::No;
+    QTest::newRow("2 days, silent host, confirmed") << 2880 << 0 << false << yes << true << true << 0;
+    QTest::newRow("2 days, silent host, declined") << 2880 << 0 << false << no << true << true << 2;
+    QTest::newRow("2 days, the host answers") << 2880 << 0 << true << yes << false << true << 2;
+    QTest::newRow("5 minutes: another PC may run") << 5 << 0 << false << yes << false << false << 2;
+    QTest::newRow("5 minutes, takeover after 2") << 5 << 2 << false << yes << true << true << 0;
+    QTest::newRow("a bad setting falls back to 10") << 5 << 1 << false << yes << false << false << 2;
+}
+
+void tst_Startup::anotherPcsOldLockIsTakenOverOnlyWhenConfirmed()
+{
+    QFETCH(int, ageMinutes);
+    QFETCH(int, takeoverMinutes);
+    QFETCH(bool, hostAnswers);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, hostChecked);
+    QFETCH(int, result);
+    TestAppDir appDir(TestAppDir::WithDatabase);
+    QVERIFY(appDir.isValid());
+    SettingsStore store(appDir.filePath("\\VelMs.ini"));
+    SettingsStore::setShared(&store);
+    if (takeoverMinutes > 0)
+        QSettings(store.fileName(), QSettings::IniFormat).setValue(Startup::LockTakeoverKey, takeoverMinutes);
+    const QString lockPath = appDir.filePath("\\VelMs.lock");
+    QVERIFY(forgeLock(lockPath, "otherpc", ageMinutes));
+
+    // Every box is answered: the question with the row's answer, a refusal with its one button.
+    QStringList questions;
+    QStringList refusals;
+    QByteArray lockWhileRunning;
+    QTimer boxes;
+    connect(&boxes, &QTimer::timeout, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            if (box->button(QMessageBox::Yes)) {
+                questions << box->text();
+                box->button(QMessageBox::StandardButton(answer))->click();
+            } else {
+                refusals << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+            return;
+        }
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *window = qobject_cast<MainWindow *>(w); window && window->isVisible()) {
+                lockWhileRunning = firstLine(lockPath);
+                window->close();
+            }
+        }
+    });
+    boxes.start(5);
+    QStringList checkedHosts;
+    Startup::Platform platform { [] { return true; }, [] {},
+                                 [&](const QString &host) {
+                                     checkedHosts << host;
+                                     return hostAnswers;
+                                 },
+                                 [] { return true; } };
+    const int rc = Startup::startUp(*qApp, true, platform);
+    boxes.stop();
+    SettingsStore::setShared(nullptr);
+
+    QCOMPARE(rc, result);
+    QCOMPARE(checkedHosts, hostChecked ? QStringList { "otherpc" } : QStringList());
+    QCOMPARE(questions.size(), asked ? 1 : 0);
+    if (asked) {
+        // The other PC, its process, the lock file and how long it went without a refresh.
+        const QString q = questions.first();
+        QVERIFY2(q.contains("otherpc") && q.contains("4242") && q.contains(QDir::toNativeSeparators(lockPath)),
+                 qPrintable(q));
+        QVERIFY2(q.contains(Startup::ageText(qint64(ageMinutes) * 60000)), qPrintable(q));
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "takeover history");
+    int takeovers = -1;
+    QString changes;
+    {
+        db.setDatabaseName(appDir.filePath("\\VelMs.db"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("SELECT COUNT(*), MAX(Changes), MAX(Object) FROM SiteHistory WHERE Kind = 'lock-takeover'"));
+        QVERIFY(q.next());
+        takeovers = q.value(0).toInt();
+        changes = q.value(1).toString() + ' ' + q.value(2).toString();
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("takeover history");
+    if (result == 0) {
+        QCOMPARE(refusals.size(), 0);
+        QCOMPARE(lockWhileRunning, QByteArray::number(QCoreApplication::applicationPid()));
+        QCOMPARE(takeovers, 1);
+        QVERIFY2(changes.contains("otherpc") && changes.contains("VelMs.lock"), qPrintable(changes));
+    } else {
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals.first().contains(QDir::toNativeSeparators(lockPath)), qPrintable(refusals.first()));
+        // The other PC's lock is left as it was.
+        QCOMPARE(firstLine(lockPath), QByteArray("4242"));
+        QVERIFY(takeovers <= 0);
+    }
+}
+
+void tst_Startup::lockRefusalNamesTheFileAndWhy_data()
+{
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<bool>("prompts");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("held here") << int(Startup::LockVerdict::Held) << true << QString();
+    QTest::newRow("recent") << int(Startup::LockVerdict::Recent) << true << "10 分钟";
+    QTest::newRow("host answers") << int(Startup::LockVerdict::HostAnswers) << true << "仍有应答";
+    QTest::newRow("unattended") << int(Startup::LockVerdict::MayTakeOver) << false << "--no-prompt";
+}
+
+void tst_Startup::lockRefusalNamesTheFileAndWhy()
+{
+    QFETCH(int, verdict);
+    QFETCH(bool, prompts);
+    QFETCH(QString, why);
+    Startup::LockHolder h;
+    h.path = "/srv/录音/VelMs.lock";
+    h.known = true;
+    h.pid = 4242;
+    h.host = "otherpc";
+    h.ageMs = qint64(2) * 24 * 3600 * 1000 + 3 * 3600 * 1000;
+    const QString text = Startup::lockRefusal(h, Startup::LockVerdict(verdict), 10 * 60000, prompts);
+    QVERIFY2(text.contains(QDir::toNativeSeparators(h.path)) && text.contains("otherpc") && text.contains("4242"),
+             qPrintable(text));
+    QVERIFY2(text.contains(why), qPrintable(text));
+    QCOMPARE(Startup::ageText(h.ageMs), QStringLiteral("2 天 3 小时"));
+}
+
+void tst_Startup::hostCheckOnTheNetwork_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("listen");
+    QTest::addColumn<bool>("answers");
+    // This test runs in a network namespace of its own: nothing leaves the machine.
+    QTest::newRow("a host that refuses the port") << "127.0.0.1" << false << true;
+    QTest::newRow("a host that accepts it") << "127.0.0.1" << true << true;
+    QTest::newRow("no route to the host") << "10.123.45.67" << false << false;
+    QTest::newRow("a name nobody knows") << "otherpc.invalid" << false << false;
+}
+
+void tst_Startup::hostCheckOnTheNetwork()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, listen);
+    QFETCH(bool, answers);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const quint16 port = server.serverPort();
+    if (!listen)
+        server.close();
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(Startup::hostAnswers(host, port, 1500), answers);
+    QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+}
+
+void tst_Startup::aRunningProgramRefreshesItsLock()
+{
+    TestAppDir appDir(TestAppDir::WithoutDatabase);
+    QString holder;
+    std::unique_ptr<QLockFile> lock(Startup::lockDataDirectory(&holder));
+    QVERIFY(lock);
+    const QString path = appDir.filePath("\\VelMs.lock");
+    const QByteArray before = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+    }
+    Startup::refreshLock(path);
+    QVERIFY(QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) < 60);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    // Still this process's lock: a second start is refused.
+    std::unique_ptr<QLockFile> second(Startup::lockDataDirectory(&holder));
+    QVERIFY(!second);
+    QVERIFY2(holder.contains(QDir::toNativeSeparators(path)), qPrintable(holder));
 }
 
 VELMS_NETNS_TEST_MAIN(tst_Startup)
