@@ -8,10 +8,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -81,11 +83,13 @@ private slots:
 
 void tst_E2eExit::everyFrameReceivedBeforeTheSignalIsOnDisk_data()
 {
-    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("signal"); // 0: the display goes away instead
     QTest::addColumn<int>("stations");
     QTest::addColumn<int>("pathsPerStation");
     QTest::newRow("SIGTERM, 500 paths") << int(SIGTERM) << 20 << 25;
     QTest::newRow("SIGINT, 40 paths") << int(SIGINT) << 4 << 10;
+    // The X server ends with the session: Qt ends the program from inside its event loop.
+    QTest::newRow("display lost, 40 paths") << 0 << 4 << 10;
 }
 
 void tst_E2eExit::everyFrameReceivedBeforeTheSignalIsOnDisk()
@@ -105,8 +109,26 @@ void tst_E2eExit::everyFrameReceivedBeforeTheSignalIsOnDisk()
     ini.write("[recording]\nmaxPathsTotal=1024\n");
     ini.close();
 
+    // For the display's end: an X server of the test's own, on a display it picks.
+    QProcess xserver;
+    QStringList appEnv;
+    if (signal == 0) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            QSKIP("Xvfb is not installed (Debian package xvfb)");
+        xserver.start(xvfb, { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24" });
+        QVERIFY(xserver.waitForStarted(5000));
+        QElapsedTimer t;
+        t.start();
+        while (!xserver.canReadLine() && t.elapsed() < 10000)
+            xserver.waitForReadyRead(100);
+        const QByteArray display = xserver.readLine().trimmed();
+        QVERIFY2(!display.isEmpty(), "Xvfb named no display");
+        appEnv << "QT_QPA_PLATFORM=xcb"
+               << "DISPLAY=:" + QString::fromLatin1(display);
+    }
     AppProcess app;
-    QVERIFY(app.start(data.path()));
+    QVERIFY(app.start(data.path(), {}, appEnv));
     QVERIFY2(app.waitForOutput(QStringLiteral("receive buffer"), 20000), qPrintable(app.output()));
 
     SimProcess sim;
@@ -167,13 +189,19 @@ void tst_E2eExit::everyFrameReceivedBeforeTheSignalIsOnDisk()
         QTest::qWait(5);
     }
     QCOMPARE(sent.size(), stations * pathsPerStation);
-    app.signal(signal);
     QElapsedTimer exiting;
     exiting.start();
+    if (signal != 0) {
+        app.signal(signal);
+    } else {
+        ::kill(pid_t(xserver.processId()), SIGKILL);
+        xserver.waitForFinished(5000);
+    }
     QVERIFY2(app.waitForExit(15000), "the program did not end");
     const qint64 exitMs = exiting.elapsed();
     QVERIFY2(!app.crashed(), qPrintable(app.output().right(2000)));
-    QCOMPARE(app.exitCode(), 0);
+    // Qt's own code for a lost display is 1.
+    QCOMPARE(app.exitCode(), signal != 0 ? 0 : 1);
     sim.stop();
     const qint64 drops = receiveBufferDrops() - dropsBefore;
 
