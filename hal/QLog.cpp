@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -52,6 +53,8 @@ QLog::QLog(const Clock *clock)
     QString why;
     if (!SafeFile::openAppend(*m_file, m_path, QIODevice::Text, &why))
         qCWarning(lcLog) << "cannot open log file" << m_path << why;
+    else
+        m_writer = std::thread([this] { run(); });
     std::lock_guard<std::mutex> lock(g_currentMutex);
     if (g_logs.empty())
         g_previousHandler = qInstallMessageHandler(&QLog::handleMessage);
@@ -70,12 +73,53 @@ QLog::~QLog()
                 qInstallMessageHandler(replaced);
         }
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_file) {
-        m_file->close();
-        delete m_file;
-        m_file = nullptr;
+    if (m_writer.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        // What was handed over is written first.
+        m_writer.join();
     }
+    m_file->close();
+    delete m_file;
+    m_file = nullptr;
+}
+
+void QLog::run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty() || m_queueDropped > 0; });
+        if (m_queue.empty() && m_queueDropped == 0 && m_stopping)
+            break;
+        std::deque<QByteArray> lines;
+        lines.swap(m_queue);
+        const quint64 dropped = m_queueDropped;
+        m_queueDropped = 0;
+        m_busy = true;
+        lock.unlock();
+        for (const QByteArray &line : lines)
+            m_file->write(line);
+        if (dropped > 0)
+            m_file->write(
+                warningText(QtWarningMsg, m_clock->localNow(), "velms.hal",
+                            QStringLiteral("%1 entries were not written: the log file did not keep up").arg(dropped))
+                    .toUtf8());
+        // At once, so that an entry is on disk moments after the call, even if the program dies next.
+        m_file->flush();
+        lock.lock();
+        m_busy = false;
+        m_idle.notify_all();
+    }
+}
+
+bool QLog::waitWritten(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [this] { return m_queue.empty() && m_queueDropped == 0 && !m_busy; });
 }
 
 QString QLog::fileName() const
@@ -108,12 +152,17 @@ QString QLog::warningText(QtMsgType type, const QDateTime &time, const char *cat
 
 bool QLog::write(const QString &entry)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_file || !m_file->isOpen())
+    if (!m_writer.joinable())
         return false;
-    // Flushed at once so that every entry is on disk when the call returns, even if the program dies next.
-    m_file->write(entry.toUtf8());
-    m_file->flush();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_queue.size() >= MaxQueuedEntries) {
+            ++m_queueDropped;
+            return false;
+        }
+        m_queue.push_back(entry.toUtf8());
+    }
+    m_wake.notify_one();
     return true;
 }
 
@@ -133,7 +182,7 @@ void QLog::logWarning(QtMsgType type, const char *category, const QString &messa
     const qint64 second = now.toSecsSinceEpoch();
     quint64 suppressed = 0;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_rateMutex);
         if (second != m_warningSecond) {
             m_warningSecond = second;
             m_warningsThisSecond = 0;

@@ -7,7 +7,10 @@
 #include <QObject>
 #include <QString>
 
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
 
 class QFile;
 
@@ -25,8 +28,11 @@ public:
     explicit QLog(const Clock *clock = Clock::system());
     ~QLog() override;
 
-    // Writes one entry and flushes it: 0 after writing, 0 for a level that writes nothing, -1 without a file.
+    // Hands one entry to the log's thread, which writes and flushes it at once (a stalled volume never stops the
+    // caller, the GUI thread): 0 after handing it over, 0 for a level that writes nothing, -1 without a file.
     int log(int level, QString message);
+    // Waits until every entry handed over is written; false after timeoutMs.
+    bool waitWritten(int timeoutMs);
 
     // The file this run writes to.
     QString fileName() const;
@@ -38,22 +44,33 @@ public:
     // The entry of a warning (or worse) of a logging category.
     static QString warningText(QtMsgType type, const QDateTime &time, const char *category, const QString &message);
 
+    // Entries that wait for the thread at most; beyond it they are counted, and the count written.
+    static constexpr int MaxQueuedEntries = 4096;
     // Warnings written per second at most; a flood beyond it is counted and the count written once it ends,
     // so that a fault repeating per frame cannot fill the volume with the log.
     static constexpr int MaxWarningsPerSecond = 50;
 
 private:
     static void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
-    // Writes the text of one entry, flushed; false without an open file. Any thread.
+    // Queues the text of one entry for the thread; false without an open file or with the queue full. Any thread.
     bool write(const QString &entry);
+    void run();
     void logWarning(QtMsgType type, const char *category, const QString &message);
 
     const Clock *m_clock;
     QFile *m_file = nullptr;
     // Opened through its descriptor, the file object has no name of its own.
     QString m_path;
-    // Warnings come from any thread (the recording writer's among them).
+    // Entries come from any thread (the recording writer's warnings among them); only m_writer writes the file.
     std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<QByteArray> m_queue;
+    quint64 m_queueDropped = 0;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::thread m_writer;
+    std::mutex m_rateMutex;
     qint64 m_warningSecond = -1;
     int m_warningsThisSecond = 0;
     quint64 m_warningsSuppressed = 0;

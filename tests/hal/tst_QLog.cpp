@@ -31,6 +31,15 @@ QByteArray readAll(const QString &path)
         return QByteArray("<cannot open ") + path.toUtf8() + '>';
     return f.readAll();
 }
+
+// What the file holds once the log's thread has written everything handed over: readable from another handle
+// while the log is still open.
+QByteArray written(QLog &log)
+{
+    if (!log.waitWritten(5000))
+        return QByteArray("<not written within 5 s>");
+    return readAll(log.fileName());
+}
 }
 
 class tst_QLog : public QObject
@@ -88,8 +97,7 @@ void tst_QLog::entries()
     FakeClock clock(kStart);
     QLog log(&clock);
     QCOMPARE(log.log(level, message), 0);
-    // Flushed at once: readable from another handle while the log is still open.
-    QCOMPARE(readAll(log.fileName()), written);
+    QCOMPARE(::written(log), written);
 }
 
 void tst_QLog::everyEntryIsALineOfItsOwn_data()
@@ -112,7 +120,7 @@ void tst_QLog::everyEntryIsALineOfItsOwn()
     QLog log(&clock);
     log.log(LOG_LEVEL_INFO, first);
     log.log(LOG_LEVEL_INFO, QStringLiteral("second"));
-    QCOMPARE(readAll(log.fileName()),
+    QCOMPARE(written(log),
              QByteArray("LOG INFO: 2024-05-01 10-00-05 ") + firstLine + kEol
                  + QByteArray("LOG INFO: 2024-05-01 10-00-05 second") + kEol);
 }
@@ -132,7 +140,7 @@ void tst_QLog::warningsOfEveryCategoryAndThreadAreEntries()
     writer.join();
     qWarning("no category");
     log.log(LOG_LEVEL_INFO, QStringLiteral("after\n"));
-    QCOMPARE(readAll(log.fileName()),
+    QCOMPARE(written(log),
              QByteArray("LOG INFO: 2024-05-01 10-00-05 before") + kEol
                  + "LOG WARN: 2024-05-01 10-00-05 velms.test.recording: cannot open /data/voice/1.snd" + kEol
                  + "LOG ERROR:2024-05-01 10-00-05 velms.test.recording: index broken" + kEol
@@ -150,7 +158,7 @@ void tst_QLog::aFloodOfWarningsIsCountedNotWritten()
         qCWarning(lcTestRecording) << "cannot open" << i;
     clock.advance(1000);
     qCWarning(lcTestRecording) << "next second";
-    const QList<QByteArray> lines = readAll(log.fileName()).split('\n');
+    const QList<QByteArray> lines = written(log).split('\n');
     // The bound, the count of the rest, the next second's warning and the empty piece after the last line end.
     QCOMPARE(lines.size(), QLog::MaxWarningsPerSecond + 3);
     QVERIFY2(lines.at(QLog::MaxWarningsPerSecond).contains("200 more warnings"),
@@ -171,7 +179,7 @@ void tst_QLog::theHandlerGoesWithTheLastLog()
         first.reset();
         // The older log gone first: the newer one still gets the warnings.
         qCWarning(lcTestRecording) << "to the second";
-        QVERIFY2(readAll(second.fileName()).contains("to the second"), qPrintable(second.fileName()));
+        QVERIFY2(written(second).contains("to the second"), qPrintable(second.fileName()));
     }
     // Without a log, a warning reaches only the handler before (stderr); no file grows.
     const qint64 before = QFileInfo(firstFile).size();
@@ -193,6 +201,7 @@ void tst_QLog::secondStartInSameSecondAppends()
     QLog second(&clock);
     QCOMPARE(second.fileName(), firstName);
     second.log(LOG_LEVEL_INFO, QStringLiteral("restarted\n"));
+    QVERIFY(second.waitWritten(5000));
     QCOMPARE(readAll(firstName),
              QByteArray("LOG INFO: 2024-05-01 10-00-05 before crash") + kEol
                  + QByteArray("LOG INFO: 2024-05-01 10-00-05 restarted") + kEol);
@@ -207,7 +216,7 @@ void tst_QLog::entryUsesTimeOfCall()
     clock.advance(3723 * 1000); // 1 h 2 min 3 s later
     log.log(LOG_LEVEL_INFO, QStringLiteral("later\n"));
     QVERIFY(log.fileName().endsWith(QStringLiteral("log-2024-05-01 10-00-05.txt")));
-    QCOMPARE(readAll(log.fileName()), QByteArray("LOG INFO: 2024-05-01 11-02-08 later") + kEol);
+    QCOMPARE(written(log), QByteArray("LOG INFO: 2024-05-01 11-02-08 later") + kEol);
 }
 
 void tst_QLog::unwritableLogDirFailsSilently()

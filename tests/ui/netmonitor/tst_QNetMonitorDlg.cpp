@@ -1,12 +1,12 @@
+#include "VelHalApi.h"
+#include "audio/QPcmPlayer.h"
 #include "netmonitor/QNetMonitorDlg.h"
 #include "netmonitor/QNetMonitorExtendDlg.h"
 #include "netmonitor/QPanoImageCache.h"
-#include "audio/QPcmPlayer.h"
 #include "netmonitor/QWGraphicsPixmapItem.h"
 #include "netmonitor/QWGraphicsView.h"
 #include "settings/SettingsStore.h"
 #include "support/TestAppDir.h"
-#include "VelHalApi.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -208,11 +208,15 @@ void tst_QNetMonitorDlg::imageAndAlarmPerTick_data()
     QTest::addColumn<QString>("firstTick");
     QTest::addColumn<QString>("secondTick");
     QTest::addColumn<bool>("alarm");
-    QTest::newRow("online") << 1 << 1 << "online" << "online" << false;
-    QTest::newRow("online under maintenance") << 1 << 2 << "online" << "online" << false;
+    QTest::newRow("online") << 1 << 1 << "online"
+                            << "online" << false;
+    QTest::newRow("online under maintenance") << 1 << 2 << "online"
+                                              << "online" << false;
     // Never the online image: the offline one, then a faded copy of it.
-    QTest::newRow("offline in use blinks") << 0 << 1 << "offline" << "offline dimmed" << true;
-    QTest::newRow("offline under maintenance") << 0 << 2 << "maintenance" << "maintenance" << false;
+    QTest::newRow("offline in use blinks") << 0 << 1 << "offline"
+                                           << "offline dimmed" << true;
+    QTest::newRow("offline under maintenance") << 0 << 2 << "maintenance"
+                                               << "maintenance" << false;
 }
 
 void tst_QNetMonitorDlg::imageAndAlarmPerTick()
@@ -426,9 +430,10 @@ void tst_QNetMonitorDlg::statusChangesAreLogged()
     monitor.setStatusQuery([&](char *serial) { return QByteArray(serial) == "LOGA" ? statusA : 0; });
     monitor.on_checkStatusTimer();
     monitor.on_checkStatusTimer();
+    // The log's own thread writes the entries moments after the calls.
+    QTRY_COMPARE(logText().count("LOGA online\n"), 1);
+    QTRY_COMPARE(logText().count("LOGB offline\n"), 1);
     QString text = logText();
-    QCOMPARE(text.count("LOGA online\n"), 1);
-    QCOMPARE(text.count("LOGB offline\n"), 1);
     // The model's last station is seen first.
     QVERIFY(text.indexOf("LOGB offline") < text.indexOf("LOGA online"));
 
@@ -437,9 +442,9 @@ void tst_QNetMonitorDlg::statusChangesAreLogged()
     statusA = 1;
     monitor.on_checkStatusTimer();
     monitor.on_checkStatusTimer();
+    QTRY_COMPARE(logText().count("LOGA online\n"), 2);
     text = logText();
     QCOMPARE(text.count("LOGA offline\n"), 1);
-    QCOMPARE(text.count("LOGA online\n"), 2);
     QCOMPARE(text.count("LOGB offline\n"), 1);
 }
 
@@ -453,9 +458,9 @@ void tst_QNetMonitorDlg::logLinesCarryTheItemsOwnSerial()
     monitor.setStatusQuery([](char *) { return 0; });
     monitor.on_checkStatusTimer();
     monitor.on_checkStatusTimer();
+    QTRY_COMPARE(logText().count(QStringLiteral("甲1 offline\n")), 1);
+    QTRY_COMPARE(logText().count(QStringLiteral("乙1 offline\n")), 1);
     const QString text = logText();
-    QCOMPARE(text.count(QStringLiteral("甲1 offline\n")), 1);
-    QCOMPARE(text.count(QStringLiteral("乙1 offline\n")), 1);
     QCOMPARE(text.count(QStringLiteral("?1 offline\n")), 0);
 }
 
@@ -642,7 +647,8 @@ void tst_QNetMonitorDlg::stationTooltipOnHover()
     auto *view = monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
     QWGraphicsPixmapItem *station = stations(monitor).at(0);
 
-    const QString expected = QStringLiteral("名字：导播间\n序列号：SER-1\n状态：在线\n最后上报：7秒前\n使用状态：正常使用");
+    const QString expected
+        = QStringLiteral("名字：导播间\n序列号：SER-1\n状态：在线\n最后上报：7秒前\n使用状态：正常使用");
     QCOMPARE(monitor.stationToolTip("SER-1"), expected);
     QCOMPARE(askedSilent, QByteArray("SER-1"));
 
