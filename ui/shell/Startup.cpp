@@ -418,7 +418,7 @@ int refuseWithoutRights(const Platform &platform)
                     QCoreApplication::translate("Startup", "程序必须管理员权限运行，是否自动以管理员重新启动？"),
                     QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::NoButton);
-    if (box.exec() == QMessageBox::Yes && platform.restartElevated)
+    if (execWithTimeout(box, PromptTimeoutMs, QMessageBox::No) == QMessageBox::Yes && platform.restartElevated)
         platform.restartElevated();
     return -1;
 }
