@@ -453,10 +453,17 @@ void tst_VelHalApi::forwardsToStoreManagerLogAndMap()
     api.log(LOG_LEVEL_INFO, QStringLiteral("S1 离线\n"));
     const QStringList logs = QDir(dir.filePath("\\log")).entryList({ "log-*.txt" }, QDir::Files);
     QCOMPARE(logs.size(), 1);
-    QFile log(dir.filePath("\\log\\") + logs.at(0));
-    QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QString entry = QString::fromUtf8(log.readAll());
-    QVERIFY2(entry.startsWith("LOG INFO: ") && entry.endsWith(QStringLiteral(" S1 离线\n")), qPrintable(entry));
+    const QString path = dir.filePath("\\log\\") + logs.at(0);
+    auto lastLine = [&path] {
+        QFile log(path);
+        if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+            return QString();
+        const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+        return lines.isEmpty() ? QString() : lines.last();
+    };
+    // The log's thread writes the entry moments after the call.
+    QTRY_VERIFY2(lastLine().endsWith(QStringLiteral(" S1 离线")), qPrintable(lastLine()));
+    QVERIFY2(lastLine().startsWith("LOG INFO: "), qPrintable(lastLine()));
 }
 
 namespace {
