@@ -97,6 +97,7 @@ private slots:
     void hostCheckOnTheNetwork_data();
     void hostCheckOnTheNetwork();
     void aRunningProgramRefreshesItsLock();
+    void anUnattendedStartDoesNotTakeOverAndSaysWhy();
 
 private:
     QTemporaryDir m_home;
@@ -645,6 +646,25 @@ void tst_Startup::aRunningProgramRefreshesItsLock()
     std::unique_ptr<QLockFile> second(Startup::lockDataDirectory(&holder));
     QVERIFY(!second);
     QVERIFY2(holder.contains(QDir::toNativeSeparators(path)), qPrintable(holder));
+}
+
+void tst_Startup::anUnattendedStartDoesNotTakeOverAndSaysWhy()
+{
+    // The real program on the offscreen platform, with the production host check (inside this test's network
+    // namespace "otherpc" resolves to nothing, so it does not answer).
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QString lockPath = data.filePath("VelMs.lock");
+    QVERIFY(forgeLock(lockPath, "otherpc", 2 * 24 * 60));
+    AppProcess app;
+    QVERIFY(app.start(data.path()));
+    QVERIFY2(app.waitForExit(15000), "the program waits");
+    QCOMPARE(app.exitCode(), 2);
+    const QString said = app.output();
+    QVERIFY2(said.contains(QDir::toNativeSeparators(lockPath)) && said.contains("otherpc"), qPrintable(said));
+    QVERIFY2(said.contains("--no-prompt") && said.contains(Startup::ageText(qint64(2) * 24 * 3600 * 1000)),
+             qPrintable(said));
+    QCOMPARE(firstLine(lockPath), QByteArray("4242"));
 }
 
 VELMS_NETNS_TEST_MAIN(tst_Startup)
