@@ -26,8 +26,10 @@ QLog::QLog(const Clock *clock)
     // Appending keeps an earlier run's entries when two runs start within the same second: the earlier
     // run's last entries are often the record of a crash. A link or FIFO at the name is refused.
     QString why;
-    if (!SafeFile::openAppend(*m_file, m_path, QIODevice::Text, &why))
+    if (!SafeFile::openAppend(*m_file, m_path, QIODevice::Text, &why)) {
         qCWarning(lcLog) << "cannot open log file" << m_path << why;
+        m_problem = why.isEmpty() ? m_file->errorString() : why;
+    }
 }
 
 QLog::~QLog()
@@ -65,7 +67,16 @@ int QLog::log(int level, QString message)
     if (entry.isEmpty())
         return ResultOk;
     // Flushed at once so that every entry is on disk when the call returns, even if the program dies next.
-    m_file->write(entry.toUtf8());
-    m_file->flush();
+    const QByteArray bytes = entry.toUtf8();
+    const bool written = m_file->isOpen() && m_file->write(bytes) == bytes.size() && m_file->flush();
+    // Only the changes are told: a log on a failed volume fails every entry.
+    if (!written && m_problem.isEmpty()) {
+        m_problem = m_file->isOpen() ? m_file->errorString() : QStringLiteral("not open");
+        m_file->unsetError();
+        emit fileFaultChanged(m_path, m_problem);
+    } else if (written && !m_problem.isEmpty()) {
+        m_problem.clear();
+        emit fileFaultChanged(m_path, QString());
+    }
     return ResultOk;
 }

@@ -29,9 +29,17 @@ public:
     // Entry text of one call; empty for a level that writes nothing.
     static QString entryText(int level, const QDateTime &time, const QString &message);
 
+    // Why the log file could not be opened or written last (the system's words); empty while it works.
+    QString fileProblem() const { return m_problem; }
+
+signals:
+    // The log file stopped taking entries (why: the system's words) or, with an empty why, took one again.
+    void fileFaultChanged(const QString &path, const QString &why);
+
 private:
     const Clock *m_clock;
     QFile *m_file = nullptr;
     // Opened through its descriptor, the file object has no name of its own.
     QString m_path;
+    QString m_problem;
 };

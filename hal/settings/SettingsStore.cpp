@@ -162,6 +162,13 @@ QString SettingsStore::stringValue(const QString &key, const QString &defaultVal
 
 bool SettingsStore::setValue(const QString &key, const QVariant &value, bool secret)
 {
+    // QSettings keeps a write error for the object's life: after a failed write the file is read afresh, so
+    // that a volume writable again (or another one mounted in its place) takes values again.
+    if (!m_writeProblem.isEmpty() && m_settings->status() != QSettings::NoError) {
+        const QString file = m_settings->fileName();
+        m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+        m_settings->setIniCodec("UTF-8");
+    }
     const bool had = m_settings->contains(key);
     const QVariant before = m_settings->value(key);
     m_settings->setValue(key, value);
@@ -169,6 +176,7 @@ bool SettingsStore::setValue(const QString &key, const QVariant &value, bool sec
     restrictPermissions();
     if (m_settings->status() != QSettings::NoError || !m_settings->isWritable()) {
         qCWarning(lcSettings) << "settings file" << m_settings->fileName() << "could not be written";
+        noteWrite(false);
         // What the program reads stays what the file holds: an unsaved value would be lost at the next start.
         if (had)
             m_settings->setValue(key, before);
@@ -176,6 +184,7 @@ bool SettingsStore::setValue(const QString &key, const QVariant &value, bool sec
             m_settings->remove(key);
         return false;
     }
+    noteWrite(true);
     if (secret)
         qCDebug(lcSettings).noquote() << "setting" << key << "changed (secret, value not shown)";
     else
@@ -189,6 +198,32 @@ bool SettingsStore::setValue(const QString &key, const QVariant &value, bool sec
 QStringList SettingsStore::allKeys() const
 {
     return m_settings->allKeys();
+}
+
+void SettingsStore::setFaultObserver(FaultObserver observer)
+{
+    m_faultObserver = std::move(observer);
+}
+
+void SettingsStore::noteWrite(bool written)
+{
+    if (written == m_writeProblem.isEmpty())
+        return;
+    if (written) {
+        m_writeProblem.clear();
+    } else {
+        // QSettings tells no reason: the file is replaced through a new file in its folder, so the folder is
+        // what must take a write.
+        const QString file = m_settings->fileName();
+        m_writeProblem = QAppDir::writeProblem(QFileInfo(file).absolutePath());
+        if (m_writeProblem.isEmpty()) {
+            QFile probe(file);
+            m_writeProblem = probe.open(QIODevice::WriteOnly | QIODevice::Append) ? QStringLiteral("cannot be written")
+                                                                                  : probe.errorString();
+        }
+    }
+    if (m_faultObserver)
+        m_faultObserver(m_settings->fileName(), m_writeProblem);
 }
 
 void SettingsStore::setChangeObserver(ChangeObserver observer)
