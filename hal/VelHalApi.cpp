@@ -134,8 +134,8 @@ int VelHalApi::VelHalInitial()
             m_alarms->raise(VelAlarmKind::LogFileFailed, path, tr("日志文件无法写入：%1").arg(path), why);
     });
     if (!m_log->fileProblem().isEmpty())
-        m_alarms->raise(VelAlarmKind::LogFileFailed, m_log->fileName(), tr("日志文件无法写入：%1").arg(m_log->fileName()),
-                        m_log->fileProblem());
+        m_alarms->raise(VelAlarmKind::LogFileFailed, m_log->fileName(),
+                        tr("日志文件无法写入：%1").arg(m_log->fileName()), m_log->fileProblem());
     SettingsStore::shared().setFaultObserver([this](const QString &path, const QString &why) {
         if (why.isEmpty()) {
             m_alarms->clear(VelAlarmKind::SettingsFileFailed, path);
