@@ -216,10 +216,7 @@ int VelHalApi::VelHalInitial()
         }
     });
     m_wxBs.setVoiceHandler([this](bool proxied, uint devID, uint zoneMagic, uint groupID, void *pData, uint dataLen) {
-        if (proxied)
-            m_bsList.on_ProxyVoice(devID, zoneMagic, groupID, pData, dataLen);
-        else
-            m_bsList.on_RelayVoice(devID, zoneMagic, groupID, pData, dataLen);
+        m_bsList.onVoiceReceived(m_wxBs.arrivalAgeMs(), proxied, devID, zoneMagic, groupID, pData, dataLen);
         // Voice arrives fifty times a second per talk path; only a station announced offline needs a look.
         if (m_announcedOfflineCount == 0)
             return;
