@@ -165,6 +165,8 @@ int VelHalApi::VelHalInitial()
 
     m_wxBs.setReceiveRestMs(SettingsStore::shared().intValue(
         QStringLiteral("link/receiveRestMs"), QWxBs::DefaultReceiveRestMs, 0, QWxBs::MaxReceiveRestMs));
+    // The kernel's receive times date voice by its arrival after a stall; off only to compare its cost.
+    m_wxBs.setReceiveTimes(SettingsStore::shared().boolValue(QStringLiteral("link/receiveTimes"), true));
     // A host without addresses still initialises; the link then never sends or receives.
     m_wxBs.initSockets();
 

@@ -297,6 +297,7 @@ const QHash<QString, KeyRule> &keyRules()
         { QStringLiteral("history/retentionDays"), { KeyRule::Int, 1, 36500 } },
         { QStringLiteral("history/maxRows"), { KeyRule::Int, 100, 10000000 } },
         { QStringLiteral("link/receiveRestMs"), { KeyRule::Int, 0, 20 } },
+        { QStringLiteral("link/receiveTimes"), { KeyRule::Bool } },
         { QStringLiteral("recording/freeSpaceFloorMiB"), { KeyRule::Int, 0, 1024 * 1024 } },
         { QStringLiteral("recording/gatherMs"), { KeyRule::Int, 20, 2000 } },
         { QStringLiteral("recording/maxPathsPerStation"), { KeyRule::Int, 1, 4096 } },
