@@ -78,6 +78,8 @@ VelHalApi::~VelHalApi()
     m_terminalManager.disconnect(this);
     SettingsStore::shared().setChangeObserver({});
     SettingsStore::shared().setFaultObserver({});
+    m_bsList.recordingBounds().setFileFaultObserver({});
+    m_recordingWriter->disconnect(this);
     delete m_backups;
     delete m_history;
     delete m_log;
