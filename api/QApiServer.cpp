@@ -6,6 +6,7 @@
 #include "VelHalApi.h"
 #include "catalogue/QNameTable.h"
 #include "history/QSiteHistory.h"
+#include "panorama/PanoImageBound.h"
 #include "recording/QRecordPath.h"
 #include "settings/SettingsStore.h"
 
@@ -218,14 +219,14 @@ void QApiServer::stop()
 namespace {
 // The client of the write request this HTTP thread is serving; empty while it serves a read.
 thread_local std::string t_writeClient;
+thread_local std::chrono::steady_clock::time_point t_requestStart;
 } // namespace
 
 bool QApiServer::onGui(const std::function<void()> &userFn)
 {
     // Whatever a write changes through the facade is recorded in the site history as coming from its client.
-    const QString source = t_writeClient.empty()
-        ? QString()
-        : QStringLiteral("API %1").arg(QString::fromStdString(t_writeClient));
+    const QString source
+        = t_writeClient.empty() ? QString() : QStringLiteral("API %1").arg(QString::fromStdString(t_writeClient));
     const std::function<void()> fn = [this, source, userFn] {
         const QSiteHistory::SourceScope scope(source.isEmpty() ? nullptr : m_hal->history(), source);
         userFn();
@@ -264,12 +265,6 @@ bool QApiServer::onGui(const std::function<void()> &userFn)
     // The GUI thread took it just now: its work is short, wait for the result.
     done.wait();
     return true;
-}
-
-void QApiServer::countStatus(int status)
-{
-    std::lock_guard<std::mutex> lock(m_statusMutex);
-    ++m_statusCounts[status];
 }
 
 void QApiServer::send(httplib::Response &res, const Reply &reply)
@@ -410,8 +405,18 @@ void QApiServer::installRoutes()
         }
         sendError(res, ApiJson::error(res.status, code, message));
     });
+    // A connection's requests are read and answered on one thread, one after the other: the start of the one
+    // being answered is the thread's. A request that never reached routing (its head did not parse) is not timed.
+    s.set_pre_routing_handler([](const httplib::Request &, httplib::Response &) {
+        t_requestStart = std::chrono::steady_clock::now();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     s.set_logger([this](const httplib::Request &req, const httplib::Response &res) {
-        countStatus(res.status);
+        const bool timed = t_requestStart != std::chrono::steady_clock::time_point();
+        const double seconds
+            = timed ? std::chrono::duration<double>(std::chrono::steady_clock::now() - t_requestStart).count() : -1;
+        t_requestStart = std::chrono::steady_clock::time_point();
+        m_metrics.observeRequest(req.method, req.path, res.status, seconds);
         // Method, path and status only: headers (the token) are never logged.
         qCDebug(lcApi).nospace() << req.method.c_str() << ' ' << req.path.c_str() << ' ' << res.status << " from "
                                  << req.remote_addr.c_str();
@@ -921,17 +926,26 @@ void QApiServer::getMapImage(const httplib::Request &, httplib::Response &res)
     // The map is the site's own picture; a file larger than this is not a map and is not sent.
     constexpr qint64 MaxMapBytes = 32 * 1024 * 1024;
     QString path;
-    if (!onGui([&] { path = m_hal->getPanoBsMapBackgroundPath(); }))
+    qint64 maxPixels = 0;
+    if (!onGui([&] {
+            path = m_hal->getPanoBsMapBackgroundPath();
+            maxPixels = PanoImageBound::maxPixels(PanoImageBound::Kind::Map);
+        }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     QFile file(path);
     if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return sendError(res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("the map has no image")));
     if (file.size() > MaxMapBytes)
-        return sendError(res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("the map image is too large")));
+        return sendError(
+            res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("the map image is too large")));
     const QByteArray bytes = file.readAll();
+    // A picture that declares more pixels than the monitor takes would stall the page that decodes it.
+    if (!PanoImageBound::checkBytes(bytes, QStringLiteral("Map.png"), maxPixels).isEmpty())
+        return sendError(
+            res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("the map image is too large")));
     const char *type = bytes.startsWith("\x89PNG") ? "image/png"
-        : bytes.startsWith("\xFF\xD8") ? "image/jpeg"
-        : "application/octet-stream";
+        : bytes.startsWith("\xFF\xD8")             ? "image/jpeg"
+                                                   : "application/octet-stream";
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_content(bytes.constData(), std::size_t(bytes.size()), type);
 }
@@ -947,7 +961,7 @@ void QApiServer::getSystem(const httplib::Request &req, httplib::Response &res)
     QJsonObject o;
     if (!onGui([&] {
             o = QJsonObject {
-                { QStringLiteral("version"), QCoreApplication::applicationVersion() },
+                { QStringLiteral("version"), QStringLiteral(VELMS_VERSION) },
                 { QStringLiteral("startedAt"), ApiJson::isoTime(m_startedAt) },
                 { QStringLiteral("uptimeSeconds"), m_uptime.elapsed() / 1000 },
                 { QStringLiteral("linkUp"), m_hal->isLinkUp() },
@@ -972,25 +986,22 @@ void QApiServer::getMetrics(const httplib::Request &, httplib::Response &res)
                 st.serial = state.serial;
                 st.name = stationName(state.serial, state.config.DevID);
                 st.up = state.online;
-                st.lastSeenSeconds = qMax<qint64>(0, state.silentMs) / 1000.0;
+                st.lastSeen = state.lastSeen;
                 s.stations.append(st);
             }
+            s.reportsReceived = m_hal->reportsReceived();
             s.reportsIgnored = m_hal->reportsIgnored();
+            s.receiveBufferDrops = m_hal->receiveBufferDrops();
             s.framesDroppedByBounds = m_hal->framesDroppedByBounds();
             s.voiceFramesReceived = m_hal->voiceFramesReceived();
             s.voiceFramesRecorded = m_hal->voiceFramesRecorded();
             s.recordingsWritten = m_hal->recordingsWritten();
             s.streamsOpen = m_hal->openRecordingFiles().size();
             s.diskFreeBytes = m_hal->diskFreeBytes();
-            s.uptimeSeconds = m_uptime.elapsed() / 1000.0;
         }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     s.eventClients = m_eventClients.load();
-    {
-        std::lock_guard<std::mutex> lock(m_statusMutex);
-        s.requestsByStatus = m_statusCounts;
-    }
-    res.set_content(stdString(ApiMetrics::format(s)), "text/plain; version=0.0.4; charset=utf-8");
+    res.set_content(stdString(m_metrics.format(s, ProcessStats::read())), ApiMetrics::ContentType);
 }
 
 void QApiServer::getEvents(const httplib::Request &req, httplib::Response &res)

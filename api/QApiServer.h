@@ -2,6 +2,7 @@
 
 #include "ApiEventRing.h"
 #include "ApiJson.h"
+#include "ApiMetrics.h"
 #include "ApiWebPage.h"
 #include "VelHalApi.h"
 
@@ -107,7 +108,6 @@ private:
     // in time (then fn never runs).
     bool onGui(const std::function<void()> &fn);
     void noteWrite(const std::string &clientAddress, const QString &action, const QJsonObject &details);
-    void countStatus(int status);
 
     // Route bodies (HTTP threads).
     void getStations(const httplib::Request &req, httplib::Response &res);
@@ -166,8 +166,7 @@ private:
     std::unordered_map<std::string, Bucket> m_buckets;
     QElapsedTimer m_rateClock;
 
-    std::mutex m_statusMutex;
-    QMap<int, quint64> m_statusCounts;
+    ApiMetrics m_metrics;
     std::atomic<int> m_eventClients { 0 };
     std::atomic<bool> m_stopping { false };
 };

@@ -19,7 +19,7 @@ QLog::QLog(const Clock *clock)
     : m_clock(clock)
 {
     const QString dir = QAppDir::filePath(QStringLiteral("\\log"));
-    QDir().mkdir(dir);
+    SafeFile::makeDir(dir);
     const QString name = QStringLiteral("\\log-%1.txt").arg(m_clock->localNow().toString(kTimeFormat));
     m_path = dir + QAppDir::toNative(name);
     m_file = new QFile;

@@ -1,29 +1,29 @@
 #include "VelHalApi.h"
 
-#include "alarms/QAlarmModel.h"
-#include "recording/QAutoCheckStorageSpace.h"
-#include "registry/QBsInfo.h"
 #include "QAppDir.h"
 #include "QLog.h"
+#include "alarms/QAlarmModel.h"
+#include "recording/QAutoCheckStorageSpace.h"
 #include "recording/QRecordDb.h"
 #include "recording/QRecordPath.h"
+#include "recording/QVoiceRecordList.h"
+#include "recording/QVoiceRecordStream.h"
 #include "recording/RecordFiles.h"
 #include "recording/RecordingBounds.h"
 #include "recording/RecordingWriter.h"
-#include "recording/QVoiceRecordList.h"
-#include "recording/QVoiceRecordStream.h"
+#include "registry/QBsInfo.h"
 
-#include <QStorageInfo>
-#include "catalogue/QNameTable.h"
-#include "panorama/QPanoramaInfo.h"
 #include "ProcessLimits.h"
-#include "registry/QTerminalDB.h"
-#include "settings/SettingsStore.h"
 #include "catalogue/CatalogueFile.h"
+#include "catalogue/QNameTable.h"
 #include "history/ConfigFields.h"
 #include "history/QSiteBackupSchedule.h"
 #include "history/QSiteHistory.h"
 #include "history/SiteFile.h"
+#include "panorama/QPanoramaInfo.h"
+#include "registry/QTerminalDB.h"
+#include "settings/SettingsStore.h"
+#include <QStorageInfo>
 
 #include <QDateTime>
 #include <QDir>
@@ -32,11 +32,10 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <memory>
 #include <cstring>
+#include <memory>
 
 #include "HalLog.h"
-
 
 namespace {
 // Descriptors kept free of recording files for SQLite, the sockets, the log and Qt itself.
@@ -117,12 +116,17 @@ int VelHalApi::VelHalInitial()
     // The floor may already be crossed before the connection above existed.
     if (m_storageWatchdog->isBelowFloor())
         m_alarms->raise(VelAlarmKind::StorageBelowFloor, QAppDir::path(), tr("磁盘剩余空间低于下限，录音已暂停"));
+    connect(m_storageWatchdog, &QAutoCheckStorageSpace::retentionPendingChanged, this, [this] {
+        reviewRetentionAlarm();
+        emit retentionPendingChanged();
+    });
     connect(&m_bsList, &QBsList::notice, this, [this](const QString &text) { m_log->log(LOG_LEVEL_INFO, text); });
     // Recordings the operator's retention deleted go into the site's history like those deleted by hand.
     m_storageWatchdog->setDeletedNote([this](const QString &time, const QString &path, const QString &why) {
-        m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingsDelete), QFileInfo(path).dir().dirName(),
-                          { { QStringLiteral("recording"), time, QString() }, { QStringLiteral("reason"), QString(), why } },
-                          QStringLiteral("录音保留"));
+        m_history->record(
+            QString::fromLatin1(QSiteHistory::KindRecordingsDelete), QFileInfo(path).dir().dirName(),
+            { { QStringLiteral("recording"), time, QString() }, { QStringLiteral("reason"), QString(), why } },
+            QStringLiteral("录音保留"));
     });
 
     m_bsList.recordingBounds().setIndexObserver(
@@ -165,8 +169,8 @@ int VelHalApi::VelHalInitial()
     });
     m_startScan->start();
 
-    m_wxBs.setReceiveRestMs(SettingsStore::shared().intValue(
-        QStringLiteral("link/receiveRestMs"), QWxBs::DefaultReceiveRestMs, 0, QWxBs::MaxReceiveRestMs));
+    m_wxBs.setReceiveRestMs(SettingsStore::shared().intValue(QStringLiteral("link/receiveRestMs"),
+                                                             QWxBs::DefaultReceiveRestMs, 0, QWxBs::MaxReceiveRestMs));
     // The kernel's receive times date voice by its arrival after a stall; off only to compare its cost.
     m_wxBs.setReceiveTimes(SettingsStore::shared().boolValue(QStringLiteral("link/receiveTimes"), true));
     // A host without addresses still initialises; the link then never sends or receives.
@@ -183,12 +187,16 @@ int VelHalApi::VelHalInitial()
     connect(&m_terminalManager, &QTerminalManager::sendTlvData, &m_dataProcess, &QDataProcess::on_sendTlvData,
             Qt::DirectConnection);
 
-    connect(&m_bsList, &QBsList::recordingFileOpened, this, [this] { ++m_recordingsWritten; }, Qt::DirectConnection);
+    connect(
+        &m_bsList, &QBsList::recordingFileOpened, this, [this] { ++m_recordingsWritten; }, Qt::DirectConnection);
     // Every report, not only the first after an arming, so that changes made on a device are seen.
     connect(&m_wxBs, &QWxBs::BsDiscovery, this, &VelHalApi::onReportForHistory, Qt::DirectConnection);
     m_history->open();
     SettingsStore::shared().setChangeObserver(
         [this](const QString &key, const QVariant &before, const QVariant &after, bool secret) {
+            // The watchdog's own state follows the settings it derives from, which are recorded themselves.
+            if (SettingsStore::isLocalKey(key))
+                return;
             const QString hidden = QStringLiteral("***");
             m_history->record(QString::fromLatin1(QSiteHistory::KindSettingsChange), key,
                               { { key, secret ? hidden : before.toString(), secret ? hidden : after.toString() } });
@@ -213,8 +221,8 @@ int VelHalApi::VelHalInitial()
             const int n = qMin(int(QBsList::VoiceBatch), count - from);
             for (int i = 0; i < n; ++i) {
                 const QWxBs::VoiceRef &f = frames[from + i];
-                paths[i] = { f.DevID, f.proxied ? QBsList::VoiceProxied : QBsList::VoiceRelayed, f.ZoneMagic,
-                             f.GroupID };
+                paths[i]
+                    = { f.DevID, f.proxied ? QBsList::VoiceProxied : QBsList::VoiceRelayed, f.ZoneMagic, f.GroupID };
             }
             m_bsList.prefetchVoice(paths, n);
         }
@@ -249,8 +257,8 @@ void VelHalApi::applyBoundSettings()
         settings.intValue(QStringLiteral("registry/maxStations"), QBsList::MaxStations, 1, MaxStationsSetting));
     int perStation = settings.intValue(QStringLiteral("recording/maxPathsPerStation"),
                                        RecordingBounds::DefaultMaxPathsPerStation, 1, MaxPathsSetting);
-    int total = settings.intValue(QStringLiteral("recording/maxPathsTotal"), RecordingBounds::DefaultMaxPathsTotal,
-                                  1, MaxPathsSetting);
+    int total = settings.intValue(QStringLiteral("recording/maxPathsTotal"), RecordingBounds::DefaultMaxPathsTotal, 1,
+                                  MaxPathsSetting);
     // Each talking path holds one file: the recorder stays well below the descriptor limit.
     const long limit = ProcessLimits::openFileLimit();
     if (limit > 0 && total > (limit - ReservedDescriptors) / 2) {
@@ -264,9 +272,18 @@ void VelHalApi::applyBoundSettings()
                                            QVoiceRecordStream::DefaultGatherFrames * VoiceFrameMs, VoiceFrameMs,
                                            QVoiceRecordStream::MaxGatherFrames * VoiceFrameMs);
     m_bsList.recordingBounds().setGatherFrames(gatherMs / VoiceFrameMs);
-    const int floorMiB
-        = settings.intValue(QStringLiteral("recording/freeSpaceFloorMiB"), 0, 0, MaxFloorMiBSetting);
+    const int floorMiB = settings.intValue(QStringLiteral("recording/freeSpaceFloorMiB"), 0, 0, MaxFloorMiBSetting);
     m_storageWatchdog->setFloorBytes(qint64(floorMiB) * 1024 * 1024);
+}
+
+quint64 VelHalApi::reportsReceived() const
+{
+    return m_wxBs.reportsReceived();
+}
+
+qint64 VelHalApi::receiveBufferDrops() const
+{
+    return m_wxBs.receiveDrops();
 }
 
 quint64 VelHalApi::reportsIgnored() const
@@ -298,6 +315,64 @@ void VelHalApi::setFreeSpaceReader(std::function<qint64()> reader)
 {
     m_storageWatchdog->setFreeBytesReader(std::move(reader));
     m_storageWatchdog->checkFloor();
+}
+
+void VelHalApi::setStorageClock(const Clock *clock)
+{
+    m_storageWatchdog->setClock(clock);
+}
+
+void VelHalApi::checkStorageNow()
+{
+    m_storageWatchdog->on_periodTimeout();
+}
+
+qint64 VelHalApi::storageFloorFor(qint64 settingMiB) const
+{
+    return m_storageWatchdog->floorFor(settingMiB * 1024 * 1024);
+}
+
+QAutoCheckStorageSpace::Pending VelHalApi::pendingRetention() const
+{
+    return m_storageWatchdog->pendingRetention();
+}
+
+bool VelHalApi::cancelPendingRetention()
+{
+    return m_storageWatchdog->cancelPendingRetention();
+}
+
+QAutoCheckStorageSpace::Impact VelHalApi::retentionImpact(int days, qint64 bytes)
+{
+    return m_storageWatchdog->impactOf({ days, bytes });
+}
+
+QAutoCheckStorageSpace::Retention VelHalApi::retentionInForce() const
+{
+    return m_storageWatchdog->retentionInForce();
+}
+
+QString VelHalApi::retentionImpactText(const QAutoCheckStorageSpace::Impact &impact)
+{
+    return tr("将删除 %1 条录音，共 %2 小时")
+        .arg(impact.recordings)
+        .arg(QString::number(double(impact.seconds()) / 3600.0, 'f', 1));
+}
+
+void VelHalApi::reviewRetentionAlarm()
+{
+    const QString subject = QStringLiteral("recording/retention");
+    const QAutoCheckStorageSpace::Pending p = m_storageWatchdog->pendingRetention();
+    if (!p.active) {
+        m_alarms->clear(VelAlarmKind::Generic, subject);
+        return;
+    }
+    m_alarms->raise(VelAlarmKind::Generic, subject,
+                    tr("录音保留已缩短：%1 之后%2；在此之前可取消")
+                        .arg(p.due.toString(QStringLiteral("yyyy-MM-dd HH:mm")), retentionImpactText(p.impact)));
+    m_log->log(LOG_LEVEL_INFO,
+               tr("录音保留已缩短，%1 之后生效（%2）")
+                   .arg(p.due.toString(QStringLiteral("yyyy-MM-dd HH:mm")), retentionImpactText(p.impact)));
 }
 
 void VelHalApi::on_reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg)
@@ -658,9 +733,9 @@ int VelHalApi::AddPanoBs(QString serial, int x, int y, int width, int height, QS
             changes.append({ after.at(i).first, was, after.at(i).second });
     }
     if (!replaced || !changes.isEmpty())
-        m_history->record(QString::fromLatin1(replaced ? QSiteHistory::KindPlacementChange
-                                                       : QSiteHistory::KindPlacementAdd),
-                          serial, changes);
+        m_history->record(
+            QString::fromLatin1(replaced ? QSiteHistory::KindPlacementChange : QSiteHistory::KindPlacementAdd), serial,
+            changes);
     return rc;
 }
 
@@ -796,8 +871,9 @@ QList<QPair<QString, QString>> VelHalApi::siteImages()
     };
     add(QStringLiteral("panorama/Map.png"), m_panorama->getBsMapBackgroundPath());
     for (const QString &serial : m_panorama->getAllBsSrial()) {
-        for (const QString &path : { m_panorama->getBsOnlineImagePath(serial), m_panorama->getBsOfflineImagePath(serial),
-                                     m_panorama->getBsMaintenanceImagePath(serial) })
+        for (const QString &path :
+             { m_panorama->getBsOnlineImagePath(serial), m_panorama->getBsOfflineImagePath(serial),
+               m_panorama->getBsMaintenanceImagePath(serial) })
             add(QStringLiteral("panorama/images/") + QFileInfo(path).fileName(), path);
     }
     return out;
@@ -823,6 +899,7 @@ QVector<VelStationState> VelHalApi::getAllBsStates()
         st.config = *bs->getConfig();
         st.online = bs->getStatus() == 1;
         st.silentMs = bs->silentMs();
+        st.lastSeen = bs->lastSeenTime();
         states.append(st);
     }
     return states;

@@ -1,27 +1,28 @@
 #pragma once
 
+#include "VelHalApiGlobal.h"
+#include "VelHalDef.h"
+#include "link/QWxBs.h"
+#include "recording/QAutoCheckStorageSpace.h"
 #include "registry/QBsList.h"
 #include "registry/QDataProcess.h"
 #include "registry/QTerminalManager.h"
-#include "link/QWxBs.h"
-#include "VelHalApiGlobal.h"
-#include "VelHalDef.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
-#include <QPair>
 #include <QObject>
+#include <QPair>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <QTimer>
-#include <memory>
 #include <QVector>
+#include <functional>
+#include <memory>
 
 class QAlarmModel;
-class QAutoCheckStorageSpace;
 class QLog;
 class QNameTable;
 class QPanoramaInfo;
@@ -44,6 +45,8 @@ struct VelStationState
     BS_CONFIG config;
     bool online = false;
     qint64 silentMs = 0;
+    // When it was last heard, on the library's clock.
+    QDateTime lastSeen;
 };
 
 // The one object through which the program reaches the device link and most of the library. It owns every
@@ -159,6 +162,11 @@ public:
     quint64 recordingsWritten() const { return m_recordingsWritten; }
 
     // What the bounds against a hostile LAN host have refused or noticed since start.
+    // Configuration reports the link received since start (every heartbeat carries one).
+    quint64 reportsReceived() const;
+    // Datagrams the system dropped on the link's receiving sockets because their buffers were full (the kernel's
+    // count, read when asked); -1 where the system does not tell.
+    qint64 receiveBufferDrops() const;
     // Reports of new serials ignored because the registry was full.
     quint64 reportsIgnored() const;
     // Voice frames for a DevID that no registered station has.
@@ -186,6 +194,23 @@ public:
     // Where the storage watchdog reads the free bytes of the data volume (-1 unreadable); checked at once.
     // The default reads the volume of the data directory.
     void setFreeSpaceReader(std::function<qint64()> reader);
+    // The clock of the storage watchdog's windows and of the retention's grace period (not owned, never null).
+    void setStorageClock(const Clock *clock);
+    // Runs the storage watchdog's check now (its 10 s timer does the same): the purges and the retention.
+    void checkStorageNow();
+    // The free-space floor in force for a "recording/freeSpaceFloorMiB" of `settingMiB` (0: the default one).
+    qint64 storageFloorFor(qint64 settingMiB) const;
+
+    // A retention made shorter or smaller waits for a grace period before it deletes anything; meanwhile it
+    // is an alarm naming what would go, and it can be cancelled (the settings go back to what is in force).
+    QAutoCheckStorageSpace::Pending pendingRetention() const;
+    bool cancelPendingRetention();
+    // What a retention of `days` days and `bytes` bytes (0: no limit) would delete now.
+    QAutoCheckStorageSpace::Impact retentionImpact(int days, qint64 bytes);
+    // The retention applied now.
+    QAutoCheckStorageSpace::Retention retentionInForce() const;
+    // "将删除 N 条录音，共 X 小时": what the operator is told of an impact.
+    static QString retentionImpactText(const QAutoCheckStorageSpace::Impact &impact);
     // How often station supervision looks for stations that crossed the heartbeat limit: an offline
     // station is announced at most this long after its 10 s of silence ran out.
     static constexpr int SupervisionIntervalMs = 1000;
@@ -211,6 +236,8 @@ public:
 signals:
     // Free space crossed the floor: below it no recording file opens; recording resumes above it.
     void storageFloorChanged(bool belowFloor);
+    // A lowered retention began to wait for its grace, changed, applied or was cancelled.
+    void retentionPendingChanged();
     // The recording index stopped or started taking rows again (see isRecordIndexUsable()).
     void recordIndexChanged(bool usable);
     // Recording files stopped or started being written again (see recordingFault()).
@@ -257,6 +284,8 @@ private:
     // maintenance (as the map shows it), cleared otherwise.
     void reviewStationAlarm(const QString &serial);
     void reviewStationAlarms();
+    // The alarm of a lowered retention waiting for its grace: raised with what would go, cleared after.
+    void reviewRetentionAlarm();
 
     // Before the registry: it takes the writes of the files the registry's recorders close as they go.
     std::unique_ptr<RecordingWriter> m_recordingWriter;

@@ -5,17 +5,20 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${VELMS_BUILD_DIR:-$ROOT/build}"
 
-# Debian 12 packages. libqt5sql5-sqlite is only a Recommends of the Qt SQL module and must be named.
-BUILD_PKGS=(cmake g++ make pkg-config qtbase5-dev qtmultimedia5-dev libqt5sql5-sqlite libqt5multimedia5-plugins qttranslations5-l10n
+# Debian 12 packages. libqt5sql5-sqlite is only a Recommends of the Qt SQL module and must be named; dpkg-dev
+# gives the build Debian's hardening flags (dpkg-buildflags).
+BUILD_PKGS=(cmake g++ make pkg-config dpkg-dev qtbase5-dev qtmultimedia5-dev libqt5sql5-sqlite libqt5multimedia5-plugins qttranslations5-l10n
     qttools5-dev qttools5-dev-tools
-    sqlite3 fonts-wqy-microhei libsndfile1-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev libsystemd-dev libzip-dev)
+    sqlite3 fonts-wqy-microhei libsndfile1-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev libsystemd-dev libzip-dev prometheus-cpp-dev)
 # prometheus brings promtool (the metrics check); nodejs runs the OpenAPI validator, the control-surface
 # module's tests and the browser tests, which drive Debian's chromium; openssl makes the HTTPS test's certificate;
 # dbus-daemon runs the private session bus the desktop notification test sends to.
 TEST_PKGS=(iproute2 sox prometheus nodejs chromium openssl dbus-daemon)
 RUN_PKGS=()
-# The package and its install test (scripts/package-test.sh): shlibdeps, the checkers, a fresh Debian root.
-PACKAGE_PKGS=(dpkg-dev lintian appstream desktop-file-utils debootstrap util-linux procps)
+# The package (scripts/package.sh): shlibdeps, which finds the libraries through file.
+PACKAGE_PKGS=(dpkg-dev file)
+# Its checks and install test (scripts/package-test.sh): the checkers, fresh Debian roots.
+PACKAGE_TEST_PKGS=(lintian appstream desktop-file-utils debootstrap util-linux procps iproute2)
 
 velms_missing() {
     local missing=()
@@ -43,8 +46,8 @@ velms_install() {
         # shellcheck disable=SC2086
         sudo DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
     else
-        echo "Missing Debian packages. Install them as root, then run this command again:" >&2
-        echo "  sudo sh -c '$line'" >&2
+        echo "Missing Debian packages. Run this line as root (su -c '...' or sudo sh -c '...'), then this command again:" >&2
+        echo "  $line" >&2
         exit 1
     fi
 }
@@ -53,7 +56,8 @@ velms_install() {
 # of their lock files.
 velms_node_tools() {
     if ! command -v npm >/dev/null; then
-        # Machines whose nodejs comes with its own npm must not get Debian's, which conflicts with it.
+        # Debian's nodejs comes without npm, a package of its own; a nodejs from elsewhere that brings its own
+        # npm must not get Debian's, which conflicts with it.
         velms_install npm
     fi
     local dir
@@ -65,4 +69,9 @@ velms_node_tools() {
 velms_build() {
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE="${VELMS_BUILD_TYPE:-RelWithDebInfo}" "$@"
     cmake --build "$BUILD" -j"$(nproc)"
+}
+
+# Whether the build tree was configured before (run.sh then keeps what it was configured with).
+velms_configured() {
+    [[ -f "$BUILD/CMakeCache.txt" ]]
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Tries VelMs against simulated devices on a machine where nothing may be sent onto the LAN: the program and
 # the simulator each get a network namespace of their own, joined only by a veth pair. Nothing they send
-# reaches a real interface. Needs root (namespaces) and iproute2; the program window uses your X display.
+# reaches a real interface. Needs root (namespaces); installs iproute2 when missing. The program window uses your
+# X display. The program runs on a temporary copy of the application directory (printed at the start): nothing is
+# written into the build tree, whose files stay the user's.
 #
 #   sudo -E scripts/try-in-netns.sh [velsim options]     e.g.  --devices 0:3,1,4,5,6 --heartbeat 2
 #
@@ -24,6 +26,8 @@ if [[ $EUID -ne 0 ]]; then
     echo "try-in-netns.sh: run as root (sudo -E keeps your DISPLAY): network namespaces need it" >&2
     exit 1
 fi
+source "$ROOT/scripts/common.sh"
+velms_install iproute2
 for f in "$BIN/velsim" "$BIN/VelMsUi"; do
     [[ -x "$f" ]] || { echo "try-in-netns.sh: $f is missing; build first (scripts/run.sh or cmake --build build)" >&2; exit 1; }
 done
@@ -75,8 +79,9 @@ if [[ -n "${VELMS_TRY_COMMAND:-}" ]]; then
     ip netns exec "$APP_NS" $VELMS_TRY_COMMAND || true
     exit 0
 fi
-echo "starting VelMsUi in namespace $APP_NS ($APP_ADDR); type simulator commands here; closing the program ends"
-ip netns exec "$APP_NS" "$BIN/VelMsUi" &
+echo "starting VelMsUi in namespace $APP_NS ($APP_ADDR) on a copy of its directory in $WORK/data;"
+echo "type simulator commands here; closing the program ends"
+ip netns exec "$APP_NS" "$BIN/VelMsUi" --data-dir "$WORK/data" &
 APP_PID=$!
 while kill -0 "$APP_PID" 2>/dev/null; do
     if IFS= read -r -t 1 line; then

@@ -69,6 +69,11 @@ public:
     // The buffer each receiving socket asks for, in bytes.
     static int receiveBufferWanted();
     int socketCount() const { return m_sockets.size(); }
+    // Configuration reports handed to the decoder since start (each repeat of a heartbeat counts).
+    quint64 reportsReceived() const { return m_reportsReceived; }
+    // Datagrams the system dropped on the receiving sockets because their buffers were full, by the kernel's
+    // count; 0 before initSockets(), -1 where the system does not tell. Read when asked, not per datagram.
+    qint64 receiveDrops() const;
     // Datagrams read from each socket per pass of the event loop (at least 1). A bound keeps the screen
     // responsive during a burst; several per pass keep up with voice where one alone would not.
     void setDatagramsPerPass(int count);
@@ -159,6 +164,7 @@ private:
     QTimer m_gatherTimer;
     int m_receiveBufferSize = 0;
     int m_receiveBufferGranted = 0;
+    quint64 m_reportsReceived = 0;
     int m_datagramsPerPass;
     int m_receiveRestMs = DefaultReceiveRestMs;
     VoiceHandler m_voiceHandler;

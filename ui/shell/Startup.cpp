@@ -6,6 +6,7 @@
 #include "VelHalApi.h"
 #include "common/UiLanguage.h"
 
+#include "DataModes.h"
 #include "QAppDir.h"
 #include "settings/SettingsStore.h"
 
@@ -39,6 +40,8 @@ Platform systemPlatform()
 
 int run(int &argc, char **argv, const Platform &platform, const std::function<void(VelHalApi *)> &facadeReady)
 {
+    // Before anything is written: owner and group only until the data directory's own modes are decided.
+    DataModes(DataModes::Private).applyCreationMask();
     // Before the application object exists, as nothing else may run without the rights decided.
     const bool elevated = platform.isElevated();
     prepareEnvironment();
@@ -111,10 +114,10 @@ QString setUpDataDirectory(const QStringList &args)
     const QString userData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const QAppDir::Layout layout = QAppDir::resolve(args, qEnvironmentVariable("VELMS_DATA_DIR"),
                                                     QCoreApplication::applicationDirPath(), userData);
-    QAppDir::setPath(layout.dataDir);
+    const QString problem = QAppDir::setUp(layout);
     qCInfo(lcStartup).noquote() << "data directory" << layout.dataDir
-                                << (layout.installed ? "(installed program)" : "(portable)");
-    return QAppDir::prepare(layout.dataDir, layout.defaultsDir);
+                                << (layout.installed ? "(installed program)" : "(portable)") << QAppDir::modes().name();
+    return problem;
 }
 
 QLockFile *lockDataDirectory(QString *holder)

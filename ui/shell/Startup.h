@@ -27,7 +27,8 @@ struct Platform
 Platform systemPlatform();
 
 // Chooses the data directory (QAppDir::resolve with the command line, VELMS_DATA_DIR and the user's data
-// location), makes it the application directory and fills it from the defaults. Empty, or the problem.
+// location), makes it the application directory, sets the creation mask from its modes (private or shared,
+// QAppDir::setUp) and fills it from the defaults. Empty, or the problem.
 QString setUpDataDirectory(const QStringList &args);
 
 // Takes the lock of the data directory ("VelMs.lock") before the link starts: two processes on one port split

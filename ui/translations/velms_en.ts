@@ -558,8 +558,8 @@
         <translation>QTabWidget#tabMain{background-color: rgb(0, 170, 255);border: none;}QTabWidget::pane{border: none;background-color: rgb(255, 255, 255);}</translation>
     </message>
     <message>
-        <source> VelMs管理软件 v1.0.1.0</source>
-        <translation> VelMs management v1.0.1.0</translation>
+        <source> VelMs管理软件 v%1</source>
+        <translation> VelMs management v%1</translation>
     </message>
 </context>
 <context>
@@ -1577,6 +1577,10 @@ Use: %5</translation>
         <source>告警声音已关闭，点击开启</source>
         <translation>Alarm sound off; click to turn it on</translation>
     </message>
+    <message>
+        <source>%1 等 %2 张图片未加载</source>
+        <translation>%1 (%2 images not loaded in all)</translation>
+    </message>
 </context>
 <context>
     <name>QNetMonitorExtendDlg</name>
@@ -1756,6 +1760,13 @@ The station will show no image on the map. Save anyway?</translation>
     </message>
 </context>
 <context>
+    <name>QPanoImageCache</name>
+    <message>
+        <source>地图图片未加载</source>
+        <translation>Map image not loaded</translation>
+    </message>
+</context>
+<context>
     <name>QPathNoticeDlg</name>
     <message>
         <source>复制路径</source>
@@ -1909,6 +1920,30 @@ The station will show no image on the map. Save anyway?</translation>
     <message>
         <source>录音总量最多：请输入 0 到 %1 GiB</source>
         <translation>Recordings at most: enter 0 to %1 GiB</translation>
+    </message>
+    <message>
+        <source>取消缩短</source>
+        <translation>Cancel the shortening</translation>
+    </message>
+    <message>
+        <source> 小时</source>
+        <translation> h</translation>
+    </message>
+    <message>
+        <source>缩短后等待</source>
+        <translation>Wait after shortening</translation>
+    </message>
+    <message>
+        <source>保留期限或总量改小后，先等待这段时间才删除录音，期间可以取消。</source>
+        <translation>When the retention is made shorter or smaller, recordings are deleted only after this wait; until then it can be cancelled.</translation>
+    </message>
+    <message>
+        <source>保留已缩短，%1 之后生效：%2。</source>
+        <translation>Retention shortened, in force after %1: %2.</translation>
+    </message>
+    <message>
+        <source>缩短后等待：请输入 1 到 %1 小时</source>
+        <translation>Wait after shortening: enter 1 to %1 hours</translation>
     </message>
 </context>
 <context>
@@ -2287,6 +2322,46 @@ Nothing was changed.</translation>
     <message>
         <source>无法应用：%1。未应用任何更改。</source>
         <translation>Cannot apply: %1. Nothing was changed.</translation>
+    </message>
+    <message>
+        <source>文件中的保密项 %1 不导入，保留本机的值。</source>
+        <translation> The file carries the secret setting %1: it is not imported, this PC keeps its own value.</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>以下设置会删除录音或停止录音：
+
+%1
+
+确定要应用吗？</source>
+        <translation>These settings would delete recordings or stop recording:
+
+%1
+
+Apply them anyway?</translation>
+    </message>
+    <message>
+        <source>仍然应用</source>
+        <translation>Apply anyway</translation>
+    </message>
+    <message>
+        <source>不应用</source>
+        <translation>Do not apply</translation>
+    </message>
+    <message>
+        <source>未应用任何更改。</source>
+        <translation>Nothing was changed.</translation>
     </message>
 </context>
 <context>
