@@ -27,6 +27,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
@@ -194,8 +195,9 @@ int VelHalApi::VelHalInitial()
     m_history->open();
     SettingsStore::shared().setChangeObserver(
         [this](const QString &key, const QVariant &before, const QVariant &after, bool secret) {
-            // The watchdog's own state follows the settings it derives from, which are recorded themselves.
-            if (SettingsStore::isLocalKey(key))
+            // The watchdog's own state follows the settings it derives from, which are recorded themselves; the
+            // switch's own saving is recorded as the switch.
+            if (SettingsStore::isLocalKey(key) || m_savingSwitch)
                 return;
             const QString hidden = QStringLiteral("***");
             m_history->record(QString::fromLatin1(QSiteHistory::KindSettingsChange), key,
@@ -557,22 +559,85 @@ void VelHalApi::openRecord()
 {
     const bool was = m_bsList.getReocrdStatus() == 1;
     m_bsList.openRecord();
-    if (!was)
-        emit recordingSwitched(true);
-    if (!was)
-        m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingSwitch), QStringLiteral("recording"),
-                          { { QStringLiteral("recording"), QStringLiteral("0"), QStringLiteral("1") } });
+    if (was)
+        return;
+    saveRecordingSwitch(true);
+    emit recordingSwitched(true);
+    m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingSwitch), QStringLiteral("recording"),
+                      { { QStringLiteral("recording"), QStringLiteral("0"), QStringLiteral("1") } });
 }
 
 void VelHalApi::closeRecord()
 {
     const bool was = m_bsList.getReocrdStatus() == 1;
     m_bsList.closeRecord();
-    if (was)
-        emit recordingSwitched(false);
-    if (was)
-        m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingSwitch), QStringLiteral("recording"),
-                          { { QStringLiteral("recording"), QStringLiteral("1"), QStringLiteral("0") } });
+    if (!was)
+        return;
+    saveRecordingSwitch(false);
+    emit recordingSwitched(false);
+    m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingSwitch), QStringLiteral("recording"),
+                      { { QStringLiteral("recording"), QStringLiteral("1"), QStringLiteral("0") } });
+}
+
+void VelHalApi::saveRecordingSwitch(bool on)
+{
+    m_savingSwitch = true;
+    SettingsStore::shared().setValue(QLatin1String(RecordingSwitchKey), on);
+    m_savingSwitch = false;
+}
+
+bool VelHalApi::shutDownRecording(int timeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Bounded: a flood must not hold the exit; the passes read what had arrived when the exit began.
+    constexpr int MaxFinalPasses = 64;
+    const int read = m_wxBs.readWaiting(MaxFinalPasses);
+    int closed = 0;
+    for (int i = 0; i < m_bsList.count(); ++i) {
+        QVoiceRecordList *list = m_bsList.at(i)->recordList();
+        for (const QVoiceRecordStream *stream : list->streams())
+            closed += stream->isRecording() ? 1 : 0;
+        list->closeAllStream();
+    }
+    const bool written = m_recordingWriter->waitIdleFor(int(qMax<qint64>(0, timeoutMs - elapsed.elapsed())));
+    qCInfo(lcLog) << "exit:" << read << "datagrams read," << closed << "recordings closed in" << elapsed.elapsed()
+                  << "ms" << (written ? "" : "; the volume did not keep up, frames still wait");
+    if (!written)
+        m_log->log(LOG_LEVEL_INFO, tr("退出时 %1 毫秒内未能写完全部录音").arg(timeoutMs));
+    return written;
+}
+
+bool VelHalApi::flushRecordings(int timeoutMs)
+{
+    for (int i = 0; i < m_bsList.count(); ++i) {
+        for (QVoiceRecordStream *stream : m_bsList.at(i)->recordList()->streams())
+            stream->flush();
+    }
+    return m_recordingWriter->waitIdleFor(timeoutMs);
+}
+
+bool VelHalApi::recordingWantedAtStart()
+{
+    SettingsStore &settings = SettingsStore::shared();
+    const QString atStart = settings.stringValue(QLatin1String(RecordingAtStartKey), QStringLiteral("last"), 8);
+    if (atStart == QLatin1String("on"))
+        return true;
+    if (atStart == QLatin1String("off"))
+        return false;
+    if (atStart != QLatin1String("last"))
+        qCWarning(lcLog).noquote() << "setting" << RecordingAtStartKey << "is not last, on or off:" << atStart
+                                   << "; the switch starts as last left";
+    return settings.boolValue(QLatin1String(RecordingSwitchKey), true);
+}
+
+void VelHalApi::restoreRecordingSwitch()
+{
+    if (!recordingWantedAtStart())
+        return;
+    const QSiteHistory::SourceScope source(m_history, tr("启动"));
+    openRecord();
+    m_log->log(LOG_LEVEL_INFO, tr("录音开关按上次状态恢复：录音中"));
 }
 
 void VelHalApi::saveTerminalInfoToDB(unsigned int id, QString name)

@@ -99,6 +99,24 @@ public:
     QList<unsigned int> stationDevIDs() const;
     void openRecord();
     void closeRecord();
+    // The switch as it was last left ("recording/switchOn", written at every change; true before the first
+    // change, so that a first start records) unless "recording/atStart" says "on" or "off" (default "last").
+    static constexpr const char *RecordingSwitchKey = "recording/switchOn";
+    static constexpr const char *RecordingAtStartKey = "recording/atStart";
+    // Ends recording for the process's exit, whatever the way out (a signal, the window closed, the end of the
+    // session): reads what waits on the sockets, closes every open recording with all its frames and waits
+    // until the writer has them on disk. True when done within timeoutMs; false when the volume did not keep
+    // up (the facade must then not be destroyed, as its writer may still be inside a write). The switch stays
+    // as it was, for the next start.
+    bool shutDownRecording(int timeoutMs);
+    // Hands every open recording's gathered frames to the writer and waits for them, the files staying open
+    // (the session asks to save before it may end the process); true when written within timeoutMs.
+    bool flushRecordings(int timeoutMs);
+    // Whether the switch is to be on at start, by the two settings.
+    static bool recordingWantedAtStart();
+    // Puts the switch where recordingWantedAtStart() says (the program calls it once the facade is initialised;
+    // a crash, a power cut or a reboot then does not leave the site unrecorded until someone presses the button).
+    void restoreRecordingSwitch();
 
     void saveTerminalInfoToDB(unsigned int id, QString name);
     int deleteTerminalInfoFromDB(unsigned int id);
@@ -328,6 +346,10 @@ private:
     // Online state last announced per serial.
     QHash<QString, bool> m_announcedOnline;
     int m_announcedOfflineCount = 0;
+
+    // Writes the switch's state for the next start; the switch itself is in the history already.
+    void saveRecordingSwitch(bool on);
+    bool m_savingSwitch = false;
 
     bool m_initialised = false;
     int m_initialResult = -1;

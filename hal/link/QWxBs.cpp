@@ -362,6 +362,16 @@ bool QWxBs::drainAll(int *read)
     return more;
 }
 
+int QWxBs::readWaiting(int maxPasses)
+{
+    int read = 0;
+    for (int pass = 0; pass < maxPasses; ++pass) {
+        if (!drainAll(&read))
+            break;
+    }
+    return read;
+}
+
 void QWxBs::on_gatherTimeout()
 {
     // A backlog is read pass by pass, each after the event loop had its turn.

@@ -81,6 +81,9 @@ public:
     // (0..MaxReceiveRestMs), so that the datagrams arriving meanwhile are read by one call instead of one
     // wake-up each. Voice waits at most this long; the receive buffer holds seconds of it.
     void setReceiveRestMs(int ms);
+    // Reads and handles the datagrams waiting on the sockets now, at most maxPasses bounded passes (the last
+    // read before the program ends: what reached the machine is handled too). The number read.
+    int readWaiting(int maxPasses);
     int receiveRestMs() const { return m_receiveRestMs; }
     // Every voice frame goes to this handler first, then to the receivers of RelayVoice / ProxyVoice if any:
     // a signal with receivers costs a few hundred nanoseconds a frame, 25 000 frames a second.

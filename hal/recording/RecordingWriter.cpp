@@ -96,8 +96,8 @@ bool RecordingWriter::append(std::shared_ptr<RecordingFile> file, std::unique_pt
         m_bounds->countDropped(quint64(frames));
     const qint64 t = m_clock->elapsedMs();
     if (!m_dropNoted || t - m_lastDropNoteMs >= DropNoteIntervalMs) {
-        qCWarning(lcRecording) << "the disk does not keep up:" << m_droppedSinceNote
-                               << "voice frames dropped with" << waiting << "bytes waiting to be written";
+        qCWarning(lcRecording) << "the disk does not keep up:" << m_droppedSinceNote << "voice frames dropped with"
+                               << waiting << "bytes waiting to be written";
         m_dropNoted = true;
         m_lastDropNoteMs = t;
         m_droppedSinceNote = 0;
@@ -142,6 +142,15 @@ void RecordingWriter::waitIdle()
     m_urgent = true;
     m_wake.notify_one();
     m_idle.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+}
+
+bool RecordingWriter::waitIdleFor(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_urgent = true;
+    m_wake.notify_one();
+    return m_idle.wait_for(lock, std::chrono::milliseconds(qMax(0, timeoutMs)),
+                           [this] { return m_jobs.empty() && !m_busy; });
 }
 
 qint64 RecordingWriter::queuedBytes() const

@@ -77,6 +77,8 @@ public:
     void close(std::shared_ptr<RecordingFile> file, std::function<void()> done);
     // Waits until everything handed over is written and closed (tests, shutdown).
     void waitIdle();
+    // waitIdle() for at most timeoutMs: false when writes were still waiting then (a stalled volume).
+    bool waitIdleFor(int timeoutMs);
 
     qint64 queuedBytes() const;
     quint64 framesDropped() const;
@@ -91,7 +93,8 @@ signals:
     void writeFaultChanged(const QString &path, const QString &why);
 
 private:
-    struct Job {
+    struct Job
+    {
         std::shared_ptr<RecordingFile> file;
         std::unique_ptr<char[]> data;
         int length = 0;

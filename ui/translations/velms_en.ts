@@ -506,6 +506,10 @@
         <source>本机</source>
         <translation>This computer</translation>
     </message>
+    <message>
+        <source>接管数据目录</source>
+        <translation>Take over the data folder</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -2935,10 +2939,6 @@ Apply them anyway?</translation>
 Two processes on one port would take each other&apos;s datagrams; this start was cancelled.</translation>
     </message>
     <message>
-        <source>进程 %1，主机 %2</source>
-        <translation>process %1, host %2</translation>
-    </message>
-    <message>
         <source>锁文件 %1</source>
         <translation>lock file %1</translation>
     </message>
@@ -2975,6 +2975,52 @@ Running this line as administrator fixes it for good:
 %1</source>
         <translation>The settings file has invalid values; the defaults were used:
 %1</translation>
+    </message>
+    <message>
+        <source>接管数据目录</source>
+        <translation>Take over the data folder</translation>
+    </message>
+    <message>
+        <source>启动</source>
+        <translation>Start-up</translation>
+    </message>
+    <message>
+        <source>进程 %1，主机 %2，锁文件 %3</source>
+        <translation>process %1, host %2, lock file %3</translation>
+    </message>
+    <message>
+        <source>%1 天 %2 小时</source>
+        <translation>%1 d %2 h</translation>
+    </message>
+    <message>
+        <source>%1 小时 %2 分钟</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>%1 分钟</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>数据目录 %1 被主机 %2 上的进程 %3 锁定（锁文件 %4），锁已 %5 未更新，主机 %2 也没有应答。
+若那台电脑已不再使用这个数据目录，可以由本机接管。接管吗？</source>
+        <translation>The data folder %1 is locked by process %3 on host %2 (lock file %4); the lock has not been refreshed for %5, and host %2 does not answer.
+If that PC no longer uses this data folder, this PC can take it over. Take it over?</translation>
+    </message>
+    <message>
+        <source>锁由另一台电脑 %1 持有，%2 前更新过；超过 %3 未更新且该主机没有应答时，可以在启动时接管。</source>
+        <translation>The lock is held by another PC, %1, and was refreshed %2 ago; once it goes unrefreshed for more than %3 and that host does not answer, it can be taken over at start-up.</translation>
+    </message>
+    <message>
+        <source>锁已 %1 未更新，但主机 %2 仍有应答，因此不接管。</source>
+        <translation>The lock has not been refreshed for %1, but host %2 still answers, so it is not taken over.</translation>
+    </message>
+    <message>
+        <source>未接管。</source>
+        <translation>Not taken over.</translation>
+    </message>
+    <message>
+        <source>锁已 %1 未更新，主机 %2 没有应答；接管需要有人确认，请在桌面上启动（不带 --no-prompt）。</source>
+        <translation>The lock has not been refreshed for %1 and host %2 does not answer; a takeover needs someone to confirm it: start the program on the desktop (without --no-prompt).</translation>
     </message>
 </context>
 <context>

@@ -66,9 +66,14 @@ QWRecordCtrlDlg::QWRecordCtrlDlg(VelHalApi *api, QWidget *parent)
     on_storageFloorChanged(m_api->isBelowStorageFloor());
     connect(m_api, &VelHalApi::recordIndexChanged, this, &QWRecordCtrlDlg::on_recordIndexChanged);
     on_recordIndexChanged(m_api->isRecordIndexUsable());
-    showRecording(false);
     recordTimer.setInterval(kRecordTimerMs);
     connect(&recordTimer, &QTimer::timeout, this, &QWRecordCtrlDlg::on_recordTimerout);
+    // The switch also moves without this page (the API, the floor page, a control surface, the state restored
+    // at start): the page shows what the library does, not what was last clicked here.
+    connect(m_api, &VelHalApi::recordingSwitched, this, &QWRecordCtrlDlg::on_recordingSwitched);
+    showRecording(false);
+    if (m_api->getReocrdStatus() != 0)
+        on_recordingSwitched(true);
 }
 
 QWRecordCtrlDlg::~QWRecordCtrlDlg()
@@ -92,7 +97,7 @@ void QWRecordCtrlDlg::showRecording(bool on)
                                   .arg(QDir::toNativeSeparators(m_api->recordingFaultPath()), m_api->recordingFault()));
     m_writeAlarm->setVisible(failing);
     // The elapsed time counts recording that happens: it stands still while nothing is written.
-    if (failing)
+    if (!on || failing)
         recordTimer.stop();
     else if (on && !recordTimer.isActive() && !startTime.isNull())
         recordTimer.start();
@@ -106,17 +111,21 @@ void QWRecordCtrlDlg::on_recordingFaultChanged(bool)
 void QWRecordCtrlDlg::on_btnVoiceRecordCtrl_clicked()
 {
     const QSiteHistory::SourceScope source(m_api->history(), tr("录音开关"));
-    // The library holds the truth; the image only follows what it answered before the click.
-    if (m_api->getReocrdStatus() != 0) {
-        showRecording(false);
+    // The library holds the truth: the click flips what it answered, and its recordingSwitched moves the display.
+    if (m_api->getReocrdStatus() != 0)
         m_api->closeRecord();
-        recordTimer.stop();
-    } else {
+    else
         m_api->openRecord();
+}
+
+void QWRecordCtrlDlg::on_recordingSwitched(bool on)
+{
+    // A repeated "on" keeps the time already running; "off" ends it.
+    if (!on)
+        startTime = QDateTime();
+    else if (startTime.isNull())
         startTime = m_clock->localNow();
-        recordTimer.start();
-        showRecording(true);
-    }
+    showRecording(on);
 }
 
 void QWRecordCtrlDlg::on_storageFloorChanged(bool belowFloor)

@@ -31,6 +31,8 @@ public:
 public slots:
     void on_btnVoiceRecordCtrl_clicked();
     void on_recordTimerout();
+    // The library's switch changed, from here or elsewhere: image, state text and elapsed timer follow it.
+    void on_recordingSwitched(bool on);
     // Free space fell below the floor (no recording file opens) or rose above it again.
     void on_storageFloorChanged(bool belowFloor);
 

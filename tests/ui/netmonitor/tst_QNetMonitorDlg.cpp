@@ -433,9 +433,10 @@ void tst_QNetMonitorDlg::statusChangesAreLogged()
     monitor.setStatusQuery([&](char *serial) { return QByteArray(serial) == "LOGA" ? statusA : 0; });
     monitor.on_checkStatusTimer();
     monitor.on_checkStatusTimer();
+    // The log's own thread writes the entries moments after the calls.
+    QTRY_COMPARE(logText().count("LOGA online\n"), 1);
+    QTRY_COMPARE(logText().count("LOGB offline\n"), 1);
     QString text = logText();
-    QCOMPARE(text.count("LOGA online\n"), 1);
-    QCOMPARE(text.count("LOGB offline\n"), 1);
     // The model's last station is seen first.
     QVERIFY(text.indexOf("LOGB offline") < text.indexOf("LOGA online"));
 
@@ -444,9 +445,9 @@ void tst_QNetMonitorDlg::statusChangesAreLogged()
     statusA = 1;
     monitor.on_checkStatusTimer();
     monitor.on_checkStatusTimer();
+    QTRY_COMPARE(logText().count("LOGA online\n"), 2);
     text = logText();
     QCOMPARE(text.count("LOGA offline\n"), 1);
-    QCOMPARE(text.count("LOGA online\n"), 2);
     QCOMPARE(text.count("LOGB offline\n"), 1);
 }
 
@@ -460,9 +461,9 @@ void tst_QNetMonitorDlg::logLinesCarryTheItemsOwnSerial()
     monitor.setStatusQuery([](char *) { return 0; });
     monitor.on_checkStatusTimer();
     monitor.on_checkStatusTimer();
+    QTRY_COMPARE(logText().count(QStringLiteral("甲1 offline\n")), 1);
+    QTRY_COMPARE(logText().count(QStringLiteral("乙1 offline\n")), 1);
     const QString text = logText();
-    QCOMPARE(text.count(QStringLiteral("甲1 offline\n")), 1);
-    QCOMPARE(text.count(QStringLiteral("乙1 offline\n")), 1);
     QCOMPARE(text.count(QStringLiteral("?1 offline\n")), 0);
 }
 
