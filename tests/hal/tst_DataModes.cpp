@@ -77,9 +77,11 @@ int runOperator(const QString &dataDir, const QString &defaultsDir, const QStrin
     }
     FakeClock clock(LogTime);
     QLog log(&clock);
-    // log() answers 0 even when its file could not be opened: what counts is the entry in the file.
+    // log() answers 0 even when its file could not be opened: what counts is the entry in the file, written by
+    // the log's own thread.
     const QString entry = QStringLiteral("started by ") + name;
     log.log(LOG_LEVEL_INFO, entry + QLatin1Char('\n'));
+    log.waitWritten(5000);
     QFile logFile(log.fileName());
     const bool logged = logFile.open(QIODevice::ReadOnly) && logFile.readAll().contains(entry.toUtf8());
     std::printf("log=%s\n", logged ? "ok" : "failed");
