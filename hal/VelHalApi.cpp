@@ -77,6 +77,9 @@ VelHalApi::~VelHalApi()
     m_bsList.disconnect(this);
     m_terminalManager.disconnect(this);
     SettingsStore::shared().setChangeObserver({});
+    SettingsStore::shared().setFaultObserver({});
+    m_bsList.recordingBounds().setFileFaultObserver({});
+    m_recordingWriter->disconnect(this);
     delete m_backups;
     delete m_history;
     delete m_log;
@@ -129,6 +132,28 @@ int VelHalApi::VelHalInitial()
 
     m_bsList.recordingBounds().setIndexObserver(
         [this](bool usable, const QString &why) { onRecordIndexChanged(usable, why); });
+    // The log and the settings file: a failed write is an alarm with the path and the system's reason, cleared
+    // by the next write that works.
+    connect(m_log, &QLog::fileFaultChanged, this, [this](const QString &path, const QString &why) {
+        if (why.isEmpty())
+            m_alarms->clear(VelAlarmKind::LogFileFailed, path);
+        else
+            m_alarms->raise(VelAlarmKind::LogFileFailed, path, tr("日志文件无法写入：%1").arg(path), why);
+    });
+    if (!m_log->fileProblem().isEmpty())
+        m_alarms->raise(VelAlarmKind::LogFileFailed, m_log->fileName(),
+                        tr("日志文件无法写入：%1").arg(m_log->fileName()), m_log->fileProblem());
+    SettingsStore::shared().setFaultObserver([this](const QString &path, const QString &why) {
+        if (why.isEmpty()) {
+            m_alarms->clear(VelAlarmKind::SettingsFileFailed, path);
+            return;
+        }
+        m_alarms->raise(VelAlarmKind::SettingsFileFailed, path, tr("设置文件无法写入：%1").arg(path), why);
+        m_log->log(LOG_LEVEL_INFO, tr("设置文件无法写入（%1）：%2").arg(why, path));
+    });
+    if (!SettingsStore::shared().isReadable())
+        m_alarms->raise(VelAlarmKind::SettingsFileFailed, SettingsStore::shared().fileName(),
+                        tr("设置文件无法读取，使用默认值：%1").arg(SettingsStore::shared().fileName()));
     m_bsList.recordingBounds().setFileFaultObserver(
         [this](const QString &path, const QString &why) { onRecordingFault(path, why); });
     // From the writer thread: queued onto this one.
@@ -147,6 +172,8 @@ int VelHalApi::VelHalInitial()
 
     m_wxBs.setReceiveRestMs(SettingsStore::shared().intValue(QStringLiteral("link/receiveRestMs"),
                                                              QWxBs::DefaultReceiveRestMs, 0, QWxBs::MaxReceiveRestMs));
+    // The kernel's receive times date voice by its arrival after a stall; off only to compare its cost.
+    m_wxBs.setReceiveTimes(SettingsStore::shared().boolValue(QStringLiteral("link/receiveTimes"), true));
     // A host without addresses still initialises; the link then never sends or receives.
     m_wxBs.initSockets();
 
@@ -203,10 +230,7 @@ int VelHalApi::VelHalInitial()
         }
     });
     m_wxBs.setVoiceHandler([this](bool proxied, uint devID, uint zoneMagic, uint groupID, void *pData, uint dataLen) {
-        if (proxied)
-            m_bsList.on_ProxyVoice(devID, zoneMagic, groupID, pData, dataLen);
-        else
-            m_bsList.on_RelayVoice(devID, zoneMagic, groupID, pData, dataLen);
+        m_bsList.onVoiceReceived(m_wxBs.arrivalAgeMs(), proxied, devID, zoneMagic, groupID, pData, dataLen);
         // Voice arrives fifty times a second per talk path; only a station announced offline needs a look.
         if (m_announcedOfflineCount == 0)
             return;

@@ -6,6 +6,8 @@
 #include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
 #include "support/TestFrames.h"
+#include "support/StorageFixture.h"
+#include "recording/QRecordPath.h"
 #include "alarms/QAlarmModel.h"
 
 #include <QDir>
@@ -18,10 +20,18 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUdpSocket>
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
 
 // The facade wired to real sockets inside the test's private network namespace. A plain UDP socket plays
 // the device: its frames are built here byte by byte, so the link's decoder and encoder are both checked
@@ -43,6 +53,8 @@ private slots:
     void recordingSwitchSurvivesAKill();
     void stationEventsFollowReportsSilenceAndVoice();
     void storageFloorIsAnAlarmUntilSpaceReturns();
+    void aStallOfTheProgramIsNoPauseOfTheTalker_data();
+    void aStallOfTheProgramIsNoPauseOfTheTalker();
     void recordingEventsNameTheFileAndFollowTheSwitch();
     void terminalStatusesSurviveARestart_data();
     void terminalStatusesSurviveARestart();
@@ -556,6 +568,138 @@ void tst_VelHalApi::storageFloorIsAnAlarmUntilSpaceReturns()
     QVERIFY(!api.isBelowStorageFloor());
     QCOMPARE(api.alarms()->activeCount(), 0);
     QCOMPARE(api.alarms()->alarm(a.id).state(), VelAlarm::Cleared);
+}
+
+namespace {
+// A talker on its own thread, so that it goes on while the test stalls the library's thread: the datagrams
+// are sent every 20 ms on a plain socket, with a pause of the talker after the frame numbered pauseAfter.
+class Talker
+{
+public:
+    Talker(QVector<QByteArray> frames, int pauseAfter, int pauseMs)
+        : m_frames(std::move(frames))
+        , m_pauseAfter(pauseAfter)
+        , m_pauseMs(pauseMs)
+    {
+    }
+    ~Talker()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void start()
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    void join() { m_thread.join(); }
+    int sent() const { return m_sent.load(); }
+
+private:
+    void run()
+    {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(kPort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timespec at {};
+        clock_gettime(CLOCK_MONOTONIC, &at);
+        for (int i = 0; i < m_frames.size(); ++i) {
+            const qint64 stepNs = (i == m_pauseAfter + 1 ? qint64(m_pauseMs) : 20) * 1000000;
+            at.tv_nsec += long(stepNs % 1000000000);
+            at.tv_sec += time_t(stepNs / 1000000000);
+            if (at.tv_nsec >= 1000000000) {
+                at.tv_nsec -= 1000000000;
+                ++at.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+            const QByteArray &f = m_frames.at(i);
+            ::sendto(fd, f.constData(), size_t(f.size()), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+            ++m_sent;
+        }
+        ::close(fd);
+    }
+
+    QVector<QByteArray> m_frames;
+    int m_pauseAfter;
+    int m_pauseMs;
+    std::atomic<int> m_sent { 0 };
+    std::thread m_thread;
+};
+} // namespace
+
+void tst_VelHalApi::aStallOfTheProgramIsNoPauseOfTheTalker_data()
+{
+    QTest::addColumn<int>("stallMs");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<int>("silentFrames");
+    // The frames of a 1.5 s stall wait in the socket's buffer: they follow each other in the file.
+    QTest::newRow("program stalls 1.5 s") << 1500 << 0 << 0;
+    // A talker who falls silent for 1.5 s: the pause is kept, as silence, in the same file.
+    QTest::newRow("talker pauses 1.5 s") << 0 << 1500 << 1500 / VoiceFrameMs;
+}
+
+void tst_VelHalApi::aStallOfTheProgramIsNoPauseOfTheTalker()
+{
+    QFETCH(int, stallMs);
+    QFETCH(int, pauseMs);
+    QFETCH(int, silentFrames);
+    TestAppDir dir;
+    Device device;
+    QVERIFY(device.open());
+    VelHalApi api;
+    QSignalSpy closed(&api, &VelHalApi::recordingFileClosed);
+    QCOMPARE(api.VelHalInitial(), 0);
+    device.send(report(7));
+    char serial[SERIAL_BUFFER_SIZE] = {};
+    std::strcpy(serial, kSerial);
+    QTRY_VERIFY(api.getBsConfig(serial) != nullptr);
+    api.openRecord();
+
+    constexpr int kFrames = 150;
+    constexpr int kBefore = 50;
+    QVector<QByteArray> frames;
+    QByteArray voice;
+    for (int i = 0; i < kFrames; ++i) {
+        const QByteArray pcm = StorageFixture::voiceFrame(i + 1);
+        voice += pcm;
+        frames << TestFrames::voiceFrame(TestFrames::CmdRelayVoice, DEV_TYPE_BS, kDevId, 5, 3, pcm);
+    }
+    Talker talker(frames, pauseMs > 0 ? kBefore - 1 : kFrames, pauseMs);
+    talker.start();
+    QTRY_VERIFY_WITH_TIMEOUT(api.voiceFramesRecorded() >= quint64(kBefore), 5000);
+    // The program holds its thread (a large import preview, a map being decoded): voice keeps arriving.
+    if (stallMs > 0)
+        QThread::msleep(ulong(stallMs));
+    QTRY_COMPARE_WITH_TIMEOUT(talker.sent(), kFrames, 10000);
+    talker.join();
+    QTRY_COMPARE_WITH_TIMEOUT(api.voiceFramesRecorded(), quint64(kFrames), 5000);
+    api.closeRecord();
+    QTRY_COMPARE(closed.size(), 1);
+
+    const QStringList files = QDir(QRecordPath::stationDir(int(kDevId))).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QByteArray all = StorageFixture::readFile(QRecordPath::stationDir(int(kDevId)) + "/" + files.first());
+    QCOMPARE(all.size() % VoiceFrameBytes, 0);
+    const QByteArray silence(VoiceFrameBytes, '\0');
+    QByteArray kept;
+    int silent = 0;
+    int firstSilent = -1;
+    for (int at = 0; at < all.size(); at += VoiceFrameBytes) {
+        if (all.mid(at, VoiceFrameBytes) == silence) {
+            if (firstSilent < 0)
+                firstSilent = at / VoiceFrameBytes;
+            ++silent;
+        } else {
+            kept += all.mid(at, VoiceFrameBytes);
+        }
+    }
+    QVERIFY2(kept == voice, "the voice in the file is not the talk, frame for frame");
+    // A frame of timing either way: the pause is measured between two frames' arrival.
+    QVERIFY2(qAbs(silent - silentFrames) <= 1,
+             qPrintable(QStringLiteral("%1 silent frames, %2 expected").arg(silent).arg(silentFrames)));
+    if (silentFrames > 0)
+        QCOMPARE(firstSilent, kBefore);
 }
 
 void tst_VelHalApi::recordingEventsNameTheFileAndFollowTheSwitch()
