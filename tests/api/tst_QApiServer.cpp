@@ -814,8 +814,10 @@ void tst_QApiServer::metricsPassPromtool()
     QVERIFY(has(QByteArray("velms_station_info{name=\"\",serial=\"") + kSerial + "\"}", 1));
     QVERIFY(has(QByteArray("velms_station_up{serial=\"") + kSerial + "\"}", 1));
     const double seen = s.value(QByteArray("velms_station_last_seen_timestamp_seconds{serial=\"") + kSerial + "\"}");
+    // The wall clock and the silence since (monotonic) are read one after the other: a loaded machine may put
+    // milliseconds between them, never seconds.
     QVERIFY2(
-        seen >= before - 0.001 && seen <= after + 0.001,
+        seen >= before - 0.05 && seen <= after + 0.05,
         qPrintable(
             QStringLiteral("%1 not in [%2, %3]").arg(seen, 0, 'f', 3).arg(before, 0, 'f', 3).arg(after, 0, 'f', 3)));
     int named = 0;
