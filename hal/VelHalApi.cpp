@@ -159,6 +159,11 @@ int VelHalApi::VelHalInitial()
             &QTerminalManager::on_reportTerminalCallCtrl, Qt::DirectConnection);
     connect(&m_terminalManager, &QTerminalManager::sendTlvData, &m_dataProcess, &QDataProcess::on_sendTlvData,
             Qt::DirectConnection);
+    // The terminals' own reports are shown beside the operator's decisions (they never replace them).
+    connect(&m_dataProcess, &QDataProcess::reportTerminalCallStatus, &m_terminalManager,
+            &QTerminalManager::on_reportTerminalCallStatus, Qt::DirectConnection);
+    connect(&m_terminalManager, &QTerminalManager::terminalStatusReported, this,
+            &VelHalApi::terminalCallStatusReported, Qt::DirectConnection);
 
     connect(
         &m_bsList, &QBsList::recordingFileOpened, this, [this] { ++m_recordingsWritten; }, Qt::DirectConnection);
@@ -605,6 +610,11 @@ void VelHalApi::setTerminalStatusByID(unsigned int id, TERMINAL_CALL_STATUS stat
                           { { QStringLiteral("status"), statusText(before), statusText(after) } });
 }
 
+int VelHalApi::getTerminalReportedStatusByID(unsigned int id)
+{
+    return m_terminalManager.getReportedStatus(static_cast<int>(id));
+}
+
 void VelHalApi::sendAllTerminalCallCtrlStatus()
 {
     m_terminalManager.on_TerminalCallCtrlSend();
@@ -794,8 +804,10 @@ SiteSnapshot VelHalApi::siteSnapshot()
         t.name = r.value(QStringLiteral("Name")).toString();
         const int status = m_terminalManager.getTerminalStatus(t.id);
         t.status = status == TERMINAL_CALL_UNREGISTERED ? TERMINAL_CALL_NONE : status;
-        if (t.id >= 0 && t.id <= 255)
+        if (isTerminalIdInRange(t.id))
             s.terminals.append(t);
+        else
+            s.terminalsLeftOut.append(t);
     }
     for (const QString &serial : m_panorama->getAllBsSrial()) {
         SitePlacement p;
