@@ -1,6 +1,6 @@
 #include "VelHalApi.h"
-#include "registry/QTerminalDB.h"
 #include "history/QSiteRestore.h"
+#include "registry/QTerminalDB.h"
 #include "support/LinkPort.h"
 #include "support/ModalDriver.h"
 #include "support/NetNsTestMain.h"
@@ -29,16 +29,10 @@
 
 namespace {
 
-// The normal (not pressed) image of a button's style sheet.
-QString normalImage(const QPushButton *button)
+// What a permission button shows: checked (green, a tick) while the permission is on.
+QString shown(const QPushButton *button)
 {
-    const QString style = button->styleSheet();
-    const int normal = style.indexOf(QLatin1String("QPushButton{"));
-    const int from = style.indexOf(QLatin1String("images/images/"), normal);
-    if (normal < 0 || from < 0)
-        return QString();
-    const int start = from + int(qstrlen("images/images/"));
-    return style.mid(start, style.indexOf(QLatin1String(".png"), start) - start);
+    return button->isChecked() ? QStringLiteral("on") : QStringLiteral("off");
 }
 
 struct CallRecord
@@ -78,6 +72,8 @@ private slots:
 
 private:
     void storeTerminal(int id, const QString &name);
+    // A row written past the store's checks, as an older version could.
+    void storeRaw(int id, const QString &name);
     void buildPage();
     QTerminalCallItem *tile(int id) const;
     int storedRows(int id);
@@ -112,6 +108,21 @@ void tst_QTerminalCallCtrl::storeTerminal(int id, const QString &name)
     QTerminalDB store(QStringLiteral("test store"));
     QCOMPARE(store.OpenDb(), 0);
     QCOMPARE(store.insert(id, name), 0);
+}
+
+void tst_QTerminalCallCtrl::storeRaw(int id, const QString &name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw store"));
+        db.setDatabaseName(m_app->filePath(QStringLiteral("\\VelMs.db")));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("insert into Terminal values (:id, :name)"));
+        q.bindValue(QStringLiteral(":id"), id);
+        q.bindValue(QStringLiteral(":name"), name);
+        QVERIFY(q.exec());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw store"));
 }
 
 int tst_QTerminalCallCtrl::storedRows(int id)
@@ -167,10 +178,8 @@ void tst_QTerminalCallCtrl::storedTerminalsAppearRegisteredWithSendAndRecv()
     QCOMPARE(tile(5)->findChild<QLabel *>(QStringLiteral("labName"))->text(), QStringLiteral("5:导播"));
     QCOMPARE(tile(7)->findChild<QLabel *>(QStringLiteral("labName"))->text(), QStringLiteral("7:摄像一"));
     for (int id : { 5, 7 }) {
-        QCOMPARE(normalImage(tile(id)->findChild<QPushButton *>(QStringLiteral("btnSend"))),
-                 QStringLiteral("TerminalSendEn"));
-        QCOMPARE(normalImage(tile(id)->findChild<QPushButton *>(QStringLiteral("btnRecv"))),
-                 QStringLiteral("TerminalRecvEn"));
+        QCOMPARE(shown(tile(id)->findChild<QPushButton *>(QStringLiteral("btnSend"))), QStringLiteral("on"));
+        QCOMPARE(shown(tile(id)->findChild<QPushButton *>(QStringLiteral("btnRecv"))), QStringLiteral("on"));
     }
 
     // The page: one hidden-tab page holding the panel; its button cannot be unchecked.
@@ -191,26 +200,26 @@ void tst_QTerminalCallCtrl::sendAndRecvSwitchTheLibrarysStatus_data()
     QTest::addColumn<int>("after");
     QTest::addColumn<QString>("sendImage");
     QTest::addColumn<QString>("recvImage");
-    QTest::newRow("4 send") << 4 << "btnSend" << 3 << "TerminalSendDis"
-                            << "TerminalRecvEn";
-    QTest::newRow("4 recv") << 4 << "btnRecv" << 2 << "TerminalSendEn"
-                            << "TerminalRecvDis";
-    QTest::newRow("1 send") << 1 << "btnSend" << 2 << "TerminalSendEn"
-                            << "TerminalRecvDis";
-    QTest::newRow("1 recv") << 1 << "btnRecv" << 3 << "TerminalSendDis"
-                            << "TerminalRecvEn";
-    QTest::newRow("2 send") << 2 << "btnSend" << 1 << "TerminalSendDis"
-                            << "TerminalRecvDis";
-    QTest::newRow("3 recv") << 3 << "btnRecv" << 1 << "TerminalSendDis"
-                            << "TerminalRecvDis";
-    QTest::newRow("3 send") << 3 << "btnSend" << 4 << "TerminalSendEn"
-                            << "TerminalRecvEn";
-    // Not registered: nothing is set, the buttons show status 0 (both off), and the operator is told why.
-    QTest::newRow("unregistered") << 0 << "btnSend" << 0 << "TerminalSendDis"
-                                  << "TerminalRecvDis";
+    QTest::newRow("4 send") << 4 << "btnSend" << 3 << "off"
+                            << "on";
+    QTest::newRow("4 recv") << 4 << "btnRecv" << 2 << "on"
+                            << "off";
+    QTest::newRow("1 send") << 1 << "btnSend" << 2 << "on"
+                            << "off";
+    QTest::newRow("1 recv") << 1 << "btnRecv" << 3 << "off"
+                            << "on";
+    QTest::newRow("2 send") << 2 << "btnSend" << 1 << "off"
+                            << "off";
+    QTest::newRow("3 recv") << 3 << "btnRecv" << 1 << "off"
+                            << "off";
+    QTest::newRow("3 send") << 3 << "btnSend" << 4 << "on"
+                            << "on";
+    // Not registered: nothing is set, the buttons show status 0 (both off) and cannot be pressed.
+    QTest::newRow("unregistered") << 0 << "btnSend" << 0 << "off"
+                                  << "off";
     // A status outside 0 ... 4 is left alone, and so are the images (still those of status 4); told too.
-    QTest::newRow("unknown status") << 9 << "btnRecv" << 9 << "TerminalSendEn"
-                                    << "TerminalRecvEn";
+    QTest::newRow("unknown status") << 9 << "btnRecv" << 9 << "on"
+                                    << "on";
 }
 
 void tst_QTerminalCallCtrl::sendAndRecvSwitchTheLibrarysStatus()
@@ -226,7 +235,10 @@ void tst_QTerminalCallCtrl::sendAndRecvSwitchTheLibrarysStatus()
         m_api->removeTerminalFromManager(5);
     else
         m_api->setTerminalStatusByID(5, TERMINAL_CALL_STATUS(before));
-    const bool switchable = before >= 1 && before <= 4;
+    // An unregistered terminal's buttons are disabled (the tooltip says why); an unknown status leaves the
+    // buttons as they were, and a click on one tells the operator.
+    const bool tellsWhy = before > 4;
+    QCOMPARE(tile(5)->findChild<QPushButton *>(button)->isEnabled(), before != 0);
     QString told;
     const QPointer<QTimer> watch = whenModalShown(
         [&told](QWidget *modal) {
@@ -234,15 +246,15 @@ void tst_QTerminalCallCtrl::sendAndRecvSwitchTheLibrarysStatus()
             told = box ? box->text() : QString::fromLatin1(modal->metaObject()->className());
             modal->close();
         },
-        switchable ? 300 : 5000);
+        tellsWhy ? 5000 : 300);
     QTest::mouseClick(tile(5)->findChild<QPushButton *>(button), Qt::LeftButton);
     QTRY_VERIFY(watch.isNull());
-    QCOMPARE(told.isEmpty(), switchable);
-    if (!switchable)
+    QCOMPARE(!told.isEmpty(), tellsWhy);
+    if (tellsWhy)
         QVERIFY2(told.contains(QStringLiteral("终端 5")), qPrintable(told));
     QCOMPARE(m_api->getTerminalStatusByID(5), after);
-    QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnSend"))), sendImage);
-    QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnRecv"))), recvImage);
+    QCOMPARE(shown(tile(5)->findChild<QPushButton *>(QStringLiteral("btnSend"))), sendImage);
+    QCOMPARE(shown(tile(5)->findChild<QPushButton *>(QStringLiteral("btnRecv"))), recvImage);
 }
 
 void tst_QTerminalCallCtrl::statusSetOutsideThePageShowsOnItsTileAtOnce_data()
@@ -250,14 +262,14 @@ void tst_QTerminalCallCtrl::statusSetOutsideThePageShowsOnItsTileAtOnce_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("sendImage");
     QTest::addColumn<QString>("recvImage");
-    QTest::newRow("none") << 1 << "TerminalSendDis"
-                          << "TerminalRecvDis";
-    QTest::newRow("send") << 2 << "TerminalSendEn"
-                          << "TerminalRecvDis";
-    QTest::newRow("recv") << 3 << "TerminalSendDis"
-                          << "TerminalRecvEn";
-    QTest::newRow("removed from the manager") << 0 << "TerminalSendDis"
-                                              << "TerminalRecvDis";
+    QTest::newRow("none") << 1 << "off"
+                          << "off";
+    QTest::newRow("send") << 2 << "on"
+                          << "off";
+    QTest::newRow("recv") << 3 << "off"
+                          << "on";
+    QTest::newRow("removed from the manager") << 0 << "off"
+                                              << "off";
 }
 
 // The control API and other callers change a terminal through the facade only; the tile must follow without
@@ -274,12 +286,10 @@ void tst_QTerminalCallCtrl::statusSetOutsideThePageShowsOnItsTileAtOnce()
         m_api->removeTerminalFromManager(5);
     else
         m_api->setTerminalStatusByID(5, TERMINAL_CALL_STATUS(status));
-    QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnSend"))), sendImage);
-    QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnRecv"))), recvImage);
-    QCOMPARE(normalImage(tile(7)->findChild<QPushButton *>(QStringLiteral("btnSend"))),
-             QStringLiteral("TerminalSendEn"));
-    QCOMPARE(normalImage(tile(7)->findChild<QPushButton *>(QStringLiteral("btnRecv"))),
-             QStringLiteral("TerminalRecvEn"));
+    QCOMPARE(shown(tile(5)->findChild<QPushButton *>(QStringLiteral("btnSend"))), sendImage);
+    QCOMPARE(shown(tile(5)->findChild<QPushButton *>(QStringLiteral("btnRecv"))), recvImage);
+    QCOMPARE(shown(tile(7)->findChild<QPushButton *>(QStringLiteral("btnSend"))), QStringLiteral("on"));
+    QCOMPARE(shown(tile(7)->findChild<QPushButton *>(QStringLiteral("btnRecv"))), QStringLiteral("on"));
 }
 
 // What the control API does: store and register, or delete and unregister, through the facade alone.
@@ -291,7 +301,7 @@ void tst_QTerminalCallCtrl::terminalAddedOrDeletedElsewhereGetsOrLosesItsTile()
     m_api->addTerminalToManager(9);
     QVERIFY(tile(9));
     QCOMPARE(tile(9)->findChild<QLabel *>(QStringLiteral("labName"))->text(), QStringLiteral("9:九号"));
-    QCOMPARE(normalImage(tile(9)->findChild<QPushButton *>(QStringLiteral("btnSend"))), QStringLiteral("TerminalSendEn"));
+    QCOMPARE(shown(tile(9)->findChild<QPushButton *>(QStringLiteral("btnSend"))), QStringLiteral("on"));
     QCOMPARE(m_panel->tiles().size(), 2);
 
     QCOMPARE(m_api->deleteTerminalInfoFromDB(9), 0);
@@ -318,16 +328,12 @@ void tst_QTerminalCallCtrl::restoredTerminalsShowOnTheOpenPageAtOnce()
 
     QVERIFY(tile(5));
     QCOMPARE(tile(5)->findChild<QLabel *>(QStringLiteral("labName"))->text(), QStringLiteral("5:导播台"));
-    QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnSend"))),
-             QStringLiteral("TerminalSendEn"));
-    QCOMPARE(normalImage(tile(5)->findChild<QPushButton *>(QStringLiteral("btnRecv"))),
-             QStringLiteral("TerminalRecvDis"));
+    QCOMPARE(shown(tile(5)->findChild<QPushButton *>(QStringLiteral("btnSend"))), QStringLiteral("on"));
+    QCOMPARE(shown(tile(5)->findChild<QPushButton *>(QStringLiteral("btnRecv"))), QStringLiteral("off"));
     QVERIFY(tile(9));
     QCOMPARE(tile(9)->findChild<QLabel *>(QStringLiteral("labName"))->text(), QStringLiteral("9:九号"));
-    QCOMPARE(normalImage(tile(9)->findChild<QPushButton *>(QStringLiteral("btnSend"))),
-             QStringLiteral("TerminalSendDis"));
-    QCOMPARE(normalImage(tile(9)->findChild<QPushButton *>(QStringLiteral("btnRecv"))),
-             QStringLiteral("TerminalRecvEn"));
+    QCOMPARE(shown(tile(9)->findChild<QPushButton *>(QStringLiteral("btnSend"))), QStringLiteral("off"));
+    QCOMPARE(shown(tile(9)->findChild<QPushButton *>(QStringLiteral("btnRecv"))), QStringLiteral("on"));
     QTRY_VERIFY(!tile(7));
     QCOMPARE(m_panel->tiles().size(), 2);
     // The store holds what the tiles show, one row per terminal.
@@ -340,23 +346,29 @@ void tst_QTerminalCallCtrl::addWithoutAUsableNumberAddsNothing_data()
 {
     QTest::addColumn<QString>("idText");
     QTest::addColumn<bool>("accept");
-    QTest::newRow("ID 0") << "0" << true;
-    QTest::newRow("12a is refused") << "12a" << true;
-    QTest::newRow("empty") << "" << true;
-    QTest::newRow("closed") << "12" << false;
+    QTest::addColumn<int>("id"); // the number the text names, and its low 8 bits, must stay unknown
+    QTest::newRow("ID 0") << "0" << true << 0;
+    QTest::newRow("12a is refused") << "12a" << true << 12;
+    QTest::newRow("empty") << "" << true << 0;
+    QTest::newRow("closed") << "12" << false << 12;
+    // The call-control record would carry 300 as 44 and switch that handheld.
+    QTest::newRow("300 is out of range") << "300" << true << 300;
+    QTest::newRow("256 is out of range") << "256" << true << 256;
 }
 
 void tst_QTerminalCallCtrl::addWithoutAUsableNumberAddsNothing()
 {
     QFETCH(QString, idText);
     QFETCH(bool, accept);
+    QFETCH(int, id);
     buildPage();
     addThroughDialog(idText, QStringLiteral("名字"), accept);
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(m_panel->tiles().isEmpty());
-    QCOMPARE(storedRows(0) + storedRows(12), 0);
-    QCOMPARE(m_api->getTerminalStatusByID(12), 0);
-    QCOMPARE(m_api->getTerminalStatusByID(0), 0);
+    for (int n : { id, id & 0xFF }) {
+        QCOMPARE(storedRows(n), 0);
+        QCOMPARE(m_api->getTerminalStatusByID(unsigned(n)), 0);
+    }
 }
 
 void tst_QTerminalCallCtrl::addStoresRegistersAndShowsATile()
@@ -368,8 +380,7 @@ void tst_QTerminalCallCtrl::addStoresRegistersAndShowsATile()
     QCOMPARE(tile(12)->findChild<QLabel *>(QStringLiteral("labName"))->text(), QStringLiteral("12:演播室 A"));
     QCOMPARE(storedRows(12), 1);
     QCOMPARE(m_api->getTerminalStatusByID(12), 4);
-    QCOMPARE(normalImage(tile(12)->findChild<QPushButton *>(QStringLiteral("btnSend"))),
-             QStringLiteral("TerminalSendEn"));
+    QCOMPARE(shown(tile(12)->findChild<QPushButton *>(QStringLiteral("btnSend"))), QStringLiteral("on"));
 
     // The new tile is wired like the stored ones: its delete reaches the panel.
     whenModalShown([](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Ok)->click(); });
@@ -451,7 +462,8 @@ void tst_QTerminalCallCtrl::deleteAsksAndOnlyOkRemoves()
         box->button(QMessageBox::Cancel)->click();
     });
     QTest::mouseClick(doomed->findChild<QPushButton *>(QStringLiteral("btnDelete")), Qt::LeftButton);
-    QCOMPARE(text, QStringLiteral("是否确认要删除？"));
+    // The question names the terminal: with 60 tiles a slip of the mouse must show before it costs one.
+    QCOMPARE(text, QStringLiteral("是否确认要删除终端“导播”（编号 5）？"));
     QVERIFY(cancelIsDefault);
     QCoreApplication::processEvents();
     QVERIFY(doomed);
@@ -473,7 +485,7 @@ void tst_QTerminalCallCtrl::tilesFitTheViewportWithoutAHorizontalScrollBar_data(
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("columns"); // whole tiles the panel is sized for, spacing and margins counted
-    QTest::addColumn<int>("slack");   // pixels added to (or taken from) that exact width
+    QTest::addColumn<int>("slack"); // pixels added to (or taken from) that exact width
     QTest::addColumn<QString>("name");
     QTest::newRow("3 fit exactly") << 5 << 3 << 0 << QStringLiteral("T");
     QTest::newRow("a pixel short of 3") << 5 << 3 << -1 << QStringLiteral("T");
@@ -528,8 +540,9 @@ void tst_QTerminalCallCtrl::tilesFitTheViewportWithoutAHorizontalScrollBar()
     };
     const bool scrollBarCame = count > 30;
     QTRY_COMPARE(scroll->verticalScrollBar()->isVisible(), scrollBarCame);
-    QTRY_VERIFY2(rightmost() <= viewport->width(),
-                 qPrintable(QStringLiteral("a tile ends at %1 in a %2 px viewport").arg(rightmost()).arg(viewport->width())));
+    QTRY_VERIFY2(
+        rightmost() <= viewport->width(),
+        qPrintable(QStringLiteral("a tile ends at %1 in a %2 px viewport").arg(rightmost()).arg(viewport->width())));
     QVERIFY(!scroll->horizontalScrollBar()->isVisible());
     // Dense: one more column would not fit.
     QVERIFY2(rightmost() + spacing + tileWidth + m.right() > viewport->width(),
@@ -544,7 +557,7 @@ void tst_QTerminalCallCtrl::tilesFitTheViewportWithoutAHorizontalScrollBar()
     for (QTerminalCallItem *t : tiles) {
         QCOMPARE(t->width(), tileWidth);
         auto *label = t->findChild<QLabel *>(QStringLiteral("labName"));
-        QCOMPARE(label->toolTip(), t->fullName());
+        QVERIFY2(label->toolTip().startsWith(t->fullName() + QLatin1Char('\n')), qPrintable(label->toolTip()));
         const bool fits = label->fontMetrics().horizontalAdvance(t->fullName()) <= label->contentsRect().width();
         QCOMPARE(label->text() == t->fullName(), fits);
         if (!fits)
@@ -590,15 +603,19 @@ void tst_QTerminalCallCtrl::broadcastReachesTheNetworkOnceASecond()
 {
     storeTerminal(5, QStringLiteral("导播"));
     storeTerminal(7, QStringLiteral("摄像一"));
-    storeTerminal(300, QStringLiteral("高位"));
+    // Stored by an older version, which took any number: shown flagged, never broadcast (it would be 44).
+    storeRaw(300, QStringLiteral("高位"));
     buildPage();
+    QVERIFY(tile(300));
+    QVERIFY(!tile(300)->isAddressable());
+    QCOMPARE(m_api->getTerminalStatusByID(300), 0);
 
     // Every round is one send of one record per status in use (each send reaches the group twice).
     QList<CallRecord> got = receive(2300);
     QSet<quint16> rounds;
     for (const CallRecord &r : got) {
         QCOMPARE(r.status, 4);
-        QCOMPARE(r.ids, (QList<int> { 5, 7, 300 - 256 }));
+        QCOMPARE(r.ids, (QList<int> { 5, 7 }));
         rounds << r.sequence;
     }
     QVERIFY2(rounds.size() >= 1 && rounds.size() <= 3, qPrintable(QString::number(rounds.size())));
@@ -612,7 +629,7 @@ void tst_QTerminalCallCtrl::broadcastReachesTheNetworkOnceASecond()
             sawStatus3 = true;
         } else {
             QCOMPARE(r.status, 4);
-            QCOMPARE(r.ids, (QList<int> { 7, 44 }));
+            QCOMPARE(r.ids, (QList<int> { 7 }));
             sawStatus4 = true;
         }
     }
