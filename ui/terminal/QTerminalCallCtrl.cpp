@@ -284,8 +284,13 @@ void QTerminalCallCtrl::on_btnAddTerminal_clicked()
         m_filter->clear();
     QPointer<QTerminalCallItem> guard(added);
     QTimer::singleShot(0, this, [this, guard] {
-        if (guard)
-            ui->scrollArea->ensureWidgetVisible(guard, 0, 8);
+        if (!guard)
+            return;
+        // The grid and the scroll area's widget take their new size first, or the tile is sought where the
+        // filtered layout had it.
+        m_tileGrid->activate();
+        QCoreApplication::sendPostedEvents(ui->scrollAreaWidget, QEvent::LayoutRequest);
+        ui->scrollArea->ensureWidgetVisible(guard, 0, 8);
     });
     m_api->history()->record(QSiteHistory::KindTerminalAdd, QString::number(id),
                              { { QStringLiteral("name"), QString(), name } }, tr("终端控制"));

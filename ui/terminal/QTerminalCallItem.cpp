@@ -330,7 +330,8 @@ void QTerminalCallItem::paintEvent(QPaintEvent *event)
     QWidget::paintEvent(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Blue: may send and receive; amber: one of them is off; slate: both off; grey, hatched: not broadcast.
+    // Blue: may send and receive; amber: send off; purple: receive off; slate: both off; grey, hatched: not
+    // broadcast.
     QColor top(62, 107, 223);
     QColor bottom(0, 47, 167);
     const bool send = TerminalCallState::sendAllowed(m_status);
@@ -341,9 +342,12 @@ void QTerminalCallItem::paintEvent(QPaintEvent *event)
     } else if (!send && !recv) {
         top = QColor(70, 62, 84);
         bottom = QColor(36, 30, 46);
-    } else if (!send || !recv) {
+    } else if (!send) {
         top = QColor(206, 128, 0);
         bottom = QColor(150, 84, 0);
+    } else if (!recv) {
+        top = QColor(150, 70, 190);
+        bottom = QColor(96, 34, 132);
     }
     QLinearGradient gradient(0, 0, 0, height());
     gradient.setColorAt(0, top);

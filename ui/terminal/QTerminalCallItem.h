@@ -14,8 +14,8 @@ class QTerminalCallItem;
 // One terminal's tile: its number and name, buttons that switch its receive and send permissions in the
 // library's terminal manager, its own last report, a box that selects it for switching several together,
 // and delete. The state is read from colour and shape: the tile's colour says what the terminal may do
-// (blue both, amber one, slate neither, hatched grey never broadcast), each button is green with a tick
-// while on and red with a dashed edge and a bar while off.
+// (blue both, amber receive only, purple send only, slate neither, hatched grey never broadcast), each button is green
+// with a tick while on and red with a dashed edge and a bar while off.
 class QTerminalCallItem : public QWidget
 {
     Q_OBJECT

@@ -1,4 +1,5 @@
 #include "VelHalApi.h"
+#include "history/QSiteHistory.h"
 #include "history/QSiteRestore.h"
 #include "registry/QTerminalDB.h"
 #include "support/LinkPort.h"
@@ -9,6 +10,7 @@
 #include "terminal/QTerminalCallItem.h"
 #include "terminal/QTerminalManagerDlg.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
@@ -69,6 +71,13 @@ private slots:
     void tilesFitTheViewportWithoutAHorizontalScrollBar_data();
     void tilesFitTheViewportWithoutAHorizontalScrollBar();
     void broadcastReachesTheNetworkOnceASecond();
+    void tilesShowTheStateByColourAndShape_data();
+    void tilesShowTheStateByColourAndShape();
+    void tooltipsSayTheStateAndTheAction();
+    void filterShowsMatchingTilesAndEscapeClearsIt();
+    void severalSelectedSwitchTogether();
+    void aNewTileScrollsIntoView();
+    void sixtyCompactTilesFitThePageAt1366x768();
 
 private:
     void storeTerminal(int id, const QString &name);
@@ -634,6 +643,282 @@ void tst_QTerminalCallCtrl::broadcastReachesTheNetworkOnceASecond()
         }
     }
     QVERIFY(sawStatus3 && sawStatus4);
+}
+
+namespace {
+// Mean colour of a widget as drawn.
+QColor meanColour(QWidget *w)
+{
+    const QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    qint64 r = 0, g = 0, b = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb px = img.pixel(x, y);
+            r += qRed(px);
+            g += qGreen(px);
+            b += qBlue(px);
+        }
+    }
+    const qint64 n = qMax(1, img.width() * img.height());
+    return QColor(int(r / n), int(g / n), int(b / n));
+}
+
+// The tile's own colour, at its left edge halfway down (inside the margin, beside no child widget).
+QColor tileColour(QWidget *tile)
+{
+    return tile->grab().toImage().pixelColor(2, tile->height() / 2);
+}
+} // namespace
+
+void tst_QTerminalCallCtrl::tilesShowTheStateByColourAndShape_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("status");
+    QTest::newRow("send and receive") << 5 << 4;
+    QTest::newRow("receive only") << 5 << 3;
+    QTest::newRow("send only") << 5 << 2;
+    QTest::newRow("neither") << 5 << 1;
+    QTest::newRow("outside 1-255") << 300 << 0;
+}
+
+// Read at a glance: an off button is saturated red (never pale like the delete button's image) and carries
+// another symbol than an on button; the tile's colour tells the four states and the flagged one apart.
+void tst_QTerminalCallCtrl::tilesShowTheStateByColourAndShape()
+{
+    QFETCH(int, id);
+    QFETCH(int, status);
+    storeTerminal(9, QStringLiteral("参照"));
+    if (id == 300)
+        storeRaw(300, QStringLiteral("高位"));
+    else
+        storeTerminal(id, QStringLiteral("导播"));
+    buildPage();
+    m_page->resize(900, 500);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    if (status > 0)
+        m_api->setTerminalStatusByID(unsigned(id), TERMINAL_CALL_STATUS(status));
+    QTerminalCallItem *t = tile(id);
+    QVERIFY(t);
+    QCOMPARE(t->shownStatus(), status);
+    auto *send = t->findChild<QPushButton *>(QStringLiteral("btnSend"));
+    auto *recv = t->findChild<QPushButton *>(QStringLiteral("btnRecv"));
+    auto *del = t->findChild<QPushButton *>(QStringLiteral("btnDelete"));
+    const QColor deleteColour = meanColour(del);
+    for (QPushButton *b : { send, recv }) {
+        const bool on = b == send ? (status == 2 || status == 4) : (status == 3 || status == 4);
+        QCOMPARE(b->isChecked(), on);
+        const QColor c = meanColour(b);
+        if (id == 300) {
+            QVERIFY(!b->isEnabled());
+            continue;
+        }
+        if (on)
+            QVERIFY2(c.green() > c.red() + 40, qPrintable(c.name()));
+        else
+            QVERIFY2(c.red() > c.green() + 60, qPrintable(c.name()));
+        QVERIFY2(c.lightnessF() < deleteColour.lightnessF() - 0.2,
+                 qPrintable(QStringLiteral("%1 beside the delete button's %2").arg(c.name(), deleteColour.name())));
+        // Drawn with its white edge, symbol and text, an on button still reads green; an off one stays deep red.
+        QVERIFY2(c.hsvSaturationF() > (on ? 0.35 : 0.5), qPrintable(c.name()));
+        // The symbol differs with the state, not only the colour.
+        const QImage onIcon = b->icon().pixmap(14, QIcon::Normal, QIcon::On).toImage();
+        const QImage offIcon = b->icon().pixmap(14, QIcon::Normal, QIcon::Off).toImage();
+        QVERIFY(!onIcon.isNull() && !offIcon.isNull());
+        QVERIFY(onIcon != offIcon);
+    }
+
+    // Each state has a colour of its own: the reference tile keeps the colour of send and receive.
+    const QColor mine = tileColour(t);
+    const QColor reference = tileColour(tile(9));
+    const int distance = qAbs(mine.red() - reference.red()) + qAbs(mine.green() - reference.green())
+        + qAbs(mine.blue() - reference.blue());
+    if (status == 4)
+        QVERIFY2(distance < 30, qPrintable(mine.name() + QLatin1Char(' ') + reference.name()));
+    else
+        QVERIFY2(distance > 90, qPrintable(mine.name() + QLatin1Char(' ') + reference.name()));
+    static QMap<int, QColor> seen;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        if (it.key() == status)
+            continue;
+        const QColor o = it.value();
+        const int d = qAbs(mine.red() - o.red()) + qAbs(mine.green() - o.green()) + qAbs(mine.blue() - o.blue());
+        QVERIFY2(d > 60, qPrintable(QStringLiteral("state %1 looks like state %2").arg(status).arg(it.key())));
+    }
+    seen.insert(status, mine);
+}
+
+void tst_QTerminalCallCtrl::tooltipsSayTheStateAndTheAction()
+{
+    storeTerminal(5, QStringLiteral("导播"));
+    storeRaw(300, QStringLiteral("高位"));
+    buildPage();
+    auto *send = tile(5)->findChild<QPushButton *>(QStringLiteral("btnSend"));
+    auto *recv = tile(5)->findChild<QPushButton *>(QStringLiteral("btnRecv"));
+    QCOMPARE(send->toolTip(), QStringLiteral("发送：开\n单击关闭发送（终端不能讲话）"));
+    QCOMPARE(recv->toolTip(), QStringLiteral("接收：开\n单击关闭接收（终端听不到）"));
+    QTest::mouseClick(send, Qt::LeftButton);
+    QCOMPARE(send->toolTip(), QStringLiteral("发送：关\n单击打开发送（终端可以讲话）"));
+    QCOMPARE(recv->toolTip(), QStringLiteral("接收：开\n单击关闭接收（终端听不到）"));
+    QVERIFY(tile(5)->findChild<QLabel *>(QStringLiteral("labName"))->toolTip().contains(QStringLiteral("发送：关")));
+    QCOMPARE(tile(5)->findChild<QPushButton *>(QStringLiteral("btnDelete"))->toolTip(),
+             QStringLiteral("删除终端 5:导播"));
+    // The flagged tile says why it cannot be switched, with the range.
+    const QString why = tile(300)->findChild<QPushButton *>(QStringLiteral("btnSend"))->toolTip();
+    QVERIFY2(why.contains(QStringLiteral("1 到 255")) && why.contains(QStringLiteral("不会广播")), qPrintable(why));
+    QCOMPARE(tile(300)->findChild<QLabel *>(QStringLiteral("labReported"))->toolTip(),
+             QStringLiteral("编号超范围，不广播"));
+}
+
+void tst_QTerminalCallCtrl::filterShowsMatchingTilesAndEscapeClearsIt()
+{
+    storeTerminal(5, QStringLiteral("导播"));
+    storeTerminal(12, QStringLiteral("摄像一"));
+    storeTerminal(21, QStringLiteral("摄像二"));
+    storeTerminal(33, QStringLiteral("Audio"));
+    buildPage();
+    m_page->resize(900, 500);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    auto *filter = m_panel->findChild<QLineEdit *>(QStringLiteral("editFilter"));
+    auto *count = m_panel->findChild<QLabel *>(QStringLiteral("labCount"));
+    QVERIFY(filter && count);
+    auto ids = [this] {
+        QList<int> out;
+        for (QTerminalCallItem *t : m_panel->shownTiles())
+            out << t->getID();
+        return out;
+    };
+    auto visibleIds = [this] {
+        QList<int> out;
+        for (QTerminalCallItem *t : m_panel->tiles()) {
+            if (t->isVisible())
+                out << t->getID();
+        }
+        return out;
+    };
+    filter->setText(QStringLiteral("摄像"));
+    QCOMPARE(ids(), (QList<int> { 12, 21 }));
+    QCOMPARE(visibleIds(), (QList<int> { 12, 21 }));
+    // The matching tiles close up from the top left.
+    QCOMPARE(
+        tile(12)->pos(),
+        m_panel->findChild<QWidget *>(QStringLiteral("scrollAreaWidget"))->layout()->itemAt(0)->geometry().topLeft());
+    QCOMPARE(count->text(), QStringLiteral("显示 2 / 4，已选 0"));
+    filter->setText(QStringLiteral("2"));
+    QCOMPARE(ids(), (QList<int> { 12, 21 }));
+    filter->clear();
+    QTest::keyClicks(filter, QStringLiteral("audio"));
+    QCOMPARE(ids(), QList<int> { 33 });
+    filter->setText(QStringLiteral("无此终端"));
+    QVERIFY(ids().isEmpty());
+    QCOMPARE(count->text(), QStringLiteral("没有匹配的终端"));
+    filter->setFocus();
+    QTest::keyClick(filter, Qt::Key_Escape);
+    QCOMPARE(filter->text(), QString());
+    QCOMPARE(visibleIds(), (QList<int> { 5, 12, 21, 33 }));
+}
+
+void tst_QTerminalCallCtrl::severalSelectedSwitchTogether()
+{
+    for (int id = 1; id <= 6; ++id)
+        storeTerminal(id, QStringLiteral("台%1").arg(id));
+    buildPage();
+    m_page->resize(900, 500);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    m_api->setTerminalStatusByID(3, TERMINAL_CALL_RECV);
+    auto *sendOff = m_panel->findChild<QPushButton *>(QStringLiteral("btnSelSendOff"));
+    auto *recvOn = m_panel->findChild<QPushButton *>(QStringLiteral("btnSelRecvOn"));
+    auto *recvOff = m_panel->findChild<QPushButton *>(QStringLiteral("btnSelRecvOff"));
+    QVERIFY(sendOff && recvOn && recvOff);
+    QVERIFY(!sendOff->isEnabled());
+    for (int id : { 2, 3, 5 })
+        QTest::mouseClick(tile(id)->findChild<QCheckBox *>(QStringLiteral("chkSelect")), Qt::LeftButton);
+    QVERIFY(sendOff->isEnabled());
+    QCOMPARE(m_panel->findChild<QLabel *>(QStringLiteral("labCount"))->text(), QStringLiteral("显示 6 / 6，已选 3"));
+
+    QSignalSpy recorded(m_api->history(), &QSiteHistory::entryRecorded);
+    QTest::mouseClick(sendOff, Qt::LeftButton);
+    // Set, not toggled: 3 had send off already and keeps it; the others lose only their send.
+    const QList<int> after = { 4, 3, 3, 4, 3, 4 };
+    for (int id = 1; id <= 6; ++id) {
+        QCOMPARE(m_api->getTerminalStatusByID(unsigned(id)), after.at(id - 1));
+        QCOMPARE(tile(id)->shownStatus(), after.at(id - 1));
+    }
+    QCOMPARE(recorded.count(), 2);
+
+    // A selected tile the filter hides is not switched: only what the operator sees changes.
+    m_panel->findChild<QLineEdit *>(QStringLiteral("editFilter"))->setText(QStringLiteral("台5"));
+    QTest::mouseClick(recvOff, Qt::LeftButton);
+    QCOMPARE(m_api->getTerminalStatusByID(5), 1);
+    QCOMPARE(m_api->getTerminalStatusByID(2), 3);
+    QCOMPARE(m_api->getTerminalStatusByID(3), 3);
+    m_panel->findChild<QLineEdit *>(QStringLiteral("editFilter"))->clear();
+    QTest::mouseClick(m_panel->findChild<QPushButton *>(QStringLiteral("btnSelectNone")), Qt::LeftButton);
+    QVERIFY(m_panel->selectedTiles().isEmpty());
+    QVERIFY(!recvOn->isEnabled());
+    QTest::mouseClick(m_panel->findChild<QPushButton *>(QStringLiteral("btnSelectAll")), Qt::LeftButton);
+    QCOMPARE(m_panel->selectedTiles().size(), 6);
+    QTest::mouseClick(recvOn, Qt::LeftButton);
+    QCOMPARE(m_api->getTerminalStatusByID(5), 3);
+    QCOMPARE(m_api->getTerminalStatusByID(1), 4);
+}
+
+void tst_QTerminalCallCtrl::aNewTileScrollsIntoView()
+{
+    for (int id = 1; id <= 60; ++id)
+        storeTerminal(id, QStringLiteral("台%1").arg(id));
+    buildPage();
+    m_page->resize(700, 400);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    auto *scroll = m_panel->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    // A filter that would hide it is cleared: the operator sees what was added.
+    m_panel->findChild<QLineEdit *>(QStringLiteral("editFilter"))->setText(QStringLiteral("台1"));
+    addThroughDialog(QStringLiteral("200"), QStringLiteral("新加"));
+    QTerminalCallItem *added = tile(200);
+    QVERIFY(added);
+    QCOMPARE(m_panel->findChild<QLineEdit *>(QStringLiteral("editFilter"))->text(), QString());
+    QWidget *viewport = scroll->viewport();
+    // The last of 61 tiles, far below the first screenful.
+    QTRY_VERIFY(added->y() > viewport->height());
+    QTRY_VERIFY2(
+        QRect(QPoint(0, 0), viewport->size()).contains(QRect(added->mapTo(viewport, QPoint(0, 0)), added->size())),
+        qPrintable(QStringLiteral("tile at %1 in a %2 px high viewport")
+                       .arg(added->mapTo(viewport, QPoint(0, 0)).y())
+                       .arg(viewport->height())));
+    QVERIFY(scroll->verticalScrollBar()->value() > 0);
+}
+
+// The page's room in the main window at 1366x768 (maximised, the left page bar, the title bar and a bar
+// beneath it taken off): 60 compact tiles all show, without scrolling.
+void tst_QTerminalCallCtrl::sixtyCompactTilesFitThePageAt1366x768()
+{
+    for (int id = 1; id <= 60; ++id)
+        storeTerminal(id, QStringLiteral("摄像机位%1").arg(id));
+    buildPage();
+    m_page->resize(1366 - 130, 768 - 60 - 36);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    auto *scroll = m_panel->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+    QTest::mouseClick(m_panel->findChild<QPushButton *>(QStringLiteral("btnCompact")), Qt::LeftButton);
+    QVERIFY(m_panel->isCompact());
+    QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible());
+    QWidget *viewport = scroll->viewport();
+    for (QTerminalCallItem *t : m_panel->tiles()) {
+        QVERIFY(t->isCompact());
+        const QRect r(t->mapTo(viewport, QPoint(0, 0)), t->size());
+        QVERIFY2(QRect(QPoint(0, 0), viewport->size()).contains(r), qPrintable(t->fullName()));
+    }
+    // Compact keeps every part: the name, both permissions, delete and the report line.
+    QTerminalCallItem *first = m_panel->tiles().first();
+    for (const char *name : { "labName", "btnSend", "btnRecv", "btnDelete", "labReported", "chkSelect" }) {
+        QWidget *part = first->findChild<QWidget *>(QLatin1String(name));
+        QVERIFY2(part && part->isVisible() && first->rect().contains(part->geometry()), name);
+    }
 }
 
 VELMS_NETNS_TEST_MAIN(tst_QTerminalCallCtrl)
