@@ -548,6 +548,10 @@ void VelHalApi::closeRecord()
 
 void VelHalApi::saveTerminalInfoToDB(unsigned int id, QString name)
 {
+    // Refused before anything is touched: the rename below removes the old row first, and a row stored
+    // outside 1-255 by an older version must stay until the operator deletes it.
+    if (!isTerminalIdInRange(qint64(id)))
+        return;
     const QString before = m_terminalDb->findNameByID(static_cast<int>(id));
     int rc = m_terminalDb->insert(static_cast<int>(id), name);
     if (rc != 0 && before != name) {

@@ -97,6 +97,7 @@ public:
     void openRecord();
     void closeRecord();
 
+    // Stores (or renames) a terminal; an ID outside 1-255 is refused and changes nothing.
     void saveTerminalInfoToDB(unsigned int id, QString name);
     int deleteTerminalInfoFromDB(unsigned int id);
     QString findNameById(unsigned int id);
