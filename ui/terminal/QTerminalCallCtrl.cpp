@@ -95,11 +95,12 @@ void QTerminalCallCtrl::buildToolbar()
     // Selection, switching several together and the compact mode sit in the column under the add button,
     // so that the panel stays as narrow as its tiles allow.
     int row = ui->verticalLayout->indexOf(ui->btnAddTerminal) + 1;
-    auto button = [this, &row](const QString &objectName, const QString &text, const QString &tip) {
+    QList<QPushButton *> column;
+    auto button = [this, &row, &column](const QString &objectName, const QString &text, const QString &tip) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(objectName);
         b->setToolTip(tip);
-        b->setFixedWidth(ui->btnAddTerminal->maximumWidth());
+        column.append(b);
         b->setMinimumHeight(26);
         ui->verticalLayout->insertWidget(row++, b);
         return b;
@@ -142,6 +143,12 @@ void QTerminalCallCtrl::buildToolbar()
     QPushButton *compact = button(QStringLiteral("btnCompact"), tr("紧凑显示"), tr("缩小终端方块，一屏显示更多终端"));
     compact->setCheckable(true);
     connect(compact, &QPushButton::toggled, this, &QTerminalCallCtrl::setCompact);
+    // One width for the column: the add button's, or what the longest text needs (English is longer).
+    int width = ui->btnAddTerminal->maximumWidth();
+    for (QPushButton *b : qAsConst(column))
+        width = qMax(width, b->fontMetrics().horizontalAdvance(b->text()) + 18);
+    for (QPushButton *b : qAsConst(column))
+        b->setFixedWidth(width);
     updateSelectionCount();
 }
 

@@ -156,10 +156,12 @@ void QTerminalCallItem::setCompact(bool compact)
     ui->verticalLayout->setContentsMargins(m, m - 1, m, m - 1);
     ui->verticalLayout->setSpacing(compact ? 1 : 3);
     ui->horizontalLayout->setSpacing(compact ? 3 : 4);
-    const int buttonWidth = compact ? 38 : 46;
+    const int buttonWidth = compact ? 40 : 46;
     const int buttonHeight = compact ? 22 : 28;
-    for (QPushButton *b : { ui->btnRecv, ui->btnSend })
+    for (QPushButton *b : { ui->btnRecv, ui->btnSend }) {
         b->setFixedSize(buttonWidth, buttonHeight);
+        b->setIconSize(QSize(compact ? 11 : kIconSize, compact ? 11 : kIconSize));
+    }
     ui->btnDelete->setFixedSize(buttonHeight - 4, buttonHeight - 4);
     QFont small = font();
     small.setPointSizeF(qMax(6.5, font().pointSizeF() - (compact ? 2.0 : 1.5)));

@@ -12,7 +12,7 @@ namespace TerminalCallState {
 // Compact tiles let a wall of 60 terminals fit the page at 1366x768.
 constexpr int kTileWidth = 130;
 constexpr int kTileHeight = 86;
-constexpr int kCompactTileWidth = 112;
+constexpr int kCompactTileWidth = 116;
 constexpr int kCompactTileHeight = 64;
 
 // Status after a click on the send button (send permission toggled) or on the receive button
