@@ -52,8 +52,8 @@ QString QSiteExportDlg::leftOutNotice(const QList<SiteTerminal> &terminals)
     QStringList names;
     for (const SiteTerminal &t : terminals)
         names << (t.name.isEmpty() ? QString::number(t.id) : QStringLiteral("%1 %2").arg(t.id).arg(t.name));
-    return tr("有 %n 个终端未导出：编号超出 %1 到 %2，呼叫控制无法寻址（%3）。请删除后用有效编号重新添加。", nullptr,
-              int(terminals.size()))
+    return tr("有 %1 个终端未导出：编号超出 %2 到 %3，呼叫控制无法寻址（%4）。请删除后用有效编号重新添加。")
+        .arg(terminals.size())
         .arg(MinTerminalId)
         .arg(MaxTerminalId)
         .arg(names.join(tr("、")));

@@ -2111,12 +2111,9 @@ The station will show no image on the map. Save anyway?</translation>
         <source>已备份到 %1</source>
         <translation>Backed up to %1</translation>
     </message>
-    <message numerus="yes">
-        <source>有 %n 个终端未导出：编号超出 %1 到 %2，呼叫控制无法寻址（%3）。请删除后用有效编号重新添加。</source>
-        <translation>
-            <numerusform>%n terminal was not exported: its number is outside %1 to %2, which the call control cannot address (%3). Delete it and add it again with a valid number.</numerusform>
-            <numerusform>%n terminals were not exported: their numbers are outside %1 to %2, which the call control cannot address (%3). Delete them and add them again with valid numbers.</numerusform>
-        </translation>
+    <message>
+        <source>有 %1 个终端未导出：编号超出 %2 到 %3，呼叫控制无法寻址（%4）。请删除后用有效编号重新添加。</source>
+        <translation>Terminals not exported: %1. Their numbers are outside %2 to %3, which the call control cannot address (%4). Delete them and add them again with valid numbers.</translation>
     </message>
     <message>
         <source>、</source>
