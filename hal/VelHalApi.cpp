@@ -187,6 +187,11 @@ int VelHalApi::VelHalInitial()
             &QTerminalManager::on_reportTerminalCallCtrl, Qt::DirectConnection);
     connect(&m_terminalManager, &QTerminalManager::sendTlvData, &m_dataProcess, &QDataProcess::on_sendTlvData,
             Qt::DirectConnection);
+    // The terminals' own reports are shown beside the operator's decisions (they never replace them).
+    connect(&m_dataProcess, &QDataProcess::reportTerminalCallStatus, &m_terminalManager,
+            &QTerminalManager::on_reportTerminalCallStatus, Qt::DirectConnection);
+    connect(&m_terminalManager, &QTerminalManager::terminalStatusReported, this,
+            &VelHalApi::terminalCallStatusReported, Qt::DirectConnection);
 
     connect(
         &m_bsList, &QBsList::recordingFileOpened, this, [this] { ++m_recordingsWritten; }, Qt::DirectConnection);
@@ -642,6 +647,10 @@ void VelHalApi::restoreRecordingSwitch()
 
 void VelHalApi::saveTerminalInfoToDB(unsigned int id, QString name)
 {
+    // Refused before anything is touched: the rename below removes the old row first, and a row stored
+    // outside 1-255 by an older version must stay until the operator deletes it.
+    if (!isTerminalIdInRange(qint64(id)))
+        return;
     const QString before = m_terminalDb->findNameByID(static_cast<int>(id));
     int rc = m_terminalDb->insert(static_cast<int>(id), name);
     if (rc != 0 && before != name) {
@@ -702,6 +711,11 @@ void VelHalApi::setTerminalStatusByID(unsigned int id, TERMINAL_CALL_STATUS stat
     if (before != after)
         m_history->record(QString::fromLatin1(QSiteHistory::KindTerminalStatus), QString::number(id),
                           { { QStringLiteral("status"), statusText(before), statusText(after) } });
+}
+
+int VelHalApi::getTerminalReportedStatusByID(unsigned int id)
+{
+    return m_terminalManager.getReportedStatus(static_cast<int>(id));
 }
 
 void VelHalApi::sendAllTerminalCallCtrlStatus()
@@ -893,8 +907,10 @@ SiteSnapshot VelHalApi::siteSnapshot()
         t.name = r.value(QStringLiteral("Name")).toString();
         const int status = m_terminalManager.getTerminalStatus(t.id);
         t.status = status == TERMINAL_CALL_UNREGISTERED ? TERMINAL_CALL_NONE : status;
-        if (t.id >= 0 && t.id <= 255)
+        if (isTerminalIdInRange(t.id))
             s.terminals.append(t);
+        else
+            s.terminalsLeftOut.append(t);
     }
     for (const QString &serial : m_panorama->getAllBsSrial()) {
         SitePlacement p;

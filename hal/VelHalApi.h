@@ -118,6 +118,7 @@ public:
     // a crash, a power cut or a reboot then does not leave the site unrecorded until someone presses the button).
     void restoreRecordingSwitch();
 
+    // Stores (or renames) a terminal; an ID outside 1-255 is refused and changes nothing.
     void saveTerminalInfoToDB(unsigned int id, QString name);
     int deleteTerminalInfoFromDB(unsigned int id);
     QString findNameById(unsigned int id);
@@ -130,6 +131,8 @@ public:
     // A TERMINAL_CALL_STATUS value; TERMINAL_CALL_UNREGISTERED for an unknown ID.
     int getTerminalStatusByID(unsigned int id);
     void setTerminalStatusByID(unsigned int id, TERMINAL_CALL_STATUS status);
+    // What the terminal itself last reported (TLV type 11, 1-4); TERMINAL_CALL_UNREGISTERED until it reports.
+    int getTerminalReportedStatusByID(unsigned int id);
     void sendAllTerminalCallCtrlStatus();
 
     void log(LOG_LEVEL level, QString text);
@@ -277,6 +280,8 @@ signals:
     // A terminal's call-control status is a different one now, whoever changed it: a TERMINAL_CALL_STATUS
     // value (TERMINAL_CALL_SEND_RECV when added, TERMINAL_CALL_UNREGISTERED when removed).
     void terminalCallStatusChanged(int terminalId, int status);
+    // A registered terminal reported its own status (1-4) from the network; the decision stays the operator's.
+    void terminalCallStatusReported(int terminalId, int status);
     // The recording switch changed (openRecord / closeRecord that changed it).
     void recordingSwitched(bool on);
     // A terminal's stored name is a different one now (saveTerminalInfoToDB added or renamed it).

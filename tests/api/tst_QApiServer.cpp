@@ -16,6 +16,8 @@
 #include <QJsonDocument>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -41,6 +43,7 @@ private slots:
     void badConfigurationChangesNothing();
     void partialConfigurationIsSentWhole();
     void terminalsAddSetRemove();
+    void storedTerminalOutsideTheRangeIsListedNotSwitched();
     void recordingSwitchAndStatus();
     void stationsAndMapAndSystem();
     void mapImageOnlyWithinItsPixelBound_data();
@@ -337,6 +340,11 @@ void tst_QApiServer::errorsNameTheField_data()
         << QByteArray("POST") << "/api/v1/terminals" << QByteArray(R"({"id":0,"name":"x"})") << 400 << "out_of_range"
         << "id"
         << "addTerminal";
+    // One byte per terminal in the call-control record: 300 would switch terminal 44.
+    QTest::newRow("terminal id 300") << QByteArray("POST") << "/api/v1/terminals"
+                                     << QByteArray(R"({"id":300,"name":"x"})") << 400 << "out_of_range"
+                                     << "id"
+                                     << "addTerminal";
     QTest::newRow("terminal without name")
         << QByteArray("POST") << "/api/v1/terminals" << QByteArray(R"({"id":3})") << 400 << "missing_field"
         << "name"
@@ -485,6 +493,32 @@ void tst_QApiServer::partialConfigurationIsSentWhole()
     QCOMPARE(recorded.size(), 1);
     QCOMPARE(recorded.first().source, QStringLiteral("API 127.0.0.1"));
     QCOMPARE(recorded.first().changes.first().key, QStringLiteral("Channel"));
+}
+
+// A row an older version stored with ID 300: listed (so it can be seen and removed), never switched.
+void tst_QApiServer::storedTerminalOutsideTheRangeIsListedNotSwitched()
+{
+    QVERIFY(startServer());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(m_dir->filePath(QStringLiteral("\\VelMs.db")));
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("insert into Terminal values (300, 'old')")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    ApiClient::Answer a = call("GET", "/api/v1/terminals/300");
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.json().value("status").toInt(), 0);
+    a = call("PATCH", "/api/v1/terminals/300", R"({"talk":false})");
+    QVERIFY2(a.status == 400, a.body.constData());
+    const QJsonObject error = a.json().value("error").toObject();
+    QCOMPARE(error.value("code").toString(), QStringLiteral("out_of_range"));
+    QCOMPARE(error.value("field").toString(), QStringLiteral("id"));
+    QCOMPARE(m_hal->getTerminalStatusByID(300), 0);
+    QCOMPARE(m_hal->getTerminalStatusByID(44), 0);
+    a = call("DELETE", "/api/v1/terminals/300");
+    QCOMPARE(a.status, 204);
+    QCOMPARE(m_hal->findNameById(300), QString());
 }
 
 void tst_QApiServer::terminalsAddSetRemove()

@@ -352,11 +352,15 @@ void tst_VelHalApi::callControlBroadcastLeavesAsRelayedData()
     VelHalApi api;
     QCOMPARE(api.VelHalInitial(), 0);
     api.addTerminalToManager(5);
+    api.addTerminalToManager(200);
+    api.setTerminalStatusByID(200, TERMINAL_CALL_SEND);
+    // One byte per terminal: 300 would go out as 44 and switch that terminal, so it is never registered.
     api.addTerminalToManager(300);
     api.setTerminalStatusByID(300, TERMINAL_CALL_SEND);
+    QCOMPARE(api.getTerminalStatusByID(300), 0);
 
-    // Status 2 first (terminal 300 named by its low byte, 44), then status 4; each frame goes to the group
-    // twice (the data frame's second address is the group too).
+    // Status 2 first (terminal 200, C8), then status 4; each frame goes to the group twice (the data frame's
+    // second address is the group too).
     const QList<QByteArray> sent = device.collectBeforeMarker(0xA5, [&] { api.sendAllTerminalCallCtrlStatus(); });
     QStringList records;
     for (const QByteArray &d : sent) {
@@ -367,7 +371,7 @@ void tst_VelHalApi::callControlBroadcastLeavesAsRelayedData()
         QCOMPARE(d.mid(14, 18).toHex(), QByteArray("0000000000000000000000000000ffffff0f"));
         records << QString::fromLatin1(d.mid(32).toHex());
     }
-    QCOMPARE(records, (QStringList { "0a04ff02012c", "0a04ff02012c", "0a04ff040105", "0a04ff040105" }));
+    QCOMPARE(records, (QStringList { "0a04ff0201c8", "0a04ff0201c8", "0a04ff040105", "0a04ff040105" }));
 }
 
 void tst_VelHalApi::terminalStatusesSurviveARestart_data()
@@ -376,12 +380,12 @@ void tst_VelHalApi::terminalStatusesSurviveARestart_data()
     QTest::addColumn<QStringList>("statuses");
     QTest::addColumn<QStringList>("records");
 
-    // Before the restart: 5 muted (none), 300 send only, 9 set to receive only and then removed, 12 untouched.
-    // After it the terminals come back in the order 9, 300, 5, 12; the records name them by their low byte.
-    QTest::newRow("restored by default") << QString() << QStringList { "5=1", "300=2", "9=4", "12=4" }
-                                         << QStringList { "0a04ff010105", "0a04ff02012c", "0a05ff0402090c" };
+    // Before the restart: 5 muted (none), 200 send only, 9 set to receive only and then removed, 12 untouched.
+    // After it the terminals come back in the order 9, 200, 5, 12.
+    QTest::newRow("restored by default") << QString() << QStringList { "5=1", "200=2", "9=4", "12=4" }
+                                         << QStringList { "0a04ff010105", "0a04ff0201c8", "0a05ff0402090c" };
     QTest::newRow("restore switched off: all send and receive")
-        << "false" << QStringList { "5=4", "300=4", "9=4", "12=4" } << QStringList { "0a07ff0404092c050c" };
+        << "false" << QStringList { "5=4", "200=4", "9=4", "12=4" } << QStringList { "0a07ff040409c8050c" };
 }
 
 // The status of each terminal outlives the program, and the first broadcast after the start carries it.
@@ -399,10 +403,10 @@ void tst_VelHalApi::terminalStatusesSurviveARestart()
     {
         VelHalApi api;
         QCOMPARE(api.VelHalInitial(), 0);
-        for (unsigned id : { 5u, 300u, 9u, 12u })
+        for (unsigned id : { 5u, 200u, 9u, 12u })
             api.addTerminalToManager(id);
         api.setTerminalStatusByID(5, TERMINAL_CALL_NONE);
-        api.setTerminalStatusByID(300, TERMINAL_CALL_SEND);
+        api.setTerminalStatusByID(200, TERMINAL_CALL_SEND);
         api.setTerminalStatusByID(9, TERMINAL_CALL_RECV);
         api.removeTerminalFromManager(9);
     }
@@ -411,11 +415,11 @@ void tst_VelHalApi::terminalStatusesSurviveARestart()
     QVERIFY(device.open());
     VelHalApi api;
     QCOMPARE(api.VelHalInitial(), 0);
-    for (unsigned id : { 9u, 300u, 5u, 12u })
+    for (unsigned id : { 9u, 200u, 5u, 12u })
         api.addTerminalToManager(id);
     SettingsStore::setShared(nullptr);
     QStringList got;
-    for (unsigned id : { 5u, 300u, 9u, 12u })
+    for (unsigned id : { 5u, 200u, 9u, 12u })
         got << QStringLiteral("%1=%2").arg(id).arg(api.getTerminalStatusByID(id));
     QCOMPARE(got, statuses);
 

@@ -1,8 +1,9 @@
 #include "QSiteExportDlg.h"
 
+#include "VelHalApi.h"
 #include "history/QSiteBackupSchedule.h"
 #include "history/SiteArchive.h"
-#include "VelHalApi.h"
+#include "registry/QTerminalManager.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -19,12 +20,14 @@ QSiteExportDlg::QSiteExportDlg(VelHalApi *api, QWidget *parent)
     , m_api(api)
 {
     resize(560, 260);
-    auto *text = new QLabel(tr("导出所有设备最近上报的配置、终端及其通话状态、地图位置、命名表和设置（不含密钥）。"), this);
+    auto *text
+        = new QLabel(tr("导出所有设备最近上报的配置、终端及其通话状态、地图位置、命名表和设置（不含密钥）。"), this);
     text->setWordWrap(true);
     body()->addWidget(text);
     m_images = new QCheckBox(tr("同时导出地图和基站图片（zip 文件）"), this);
     body()->addWidget(m_images);
-    m_status = new QLabel(tr("定时备份保存在 %1").arg(QDir::toNativeSeparators(QSiteBackupSchedule::backupDir())), this);
+    m_status
+        = new QLabel(tr("定时备份保存在 %1").arg(QDir::toNativeSeparators(QSiteBackupSchedule::backupDir())), this);
     m_status->setWordWrap(true);
     m_status->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
     body()->addWidget(m_status);
@@ -42,9 +45,26 @@ QSiteExportDlg::QSiteExportDlg(VelHalApi *api, QWidget *parent)
     connect(backupButton, &QPushButton::clicked, this, &QSiteExportDlg::onBackupClicked);
 }
 
-bool QSiteExportDlg::exportTo(const QString &path, bool withImages, QString *error)
+QString QSiteExportDlg::leftOutNotice(const QList<SiteTerminal> &terminals)
 {
-    const QByteArray json = m_api->siteFile();
+    if (terminals.isEmpty())
+        return QString();
+    QStringList names;
+    for (const SiteTerminal &t : terminals)
+        names << (t.name.isEmpty() ? QString::number(t.id) : QStringLiteral("%1 %2").arg(t.id).arg(t.name));
+    return tr("有 %1 个终端未导出：编号超出 %2 到 %3，呼叫控制无法寻址（%4）。请删除后用有效编号重新添加。")
+        .arg(terminals.size())
+        .arg(MinTerminalId)
+        .arg(MaxTerminalId)
+        .arg(names.join(tr("、")));
+}
+
+bool QSiteExportDlg::exportTo(const QString &path, bool withImages, QString *error, QString *notice)
+{
+    const SiteSnapshot snapshot = m_api->siteSnapshot();
+    const QByteArray json = SiteFile::toJson(snapshot);
+    if (notice)
+        *notice = leftOutNotice(snapshot.terminalsLeftOut);
     if (withImages)
         return SiteArchive::write(path, json, m_api->siteImages(), error);
     QSaveFile f(path);
@@ -67,10 +87,21 @@ void QSiteExportDlg::onExportClicked()
     if (path.isEmpty())
         return;
     QString error;
-    if (exportTo(path, zip, &error))
-        m_status->setText(tr("已导出到 %1").arg(QDir::toNativeSeparators(path)));
-    else
+    QString notice;
+    if (!exportTo(path, zip, &error, &notice)) {
         QMessageBox::warning(this, tr("警告"), error);
+        return;
+    }
+    const QString done = tr("已导出到 %1").arg(QDir::toNativeSeparators(path));
+    if (notice.isEmpty()) {
+        m_status->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
+        m_status->setText(done);
+        return;
+    }
+    // Said where the operator looks and once more in a box: a file that lacks a terminal must not pass unseen.
+    m_status->setStyleSheet(QStringLiteral("color: rgb(176, 28, 28);"));
+    m_status->setText(done + QLatin1Char('\n') + notice);
+    QMessageBox::warning(this, tr("警告"), done + QStringLiteral("\n\n") + notice);
 }
 
 void QSiteExportDlg::onBackupClicked()

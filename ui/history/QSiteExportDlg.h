@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HistoryFrame.h"
+#include "history/SiteFile.h"
 
 class QCheckBox;
 class QLabel;
@@ -14,8 +15,11 @@ class QSiteExportDlg : public QHistoryFrameDlg
 public:
     explicit QSiteExportDlg(VelHalApi *api, QWidget *parent = nullptr);
 
-    // withImages: a zip archive with site.json and the images. False with the reason.
-    bool exportTo(const QString &path, bool withImages, QString *error);
+    // withImages: a zip archive with site.json and the images. False with the reason. notice (may be null):
+    // what the file could not hold and why (stored terminals outside 1-255), empty when it holds everything.
+    bool exportTo(const QString &path, bool withImages, QString *error, QString *notice = nullptr);
+    // The operator's text for terminals a site file cannot carry; empty for none.
+    static QString leftOutNotice(const QList<SiteTerminal> &terminals);
 
 private:
     void onExportClicked();

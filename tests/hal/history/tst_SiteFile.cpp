@@ -19,6 +19,8 @@ class tst_SiteFile : public QObject
     Q_OBJECT
 private slots:
     void writtenFileReadsBackTheSame();
+    void terminalIdsAreTheAddressableOnes_data();
+    void terminalIdsAreTheAddressableOnes();
     void secretSettingsAreNotWritten();
     void olderFileWithTheWebhookAddressReadsWithoutIt();
     void brokenFileIsRejectedWithItsProblem_data();
@@ -212,6 +214,41 @@ void tst_SiteFile::brokenFileIsRejectedWithItsProblem_data()
             a.append(QJsonObject {});
         r["devices"] = a;
     }) << "超过 1000 项";
+}
+
+void tst_SiteFile::terminalIdsAreTheAddressableOnes_data()
+{
+    QTest::addColumn<int>("id");
+    // Empty when the file is read; else what the refusal names.
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("1") << 1 << QString();
+    QTest::newRow("255") << 255 << QString();
+    QTest::newRow("0") << 0 << QStringLiteral("terminals[0].id 的值 0 超出范围 1 到 255");
+    QTest::newRow("256") << 256 << QStringLiteral("terminals[0].id 的值 256 超出范围 1 到 255");
+    QTest::newRow("300, which the record would carry as 44")
+        << 300 << QStringLiteral("terminals[0].id 的值 300 超出范围 1 到 255");
+    QTest::newRow("negative") << -1 << QStringLiteral("terminals[0].id 的值 -1 超出范围 1 到 255");
+}
+
+// The call-control record carries one byte per terminal: a file naming a larger ID is refused as a whole,
+// with the range, before anything is restored.
+void tst_SiteFile::terminalIdsAreTheAddressableOnes()
+{
+    QFETCH(int, id);
+    QFETCH(QString, problem);
+    QJsonObject root = QJsonDocument::fromJson(SiteFile::toJson(sample())).object();
+    root["terminals"] = QJsonArray { QJsonObject { { "id", id }, { "name", "t" }, { "status", 4 } } };
+    SiteSnapshot out;
+    QString error;
+    const bool ok = SiteFile::parse(QJsonDocument(root).toJson(), &out, &error);
+    QCOMPARE(ok, problem.isEmpty());
+    QCOMPARE(error, problem);
+    if (ok) {
+        QCOMPARE(out.terminals.size(), 1);
+        QCOMPARE(out.terminals.first().id, id);
+    } else {
+        QVERIFY(out.terminals.isEmpty());
+    }
 }
 
 void tst_SiteFile::brokenFileIsRejectedWithItsProblem()
