@@ -843,12 +843,12 @@ SiteSnapshot VelHalApi::siteSnapshot(QList<VelSiteOmission> *omitted)
     });
     s.nameTable = names;
     for (const VelKnownDevice &k : knownDevices()) {
-        auto omit = [&](const QString &reason) {
+        auto omit = [&](VelSiteOmission::Reason reason) {
             if (omitted)
                 omitted->append({ k.serial, k.name, reason });
         };
         if (!k.hasConfig) {
-            omit(tr("自启动以来未上报，也没有保存的配置"));
+            omit(VelSiteOmission::NotReported);
             continue;
         }
         SiteDevice d;
@@ -862,7 +862,7 @@ SiteSnapshot VelHalApi::siteSnapshot(QList<VelSiteOmission> *omitted)
         }
         const QStringList keys = ConfigFields::settableKeys(d.type);
         if (keys.isEmpty()) {
-            omit(tr("这种设备没有可设置的参数"));
+            omit(VelSiteOmission::NothingSettable);
             continue;
         }
         for (const QString &key : keys)

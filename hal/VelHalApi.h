@@ -73,12 +73,16 @@ struct VelKnownDevice
     qint64 storedAtMs = 0;
 };
 
-// A known device the site export could not carry, and why (for the operator, in the interface language).
+// A known device the site export could not carry, and why.
 struct VelSiteOmission
 {
+    enum Reason : int {
+        NotReported, // silent since start and no configuration stored
+        NothingSettable, // a device type without settable fields (matrix host, control panel, unknown type)
+    };
     QString serial;
     QString name;
-    QString reason;
+    Reason reason = NotReported;
 };
 
 // The one object through which the program reaches the device link and most of the library. It owns every

@@ -2,11 +2,13 @@
 
 #include "history/QSiteBackupSchedule.h"
 #include "history/SiteArchive.h"
+#include "history/SiteFile.h"
 #include "VelHalApi.h"
 
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -42,9 +44,12 @@ QSiteExportDlg::QSiteExportDlg(VelHalApi *api, QWidget *parent)
     connect(backupButton, &QPushButton::clicked, this, &QSiteExportDlg::onBackupClicked);
 }
 
-bool QSiteExportDlg::exportTo(const QString &path, bool withImages, QString *error)
+bool QSiteExportDlg::exportTo(const QString &path, bool withImages, QString *error, QList<VelSiteOmission> *omitted)
 {
-    const QByteArray json = m_api->siteFile();
+    QList<VelSiteOmission> left;
+    const QByteArray json = SiteFile::toJson(m_api->siteSnapshot(&left));
+    if (omitted)
+        *omitted = left;
     if (withImages)
         return SiteArchive::write(path, json, m_api->siteImages(), error);
     QSaveFile f(path);
@@ -67,10 +72,42 @@ void QSiteExportDlg::onExportClicked()
     if (path.isEmpty())
         return;
     QString error;
-    if (exportTo(path, zip, &error))
-        m_status->setText(tr("已导出到 %1").arg(QDir::toNativeSeparators(path)));
+    QList<VelSiteOmission> omitted;
+    if (exportTo(path, zip, &error, &omitted)) {
+        const QString left = omissionText(omitted);
+        m_status->setText(tr("已导出到 %1").arg(QDir::toNativeSeparators(path))
+                          + (left.isEmpty() ? QString() : QStringLiteral("\n") + left));
+        m_status->setStyleSheet(left.isEmpty() ? QStringLiteral("color: rgb(110, 110, 110);")
+                                               : QStringLiteral("color: rgb(139, 0, 0);"));
+    }
     else
         QMessageBox::warning(this, tr("警告"), error);
+}
+
+QString QSiteExportDlg::omissionText(const QList<VelSiteOmission> &omitted)
+{
+    if (omitted.isEmpty())
+        return QString();
+    // Reasons in the order first met, each with the devices it kept out (a few named, the rest counted).
+    constexpr int NamedPerReason = 5;
+    QList<int> reasons;
+    QHash<int, QStringList> devices;
+    for (const VelSiteOmission &o : omitted) {
+        if (!devices.contains(o.reason))
+            reasons << o.reason;
+        devices[o.reason] << (o.name.isEmpty() ? o.serial : tr("%1（%2）").arg(o.name, o.serial));
+    }
+    QStringList parts;
+    for (const int code : qAsConst(reasons)) {
+        const QStringList &list = devices.value(code);
+        const QString reason = code == VelSiteOmission::NotReported ? tr("自程序启动以来未上报，也没有保存的配置")
+                                                                     : tr("设备类型没有可设置的参数");
+        QString named = QStringList(list.mid(0, NamedPerReason)).join(tr("、"));
+        if (list.size() > NamedPerReason)
+            named = tr("%1 等").arg(named);
+        parts << tr("%1 台（%2）：%3").arg(list.size()).arg(reason, named);
+    }
+    return tr("%1 台已知设备未导出：%2").arg(omitted.size()).arg(parts.join(tr("；")));
 }
 
 void QSiteExportDlg::onBackupClicked()

@@ -2,9 +2,12 @@
 
 #include "HistoryFrame.h"
 
+#include <QList>
+
 class QCheckBox;
 class QLabel;
 class VelHalApi;
+struct VelSiteOmission;
 
 // 导出站点配置: writes the site file (optionally a zip with the map and station images) and makes a backup
 // into the data directory's backup folder on demand.
@@ -14,8 +17,11 @@ class QSiteExportDlg : public QHistoryFrameDlg
 public:
     explicit QSiteExportDlg(VelHalApi *api, QWidget *parent = nullptr);
 
-    // withImages: a zip archive with site.json and the images. False with the reason.
-    bool exportTo(const QString &path, bool withImages, QString *error);
+    // withImages: a zip archive with site.json and the images. False with the reason. `omitted` receives the
+    // known devices the file could not carry.
+    bool exportTo(const QString &path, bool withImages, QString *error, QList<VelSiteOmission> *omitted = nullptr);
+    // "2 台已知设备未导出：…", grouped by reason with the devices named; empty when none was left out.
+    static QString omissionText(const QList<VelSiteOmission> &omitted);
 
 private:
     void onExportClicked();
