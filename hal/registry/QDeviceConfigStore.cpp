@@ -146,8 +146,11 @@ bool QDeviceConfigStore::write(const QString &serial, const Stored &s)
     if (!isOpen())
         return false;
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO DeviceConfig (Serial, DevType, ReportedMs, ConfiguredHere, "
-                             "Config) VALUES (?, ?, ?, ?, ?)"));
+    // An update in place keeps the row's place, so the devices are read back in the order first stored.
+    q.prepare(QStringLiteral("INSERT INTO DeviceConfig (Serial, DevType, ReportedMs, ConfiguredHere, Config) "
+                             "VALUES (?, ?, ?, ?, ?) ON CONFLICT(Serial) DO UPDATE SET DevType = excluded.DevType, "
+                             "ReportedMs = excluded.ReportedMs, ConfiguredHere = excluded.ConfiguredHere, "
+                             "Config = excluded.Config"));
     q.addBindValue(serial);
     q.addBindValue(int(s.cfg.DevType));
     q.addBindValue(s.reportedAtMs);
