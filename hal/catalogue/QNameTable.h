@@ -3,8 +3,8 @@
 #include "VelHalApiGlobal.h"
 
 #include <QList>
-#include <QPair>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 class QNameInfo;

@@ -148,8 +148,8 @@ void tst_E2eKnownDevices::silentKnownDevicesStayThroughRefreshAndRestart()
     QTRY_COMPARE_WITH_TIMEOUT(count(), QStringLiteral("在线 3 / 4"), 3000);
 
     // The base station goes on the map, the repeater is configured from this PC; the wired host is only seen.
-    QCOMPARE(m_api->AddPanoBs(QString::fromLatin1(bs), 5, 6, 40, 40, "on.png", "off.png", "mt.png",
-                              PANO_DEV_USE_NORMAL, "一号"),
+    QCOMPARE(m_api->AddPanoBs(QString::fromLatin1(bs), 5, 6, 40, 40, "on.png", "off.png", "mt.png", PANO_DEV_USE_NORMAL,
+                              "一号"),
              0);
     {
         QByteArray serial = rp;

@@ -1,21 +1,21 @@
 #include "QBsListDlg.h"
 #include "ui_QBsListDlg.h"
 
-#include "QBsCfgDlg.h"
-#include "common/QCodeConvert.h"
-#include "QCtCfgDlg.h"
 #include "DevCfgLists.h"
+#include "QBsCfgDlg.h"
+#include "QCtCfgDlg.h"
 #include "QDevCfgDlgBase.h"
 #include "QDevCfgLink.h"
 #include "QDtCfgDlg.h"
 #include "QIfCfgDlg.h"
 #include "QRpCfgDlg.h"
 #include "catalogue/QNameTable.h"
+#include "common/QCodeConvert.h"
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QVBoxLayout>
 #include <QMessageBox>
+#include <QVBoxLayout>
 
 #include <cstring>
 
@@ -104,7 +104,8 @@ QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing 
     auto *overlay = new QVBoxLayout(ui->tableBsList->viewport());
     overlay->addWidget(m_noMatch);
     m_noMatch->hide();
-    for (QAbstractItemModel *m : { static_cast<QAbstractItemModel *>(m_model), static_cast<QAbstractItemModel *>(m_proxy) }) {
+    for (QAbstractItemModel *m :
+         { static_cast<QAbstractItemModel *>(m_model), static_cast<QAbstractItemModel *>(m_proxy) }) {
         connect(m, &QAbstractItemModel::rowsInserted, this, &QBsListDlg::updateCounts);
         connect(m, &QAbstractItemModel::rowsRemoved, this, &QBsListDlg::updateCounts);
         connect(m, &QAbstractItemModel::modelReset, this, &QBsListDlg::updateCounts);
@@ -192,9 +193,9 @@ void QBsListDlg::on_tableBsList_doubleClicked(QModelIndex index)
     QByteArray local = localText(serial);
     const PBS_CONFIG cfg = m_link->getBsConfig(local.data());
     if (!cfg) {
-        QMessageBox::warning(this, tr("警告"),
-                             tr("设备 %1 自程序启动以来未上报，无法读取或设置它的配置。请等待设备上线后重试。")
-                                 .arg(serial));
+        QMessageBox::warning(
+            this, tr("警告"),
+            tr("设备 %1 自程序启动以来未上报，无法读取或设置它的配置。请等待设备上线后重试。").arg(serial));
         return;
     }
 

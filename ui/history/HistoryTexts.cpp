@@ -170,8 +170,8 @@ QString valueText(const QString &key, const QString &value)
 {
     if (key == QLatin1String("status")) {
         static const char *const statuses[] = {
-            QT_TRANSLATE_NOOP("HistoryTexts", "未注册"), QT_TRANSLATE_NOOP("HistoryTexts", "无"),
-            QT_TRANSLATE_NOOP("HistoryTexts", "发送"), QT_TRANSLATE_NOOP("HistoryTexts", "接收"),
+            QT_TRANSLATE_NOOP("HistoryTexts", "未注册"),     QT_TRANSLATE_NOOP("HistoryTexts", "无"),
+            QT_TRANSLATE_NOOP("HistoryTexts", "发送"),       QT_TRANSLATE_NOOP("HistoryTexts", "接收"),
             QT_TRANSLATE_NOOP("HistoryTexts", "发送和接收"),
         };
         bool ok = false;

@@ -1,15 +1,15 @@
 #include "QSiteExportDlg.h"
 
+#include "VelHalApi.h"
 #include "history/QSiteBackupSchedule.h"
 #include "history/SiteArchive.h"
 #include "history/SiteFile.h"
-#include "VelHalApi.h"
 
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFileDialog>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,12 +21,14 @@ QSiteExportDlg::QSiteExportDlg(VelHalApi *api, QWidget *parent)
     , m_api(api)
 {
     resize(560, 260);
-    auto *text = new QLabel(tr("导出所有设备最近上报的配置、终端及其通话状态、地图位置、命名表和设置（不含密钥）。"), this);
+    auto *text
+        = new QLabel(tr("导出所有设备最近上报的配置、终端及其通话状态、地图位置、命名表和设置（不含密钥）。"), this);
     text->setWordWrap(true);
     body()->addWidget(text);
     m_images = new QCheckBox(tr("同时导出地图和基站图片（zip 文件）"), this);
     body()->addWidget(m_images);
-    m_status = new QLabel(tr("定时备份保存在 %1").arg(QDir::toNativeSeparators(QSiteBackupSchedule::backupDir())), this);
+    m_status
+        = new QLabel(tr("定时备份保存在 %1").arg(QDir::toNativeSeparators(QSiteBackupSchedule::backupDir())), this);
     m_status->setWordWrap(true);
     m_status->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
     body()->addWidget(m_status);
@@ -79,8 +81,7 @@ void QSiteExportDlg::onExportClicked()
                           + (left.isEmpty() ? QString() : QStringLiteral("\n") + left));
         m_status->setStyleSheet(left.isEmpty() ? QStringLiteral("color: rgb(110, 110, 110);")
                                                : QStringLiteral("color: rgb(139, 0, 0);"));
-    }
-    else
+    } else
         QMessageBox::warning(this, tr("警告"), error);
 }
 
@@ -101,7 +102,7 @@ QString QSiteExportDlg::omissionText(const QList<VelSiteOmission> &omitted)
     for (const int code : qAsConst(reasons)) {
         const QStringList &list = devices.value(code);
         const QString reason = code == VelSiteOmission::NotReported ? tr("自程序启动以来未上报，也没有保存的配置")
-                                                                     : tr("设备类型没有可设置的参数");
+                                                                    : tr("设备类型没有可设置的参数");
         QString named = QStringList(list.mid(0, NamedPerReason)).join(tr("、"));
         if (list.size() > NamedPerReason)
             named = tr("%1 等").arg(named);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devcfg/QDevCfgLink.h"
 #include "VelHalDef.h"
+#include "devcfg/QDevCfgLink.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -398,8 +398,8 @@ void tst_QBsListDlg::headerClickSorts_data()
 
     // A: 有线主机 zone 30 10.0.0.20 silent 5 s; B: 无线主机 zone 4 10.0.0.3 offline silent 40 s;
     // C: 无线主机 zone 200 9.255.0.1 silent 1 s.
-    QTest::newRow("offline first by default, then by type") << int(QBsListModel::ColState) << 0
-                                                             << QStringList { "B", "C", "A" };
+    QTest::newRow("offline first by default, then by type")
+        << int(QBsListModel::ColState) << 0 << QStringList { "B", "C", "A" };
     QTest::newRow("online first, still by type") << int(QBsListModel::ColState) << 1 << QStringList { "C", "A", "B" };
     QTest::newRow("type ascending, ties in arrival order")
         << int(QBsListModel::ColType) << 1 << QStringList { "B", "C", "A" };
@@ -620,7 +620,6 @@ void tst_QBsListDlg::linkNotesShowWhatIsIgnored()
     QCOMPARE(label->isVisible(), !text.isEmpty());
 }
 
-
 namespace {
 VelKnownDevice knownDevice(const QString &serial, const QString &name, bool reported, const QString &stored = {})
 {
@@ -698,13 +697,15 @@ void tst_QBsListDlg::offlineTextIsRedAndReadableOnBothStripes()
 
     auto *table = list.findChild<QTableView *>("tableBsList");
     QVERIFY(table->alternatingRowColors());
-    const QColor stripes[] = { table->palette().color(QPalette::Base), table->palette().color(QPalette::AlternateBase) };
+    const QColor stripes[]
+        = { table->palette().color(QPalette::Base), table->palette().color(QPalette::AlternateBase) };
     QCOMPARE(stripes[0], QColor(255, 255, 255));
     QCOMPARE(stripes[1], QColor(0xb4, 0xb4, 0xb4));
     for (int r = 0; r < 2; ++r) {
         for (int c = 0; c < QBsListModel::ColumnCount; ++c) {
             const QVariant fg = table->model()->index(r, c).data(Qt::ForegroundRole);
-            QVERIFY2(fg.canConvert<QColor>(), qPrintable(QStringLiteral("row %1 column %2 has no colour").arg(r).arg(c)));
+            QVERIFY2(fg.canConvert<QColor>(),
+                     qPrintable(QStringLiteral("row %1 column %2 has no colour").arg(r).arg(c)));
             const QColor colour = fg.value<QColor>();
             QVERIFY2(colour.red() > 2 * (colour.green() + colour.blue()), qPrintable(colour.name()));
             for (const QColor &stripe : stripes) {
