@@ -104,6 +104,9 @@ QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing 
     auto *overlay = new QVBoxLayout(ui->tableBsList->viewport());
     overlay->addWidget(m_noMatch);
     m_noMatch->hide();
+    QFont countFont = ui->labelCount->font();
+    countFont.setBold(true);
+    ui->labelCount->setFont(countFont);
     for (QAbstractItemModel *m :
          { static_cast<QAbstractItemModel *>(m_model), static_cast<QAbstractItemModel *>(m_proxy) }) {
         connect(m, &QAbstractItemModel::rowsInserted, this, &QBsListDlg::updateCounts);
