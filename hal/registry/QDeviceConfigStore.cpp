@@ -61,6 +61,8 @@ int QDeviceConfigStore::open()
         return -1;
     }
     QSqlQuery q(m_db);
+    // As the history: a report written is worth a commit, not a sync of the disk.
+    q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     if (!q.exec(QString::fromLatin1(CreateTable))) {
         qCWarning(lcRegistry) << "cannot create the device configuration table:" << q.lastError().text();
         m_db.close();
