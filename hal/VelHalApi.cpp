@@ -12,6 +12,7 @@
 #include "recording/RecordingBounds.h"
 #include "recording/RecordingWriter.h"
 #include "registry/QBsInfo.h"
+#include "registry/QDeviceConfigStore.h"
 
 #include "ProcessLimits.h"
 #include "catalogue/CatalogueFile.h"
@@ -56,6 +57,7 @@ VelHalApi::VelHalApi()
     , m_storageWatchdog(new QAutoCheckStorageSpace)
     , m_panorama(new QPanoramaInfo)
     , m_history(new QSiteHistory)
+    , m_configStore(new QDeviceConfigStore)
     , m_backups(new QSiteBackupSchedule([this]() { return siteFile(); }))
     , m_alarms(new QAlarmModel(Clock::system(), this))
 {
@@ -82,6 +84,7 @@ VelHalApi::~VelHalApi()
     m_recordingWriter->disconnect(this);
     delete m_backups;
     delete m_history;
+    delete m_configStore;
     delete m_log;
     delete m_storageWatchdog;
     delete m_panorama;
@@ -102,7 +105,8 @@ int VelHalApi::VelHalInitial()
     m_nameTable = new QNameTable;
     m_bsList.setKnownSerials([this](const char *serial) {
         const QString s = QString::fromLatin1(serial);
-        return m_panorama->getUseStatus(s) != 0 || !m_nameTable->getNameBySerial(s).isEmpty();
+        return m_panorama->getUseStatus(s) != 0 || !m_nameTable->getNameBySerial(s).isEmpty()
+            || m_configStore->isConfiguredHere(s);
     });
     m_storageWatchdog->setRecordingBounds(&m_bsList.recordingBounds());
     m_storageWatchdog->checkFloor();
@@ -198,6 +202,7 @@ int VelHalApi::VelHalInitial()
     // Every report, not only the first after an arming, so that changes made on a device are seen.
     connect(&m_wxBs, &QWxBs::BsDiscovery, this, &VelHalApi::onReportForHistory, Qt::DirectConnection);
     m_history->open();
+    m_configStore->open();
     SettingsStore::shared().setChangeObserver(
         [this](const QString &key, const QVariant &before, const QVariant &after, bool secret) {
             // The watchdog's own state follows the settings it derives from, which are recorded themselves; the
@@ -499,15 +504,19 @@ int VelHalApi::setBsConfig(char *serial, BS_CONFIG *cfg)
     BS_CONFIG before;
     std::memcpy(&before, cached, sizeof before);
     const int rc = m_bsList.setBsConfig(serial, cfg);
-    if (rc == 0)
+    if (rc == 0) {
         m_history->noteConfigSet(QString::fromLatin1(serial), before, *cfg);
+        m_configStore->noteSet(QString::fromLatin1(serial), *cfg);
+    }
     return rc;
 }
 
 void VelHalApi::onReportForHistory(char *serial, PBS_CONFIG cfg)
 {
-    if (serial && cfg)
-        m_history->noteReport(QString::fromLatin1(serial), *cfg);
+    if (!serial || !cfg)
+        return;
+    m_history->noteReport(QString::fromLatin1(serial), *cfg);
+    m_configStore->noteReport(QString::fromLatin1(serial), *cfg);
 }
 
 int VelHalApi::getBsStatus(char *serial)
@@ -877,6 +886,67 @@ QList<QPair<QString, QString>> VelHalApi::placementFields(const QString &serial)
 
 SiteSnapshot VelHalApi::siteSnapshot()
 {
+    return siteSnapshot(nullptr);
+}
+
+QVector<VelKnownDevice> VelHalApi::knownDevices()
+{
+    QVector<VelKnownDevice> out;
+    QHash<QString, int> at;
+    QHash<QString, QString> names;
+    for (const auto &n : m_nameTable->entries()) {
+        if (!names.contains(n.first))
+            names.insert(n.first, n.second);
+    }
+    const QStringList placed = m_panorama->getAllBsSrial();
+    const QSet<QString> placedSet(placed.cbegin(), placed.cend());
+    auto entry = [&](const QString &serial) -> VelKnownDevice & {
+        auto it = at.constFind(serial);
+        if (it != at.constEnd())
+            return out[it.value()];
+        at.insert(serial, out.size());
+        VelKnownDevice d;
+        d.serial = serial;
+        d.name = names.value(serial);
+        if (d.name.isEmpty() && placedSet.contains(serial))
+            d.name = m_panorama->getBsName(serial);
+        if (names.contains(serial))
+            d.sources |= VelKnownDevice::Named;
+        if (placedSet.contains(serial))
+            d.sources |= VelKnownDevice::Placed;
+        if (m_configStore->isConfiguredHere(serial))
+            d.sources |= VelKnownDevice::ConfiguredHere;
+        d.storedAtMs = m_configStore->reportedAtMs(serial);
+        if (const BS_CONFIG *stored = m_configStore->config(serial)) {
+            d.config = *stored;
+            d.hasConfig = true;
+        }
+        out.append(d);
+        return out.last();
+    };
+    for (int i = 0; i < m_bsList.count(); ++i) {
+        QBsInfo *bs = m_bsList.at(i);
+        VelKnownDevice &d = entry(QString::fromLatin1(bs->getSerial()));
+        d.sources |= VelKnownDevice::SeenSinceStart;
+        d.reported = true;
+        d.online = bs->getStatus() == 1;
+        d.silentMs = bs->silentMs();
+        d.config = *bs->getConfig();
+        d.hasConfig = true;
+    }
+    for (const auto &n : m_nameTable->entries())
+        entry(n.first);
+    for (const QString &serial : placed)
+        entry(serial);
+    for (const QString &serial : m_configStore->serials()) {
+        if (m_configStore->isConfiguredHere(serial))
+            entry(serial);
+    }
+    return out;
+}
+
+SiteSnapshot VelHalApi::siteSnapshot(QList<VelSiteOmission> *omitted)
+{
     SiteSnapshot s;
     s.exportedAt = QDateTime::currentDateTime().toString(Qt::ISODate);
     QList<QPair<QString, QString>> names;
@@ -885,21 +955,32 @@ SiteSnapshot VelHalApi::siteSnapshot()
             names.append({ f.at(0), f.at(1) });
     });
     s.nameTable = names;
-    for (int i = 0; i < m_bsList.count(); ++i) {
-        QBsInfo *bs = m_bsList.at(i);
+    for (const VelKnownDevice &k : knownDevices()) {
+        auto omit = [&](VelSiteOmission::Reason reason) {
+            if (omitted)
+                omitted->append({ k.serial, k.name, reason });
+        };
+        if (!k.hasConfig) {
+            omit(VelSiteOmission::NotReported);
+            continue;
+        }
         SiteDevice d;
-        d.serial = QString::fromLatin1(bs->getSerial());
-        d.type = bs->getConfig()->DevType;
+        d.serial = k.serial;
+        d.type = k.config.DevType;
         for (const auto &n : qAsConst(names)) {
             if (n.first == d.serial) {
                 d.name = n.second;
                 break;
             }
         }
-        for (const QString &key : ConfigFields::settableKeys(d.type))
-            d.fields.insert(key, ConfigFields::valueText(*bs->getConfig(), key));
-        if (!ConfigFields::settableKeys(d.type).isEmpty())
-            s.devices.append(d);
+        const QStringList keys = ConfigFields::settableKeys(d.type);
+        if (keys.isEmpty()) {
+            omit(VelSiteOmission::NothingSettable);
+            continue;
+        }
+        for (const QString &key : keys)
+            d.fields.insert(key, ConfigFields::valueText(k.config, key));
+        s.devices.append(d);
     }
     for (const QSqlRecord &r : m_terminalDb->findAllRecord()) {
         SiteTerminal t;

@@ -23,6 +23,7 @@
 #include <memory>
 
 class QAlarmModel;
+class QDeviceConfigStore;
 class QLog;
 class QNameTable;
 class QPanoramaInfo;
@@ -47,6 +48,44 @@ struct VelStationState
     qint64 silentMs = 0;
     // When it was last heard, on the library's clock.
     QDateTime lastSeen;
+};
+
+// A device the operator knows, whether or not it has reported since start: copies, valid after the call.
+struct VelKnownDevice
+{
+    // Why it is known (any combination).
+    enum Source : int {
+        Named = 1, // in the name table
+        Placed = 2, // on the map
+        ConfiguredHere = 4, // a configuration was set to it from this PC (any run)
+        SeenSinceStart = 8, // registered since start
+    };
+    QString serial;
+    // From the name table, else the map placement's name; empty when neither names it.
+    QString name;
+    int sources = 0;
+    // Registered since start: `config` is the registry's record, `online` and `silentMs` are live.
+    bool reported = false;
+    bool online = false;
+    // -1 when not heard since start.
+    qint64 silentMs = -1;
+    // `config` holds the live record or, for a device not reported since start, the last one stored.
+    bool hasConfig = false;
+    BS_CONFIG config {};
+    // When the stored configuration was reported (ms since the epoch); 0 when none is stored.
+    qint64 storedAtMs = 0;
+};
+
+// A known device the site export could not carry, and why.
+struct VelSiteOmission
+{
+    enum Reason : int {
+        NotReported, // silent since start and no configuration stored
+        NothingSettable, // a device type without settable fields (matrix host, control panel, unknown type)
+    };
+    QString serial;
+    QString name;
+    Reason reason = NotReported;
 };
 
 // The one object through which the program reaches the device link and most of the library. It owns every
@@ -246,9 +285,18 @@ public:
     QSiteHistory *history() const { return m_history; }
     // Daily backups of the site file (started by VelHalInitial()).
     QSiteBackupSchedule *backupSchedule() const { return m_backups; }
-    // Everything known of the site now: every registered device's cached configuration, the terminals with
-    // their call-control statuses, the map placements, the name table, the settings (secrets left out).
+    // Everything known of the site now: every registered device's cached configuration and the last stored
+    // one of each known device that has not reported since start, the terminals with their call-control
+    // statuses, the map placements, the name table, the settings (secrets left out).
     SiteSnapshot siteSnapshot();
+    // The same; `omitted` receives the known devices it could not carry and why.
+    SiteSnapshot siteSnapshot(QList<VelSiteOmission> *omitted);
+    // Every device the operator knows: the registered stations (in registration order), then those named in
+    // the name table, placed on the map or configured from this PC that have not reported since start. A
+    // station the registry dropped for a stranger at its bound is not among them unless known otherwise.
+    QVector<VelKnownDevice> knownDevices();
+    // The last configurations reported, kept across restarts (opened by VelHalInitial()).
+    QDeviceConfigStore *configStore() const { return m_configStore; }
     // siteSnapshot() as the bytes of a site file.
     QByteArray siteFile();
     // The map and the placements' station images that exist: (name inside a site archive, path on disk).
@@ -322,6 +370,7 @@ private:
     QPanoramaInfo *m_panorama;
     QNameTable *m_nameTable = nullptr;
     QSiteHistory *m_history;
+    QDeviceConfigStore *m_configStore;
     QSiteBackupSchedule *m_backups;
     QAlarmModel *m_alarms;
     quint64 m_alarmPlacementRevision = 0;

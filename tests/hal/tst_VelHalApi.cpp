@@ -9,6 +9,7 @@
 #include "support/StorageFixture.h"
 #include "recording/QRecordPath.h"
 #include "alarms/QAlarmModel.h"
+#include "history/SiteFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -60,6 +61,7 @@ private slots:
     void terminalStatusesSurviveARestart();
     void terminalStatusChangesAreAnnouncedWhateverTheSource_data();
     void terminalStatusChangesAreAnnouncedWhateverTheSource();
+    void knownDevicesAndTheExportSurviveARestart();
 };
 
 namespace {
@@ -780,6 +782,76 @@ void tst_VelHalApi::terminalStatusChangesAreAnnouncedWhateverTheSource()
         }
     }
     QCOMPARE(seen, announced);
+}
+
+// Where each known device comes from, what the next run knows of it before it reports, and what the site
+// export carries or names as left out.
+void tst_VelHalApi::knownDevicesAndTheExportSurviveARestart()
+{
+    TestAppDir dir;
+    QVERIFY(QDir().mkpath(dir.path() + "/config"));
+    QFile names(dir.path() + "/config/NameTable.txt");
+    QVERIFY(names.open(QIODevice::WriteOnly));
+    names.write("EEEEEEEEEEEEEEEEEEEEEEEE,named\r\n");
+    names.close();
+    const QByteArray extension = "AAAAAAAAAAAAAAAAAAAAAAAA";
+    const QByteArray seen = "BBBBBBBBBBBBBBBBBBBBBBBB";
+    Device device;
+    QVERIFY(device.open());
+    auto sources = [](VelHalApi &api) {
+        QStringList out;
+        for (const VelKnownDevice &k : api.knownDevices())
+            out << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(QString::fromLatin1(k.serial.toLatin1().left(2)))
+                       .arg(k.sources)
+                       .arg(k.reported)
+                       .arg(k.hasConfig ? k.config.ZoneMagic : -1)
+                       .arg(k.name);
+        return out;
+    };
+    {
+        VelHalApi api;
+        QCOMPARE(api.VelHalInitial(), 0);
+        device.send(report(7));
+        device.send(frame(0xA2, "Serial:" + extension + "\nDevType:5\nZoneMagic:4\nIPAddress:127.0.0.1\n"));
+        device.send(frame(0xA2, "Serial:" + seen + "\nDevType:4\nZoneMagic:5\nIPAddress:127.0.0.1\n"));
+        QTRY_COMPARE(api.getAllBsSerial().size(), 3);
+        QCOMPARE(api.AddPanoBs(QString::fromLatin1(kSerial), 1, 2, 30, 30, "on.png", "off.png", "mt.png",
+                               PANO_DEV_USE_NORMAL, "mapped"),
+                 0);
+        char serial[SERIAL_BUFFER_SIZE] = {};
+        std::strcpy(serial, extension.constData());
+        BS_CONFIG cfg = *api.getBsConfig(serial);
+        cfg.ZoneMagic = 6;
+        QCOMPARE(api.setBsConfig(serial, &cfg), 0);
+        const int seenSinceStart = VelKnownDevice::SeenSinceStart;
+        QCOMPARE(sources(api),
+                 (QStringList { QStringLiteral("01 %1 1 3 mapped").arg(seenSinceStart | VelKnownDevice::Placed),
+                                QStringLiteral("AA %1 1 6 ").arg(seenSinceStart | VelKnownDevice::ConfiguredHere),
+                                QStringLiteral("BB %1 1 5 ").arg(seenSinceStart),
+                                QStringLiteral("EE %1 0 -1 named").arg(int(VelKnownDevice::Named)) }));
+    }
+
+    // The next run, before anything reports: the wired host that was only seen is not known any more.
+    VelHalApi api;
+    QCOMPARE(api.VelHalInitial(), 0);
+    QCOMPARE(sources(api),
+             (QStringList { QStringLiteral("EE %1 0 -1 named").arg(int(VelKnownDevice::Named)),
+                            QStringLiteral("01 %1 0 3 mapped").arg(int(VelKnownDevice::Placed)),
+                            // The record stored is the one the extension reported, not the one sent to it.
+                            QStringLiteral("AA %1 0 4 ").arg(int(VelKnownDevice::ConfiguredHere)) }));
+    QList<VelSiteOmission> omitted;
+    const SiteSnapshot snapshot = api.siteSnapshot(&omitted);
+    QCOMPARE(snapshot.devices.size(), 2);
+    QCOMPARE(snapshot.devices.at(0).serial, QString::fromLatin1(kSerial));
+    QCOMPARE(snapshot.devices.at(0).fields.value("Channel"), QStringLiteral("7"));
+    QCOMPARE(snapshot.devices.at(1).serial, QString::fromLatin1(extension));
+    QCOMPARE(snapshot.devices.at(1).type, int(DEV_TYPE_DT));
+    QCOMPARE(snapshot.devices.at(1).fields.value("ZoneMagic"), QStringLiteral("4"));
+    QCOMPARE(omitted.size(), 1);
+    QCOMPARE(omitted.at(0).serial, QStringLiteral("EEEEEEEEEEEEEEEEEEEEEEEE"));
+    QCOMPARE(omitted.at(0).name, QStringLiteral("named"));
+    QCOMPARE(omitted.at(0).reason, VelSiteOmission::NotReported);
 }
 
 void tst_VelHalApi::receiveBufferIsReportedOnceTheLinkIsUp()

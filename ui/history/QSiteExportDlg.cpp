@@ -3,12 +3,14 @@
 #include "VelHalApi.h"
 #include "history/QSiteBackupSchedule.h"
 #include "history/SiteArchive.h"
+#include "history/SiteFile.h"
 #include "registry/QTerminalManager.h"
 
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -59,12 +61,16 @@ QString QSiteExportDlg::leftOutNotice(const QList<SiteTerminal> &terminals)
         .arg(names.join(tr("、")));
 }
 
-bool QSiteExportDlg::exportTo(const QString &path, bool withImages, QString *error, QString *notice)
+bool QSiteExportDlg::exportTo(const QString &path, bool withImages, QString *error, QString *notice,
+                              QList<VelSiteOmission> *omitted)
 {
-    const SiteSnapshot snapshot = m_api->siteSnapshot();
+    QList<VelSiteOmission> left;
+    const SiteSnapshot snapshot = m_api->siteSnapshot(&left);
     const QByteArray json = SiteFile::toJson(snapshot);
     if (notice)
         *notice = leftOutNotice(snapshot.terminalsLeftOut);
+    if (omitted)
+        *omitted = left;
     if (withImages)
         return SiteArchive::write(path, json, m_api->siteImages(), error);
     QSaveFile f(path);
@@ -88,20 +94,50 @@ void QSiteExportDlg::onExportClicked()
         return;
     QString error;
     QString notice;
-    if (!exportTo(path, zip, &error, &notice)) {
+    QList<VelSiteOmission> omitted;
+    if (!exportTo(path, zip, &error, &notice, &omitted)) {
         QMessageBox::warning(this, tr("警告"), error);
         return;
     }
     const QString done = tr("已导出到 %1").arg(QDir::toNativeSeparators(path));
-    if (notice.isEmpty()) {
-        m_status->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
-        m_status->setText(done);
-        return;
+    QStringList lines { done };
+    if (!notice.isEmpty())
+        lines << notice;
+    const QString left = omissionText(omitted);
+    if (!left.isEmpty())
+        lines << left;
+    m_status->setText(lines.join(QLatin1Char('\n')));
+    m_status->setStyleSheet(lines.size() == 1 ? QStringLiteral("color: rgb(110, 110, 110);")
+                                              : QStringLiteral("color: rgb(139, 0, 0);"));
+    // A terminal missing from the file is said once more in a box: it must not pass unseen.
+    if (!notice.isEmpty())
+        QMessageBox::warning(this, tr("警告"), done + QStringLiteral("\n\n") + notice);
+}
+
+QString QSiteExportDlg::omissionText(const QList<VelSiteOmission> &omitted)
+{
+    if (omitted.isEmpty())
+        return QString();
+    // Reasons in the order first met, each with the devices it kept out (a few named, the rest counted).
+    constexpr int NamedPerReason = 5;
+    QList<int> reasons;
+    QHash<int, QStringList> devices;
+    for (const VelSiteOmission &o : omitted) {
+        if (!devices.contains(o.reason))
+            reasons << o.reason;
+        devices[o.reason] << (o.name.isEmpty() ? o.serial : tr("%1（%2）").arg(o.name, o.serial));
     }
-    // Said where the operator looks and once more in a box: a file that lacks a terminal must not pass unseen.
-    m_status->setStyleSheet(QStringLiteral("color: rgb(176, 28, 28);"));
-    m_status->setText(done + QLatin1Char('\n') + notice);
-    QMessageBox::warning(this, tr("警告"), done + QStringLiteral("\n\n") + notice);
+    QStringList parts;
+    for (const int code : qAsConst(reasons)) {
+        const QStringList &list = devices.value(code);
+        const QString reason = code == VelSiteOmission::NotReported ? tr("自程序启动以来未上报，也没有保存的配置")
+                                                                    : tr("设备类型没有可设置的参数");
+        QString named = QStringList(list.mid(0, NamedPerReason)).join(tr("、"));
+        if (list.size() > NamedPerReason)
+            named = tr("%1 等").arg(named);
+        parts << tr("%1 台（%2）：%3").arg(list.size()).arg(reason, named);
+    }
+    return tr("%1 台已知设备未导出：%2").arg(omitted.size()).arg(parts.join(tr("；")));
 }
 
 void QSiteExportDlg::onBackupClicked()

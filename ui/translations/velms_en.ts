@@ -510,6 +510,10 @@
         <source>接管数据目录</source>
         <translation>Take over the data folder</translation>
     </message>
+    <message>
+        <source>离线（未上报）</source>
+        <translation>Offline (not reported)</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -985,10 +989,6 @@ Use: %5</translation>
         <translation>Refresh</translation>
     </message>
     <message>
-        <source>清空列表并重新搜索网络中的设备</source>
-        <translation>Clear the list and search the network for devices again</translation>
-    </message>
-    <message>
         <source>设备数已达上限，已忽略 %1 个上报</source>
         <translation>Device limit reached: %1 reports ignored</translation>
     </message>
@@ -1013,12 +1013,24 @@ Use: %5</translation>
         <translation>Cannot send the device search: the network is not connected. Check the network connection, then refresh.</translation>
     </message>
     <message>
-        <source>设备 %1 已不在设备列表中（可能已离线被移除）。请刷新后重试。</source>
-        <translation>Device %1 is no longer in the device list (it may have gone offline and been removed). Refresh and try again.</translation>
-    </message>
-    <message>
         <source>设置未发送：设备 %1 已不在设备列表中。请刷新后重试。</source>
         <translation>Settings not sent: device %1 is no longer in the device list. Refresh and try again.</translation>
+    </message>
+    <message>
+        <source>重新搜索网络中的设备（已知的设备留在列表中）</source>
+        <translation>Search the network for devices again (known devices stay in the list)</translation>
+    </message>
+    <message>
+        <source>没有匹配的设备</source>
+        <translation>No matching devices</translation>
+    </message>
+    <message>
+        <source>在线 %1 / %2</source>
+        <translation>Online %1 / %2</translation>
+    </message>
+    <message>
+        <source>设备 %1 自程序启动以来未上报，无法读取或设置它的配置。请等待设备上线后重试。</source>
+        <translation>Device %1 has not reported since the program started: its configuration cannot be read or set. Wait until the device is online and try again.</translation>
     </message>
 </context>
 <context>
@@ -1094,6 +1106,18 @@ Use: %5</translation>
     <message>
         <source>最后上报</source>
         <translation>Last report</translation>
+    </message>
+    <message>
+        <source>未上报</source>
+        <translation>not reported</translation>
+    </message>
+    <message>
+        <source>设备自程序启动以来未上报：显示的是上次保存的配置</source>
+        <translation>The device has not reported since the program started: the values shown are the last configuration stored</translation>
+    </message>
+    <message>
+        <source>设备自程序启动以来未上报，也没有保存的配置</source>
+        <translation>The device has not reported since the program started, and no configuration of it is stored</translation>
     </message>
 </context>
 <context>
@@ -2120,8 +2144,36 @@ The station will show no image on the map. Save anyway?</translation>
         <translation>Terminals not exported: %1. Their numbers are outside %2 to %3, which the call control cannot address (%4). Delete them and add them again with valid numbers.</translation>
     </message>
     <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>自程序启动以来未上报，也没有保存的配置</source>
+        <translation>not reported since the program started, no configuration stored</translation>
+    </message>
+    <message>
+        <source>设备类型没有可设置的参数</source>
+        <translation>device type without settable parameters</translation>
+    </message>
+    <message>
         <source>、</source>
         <translation>, </translation>
+    </message>
+    <message>
+        <source>%1 等</source>
+        <translation>%1 and others</translation>
+    </message>
+    <message>
+        <source>%1 台（%2）：%3</source>
+        <translation>%1 (%2): %3</translation>
+    </message>
+    <message>
+        <source>%1 台已知设备未导出：%2</source>
+        <translation>Known devices not exported: %1. %2</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
     </message>
 </context>
 <context>
@@ -2374,6 +2426,10 @@ Apply them anyway?</translation>
     <message>
         <source>未应用任何更改。</source>
         <translation>Nothing was changed.</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>

@@ -274,6 +274,15 @@ void tst_SiteFile::planListsChangedFieldsAndUnknownOrOfflineDevices()
     c.type = 0;
     c.fields = { { "Channel", "2" } };
     file.devices.append(c);
+    // Known here without a configuration: one on the map, one in the name table (written in lower case).
+    SiteDevice placed = c, named = c;
+    placed.serial = "D1D2D3D4D5D6D7D8D9DADBDC";
+    named.serial = "E1E2E3E4E5E6E7E8E9EAEBEC";
+    file.devices << placed << named;
+    SitePlacement onMap = current.placements.value(0);
+    onMap.serial = placed.serial;
+    current.placements.append(onMap);
+    current.nameTable.append({ named.serial.toLower(), "五号" });
     const QList<RestoreItem> plan = SiteRestorePlan::plan(current, { SerialA }, file);
 
     QList<RestoreItem> devices;
@@ -281,7 +290,11 @@ void tst_SiteFile::planListsChangedFieldsAndUnknownOrOfflineDevices()
         if (i.kind == RestoreItem::Device)
             devices.append(i);
     }
-    QCOMPARE(devices.size(), 3);
+    QCOMPARE(devices.size(), 5);
+    for (int k : { 3, 4 }) {
+        QCOMPARE(devices.at(k).presence, RestoreItem::NotReported);
+        QVERIFY(!devices.at(k).selected);
+    }
     QCOMPARE(devices.at(0).object, QString(SerialA));
     QCOMPARE(devices.at(0).presence, RestoreItem::Online);
     QVERIFY(devices.at(0).selected);

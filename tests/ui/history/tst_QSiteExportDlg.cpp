@@ -10,7 +10,8 @@
 
 #include <memory>
 
-// 导出站点配置 over the real library: what the file holds, and what it says it could not hold.
+// 导出站点配置 over the real library: what the file holds, and what it says it could not hold (terminals, and
+// known devices grouped by reason).
 class tst_QSiteExportDlg : public QObject
 {
     Q_OBJECT
@@ -19,6 +20,8 @@ private slots:
     void cleanup();
     void terminalsOutsideTheRangeAreNamedNotDroppedSilently_data();
     void terminalsOutsideTheRangeAreNamedNotDroppedSilently();
+    void omissionText_data();
+    void omissionText();
 
 private:
     std::unique_ptr<TestAppDir> m_app;
@@ -81,6 +84,39 @@ void tst_QSiteExportDlg::terminalsOutsideTheRangeAreNamedNotDroppedSilently()
     QVERIFY2(SiteFile::parse(f.readAll(), &back, &error), qPrintable(error));
     QCOMPARE(back.terminals.size(), 1);
     QCOMPARE(back.terminals.first().id, 5);
+}
+
+void tst_QSiteExportDlg::omissionText_data()
+{
+    QTest::addColumn<QStringList>("omitted"); // "serial,name,reason" with reason n (not reported) or s
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("nothing left out") << QStringList {} << "";
+    QTest::newRow("one without a name") << QStringList { "AAAA,,n" }
+                                        << "1 台已知设备未导出：1 台（自程序启动以来未上报，也没有保存的配置）：AAAA";
+    QTest::newRow("grouped by reason in the order met")
+        << QStringList { "AAAA,一号,n", "MMMM,矩阵,s", "BBBB,,n" }
+        << "3 台已知设备未导出：2 台（自程序启动以来未上报，也没有保存的配置）：一号（AAAA）、BBBB；"
+           "1 台（设备类型没有可设置的参数）：矩阵（MMMM）";
+    QTest::newRow("a long list names five and counts the rest")
+        << QStringList { "S1,,n", "S2,,n", "S3,,n", "S4,,n", "S5,,n", "S6,,n", "S7,,n" }
+        << "7 台已知设备未导出：7 台（自程序启动以来未上报，也没有保存的配置）：S1、S2、S3、S4、S5 等";
+}
+
+void tst_QSiteExportDlg::omissionText()
+{
+    QFETCH(QStringList, omitted);
+    QFETCH(QString, text);
+    QList<VelSiteOmission> list;
+    for (const QString &o : omitted) {
+        const QStringList f = o.split(',');
+        VelSiteOmission v;
+        v.serial = f.at(0);
+        v.name = f.at(1);
+        v.reason = f.at(2) == "n" ? VelSiteOmission::NotReported : VelSiteOmission::NothingSettable;
+        list.append(v);
+    }
+    QCOMPARE(QSiteExportDlg::omissionText(list), text);
 }
 
 VELMS_NETNS_TEST_MAIN(tst_QSiteExportDlg)
