@@ -193,7 +193,7 @@ void tst_E2eKnownDevices::silentKnownDevicesStayThroughRefreshAndRestart()
     QSiteExportDlg exportDlg(m_api.get());
     QString error;
     QList<VelSiteOmission> omitted;
-    QVERIFY2(exportDlg.exportTo(path("site.json"), false, &error, &omitted), qPrintable(error));
+    QVERIFY2(exportDlg.exportTo(path("site.json"), false, &error, nullptr, &omitted), qPrintable(error));
     QFile f(path("site.json"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     SiteSnapshot file;
