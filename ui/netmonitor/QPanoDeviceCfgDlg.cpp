@@ -226,7 +226,8 @@ QString QPanoDeviceCfgDlg::checkFields() const
         if (edit->text().trimmed().isEmpty())
             return tr("请填写“%1”。").arg(fieldName(edit));
     }
-    // The position lies on the map; a size of a station image is never larger than the map.
+    // The position lies on the map. The size is stored, not drawn (a station shows its image at the image's own
+    // size), so 0 stays as placements have it; it is never larger than the map.
     struct Range
     {
         const QLineEdit *edit;
@@ -235,8 +236,8 @@ QString QPanoDeviceCfgDlg::checkFields() const
     };
     const Range ranges[] = { { ui->m_editX, 0, PANO_SCENE_WIDTH - 1 },
                              { ui->m_editY, 0, PANO_SCENE_HEIGHT - 1 },
-                             { ui->m_editWidth, 1, PANO_SCENE_WIDTH },
-                             { ui->m_editHeight, 1, PANO_SCENE_HEIGHT } };
+                             { ui->m_editWidth, 0, PANO_SCENE_WIDTH },
+                             { ui->m_editHeight, 0, PANO_SCENE_HEIGHT } };
     for (const Range &r : ranges) {
         bool ok = false;
         const int value = r.edit->text().trimmed().toInt(&ok);

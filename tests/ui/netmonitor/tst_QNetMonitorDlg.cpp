@@ -195,7 +195,9 @@ void tst_QNetMonitorDlg::sceneHoldsMapBeneathStations()
     QCOMPARE(items.at(0)->data(256).toString(), QString("S1"));
     QCOMPARE(items.at(0)->pos(), QPointF(100, 200));
     QCOMPARE(items.at(0)->label(), QStringLiteral("一号"));
-    QCOMPARE(items.at(0)->labelPos(), QPoint(0, 0));
+    // The name stands above its image when nothing is in the way.
+    QVERIFY(items.at(0)->isLabelShown());
+    QVERIFY2(items.at(0)->labelPos().y() < 0, qPrintable(QString::number(items.at(0)->labelPos().y())));
     QCOMPARE(items.at(1)->data(256).toString(), QString("S2"));
     QCOMPARE(items.at(1)->pos(), QPointF(300, 40));
     // Every station starts with its offline image, at the image's own size.
@@ -237,26 +239,35 @@ void tst_QNetMonitorDlg::imageAndAlarmPerTick()
         asked = serial;
         return status;
     });
+    QWGraphicsPixmapItem *item = stations(monitor).at(0);
     QCOMPARE(monitor.blinkPhase(), false);
     monitor.on_checkStatusTimer();
     QCOMPARE(asked, QByteArray("S1"));
-    QCOMPARE(lookOf(stations(monitor).at(0)), firstTick);
+    QCOMPARE(lookOf(item), firstTick);
     QCOMPARE(monitor.isAlarmActive(), alarm);
+    // The halo marks the alarm in both phases of the blink.
+    QCOMPARE(item->isAlarm(), alarm);
+    // The status tick does not drive the blink: its phase changes with the blink timer only.
+    monitor.on_checkStatusTimer();
+    QCOMPARE(monitor.blinkPhase(), false);
+    QCOMPARE(lookOf(item), firstTick);
+    monitor.on_blinkTimer();
     QCOMPARE(monitor.blinkPhase(), true);
+    QCOMPARE(lookOf(item), secondTick);
+    QCOMPARE(item->pixmap().size(), QSize(16, 12));
+    QCOMPARE(item->isAlarm(), alarm);
     monitor.on_checkStatusTimer();
-    QCOMPARE(lookOf(stations(monitor).at(0)), secondTick);
-    QCOMPARE(stations(monitor).at(0)->pixmap().size(), QSize(16, 12));
+    QCOMPARE(lookOf(item), secondTick);
     QCOMPARE(monitor.isAlarmActive(), alarm);
-    monitor.on_checkStatusTimer();
-    QCOMPARE(lookOf(stations(monitor).at(0)), firstTick);
+    monitor.on_blinkTimer();
+    QCOMPARE(lookOf(item), firstTick);
+    QCOMPARE(item->isAlarm(), alarm);
     // The faded copy is made once, not at every blink.
-    const qint64 dimmedKey = [&] {
-        monitor.on_checkStatusTimer();
-        return stations(monitor).at(0)->pixmap().cacheKey();
-    }();
-    monitor.on_checkStatusTimer();
-    monitor.on_checkStatusTimer();
-    QCOMPARE(stations(monitor).at(0)->pixmap().cacheKey(), dimmedKey);
+    monitor.on_blinkTimer();
+    const qint64 dimmedKey = item->pixmap().cacheKey();
+    monitor.on_blinkTimer();
+    monitor.on_blinkTimer();
+    QCOMPARE(item->pixmap().cacheKey(), dimmedKey);
 }
 
 void tst_QNetMonitorDlg::unchangedImagesAreNotDecodedAgain()
@@ -682,8 +693,12 @@ void tst_QNetMonitorDlg::screenFollowsBlinkAndStatusAtEveryTick()
     QVERIFY(QTest::qWaitForWindowExposed(&monitor));
     auto *view = monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
     const auto paints = [view] { return view->picturesDrawn() + view->picturesCopied(); };
+    // Each tick after the first is in the other phase of the blink.
+    int ticks = 0;
     const auto tick = [&] {
         const int before = paints();
+        if (ticks++ > 0)
+            monitor.on_blinkTimer();
         monitor.on_checkStatusTimer();
         QTRY_VERIFY(paints() > before);
     };
