@@ -2,13 +2,13 @@
 
 #include "VelHalDef.h"
 
+#include "QAppDir.h"
 #include <QDir>
 #include <QDirIterator>
-#include "QAppDir.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
-#include <QCoreApplication>
 
 PanoImageChoice choosePanoImage(int status, int useStatus, bool blinkPhase)
 {
@@ -54,7 +54,8 @@ QString panoImageFileName(const QString &fullPath)
 
 QString panoUseStatusText(int useStatus)
 {
-    return useStatus == PANO_DEV_USE_NORMAL ? QCoreApplication::translate("NetMonitor", "正常") : QCoreApplication::translate("NetMonitor", "维修");
+    return useStatus == PANO_DEV_USE_NORMAL ? QCoreApplication::translate("NetMonitor", "正常")
+                                            : QCoreApplication::translate("NetMonitor", "维修");
 }
 
 QString panoLastSeenText(qint64 silentMs)
@@ -81,8 +82,8 @@ QString panoStationToolTip(const PanoStationFacts &facts)
     const QString stateText = facts.status == 1 ? QCoreApplication::translate("NetMonitor", "在线")
                                                 : QCoreApplication::translate("NetMonitor", "离线");
     return QCoreApplication::translate("NetMonitor", "名字：%1\n序列号：%2\n状态：%3\n最后上报：%4\n使用状态：%5")
-        .arg(facts.name.isEmpty() ? QCoreApplication::translate("NetMonitor", "（未命名）") : facts.name,
-             facts.serial, stateText, panoLastSeenText(facts.silentMs), useText);
+        .arg(facts.name.isEmpty() ? QCoreApplication::translate("NetMonitor", "（未命名）") : facts.name, facts.serial,
+             stateText, panoLastSeenText(facts.silentMs), useText);
 }
 
 QString panoImageFilePath(const QString &name)
@@ -94,8 +95,9 @@ QStringList panoImageNames(const QString &imageDir)
 {
     const QDir root(imageDir);
     QStringList names;
-    QDirIterator it(imageDir, { QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
-                                QStringLiteral("*.bmp"), QStringLiteral("*.gif") },
+    QDirIterator it(imageDir,
+                    { QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
+                      QStringLiteral("*.bmp"), QStringLiteral("*.gif") },
                     QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
     while (it.hasNext() && names.size() < PANO_IMAGE_LIST_MAX)
         names << root.relativeFilePath(it.next()).replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -216,11 +218,14 @@ public:
 
 private:
     static constexpr qreal Cell = 64;
-    template<typename F>
-    bool forCells(const QRectF &rect, F f)
+    template<typename F> bool forCells(const QRectF &rect, F f)
     {
-        auto clampCol = [&](qreal x) { return std::min(m_columns - 1, std::max(0, int(std::floor((x - m_origin.x()) / Cell)) + 1)); };
-        auto clampRow = [&](qreal y) { return std::min(m_rows - 1, std::max(0, int(std::floor((y - m_origin.y()) / Cell)) + 1)); };
+        auto clampCol = [&](qreal x) {
+            return std::min(m_columns - 1, std::max(0, int(std::floor((x - m_origin.x()) / Cell)) + 1));
+        };
+        auto clampRow = [&](qreal y) {
+            return std::min(m_rows - 1, std::max(0, int(std::floor((y - m_origin.y()) / Cell)) + 1));
+        };
         for (int r = clampRow(rect.top()); r <= clampRow(rect.bottom()); ++r) {
             for (int c = clampCol(rect.left()); c <= clampCol(rect.right()); ++c) {
                 if (f(m_buckets[r * m_columns + c]))
@@ -251,9 +256,10 @@ QVector<QRectF> placePanoLabels(const QVector<PanoLabelSpot> &spots, const PanoI
             continue;
         const qreal midY = r.center().y() - h / 2;
         // Each candidate stands gap away from its own image, so its free room only touches it.
-        const QPointF candidates[] = { { r.left(), r.top() - gap - h },      { r.left(), r.bottom() + gap },
-                                       { r.right() + gap, midY },            { r.left() - gap - w, midY },
-                                       { r.right() - w, r.top() - gap - h }, { r.right() - w, r.bottom() + gap } };
+        const QPointF candidates[] = {
+            { r.left(), r.top() - gap - h }, { r.left(), r.bottom() + gap },       { r.right() + gap, midY },
+            { r.left() - gap - w, midY },    { r.right() - w, r.top() - gap - h }, { r.right() - w, r.bottom() + gap }
+        };
         for (const QPointF &at : candidates) {
             const QRectF label(at, QSizeF(w, h));
             if (!bounds.contains(label))

@@ -11,8 +11,8 @@
 #include <QRectF>
 #include <QSize>
 #include <QSizeF>
-#include <QVector>
 #include <QString>
+#include <QVector>
 
 // The scene is fixed at map pixels 1800 x 950, whatever the map image's own size.
 constexpr int PANO_SCENE_WIDTH = 1800;

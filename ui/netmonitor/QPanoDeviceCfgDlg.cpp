@@ -14,8 +14,8 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QImageReader>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStyle>
@@ -53,16 +53,16 @@ QPanoDeviceCfgDlg::QPanoDeviceCfgDlg(VelHalApi *api, QString serial, QWidget *pa
     // The pickers (each a combo holding its line edit) are made after the form: Tab still runs through the
     // fields in the form's order.
     QList<QWidget *> order { ui->m_editSerial,
-                                   ui->m_editX,
-                                   ui->m_editY,
-                                   ui->m_editWidth,
-                                   ui->m_editHeight,
-                                   ui->m_editOnlineImg->parentWidget(),
-                                   ui->m_editOfflineImg->parentWidget(),
-                                   ui->m_editMaintenanceImg->parentWidget(),
-                                   ui->m_comMaintenanceStatus,
-                                   ui->m_editName,
-                                   ui->m_btnSet };
+                             ui->m_editX,
+                             ui->m_editY,
+                             ui->m_editWidth,
+                             ui->m_editHeight,
+                             ui->m_editOnlineImg->parentWidget(),
+                             ui->m_editOfflineImg->parentWidget(),
+                             ui->m_editMaintenanceImg->parentWidget(),
+                             ui->m_comMaintenanceStatus,
+                             ui->m_editName,
+                             ui->m_btnSet };
     if (m_knownDevices)
         order.prepend(m_knownDevices);
     for (int i = 1; i < order.size(); ++i)
@@ -362,9 +362,9 @@ void QPanoDeviceCfgDlg::on_m_btnSet_clicked()
     m_api->DeletePanoBs(serial);
     const int saved = m_api->AddPanoBs(
         serial, ui->m_editX->text().trimmed().toInt(), ui->m_editY->text().trimmed().toInt(),
-        ui->m_editWidth->text().trimmed().toInt(), ui->m_editHeight->text().trimmed().toInt(), ui->m_editOnlineImg->text(), ui->m_editOfflineImg->text(),
-        ui->m_editMaintenanceImg->text(), PANO_DEV_DB_USE_STATUS_TYPE(ui->m_comMaintenanceStatus->currentIndex() + 1),
-        ui->m_editName->text());
+        ui->m_editWidth->text().trimmed().toInt(), ui->m_editHeight->text().trimmed().toInt(),
+        ui->m_editOnlineImg->text(), ui->m_editOfflineImg->text(), ui->m_editMaintenanceImg->text(),
+        PANO_DEV_DB_USE_STATUS_TYPE(ui->m_comMaintenanceStatus->currentIndex() + 1), ui->m_editName->text());
     // The form stays open with what was typed, for another try.
     if (saved != 0) {
         showError(tr("基站 %1 的位置无法保存：全景图数据库无法写入。请检查数据目录后重试。").arg(serial));

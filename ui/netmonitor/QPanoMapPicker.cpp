@@ -29,8 +29,8 @@ void QPanoMapPicker::setOthers(const QVector<QPoint> &others)
 
 void QPanoMapPicker::setMarker(const QPoint &mapPoint)
 {
-    const bool inside = mapPoint.x() >= 0 && mapPoint.y() >= 0 && mapPoint.x() < PANO_SCENE_WIDTH
-        && mapPoint.y() < PANO_SCENE_HEIGHT;
+    const bool inside
+        = mapPoint.x() >= 0 && mapPoint.y() >= 0 && mapPoint.x() < PANO_SCENE_WIDTH && mapPoint.y() < PANO_SCENE_HEIGHT;
     m_marker = inside ? mapPoint : QPoint(-1, -1);
     update();
 }

@@ -62,6 +62,5 @@ void QPanoStationDetailsDlg::setDetails(const PanoStationDetails &details)
     m_configure->setToolTip(details.configurable ? tr("打开该设备的配置")
                                                  : tr("该设备自启动以来未上报，无法读取其配置"));
     m_maintenance->setText(details.underMaintenance ? tr("恢复正常使用") : tr("设为维护"));
-    m_maintenance->setToolTip(details.underMaintenance ? tr("维护结束：离线时重新告警")
-                                                       : tr("维护期间离线不告警"));
+    m_maintenance->setToolTip(details.underMaintenance ? tr("维护结束：离线时重新告警") : tr("维护期间离线不告警"));
 }

@@ -1,4 +1,3 @@
-#include "support/NetNsTestMain.h"
 #include "VelHalApi.h"
 #include "netmonitor/QNetMonitorDlg.h"
 #include "netmonitor/QPanoDeviceCfgDlg.h"
@@ -6,6 +5,7 @@
 #include "netmonitor/QPanoStationDetailsDlg.h"
 #include "netmonitor/QWGraphicsPixmapItem.h"
 #include "netmonitor/QWGraphicsView.h"
+#include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
 
 #include <QComboBox>
@@ -51,12 +51,11 @@ void tst_MapActions::initTestCase()
     QVERIFY(m_appDir->isValid());
     QVERIFY(QDir().mkpath(m_appDir->filePath("\\panorama\\images")));
     QVERIFY(QDir().mkpath(m_appDir->filePath("\\config")));
-    const QList<QPair<QString, QSize>> images { { "bs_online.png", QSize(40, 40) },
-                                                { "bs_offline.png", QSize(40, 40) },
-                                                { "bs_maintenance.png", QSize(40, 40) },
-                                                { "rp_online.png", QSize(36, 30) },
-                                                { "rp_offline.png", QSize(36, 30) },
-                                                { "rp_maintenance.png", QSize(36, 30) } };
+    const QList<QPair<QString, QSize>> images {
+        { "bs_online.png", QSize(40, 40) },      { "bs_offline.png", QSize(40, 40) },
+        { "bs_maintenance.png", QSize(40, 40) }, { "rp_online.png", QSize(36, 30) },
+        { "rp_offline.png", QSize(36, 30) },     { "rp_maintenance.png", QSize(36, 30) }
+    };
     for (const auto &image : images) {
         QImage img(image.second, QImage::Format_RGB32);
         img.fill(Qt::darkGreen);
@@ -79,8 +78,7 @@ void tst_MapActions::initTestCase()
                   "0", "--ip", "127.0.0.1", "--no-stdin" });
     QVERIFY2(m_sim.waitForStarted(), qPrintable(m_sim.errorString()));
     QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += m_sim.readAll()).contains("ready") || m_sim.state() != QProcess::Running,
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT((said += m_sim.readAll()).contains("ready") || m_sim.state() != QProcess::Running, 10000);
     QCOMPARE(m_sim.state(), QProcess::Running);
     m_api->sendAutoDiscovery();
     QTRY_COMPARE_WITH_TIMEOUT(m_api->getAllBsSerial().size(), 3, 10000);

@@ -1,5 +1,5 @@
-#include "netmonitor/NetMonitorLogic.h"
 #include "VelHalDef.h"
+#include "netmonitor/NetMonitorLogic.h"
 
 #include <QDir>
 #include <QPainter>
@@ -187,9 +187,10 @@ void tst_NetMonitorLogic::stationToolTip_data()
                                                << QStringLiteral("名字：（未命名）\n序列号：123456789012345678901234\n"
                                                                  "状态：离线\n最后上报：未上报\n使用状态：正常使用");
     // A name holding a placeholder must not take the serial's place.
-    QTest::newRow("name with a placeholder") << QStringLiteral("%2") << 1 << qint64(0) << 1
-                                             << QStringLiteral("名字：%2\n序列号：123456789012345678901234\n状态：在线\n"
-                                                               "最后上报：刚刚\n使用状态：正常使用");
+    QTest::newRow("name with a placeholder")
+        << QStringLiteral("%2") << 1 << qint64(0) << 1
+        << QStringLiteral("名字：%2\n序列号：123456789012345678901234\n状态：在线\n"
+                          "最后上报：刚刚\n使用状态：正常使用");
 }
 
 void tst_NetMonitorLogic::stationToolTip()
@@ -257,10 +258,9 @@ void tst_NetMonitorLogic::labelPlaces_data()
     QTest::newRow("writing above and below: right")
         << QList<QRectF>() << QList<QRectF> { QRectF(90, 80, 60, 10), QRectF(90, 124, 60, 10) }
         << QRectF(122, 105, 40, 10);
-    QTest::newRow("boxed in: hidden")
-        << QList<QRectF> { QRectF(60, 60, 100, 38), QRectF(60, 122, 100, 38), QRectF(60, 98, 38, 24),
-                           QRectF(122, 98, 38, 24) }
-        << QList<QRectF>() << QRectF();
+    QTest::newRow("boxed in: hidden") << QList<QRectF> { QRectF(60, 60, 100, 38), QRectF(60, 122, 100, 38),
+                                                         QRectF(60, 98, 38, 24), QRectF(122, 98, 38, 24) }
+                                      << QList<QRectF>() << QRectF();
 }
 
 void tst_NetMonitorLogic::labelPlaces()

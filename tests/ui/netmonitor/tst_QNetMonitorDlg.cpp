@@ -12,18 +12,18 @@
 #include "netmonitor/QPanoStationDetailsDlg.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
-#include <QPainter>
-#include <QSignalSpy>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGraphicsScene>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QtTest>
@@ -857,8 +857,8 @@ void tst_QNetMonitorDlg::haloAndRedNameInBothBlinkPhases()
     };
     // The ring around the image (the halo's reach less the image) and the name's area, on the screen.
     const auto ringOf = [&](QWGraphicsPixmapItem *station) {
-        const QRect image = view->mapFromScene(station->mapRectToScene(QRectF(station->pixmap().rect())))
-                                .boundingRect();
+        const QRect image
+            = view->mapFromScene(station->mapRectToScene(QRectF(station->pixmap().rect()))).boundingRect();
         return image.adjusted(-QWGraphicsPixmapItem::HaloExtent, -QWGraphicsPixmapItem::HaloExtent,
                               QWGraphicsPixmapItem::HaloExtent, QWGraphicsPixmapItem::HaloExtent);
     };
@@ -876,10 +876,10 @@ void tst_QNetMonitorDlg::haloAndRedNameInBothBlinkPhases()
         QVERIFY(!up->isAlarm());
         const QRect ring = ringOf(down);
         // All four sides of the ring are red, whatever the image shows.
-        for (const QRect &side : { QRect(ring.left(), ring.top(), ring.width(), 3),
-                                   QRect(ring.left(), ring.bottom() - 2, ring.width(), 3),
-                                   QRect(ring.left(), ring.top(), 3, ring.height()),
-                                   QRect(ring.right() - 2, ring.top(), 3, ring.height()) })
+        for (const QRect &side :
+             { QRect(ring.left(), ring.top(), ring.width(), 3), QRect(ring.left(), ring.bottom() - 2, ring.width(), 3),
+               QRect(ring.left(), ring.top(), 3, ring.height()),
+               QRect(ring.right() - 2, ring.top(), 3, ring.height()) })
             QVERIFY2(redPixels(shown, side) >= side.width() * side.height() / 4,
                      qPrintable(QString("phase %1: %2 red of %3 at %4,%5")
                                     .arg(phase)
@@ -943,8 +943,8 @@ void tst_QNetMonitorDlg::labelsNeverOverlap()
     const int hiddenFitted = hiddenCount();
     for (int i = 0; i < notches; ++i) {
         const QPoint at = view->mapFromScene(QPointF(700, 320));
-        QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(view->viewport(), &wheel);
     }
     monitor.on_checkStatusTimer();
@@ -966,8 +966,8 @@ void tst_QNetMonitorDlg::labelsNeverOverlap()
             QVERIFY2(!rect.intersects(names.at(b).second),
                      qPrintable(names.at(a).first + " overlaps " + names.at(b).first));
         for (QWGraphicsPixmapItem *item : items)
-            QVERIFY2(!rect.intersects(item->sceneBoundingRect().intersected(
-                         item->mapRectToScene(QRectF(item->pixmap().rect())))),
+            QVERIFY2(!rect.intersects(
+                         item->sceneBoundingRect().intersected(item->mapRectToScene(QRectF(item->pixmap().rect())))),
                      qPrintable(names.at(a).first + " covers station " + item->label()));
     }
     // More zoom, more room: zoomed in, more names fit than fitted.

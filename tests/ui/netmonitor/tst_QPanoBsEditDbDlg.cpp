@@ -1,7 +1,7 @@
+#include "VelHalApi.h"
 #include "netmonitor/QPanoBsEditDbDlg.h"
 #include "netmonitor/QPanoDeviceCfgDlg.h"
 #include "support/TestAppDir.h"
-#include "VelHalApi.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,8 +10,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStyleOption>
 #include <QSqlDatabase>
+#include <QStyleOption>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -84,10 +84,9 @@ void tst_QPanoBsEditDbDlg::initTestCase()
     QVERIFY(m_dir->isValid());
     // The images the forms name, so that saving them asks nothing.
     QVERIFY(QDir().mkpath(m_dir->filePath("\\panorama\\images\\site")));
-    const QList<QPair<QString, QColor>> images { { "on.png", Qt::green },
-                                                 { "off.png", Qt::red },
-                                                 { "maint.png", Qt::blue },
-                                                 { "site\\on.png", Qt::cyan } };
+    const QList<QPair<QString, QColor>> images {
+        { "on.png", Qt::green }, { "off.png", Qt::red }, { "maint.png", Qt::blue }, { "site\\on.png", Qt::cyan }
+    };
     for (const auto &image : images) {
         QImage img(16, 12, QImage::Format_RGB32);
         img.fill(image.second);
@@ -329,12 +328,12 @@ void tst_QPanoBsEditDbDlg::deleteAsksNamingTheStation_data()
     QTest::newRow("button, declined") << "m_btnDelete" << 0 << QMessageBox::No
                                       << QStringLiteral("确定要从全景图中删除基站“一号”（序列号 S1）吗？")
                                       << QStringList({ "S1", "S2" });
-    QTest::newRow("menu, unnamed station") << "actDelete" << 1 << QMessageBox::Yes
-                                           << QStringLiteral("确定要从全景图中删除序列号为 S2 的基站吗？")
-                                           << QStringList({ "S1" });
-    QTest::newRow("button, nothing selected") << "m_btnDelete" << -1 << QMessageBox::Ok
-                                              << QStringLiteral("请先在列表中选择要删除的基站。")
-                                              << QStringList({ "S1", "S2" });
+    QTest::newRow("menu, unnamed station")
+        << "actDelete" << 1 << QMessageBox::Yes << QStringLiteral("确定要从全景图中删除序列号为 S2 的基站吗？")
+        << QStringList({ "S1" });
+    QTest::newRow("button, nothing selected")
+        << "m_btnDelete" << -1 << QMessageBox::Ok << QStringLiteral("请先在列表中选择要删除的基站。")
+        << QStringList({ "S1", "S2" });
 }
 
 void tst_QPanoBsEditDbDlg::deleteAsksNamingTheStation()
@@ -519,8 +518,9 @@ void tst_QPanoBsEditDbDlg::serialFieldShowsTheWholeSerial()
     QStyleOptionFrame option;
     option.initFrom(edit);
     const QRect inner = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
-    QVERIFY2(inner.width() - 4 >= edit->fontMetrics().horizontalAdvance(serial),
-             qPrintable(QString("%1 px for %2 px").arg(inner.width()).arg(edit->fontMetrics().horizontalAdvance(serial))));
+    QVERIFY2(
+        inner.width() - 4 >= edit->fontMetrics().horizontalAdvance(serial),
+        qPrintable(QString("%1 px for %2 px").arg(inner.width()).arg(edit->fontMetrics().horizontalAdvance(serial))));
 }
 
 QTEST_MAIN(tst_QPanoBsEditDbDlg)
