@@ -73,6 +73,8 @@ QNetMonitorDlg::QNetMonitorDlg(VelHalApi *api, QWidget *parent)
     connect(ui->graphicsViewMonitor, &QWGraphicsView::scaleChanged, this, &QNetMonitorDlg::viewScaleChanged);
     m_statusTimer.start(PANO_STATUS_PERIOD_MS);
     m_bellTimer.start(PANO_BELL_PERIOD_MS);
+    // A coarse timer may fire 5 % early; the blink's phases are never shorter than they are meant to be.
+    m_blinkTimer.setTimerType(Qt::PreciseTimer);
     m_blinkTimer.start(PANO_BLINK_PHASE_MS);
 
     m_blinkPhase = false;

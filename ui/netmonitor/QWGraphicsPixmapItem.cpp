@@ -17,8 +17,8 @@ const QColor LabelBorder(200, 200, 200);
 const QColor LabelText(32, 32, 32);
 const QColor AlarmColour(214, 0, 0);
 // The halo around a station in alarm, in screen pixels: its distance from the image and its line width.
-constexpr qreal HaloGap = 2;
-constexpr qreal HaloWidth = 3;
+constexpr int HaloGap = 2;
+constexpr int HaloWidth = 3;
 static_assert(HaloGap + HaloWidth == QWGraphicsPixmapItem::HaloExtent, "the halo's reach is its gap and line");
 }
 
@@ -124,7 +124,7 @@ QRectF QWGraphicsPixmapItem::boundingRect() const
     const qreal room = 1 / m_viewScale;
     QRectF rect = QGraphicsPixmapItem::boundingRect();
     if (m_alarm)
-        rect = rect.united(haloRect().adjusted(-room, -room, room, room));
+        rect = rect.united(haloRect().adjusted(-2 * room, -2 * room, 2 * room, 2 * room));
     if (m_labelRect.isNull())
         return rect;
     return rect.united(m_labelRect.adjusted(-room, -room, room, room));
@@ -142,15 +142,28 @@ void QWGraphicsPixmapItem::paint(QPainter *painter, const QStyleOptionGraphicsIt
 {
     QGraphicsPixmapItem::paint(painter, option, widget);
     if (m_alarm) {
-        // Around the image, not over it: the halo stays the same while the image blinks.
-        const qreal mid = (HaloGap + HaloWidth / 2) / m_viewScale;
-        QPen pen(AlarmColour, HaloWidth);
-        pen.setCosmetic(true);
-        pen.setJoinStyle(Qt::MiterJoin);
+        // Around the image, not over it: the halo stays the same while the image blinks. Four filled bars on
+        // whole device pixels: far cheaper than stroking a wide pen, with hundreds of stations in alarm.
+        const QTransform device = painter->deviceTransform();
+        const QRectF image = QGraphicsPixmapItem::boundingRect();
         painter->save();
-        painter->setPen(pen);
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(QGraphicsPixmapItem::boundingRect().adjusted(-mid, -mid, mid, mid));
+        if (device.type() <= QTransform::TxScale) {
+            painter->setWorldTransform(device.inverted() * painter->worldTransform());
+            const QRect inner = device.mapRect(image).toAlignedRect().adjusted(-HaloGap, -HaloGap, HaloGap, HaloGap);
+            const QRect outer = inner.adjusted(-HaloWidth, -HaloWidth, HaloWidth, HaloWidth);
+            const int w = int(HaloWidth);
+            painter->fillRect(QRect(outer.left(), outer.top(), outer.width(), w), AlarmColour);
+            painter->fillRect(QRect(outer.left(), outer.bottom() - w + 1, outer.width(), w), AlarmColour);
+            painter->fillRect(QRect(outer.left(), inner.top(), w, inner.height()), AlarmColour);
+            painter->fillRect(QRect(outer.right() - w + 1, inner.top(), w, inner.height()), AlarmColour);
+        } else {
+            const qreal mid = (HaloGap + HaloWidth / 2) / m_viewScale;
+            QPen pen(AlarmColour, HaloWidth);
+            pen.setCosmetic(true);
+            painter->setPen(pen);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(image.adjusted(-mid, -mid, mid, mid));
+        }
         painter->restore();
     }
     if (!isLabelVisible())

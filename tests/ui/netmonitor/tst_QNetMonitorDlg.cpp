@@ -1007,8 +1007,8 @@ void tst_QNetMonitorDlg::blinkPhaseLastsHalfASecond()
     QVERIFY2(flips.size() >= 3, qPrintable(QString::number(flips.size())));
     for (int i = 1; i < flips.size(); ++i) {
         const qint64 gap = flips.at(i) - flips.at(i - 1);
-        // A timer may fire a few milliseconds early or late; the status ticks between never flip it.
-        QVERIFY2(gap >= PANO_BLINK_PHASE_MS - 25 && gap < PANO_BLINK_PHASE_MS + 150, qPrintable(QString::number(gap)));
+        // Within the polling's own few milliseconds; the status ticks between never flip it.
+        QVERIFY2(gap >= PANO_BLINK_PHASE_MS - 10 && gap < PANO_BLINK_PHASE_MS + 150, qPrintable(QString::number(gap)));
     }
 }
 
