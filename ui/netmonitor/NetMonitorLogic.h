@@ -107,7 +107,7 @@ QStringList panoTypeImageNames(int devType, const QStringList &available);
 // Where the map has writing of its own (room names), as a coarse grid of cells: a cell counts when it holds a
 // pixel darker than PANO_INK_LUMA. Station labels are kept off these cells.
 constexpr int PANO_INK_CELL = 8;
-constexpr int PANO_INK_LUMA = 100;
+constexpr int PANO_INK_LUMA = 110;
 struct PanoInkMask
 {
     int cell = PANO_INK_CELL;

@@ -20,6 +20,8 @@
 #include <QMessageBox>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 constexpr int PreviewSize = 24;
 // Longest serial a station reports: the field is wide enough to show all of it.
@@ -185,6 +187,8 @@ void QPanoDeviceCfgDlg::addMapPicker()
     const int at = ui->verticalLayout->indexOf(ui->horizontalLayout);
     ui->verticalLayout->insertWidget(at, hint);
     ui->verticalLayout->insertWidget(at + 1, m_mapPicker, 1);
+    // Wide enough for a known device's name, serial and type, and for a map to aim at.
+    setMinimumWidth(std::max(minimumWidth(), PANO_SCENE_WIDTH / 4 + 40));
     connect(m_mapPicker, &QPanoMapPicker::pointPicked, this, &QPanoDeviceCfgDlg::mapPointPicked);
 }
 
