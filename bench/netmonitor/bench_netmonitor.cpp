@@ -3,10 +3,10 @@
 // another (xcb under Xvfb adds sending each repaint to the X server). Reference: what decoding every station
 // image again at every status tick would cost on top.
 
+#include "VelHalApi.h"
 #include "netmonitor/QNetMonitorDlg.h"
 #include "netmonitor/QWGraphicsView.h"
 #include "support/TestAppDir.h"
-#include "VelHalApi.h"
 
 #include <QApplication>
 #include <QDir>
@@ -144,9 +144,10 @@ int main(int argc, char *argv[])
     }
     VelHalApi api;
 
-    std::printf("panorama monitor, platform %s, status tick 200 ms, bell tick 1000 ms, %d s per run; "
-                "half of the stations offline and blinking\n",
-                qPrintable(QGuiApplication::platformName()), kRunMs / 1000);
+    std::printf(
+        "panorama monitor, platform %s, status tick 200 ms, blink phase 500 ms, bell tick 1000 ms, %d s per run; "
+        "half of the stations offline and blinking\n",
+        qPrintable(QGuiApplication::platformName()), kRunMs / 1000);
     for (int stations : qAsConst(counts)) {
         const Figure f = measure(api, stations);
         std::printf("%d stations: %.2f %% CPU per wall second (%.1f status ticks/s, 5 expected; repaints: %d drawn, "

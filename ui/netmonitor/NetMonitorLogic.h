@@ -3,12 +3,16 @@
 // Decisions of the network monitor, kept free of timers, widgets and the facade so that they can be
 // checked case by case.
 
+#include <QBitArray>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QRectF>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
+#include <QVector>
 
 // The scene is fixed at map pixels 1800 x 950, whatever the map image's own size.
 constexpr int PANO_SCENE_WIDTH = 1800;
@@ -17,6 +21,9 @@ constexpr int PANO_SCENE_HEIGHT = 950;
 constexpr int PANO_ITEM_SERIAL_KEY = 256;
 constexpr int PANO_STATUS_PERIOD_MS = 200;
 constexpr int PANO_BELL_PERIOD_MS = 1000;
+// How long each phase of an offline station's blink lasts: a full blink takes a second, slow enough to be read
+// as a warning rather than a flicker, and the status tick does not drive it.
+constexpr int PANO_BLINK_PHASE_MS = 500;
 
 // OfflineDimmed is the offline image drawn faded: the blink's second phase, so that an offline station never
 // shows the online image.
@@ -88,3 +95,40 @@ QString panoImageFilePath(const QString &name);
 // stall the form.
 constexpr int PANO_IMAGE_LIST_MAX = 500;
 QStringList panoImageNames(const QString &imageDir);
+
+// The name of a device type (a DEV_TYPE value) as the pages show it; "未知设备" outside the known ones.
+QString panoDeviceTypeName(int devType);
+
+// The three image names (online, offline, maintenance) a new placement of a device of this type starts with:
+// "<type>_online.png" and its siblings when the image folder has all three (available holds its names), else
+// the base station's images, else nothing.
+QStringList panoTypeImageNames(int devType, const QStringList &available);
+
+// Where the map has writing of its own (room names), as a coarse grid of cells: a cell counts when it holds a
+// pixel darker than PANO_INK_LUMA. Station labels are kept off these cells.
+constexpr int PANO_INK_CELL = 8;
+constexpr int PANO_INK_LUMA = 110;
+struct PanoInkMask
+{
+    int cell = PANO_INK_CELL;
+    int columns = 0;
+    int rows = 0;
+    QBitArray cells;
+    // Whether any cell under rect (map pixels) holds ink.
+    bool covers(const QRectF &rect) const;
+};
+PanoInkMask panoInkMask(const QImage &map, int cell = PANO_INK_CELL);
+
+// One station for the label pass: its image's rectangle and its label's size, both in map pixels.
+struct PanoLabelSpot
+{
+    QRectF image;
+    QSizeF label;
+};
+
+// Places every station's label beside its own image where it overlaps no other label, no station image, no
+// ink of the map and stays within bounds, trying above, below, right and left of the image in that order; the
+// stations are placed in the order given. gap (map pixels) is kept free around each label. A label that fits
+// nowhere gets a null rectangle: it is shown only while the pointer is on its station.
+QVector<QRectF> placePanoLabels(const QVector<PanoLabelSpot> &spots, const PanoInkMask &ink, const QRectF &bounds,
+                                qreal gap);

@@ -10,6 +10,7 @@
 #include "audio/QPcmPlayer.h"
 #include "common/ListTable.h"
 #include "common/QCodeConvert.h"
+#include "history/QSiteHistory.h"
 #include "settings/SettingsStore.h"
 
 #include <QFrame>
@@ -18,6 +19,8 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTableWidget>
@@ -66,8 +69,13 @@ QNetMonitorDlg::QNetMonitorDlg(VelHalApi *api, QWidget *parent)
 
     connect(&m_statusTimer, &QTimer::timeout, this, &QNetMonitorDlg::on_checkStatusTimer);
     connect(&m_bellTimer, &QTimer::timeout, this, &QNetMonitorDlg::on_bellTimerout);
+    connect(&m_blinkTimer, &QTimer::timeout, this, &QNetMonitorDlg::on_blinkTimer);
+    connect(ui->graphicsViewMonitor, &QWGraphicsView::scaleChanged, this, &QNetMonitorDlg::viewScaleChanged);
     m_statusTimer.start(PANO_STATUS_PERIOD_MS);
     m_bellTimer.start(PANO_BELL_PERIOD_MS);
+    // A coarse timer may fire 5 % early; the blink's phases are never shorter than they are meant to be.
+    m_blinkTimer.setTimerType(Qt::PreciseTimer);
+    m_blinkTimer.start(PANO_BLINK_PHASE_MS);
 
     m_blinkPhase = false;
     m_alarmActive = false;
@@ -88,6 +96,7 @@ QNetMonitorDlg::~QNetMonitorDlg()
 {
     m_statusTimer.stop();
     m_bellTimer.stop();
+    m_blinkTimer.stop();
     delete ui;
 }
 
@@ -187,6 +196,7 @@ void QNetMonitorDlg::initPanoScene()
     m_scene->clear();
     m_mapItem = nullptr;
     m_stations.clear();
+    m_hovered = -1;
     m_placementRevision = m_api->getPanoRevision();
     m_shownSerials = m_api->getPanoAllBsSrial();
 
@@ -197,6 +207,7 @@ void QNetMonitorDlg::initPanoScene()
     map->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     m_scene->addItem(map);
     m_mapItem = map;
+    m_ink = panoInkMask(map->pixmap().toImage());
 
     m_stations.reserve(m_shownSerials.size());
     for (const QString &serial : qAsConst(m_shownSerials)) {
@@ -225,6 +236,7 @@ void QNetMonitorDlg::initPanoScene()
     }
     // Topmost first: the stations in reverse model order.
     std::reverse(m_stations.begin(), m_stations.end());
+    layoutLabels();
     showRefusedImages();
 }
 
@@ -268,6 +280,7 @@ void QNetMonitorDlg::on_checkStatusTimer()
         s.status = st;
         const int useStatus = st == 1 ? 0 : s.useStatus;
         const PanoImageChoice choice = choosePanoImage(st, useStatus, m_blinkPhase);
+        s.alarm = choice.alarm;
         if (choice.alarm) {
             m_alarmActive = true;
             ++alarming;
@@ -279,6 +292,34 @@ void QNetMonitorDlg::on_checkStatusTimer()
         } else if (!m_alarmSince.isEmpty()) {
             m_alarmSince.remove(s.serial);
         }
+        logBsStatusChange(s.serial, st);
+    }
+    showStations();
+    showAlarmCount(alarming);
+    if (m_alarmPopup && m_alarmPopup->isVisible())
+        fillAlarmList();
+    if (m_details && m_details->isVisible()) {
+        const PanoStationDetails details = stationDetails(m_details->serial());
+        if (details.serial.isEmpty())
+            m_details->close();
+        else
+            m_details->setDetails(details);
+    }
+}
+
+void QNetMonitorDlg::on_blinkTimer()
+{
+    m_blinkPhase = !m_blinkPhase;
+    // Only an alarming station's picture follows the phase; before the first status tick none is.
+    if (m_alarmActive)
+        showStations();
+}
+
+void QNetMonitorDlg::showStations()
+{
+    for (ShownStation &s : m_stations) {
+        const int useStatus = s.status == 1 ? 0 : s.useStatus;
+        const PanoImageChoice choice = choosePanoImage(s.status, useStatus, m_blinkPhase);
         // The decoded image is shared through the cache; only an item whose picture changed is repainted.
         const QPixmap pixmap = choice.image == PanoImage::OfflineDimmed
             ? m_images->dimmedPixmap(s.imagePaths[int(PanoImage::Offline)], PANO_DIMMED_OPACITY)
@@ -286,12 +327,131 @@ void QNetMonitorDlg::on_checkStatusTimer()
         const QPixmap &shown = s.item->pixmap();
         if (pixmap.cacheKey() != shown.cacheKey() || pixmap.isNull() != shown.isNull())
             s.item->setPixmap(pixmap);
-        logBsStatusChange(s.serial, st);
+        s.item->setAlarm(s.alarm);
     }
-    m_blinkPhase = !m_blinkPhase;
-    showAlarmCount(alarming);
-    if (m_alarmPopup && m_alarmPopup->isVisible())
-        fillAlarmList();
+}
+
+void QNetMonitorDlg::layoutLabels()
+{
+    const qreal scale = m_viewScale > 0 ? m_viewScale : 1;
+    // Screen pixels kept free around each name, and the halo's reach, in map pixels at this scale.
+    const qreal gap = 2 / scale;
+    const qreal halo = QWGraphicsPixmapItem::HaloExtent / scale;
+    QVector<PanoLabelSpot> spots;
+    spots.reserve(m_stations.size());
+    // Model order: the first placed station keeps the first choice of place.
+    for (int i = m_stations.size() - 1; i >= 0; --i) {
+        const QWGraphicsPixmapItem *item = m_stations.at(i).item;
+        const QRectF image(item->pos(), QSizeF(item->pixmap().size()));
+        const QSizeF label = item->label().isEmpty() ? QSizeF() : item->labelScreenSize() / scale;
+        spots.append({ image.adjusted(-halo, -halo, halo, halo), label });
+    }
+    const QVector<QRectF> placed = placePanoLabels(spots, m_ink, m_scene->sceneRect(), gap);
+    for (int k = 0; k < placed.size(); ++k) {
+        QWGraphicsPixmapItem *item = m_stations.at(m_stations.size() - 1 - k).item;
+        const QRectF &rect = placed.at(k);
+        item->setLabelShown(!rect.isNull());
+        // A name that fits nowhere shows above its station while the pointer is there.
+        item->setLabelPos(rect.isNull() ? QPointF(0, -halo) : rect.bottomLeft() - item->pos());
+    }
+    ++m_labelLayouts;
+}
+
+void QNetMonitorDlg::viewScaleChanged(qreal scale)
+{
+    if (scale == m_viewScale)
+        return;
+    m_viewScale = scale;
+    for (const ShownStation &station : qAsConst(m_stations))
+        station.item->setLabelViewScale(scale);
+    layoutLabels();
+}
+
+int QNetMonitorDlg::stationAt(const QPoint &viewportPos) const
+{
+    for (QGraphicsItem *item : ui->graphicsViewMonitor->items(viewportPos)) {
+        if (item->data(PANO_ITEM_SERIAL_KEY).toString().isEmpty())
+            continue;
+        for (int i = 0; i < m_stations.size(); ++i) {
+            if (m_stations.at(i).item == item)
+                return i;
+        }
+    }
+    return -1;
+}
+
+void QNetMonitorDlg::setHoveredStation(int index)
+{
+    if (index == m_hovered)
+        return;
+    if (m_hovered >= 0 && m_hovered < m_stations.size())
+        m_stations.at(m_hovered).item->setHovered(false);
+    m_hovered = index;
+    if (index >= 0)
+        m_stations.at(index).item->setHovered(true);
+}
+
+PanoStationDetails QNetMonitorDlg::stationDetails(const QString &serial) const
+{
+    PanoStationDetails d;
+    for (const ShownStation &s : m_stations) {
+        if (s.serial != serial)
+            continue;
+        d.serial = s.serial;
+        d.name = s.name;
+        QByteArray local = s.local;
+        const PBS_CONFIG cfg = m_api->getBsConfig(local.data());
+        d.configurable = cfg != nullptr;
+        d.type = cfg ? panoDeviceTypeName(cfg->DevType) : QCoreApplication::translate("NetMonitor", "未上报");
+        d.online = s.status == 1;
+        d.state = d.online ? QCoreApplication::translate("NetMonitor", "在线")
+                           : QCoreApplication::translate("NetMonitor", "离线");
+        const qint64 silent = m_silentQuery(s.local);
+        const QString at = m_clock().addMSecs(-silent).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        d.lastReport = silent < 0 ? panoLastSeenText(silent) : tr("%1（%2）").arg(at, panoLastSeenText(silent));
+        d.underMaintenance = s.useStatus == PANO_DEV_USE_MAINTENANCE;
+        d.use = d.underMaintenance ? QCoreApplication::translate("NetMonitor", "维护中")
+                                   : QCoreApplication::translate("NetMonitor", "正常使用");
+        break;
+    }
+    return d;
+}
+
+bool QNetMonitorDlg::openStationDetails(const QString &serial)
+{
+    const PanoStationDetails details = stationDetails(serial);
+    if (details.serial.isEmpty())
+        return false;
+    if (!m_details) {
+        m_details = new QPanoStationDetailsDlg(this);
+        connect(m_details, &QPanoStationDetailsDlg::configureRequested, this,
+                &QNetMonitorDlg::configureStationRequested);
+        connect(m_details, &QPanoStationDetailsDlg::showInDeviceListRequested, this,
+                &QNetMonitorDlg::showStationInDeviceListRequested);
+        connect(m_details, &QPanoStationDetailsDlg::maintenanceRequested, this, &QNetMonitorDlg::setMaintenance);
+    }
+    m_details->setDetails(details);
+    m_details->show();
+    m_details->raise();
+    m_details->activateWindow();
+    return true;
+}
+
+void QNetMonitorDlg::setMaintenance(const QString &serial, bool underMaintenance)
+{
+    const QSiteHistory::SourceScope source(m_api->history(), tr("联网管理"));
+    const PANO_DEV_DB_USE_STATUS_TYPE use = underMaintenance ? PANO_DEV_USE_MAINTENANCE : PANO_DEV_USE_NORMAL;
+    if (m_api->ChangePanoUseStatus(serial, use) != 0) {
+        QWidget *over = m_details ? static_cast<QWidget *>(m_details) : this;
+        QMessageBox::warning(over, tr("警告"), tr("基站 %1 的使用状态无法保存：全景图数据库无法写入。").arg(serial));
+        return;
+    }
+    // Shown at once, without waiting for the next tick.
+    for (ShownStation &s : m_stations) {
+        if (s.serial == serial)
+            s.useStatus = use;
+    }
+    on_checkStatusTimer();
 }
 
 QVector<qint64> QNetMonitorDlg::pictureKey() const
@@ -302,10 +462,21 @@ QVector<qint64> QNetMonitorDlg::pictureKey() const
     static_assert(sizeof(labelScale) == sizeof(m_viewScale), "a scale fits in 64 bits");
     std::memcpy(&labelScale, &m_viewScale, sizeof(labelScale));
     QVector<qint64> key;
-    key.reserve(m_stations.size() + 3);
-    key << m_sceneBuilds << labelScale << (m_mapItem ? m_mapItem->pixmap().cacheKey() : 0);
-    for (const ShownStation &s : m_stations)
+    key.reserve(m_stations.size() + m_stations.size() / 64 + 6);
+    key << m_sceneBuilds << labelScale << m_labelLayouts << m_hovered
+        << (m_mapItem ? m_mapItem->pixmap().cacheKey() : 0);
+    // The halos, 64 stations to a number.
+    quint64 halos = 0;
+    for (int i = 0; i < m_stations.size(); ++i) {
+        const ShownStation &s = m_stations.at(i);
         key << s.item->pixmap().cacheKey();
+        if (s.alarm)
+            halos |= quint64(1) << (i % 64);
+        if (i % 64 == 63 || i == m_stations.size() - 1) {
+            key << qint64(halos);
+            halos = 0;
+        }
+    }
     return key;
 }
 
@@ -342,6 +513,31 @@ QString QNetMonitorDlg::stationToolTip(const QString &serial) const
 
 bool QNetMonitorDlg::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->graphicsViewMonitor->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseMove: {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            // While panning the pointer stays over whatever station it was on.
+            if (mouse->buttons() == Qt::NoButton)
+                setHoveredStation(stationAt(mouse->pos()));
+            break;
+        }
+        case QEvent::Leave:
+            setHoveredStation(-1);
+            break;
+        case QEvent::MouseButtonDblClick: {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const int at = mouse->button() == Qt::LeftButton ? stationAt(mouse->pos()) : -1;
+            if (at >= 0) {
+                openStationDetails(m_stations.at(at).serial);
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
     if (watched == ui->graphicsViewMonitor->viewport() && event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         QString text;
@@ -457,6 +653,11 @@ void QNetMonitorDlg::showAlarmSwitch()
 void QNetMonitorDlg::on_btnExtend_clicked()
 {
     auto *window = new QNetMonitorExtendDlg(m_api, this);
+    // A station acted on in the enlarged window is answered by the same pages.
+    connect(window->monitor(), &QNetMonitorDlg::configureStationRequested, this,
+            &QNetMonitorDlg::configureStationRequested);
+    connect(window->monitor(), &QNetMonitorDlg::showStationInDeviceListRequested, this,
+            &QNetMonitorDlg::showStationInDeviceListRequested);
     window->show();
 }
 
@@ -473,12 +674,5 @@ void QNetMonitorDlg::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     QWGraphicsView *view = ui->graphicsViewMonitor;
-    view->resetTransform();
-    const qreal s = fitScale(view->size(), m_scene->sceneRect());
-    view->scale(s, s);
-    if (s != m_viewScale) {
-        m_viewScale = s;
-        for (const ShownStation &station : qAsConst(m_stations))
-            station.item->setLabelViewScale(s);
-    }
+    view->setFitScale(fitScale(view->size(), m_scene->sceneRect()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NetMonitorLogic.h"
+#include "QPanoStationDetailsDlg.h"
 #include "panorama/PanoImageBound.h"
 
 #include <QByteArray>
@@ -28,7 +29,10 @@ class QNetMonitorDlg;
 }
 
 // The panorama monitor: one image per placed base station, chosen every 200 ms from the station's state
-// (online, offline and blinking, under maintenance), and a bell that rings once a second while the alarm is
+// (online, offline, under maintenance); an offline station in use blinks, 500 ms a phase, inside a red halo
+// that stays in both phases, with its name in red. Names are placed where they cover no other name, station
+// or writing of the map, or shown only while the pointer is on their station. A double click on a station
+// opens its details and what can be done with it. And a bell that rings once a second while the alarm is
 // switched on and a station in normal use is offline. Beside the bell, the number of stations alarming and,
 // on click, the list of them. Each station's tooltip tells its state. Also the content of every enlarged
 // monitor window.
@@ -85,10 +89,24 @@ public:
     QList<AlarmingStation> alarmingStations() const;
     // The tooltip of the station with this serial as of the last status tick; empty when it is not shown.
     QString stationToolTip(const QString &serial) const;
+    // What the details of the station say as of the last status tick; an empty serial when it is not shown.
+    PanoStationDetails stationDetails(const QString &serial) const;
+    // Opens (or brings up) the details of a shown station; false when it is not shown.
+    bool openStationDetails(const QString &serial);
+    // The open details window, null before the first.
+    QPanoStationDetailsDlg *detailsDialog() const { return m_details; }
+
+signals:
+    // The operator asked for the station's configuration, or for its row in the device list: the page that
+    // has them (not this one) answers.
+    void configureStationRequested(const QString &serial);
+    void showStationInDeviceListRequested(const QString &serial);
 
 public slots:
     void on_checkStatusTimer();
     void on_bellTimerout();
+    // Flips the blink phase and shows it.
+    void on_blinkTimer();
 
 private slots:
     void on_btnExtend_clicked();
@@ -116,6 +134,15 @@ private:
     void fillAlarmList();
     // What the map shows, for the view's kept pictures.
     QVector<qint64> pictureKey() const;
+    // Sets each station's image and halo from its status of the last tick and the blink phase.
+    void showStations();
+    // Places the names anew (the scene was rebuilt or the view's scale changed).
+    void layoutLabels();
+    void viewScaleChanged(qreal scale);
+    // The station whose image or shown name lies under the viewport point; -1 for none.
+    int stationAt(const QPoint &viewportPos) const;
+    void setHoveredStation(int index);
+    void setMaintenance(const QString &serial, bool underMaintenance);
 
     // What a station item shows, derived once per scene rebuild: the look-ups by serial are linear, and
     // five ticks a second for hundreds of stations add up.
@@ -129,12 +156,14 @@ private:
         QString name;
         int useStatus = 0;
         int status = 0; // as of the last tick
+        bool alarm = false;
     };
 
     Ui::QNetMonitorDlg *ui;
     VelHalApi *m_api;
     QTimer m_statusTimer;
     QTimer m_bellTimer;
+    QTimer m_blinkTimer;
     QGraphicsScene *m_scene;
     QStringList m_shownSerials;
     bool m_blinkPhase = false;
@@ -162,4 +191,10 @@ private:
     QGraphicsPixmapItem *m_mapItem = nullptr;
     QString m_mapPath;
     QLabel *m_refusedLabel = nullptr;
+    // Where the map has writing of its own, read when the scene is built.
+    PanoInkMask m_ink;
+    // Counts label layouts: another layout is another picture under the same images.
+    qint64 m_labelLayouts = 0;
+    int m_hovered = -1;
+    QPanoStationDetailsDlg *m_details = nullptr;
 };

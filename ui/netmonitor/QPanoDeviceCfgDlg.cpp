@@ -8,13 +8,19 @@
 #include "panorama/QPanoramaInfo.h"
 
 #include "QAppDir.h"
+#include "QPanoMapPicker.h"
+#include "catalogue/QNameTable.h"
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace {
 constexpr int PreviewSize = 24;
@@ -34,21 +40,33 @@ QPanoDeviceCfgDlg::QPanoDeviceCfgDlg(VelHalApi *api, QString serial, QWidget *pa
     setAttribute(Qt::WA_TranslucentBackground);
 
     const QStringList images = panoImageNames(QAppDir::filePath(QStringLiteral("\\panorama\\images\\")));
+    m_imageNames = images;
     for (QLineEdit *edit : { ui->m_editOnlineImg, ui->m_editOfflineImg, ui->m_editMaintenanceImg })
         addImagePicker(edit, images);
+    if (m_serial.isEmpty())
+        addKnownDevices();
+    addMapPicker();
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("m_labError"));
+    m_error->setStyleSheet(QStringLiteral("QLabel#m_labError { color: #d01010; }"));
+    m_error->setWordWrap(true);
+    m_error->hide();
+    ui->verticalLayout->insertWidget(ui->verticalLayout->indexOf(ui->horizontalLayout), m_error);
     // The pickers (each a combo holding its line edit) are made after the form: Tab still runs through the
     // fields in the form's order.
-    const QList<QWidget *> order { ui->m_editSerial,
-                                   ui->m_editX,
-                                   ui->m_editY,
-                                   ui->m_editWidth,
-                                   ui->m_editHeight,
-                                   ui->m_editOnlineImg->parentWidget(),
-                                   ui->m_editOfflineImg->parentWidget(),
-                                   ui->m_editMaintenanceImg->parentWidget(),
-                                   ui->m_comMaintenanceStatus,
-                                   ui->m_editName,
-                                   ui->m_btnSet };
+    QList<QWidget *> order { ui->m_editSerial,
+                             ui->m_editX,
+                             ui->m_editY,
+                             ui->m_editWidth,
+                             ui->m_editHeight,
+                             ui->m_editOnlineImg->parentWidget(),
+                             ui->m_editOfflineImg->parentWidget(),
+                             ui->m_editMaintenanceImg->parentWidget(),
+                             ui->m_comMaintenanceStatus,
+                             ui->m_editName,
+                             ui->m_btnSet };
+    if (m_knownDevices)
+        order.prepend(m_knownDevices);
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
     const QFontMetrics metrics(ui->m_editSerial->font());
@@ -76,6 +94,166 @@ QPanoDeviceCfgDlg::QPanoDeviceCfgDlg(VelHalApi *api, QString serial, QWidget *pa
         ui->m_editSerial->setEnabled(true);
         ui->m_comMaintenanceStatus->setCurrentIndex(0);
     }
+    auto mark = [this] {
+        const int w = ui->m_editWidth->text().toInt();
+        const int h = ui->m_editHeight->text().toInt();
+        bool okX = false;
+        bool okY = false;
+        const int x = ui->m_editX->text().toInt(&okX);
+        const int y = ui->m_editY->text().toInt(&okY);
+        m_mapPicker->setMarker(okX && okY ? QPoint(x + w / 2, y + h / 2) : QPoint(-1, -1));
+    };
+    for (QLineEdit *edit : { ui->m_editX, ui->m_editY, ui->m_editWidth, ui->m_editHeight })
+        connect(edit, &QLineEdit::textEdited, this, mark);
+    mark();
+}
+
+void QPanoDeviceCfgDlg::addKnownDevices()
+{
+    m_knownDevices = new QComboBox(this);
+    m_knownDevices->setObjectName(QStringLiteral("m_comKnownDevice"));
+    m_knownDevices->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_knownDevices->setMinimumContentsLength(20);
+    m_knownDevices->addItem(tr("（手动输入序列号）"));
+    // Devices that have reported since start and are not on the map yet: placing one already there would
+    // replace its placement.
+    const QStringList placed = m_api->getPanoAllBsSrial();
+    const QNameTable names;
+    for (const VelStationState &station : m_api->getAllBsStates()) {
+        if (station.serial.isEmpty() || placed.contains(station.serial))
+            continue;
+        const QString name = names.getNameBySerial(station.serial);
+        const QString type = panoDeviceTypeName(station.config.DevType);
+        m_knownDevices->addItem(name.isEmpty() ? tr("%1 · %2").arg(station.serial, type)
+                                               : tr("%1（%2）· %3").arg(name, station.serial, type));
+        const int at = m_knownDevices->count() - 1;
+        m_knownDevices->setItemData(at, station.serial, Qt::UserRole);
+        m_knownDevices->setItemData(at, int(station.config.DevType), Qt::UserRole + 1);
+        m_knownDevices->setItemData(at, name, Qt::UserRole + 2);
+    }
+    if (m_knownDevices->count() == 1)
+        m_knownDevices->setToolTip(tr("没有尚未放置的已知设备：请输入序列号"));
+    else
+        m_knownDevices->setToolTip(tr("选择设备后序列号、名字和图片会自动填写"));
+    ui->formLayout->insertRow(0, tr("已知设备："), m_knownDevices);
+    connect(m_knownDevices, QOverload<int>::of(&QComboBox::activated), this, &QPanoDeviceCfgDlg::knownDevicePicked);
+}
+
+void QPanoDeviceCfgDlg::knownDevicePicked(int index)
+{
+    if (index <= 0)
+        return;
+    const QString serial = m_knownDevices->itemData(index, Qt::UserRole).toString();
+    const int devType = m_knownDevices->itemData(index, Qt::UserRole + 1).toInt();
+    const QString name = m_knownDevices->itemData(index, Qt::UserRole + 2).toString();
+    ui->m_editSerial->setText(serial);
+    if (!name.isEmpty())
+        ui->m_editName->setText(name);
+    // Images typed by hand stay; those the previous pick filled follow the new device's type.
+    const QStringList images = panoTypeImageNames(devType, m_imageNames);
+    QLineEdit *edits[] = { ui->m_editOnlineImg, ui->m_editOfflineImg, ui->m_editMaintenanceImg };
+    for (int i = 0; i < 3 && i < images.size(); ++i) {
+        if (edits[i]->text().isEmpty() || edits[i]->text() == m_typeImages.value(i))
+            edits[i]->setText(images.at(i));
+    }
+    m_typeImages = images;
+    if (!images.isEmpty() && ui->m_editWidth->text().isEmpty() && ui->m_editHeight->text().isEmpty()) {
+        const QSize size = QImageReader(panoImageFilePath(images.first())).size();
+        if (size.isValid()) {
+            ui->m_editWidth->setText(QString::number(size.width()));
+            ui->m_editHeight->setText(QString::number(size.height()));
+        }
+    }
+    showError(QString());
+}
+
+void QPanoDeviceCfgDlg::addMapPicker()
+{
+    m_mapPicker = new QPanoMapPicker(this);
+    m_mapPicker->setObjectName(QStringLiteral("m_mapPicker"));
+    m_mapPicker->setToolTip(tr("在地图上点击，放置基站"));
+    QString refusal;
+    const QString mapPath = QAppDir::toNative(m_api->getPanoBsMapBackgroundPath());
+    m_mapPicker->setMap(QPixmap::fromImage(
+        PanoImageBound::read(mapPath, PanoImageBound::maxPixels(PanoImageBound::Kind::Map), &refusal)));
+    QVector<QPoint> others;
+    for (const QString &serial : m_api->getPanoAllBsSrial()) {
+        if (serial != m_serial)
+            others << QPoint(m_api->getPanoBsRx(serial), m_api->getPanoBsRy(serial));
+    }
+    m_mapPicker->setOthers(others);
+    auto *hint = new QLabel(tr("在地图上点击，放置基站："), this);
+    hint->setObjectName(QStringLiteral("m_labMapHint"));
+    const int at = ui->verticalLayout->indexOf(ui->horizontalLayout);
+    ui->verticalLayout->insertWidget(at, hint);
+    ui->verticalLayout->insertWidget(at + 1, m_mapPicker, 1);
+    // Wide enough for a known device's name, serial and type, and for a map to aim at.
+    setMinimumWidth(std::max(minimumWidth(), PANO_SCENE_WIDTH / 4 + 40));
+    connect(m_mapPicker, &QPanoMapPicker::pointPicked, this, &QPanoDeviceCfgDlg::mapPointPicked);
+}
+
+void QPanoDeviceCfgDlg::mapPointPicked(const QPoint &point)
+{
+    // The click is the middle of the station's image.
+    const int w = std::max(0, ui->m_editWidth->text().toInt());
+    const int h = std::max(0, ui->m_editHeight->text().toInt());
+    ui->m_editX->setText(QString::number(std::max(0, point.x() - w / 2)));
+    ui->m_editY->setText(QString::number(std::max(0, point.y() - h / 2)));
+    showError(QString());
+}
+
+QString QPanoDeviceCfgDlg::fieldName(const QWidget *field) const
+{
+    for (const QWidget *w = field; w && w != this; w = w->parentWidget()) {
+        if (auto *label = qobject_cast<QLabel *>(ui->formLayout->labelForField(const_cast<QWidget *>(w)))) {
+            QString text = label->text();
+            if (text.endsWith(QStringLiteral("：")) || text.endsWith(QLatin1Char(':')))
+                text.chop(1);
+            return text.trimmed();
+        }
+    }
+    return field->objectName();
+}
+
+void QPanoDeviceCfgDlg::showError(const QString &text)
+{
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+}
+
+QString QPanoDeviceCfgDlg::checkFields() const
+{
+    const QLineEdit *required[]
+        = { ui->m_editSerial, ui->m_editX,         ui->m_editY,          ui->m_editWidth,
+            ui->m_editHeight, ui->m_editOnlineImg, ui->m_editOfflineImg, ui->m_editMaintenanceImg };
+    for (const QLineEdit *edit : required) {
+        if (edit->text().trimmed().isEmpty())
+            return tr("请填写“%1”。").arg(fieldName(edit));
+    }
+    // The position lies on the map. The size is stored, not drawn (a station shows its image at the image's own
+    // size), so 0 stays as placements have it; it is never larger than the map.
+    struct Range
+    {
+        const QLineEdit *edit;
+        int low;
+        int high;
+    };
+    const Range ranges[] = { { ui->m_editX, 0, PANO_SCENE_WIDTH - 1 },
+                             { ui->m_editY, 0, PANO_SCENE_HEIGHT - 1 },
+                             { ui->m_editWidth, 0, PANO_SCENE_WIDTH },
+                             { ui->m_editHeight, 0, PANO_SCENE_HEIGHT } };
+    for (const Range &r : ranges) {
+        bool ok = false;
+        const int value = r.edit->text().trimmed().toInt(&ok);
+        if (!ok || value < r.low || value > r.high)
+            return tr("“%1”应为 %2 到 %3 之间的整数。").arg(fieldName(r.edit)).arg(r.low).arg(r.high);
+    }
+    // Image names are files in the panorama image folder, never a path to somewhere else.
+    for (const QLineEdit *edit : { ui->m_editOnlineImg, ui->m_editOfflineImg, ui->m_editMaintenanceImg }) {
+        if (!QPanoramaInfo::isConfinedImageName(edit->text()))
+            return tr("“%1”只能是全景图片目录中的文件，不能是绝对路径，也不能包含“..”。").arg(fieldName(edit));
+    }
+    return QString();
 }
 
 QPanoDeviceCfgDlg::~QPanoDeviceCfgDlg()
@@ -169,24 +347,10 @@ void QPanoDeviceCfgDlg::on_m_btnClose_clicked()
 
 void QPanoDeviceCfgDlg::on_m_btnSet_clicked()
 {
-    const QLineEdit *required[]
-        = { ui->m_editSerial, ui->m_editX,         ui->m_editY,          ui->m_editWidth,
-            ui->m_editHeight, ui->m_editOnlineImg, ui->m_editOfflineImg, ui->m_editMaintenanceImg };
-    for (const QLineEdit *edit : required) {
-        if (edit->text().isEmpty()) {
-            QMessageBox::warning(this, tr("警告"), tr("禁止存在空白。"), QMessageBox::Ok);
-            return;
-        }
-    }
-    // Image names are files in the panorama image folder, never a path to somewhere else.
-    for (const QLineEdit *edit : { ui->m_editOnlineImg, ui->m_editOfflineImg, ui->m_editMaintenanceImg }) {
-        if (!QPanoramaInfo::isConfinedImageName(edit->text())) {
-            QMessageBox::warning(this, tr("警告"),
-                                 tr("图片名称只能是全景图片目录中的文件，不能是绝对路径，也不能包含“..”。"),
-                                 QMessageBox::Ok);
-            return;
-        }
-    }
+    const QString problem = checkFields();
+    showError(problem);
+    if (!problem.isEmpty())
+        return;
     // An image may be copied into the folder later, so a missing one is the operator's call, made knowingly.
     const QStringList missing = missingImages();
     if (!missing.isEmpty()
@@ -201,14 +365,13 @@ void QPanoDeviceCfgDlg::on_m_btnSet_clicked()
     // A serial already on the map has its row replaced, so the table keeps one row per serial.
     m_api->DeletePanoBs(serial);
     const int saved = m_api->AddPanoBs(
-        serial, ui->m_editX->text().toInt(), ui->m_editY->text().toInt(), ui->m_editWidth->text().toInt(),
-        ui->m_editHeight->text().toInt(), ui->m_editOnlineImg->text(), ui->m_editOfflineImg->text(),
-        ui->m_editMaintenanceImg->text(), PANO_DEV_DB_USE_STATUS_TYPE(ui->m_comMaintenanceStatus->currentIndex() + 1),
-        ui->m_editName->text());
+        serial, ui->m_editX->text().trimmed().toInt(), ui->m_editY->text().trimmed().toInt(),
+        ui->m_editWidth->text().trimmed().toInt(), ui->m_editHeight->text().trimmed().toInt(),
+        ui->m_editOnlineImg->text(), ui->m_editOfflineImg->text(), ui->m_editMaintenanceImg->text(),
+        PANO_DEV_DB_USE_STATUS_TYPE(ui->m_comMaintenanceStatus->currentIndex() + 1), ui->m_editName->text());
     // The form stays open with what was typed, for another try.
     if (saved != 0) {
-        QMessageBox::warning(this, tr("警告"),
-                             tr("基站 %1 的位置无法保存：全景图数据库无法写入。请检查数据目录后重试。").arg(serial));
+        showError(tr("基站 %1 的位置无法保存：全景图数据库无法写入。请检查数据目录后重试。").arg(serial));
         return;
     }
     close();

@@ -15,6 +15,11 @@ constexpr qreal LabelPadY = 1;
 const QColor LabelBacking(250, 250, 250);
 const QColor LabelBorder(200, 200, 200);
 const QColor LabelText(32, 32, 32);
+const QColor AlarmColour(214, 0, 0);
+// The halo around a station in alarm, in screen pixels: its distance from the image and its line width.
+constexpr int HaloGap = 2;
+constexpr int HaloWidth = 3;
+static_assert(HaloGap + HaloWidth == QWGraphicsPixmapItem::HaloExtent, "the halo's reach is its gap and line");
 }
 
 QWGraphicsPixmapItem::QWGraphicsPixmapItem(const QPixmap &pixmap, QGraphicsItem *parent)
@@ -23,7 +28,7 @@ QWGraphicsPixmapItem::QWGraphicsPixmapItem(const QPixmap &pixmap, QGraphicsItem 
     m_labelText.setTextFormat(Qt::PlainText);
 }
 
-void QWGraphicsPixmapItem::setLabel(const QString &text, int x, int y)
+void QWGraphicsPixmapItem::setLabel(const QString &text, qreal x, qreal y)
 {
     prepareGeometryChange();
     m_label = text;
@@ -32,7 +37,8 @@ void QWGraphicsPixmapItem::setLabel(const QString &text, int x, int y)
     m_labelFont = QApplication::font();
     m_labelText.setText(text);
     m_labelText.prepare(QTransform(), m_labelFont);
-    m_labelPicture = QPixmap();
+    m_labelPicture[0] = QPixmap();
+    m_labelPicture[1] = QPixmap();
     m_labelSize = QSizeF();
     if (!text.isEmpty()) {
         const QFontMetricsF metrics(m_labelFont);
@@ -43,6 +49,53 @@ void QWGraphicsPixmapItem::setLabel(const QString &text, int x, int y)
     }
     placeLabel();
     update();
+}
+
+void QWGraphicsPixmapItem::setLabelPos(const QPointF &pos)
+{
+    if (pos == labelPos())
+        return;
+    prepareGeometryChange();
+    m_labelX = pos.x();
+    m_labelY = pos.y();
+    placeLabel();
+}
+
+void QWGraphicsPixmapItem::setLabelShown(bool shown)
+{
+    if (shown == m_labelShown)
+        return;
+    prepareGeometryChange();
+    m_labelShown = shown;
+    placeLabel();
+}
+
+void QWGraphicsPixmapItem::setHovered(bool hovered)
+{
+    if (hovered == m_hovered)
+        return;
+    prepareGeometryChange();
+    m_hovered = hovered;
+    // A label shown for the pointer lies over its neighbours.
+    setZValue(hovered ? 1 : 0);
+    placeLabel();
+}
+
+void QWGraphicsPixmapItem::setAlarm(bool alarm)
+{
+    if (alarm == m_alarm)
+        return;
+    prepareGeometryChange();
+    m_alarm = alarm;
+    update();
+}
+
+QRectF QWGraphicsPixmapItem::haloRect() const
+{
+    if (!m_alarm)
+        return QRectF();
+    const qreal out = (HaloGap + HaloWidth) / m_viewScale;
+    return QGraphicsPixmapItem::boundingRect().adjusted(-out, -out, out, out);
 }
 
 void QWGraphicsPixmapItem::setLabelViewScale(qreal viewScale)
@@ -57,7 +110,7 @@ void QWGraphicsPixmapItem::setLabelViewScale(qreal viewScale)
 
 void QWGraphicsPixmapItem::placeLabel()
 {
-    if (m_label.isEmpty()) {
+    if (!isLabelVisible()) {
         m_labelRect = QRectF();
         return;
     }
@@ -67,11 +120,14 @@ void QWGraphicsPixmapItem::placeLabel()
 
 QRectF QWGraphicsPixmapItem::boundingRect() const
 {
-    if (m_labelRect.isNull())
-        return QGraphicsPixmapItem::boundingRect();
-    // A device pixel of room for the label's rounding to whole pixels.
+    // A device pixel of room for the rounding to whole pixels.
     const qreal room = 1 / m_viewScale;
-    return QGraphicsPixmapItem::boundingRect().united(m_labelRect.adjusted(-room, -room, room, room));
+    QRectF rect = QGraphicsPixmapItem::boundingRect();
+    if (m_alarm)
+        rect = rect.united(haloRect().adjusted(-2 * room, -2 * room, 2 * room, 2 * room));
+    if (m_labelRect.isNull())
+        return rect;
+    return rect.united(m_labelRect.adjusted(-room, -room, room, room));
 }
 
 QPainterPath QWGraphicsPixmapItem::shape() const
@@ -85,33 +141,59 @@ QPainterPath QWGraphicsPixmapItem::shape() const
 void QWGraphicsPixmapItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
     QGraphicsPixmapItem::paint(painter, option, widget);
-    if (m_label.isEmpty())
+    if (m_alarm) {
+        // Around the image, not over it: the halo stays the same while the image blinks. Four filled bars on
+        // whole device pixels: far cheaper than stroking a wide pen, with hundreds of stations in alarm.
+        const QTransform device = painter->deviceTransform();
+        const QRectF image = QGraphicsPixmapItem::boundingRect();
+        painter->save();
+        if (device.type() <= QTransform::TxScale) {
+            painter->setWorldTransform(device.inverted() * painter->worldTransform());
+            const QRect inner = device.mapRect(image).toAlignedRect().adjusted(-HaloGap, -HaloGap, HaloGap, HaloGap);
+            const QRect outer = inner.adjusted(-HaloWidth, -HaloWidth, HaloWidth, HaloWidth);
+            const int w = int(HaloWidth);
+            painter->fillRect(QRect(outer.left(), outer.top(), outer.width(), w), AlarmColour);
+            painter->fillRect(QRect(outer.left(), outer.bottom() - w + 1, outer.width(), w), AlarmColour);
+            painter->fillRect(QRect(outer.left(), inner.top(), w, inner.height()), AlarmColour);
+            painter->fillRect(QRect(outer.right() - w + 1, inner.top(), w, inner.height()), AlarmColour);
+        } else {
+            const qreal mid = (HaloGap + HaloWidth / 2) / m_viewScale;
+            QPen pen(AlarmColour, HaloWidth);
+            pen.setCosmetic(true);
+            painter->setPen(pen);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(image.adjusted(-mid, -mid, mid, mid));
+        }
+        painter->restore();
+    }
+    if (!isLabelVisible())
         return;
     // Drawn once and copied 1:1 onto device pixels: a blinking station repaints its label with its image five
     // times a second, and shaping the glyphs, or a scaled or blended copy, costs more than the image itself.
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
-    if (m_labelPicture.isNull() || m_labelPicture.devicePixelRatioF() != ratio) {
-        m_labelPicture = QPixmap((m_labelSize * ratio).toSize());
-        m_labelPicture.setDevicePixelRatio(ratio);
-        m_labelPicture.fill(LabelBacking);
-        QPainter p(&m_labelPicture);
-        p.setPen(LabelBorder);
+    QPixmap &picture = m_labelPicture[m_alarm ? 1 : 0];
+    if (picture.isNull() || picture.devicePixelRatioF() != ratio) {
+        picture = QPixmap((m_labelSize * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(LabelBacking);
+        QPainter p(&picture);
+        p.setPen(m_alarm ? AlarmColour : LabelBorder);
         p.drawRect(QRectF(QPointF(0, 0), m_labelSize).adjusted(0, 0, -1, -1));
         p.setFont(m_labelFont);
-        p.setPen(LabelText);
+        p.setPen(m_alarm ? AlarmColour : LabelText);
         p.drawStaticText(m_textAt, m_labelText);
     }
     const QTransform device = painter->deviceTransform();
     if (device.type() > QTransform::TxScale) {
         // Rotated or sheared: never on the map.
-        painter->drawPixmap(m_labelRect, m_labelPicture, QRectF(QPointF(0, 0), m_labelPicture.size()));
+        painter->drawPixmap(m_labelRect, picture, QRectF(QPointF(0, 0), picture.size()));
         return;
     }
     // The label's bottom-left corner in device pixels; the picture goes up from there, whatever the scale.
     const QPoint corner = device.map(QPointF(m_labelX, m_labelY)).toPoint();
     painter->save();
     painter->setWorldTransform(device.inverted() * painter->worldTransform());
-    painter->drawPixmap(corner - QPoint(0, qRound(m_labelSize.height())), m_labelPicture);
+    painter->drawPixmap(corner - QPoint(0, qRound(m_labelSize.height())), picture);
     painter->restore();
 }
 

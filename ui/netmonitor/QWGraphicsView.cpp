@@ -7,6 +7,8 @@
 #include <QWheelEvent>
 #include <QtMath>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -166,7 +168,42 @@ void QWGraphicsView::mouseMoveEvent(QMouseEvent *event)
     centerOn(m_centreX - (pos.x() - m_pressX) / s, m_centreY - (pos.y() - m_pressY) / s);
 }
 
+void QWGraphicsView::setFitScale(qreal scale)
+{
+    m_fitScale = scale > 0 ? scale : 1;
+    applyScale();
+}
+
+void QWGraphicsView::applyScale()
+{
+    const qreal s = m_fitScale * m_zoom;
+    if (transform() == QTransform::fromScale(s, s))
+        return;
+    setTransform(QTransform::fromScale(s, s));
+    emit scaleChanged(s);
+}
+
+void QWGraphicsView::zoomAt(qreal factor, const QPoint &at)
+{
+    const qreal zoom = std::min(MaxZoom, std::max(qreal(1), factor));
+    if (zoom == m_zoom)
+        return;
+    const QPointF fixed = mapToScene(at);
+    m_zoom = zoom;
+    applyScale();
+    const qreal s = m_fitScale * m_zoom;
+    const QPointF middle(viewport()->width() / 2.0, viewport()->height() / 2.0);
+    centerOn(fixed + (middle - QPointF(at)) / s);
+}
+
 void QWGraphicsView::wheelEvent(QWheelEvent *event)
 {
-    QGraphicsView::wheelEvent(event);
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        event->ignore();
+        return;
+    }
+    // Notches of 120; a touchpad sends fractions of one.
+    zoomAt(m_zoom * std::pow(ZoomStep, delta / 120.0), event->position().toPoint());
+    event->accept();
 }

@@ -636,6 +636,38 @@ Use: %5</translation>
         <source>（未命名）</source>
         <translation>(unnamed)</translation>
     </message>
+    <message>
+        <source>无线主机</source>
+        <translation>Wireless base</translation>
+    </message>
+    <message>
+        <source>中继台</source>
+        <translation>Repeater</translation>
+    </message>
+    <message>
+        <source>VEL矩阵主机</source>
+        <translation>VEL matrix host</translation>
+    </message>
+    <message>
+        <source>控制面板</source>
+        <translation>Control panel</translation>
+    </message>
+    <message>
+        <source>有线主机</source>
+        <translation>Wired host</translation>
+    </message>
+    <message>
+        <source>有线分机</source>
+        <translation>Wired extension</translation>
+    </message>
+    <message>
+        <source>语音转换器</source>
+        <translation>Voice converter</translation>
+    </message>
+    <message>
+        <source>未知设备</source>
+        <translation>Unknown device</translation>
+    </message>
 </context>
 <context>
     <name>QApiSettingsSection</name>
@@ -1609,6 +1641,22 @@ Use: %5</translation>
         <source>%1 等 %2 张图片未加载</source>
         <translation>%1 (%2 images not loaded in all)</translation>
     </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>联网管理</source>
+        <translation>Network</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>基站 %1 的使用状态无法保存：全景图数据库无法写入。</source>
+        <translation>The use status of station %1 could not be saved: the map database cannot be written.</translation>
+    </message>
 </context>
 <context>
     <name>QNetMonitorExtendDlg</name>
@@ -1755,16 +1803,8 @@ Use: %5</translation>
         <translation>Warning</translation>
     </message>
     <message>
-        <source>禁止存在空白。</source>
-        <translation>No field may be empty.</translation>
-    </message>
-    <message>
         <source>联网管理</source>
         <translation>Network</translation>
-    </message>
-    <message>
-        <source>图片名称只能是全景图片目录中的文件，不能是绝对路径，也不能包含“..”。</source>
-        <translation>An image name can only be a file in the panorama image folder: no absolute path, no &quot;..&quot;.</translation>
     </message>
     <message>
         <source>关闭</source>
@@ -1786,12 +1826,127 @@ The station will show no image on the map. Save anyway?</translation>
         <source>基站 %1 的位置无法保存：全景图数据库无法写入。请检查数据目录后重试。</source>
         <translation>The position of station %1 could not be saved: the map database cannot be written. Check the data folder, then try again.</translation>
     </message>
+    <message>
+        <source>（手动输入序列号）</source>
+        <translation>(type a serial)</translation>
+    </message>
+    <message>
+        <source>%1 · %2</source>
+        <translation>%1 · %2</translation>
+    </message>
+    <message>
+        <source>%1（%2）· %3</source>
+        <translation>%1 (%2) · %3</translation>
+    </message>
+    <message>
+        <source>没有尚未放置的已知设备：请输入序列号</source>
+        <translation>No known device is left to place: type a serial</translation>
+    </message>
+    <message>
+        <source>选择设备后序列号、名字和图片会自动填写</source>
+        <translation>Picking a device fills in its serial, name and images</translation>
+    </message>
+    <message>
+        <source>已知设备：</source>
+        <translation>Known device:</translation>
+    </message>
+    <message>
+        <source>在地图上点击，放置基站</source>
+        <translation>Click on the map to place the station</translation>
+    </message>
+    <message>
+        <source>在地图上点击，放置基站：</source>
+        <translation>Click on the map to place the station:</translation>
+    </message>
+    <message>
+        <source>请填写“%1”。</source>
+        <translation>Please fill in &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>“%1”应为 %2 到 %3 之间的整数。</source>
+        <translation>&quot;%1&quot; must be a whole number from %2 to %3.</translation>
+    </message>
+    <message>
+        <source>“%1”只能是全景图片目录中的文件，不能是绝对路径，也不能包含“..”。</source>
+        <translation>&quot;%1&quot; can only be a file in the panorama image folder: no absolute path, no &quot;..&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>QPanoImageCache</name>
     <message>
         <source>地图图片未加载</source>
         <translation>Map image not loaded</translation>
+    </message>
+</context>
+<context>
+    <name>QPanoStationDetailsDlg</name>
+    <message>
+        <source>基站详情</source>
+        <translation>Station details</translation>
+    </message>
+    <message>
+        <source>名字：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>序列号：</source>
+        <translation>Serial:</translation>
+    </message>
+    <message>
+        <source>类型：</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>状态：</source>
+        <translation>State:</translation>
+    </message>
+    <message>
+        <source>最后上报：</source>
+        <translation>Last seen:</translation>
+    </message>
+    <message>
+        <source>使用状态：</source>
+        <translation>Use:</translation>
+    </message>
+    <message>
+        <source>配置</source>
+        <translation>Configure</translation>
+    </message>
+    <message>
+        <source>在设备列表中显示</source>
+        <translation>Show in device list</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>（未命名）</source>
+        <translation>(unnamed)</translation>
+    </message>
+    <message>
+        <source>打开该设备的配置</source>
+        <translation>Open this device's configuration</translation>
+    </message>
+    <message>
+        <source>该设备自启动以来未上报，无法读取其配置</source>
+        <translation>This device has not reported since start: its configuration cannot be read</translation>
+    </message>
+    <message>
+        <source>恢复正常使用</source>
+        <translation>End maintenance</translation>
+    </message>
+    <message>
+        <source>设为维护</source>
+        <translation>Put in maintenance</translation>
+    </message>
+    <message>
+        <source>维护结束：离线时重新告警</source>
+        <translation>Ends maintenance: going offline raises the alarm again</translation>
+    </message>
+    <message>
+        <source>维护期间离线不告警</source>
+        <translation>While under maintenance, going offline raises no alarm</translation>
     </message>
 </context>
 <context>

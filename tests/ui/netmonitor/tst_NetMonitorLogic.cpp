@@ -1,11 +1,13 @@
-#include "netmonitor/NetMonitorLogic.h"
 #include "VelHalDef.h"
+#include "netmonitor/NetMonitorLogic.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(PanoImage)
 Q_DECLARE_METATYPE(BellAction)
+Q_DECLARE_METATYPE(QList<QRectF>)
 
 class tst_NetMonitorLogic : public QObject
 {
@@ -25,6 +27,12 @@ private slots:
     void stationToolTip_data();
     void stationToolTip();
     void imageNamesListFolderAndSubFolders();
+    void typeImages_data();
+    void typeImages();
+    void labelPlaces_data();
+    void labelPlaces();
+    void topEdgeStationsNameGoesBelow();
+    void inkMaskFindsDarkWriting();
 };
 
 void tst_NetMonitorLogic::imageChoice_data()
@@ -179,9 +187,10 @@ void tst_NetMonitorLogic::stationToolTip_data()
                                                << QStringLiteral("名字：（未命名）\n序列号：123456789012345678901234\n"
                                                                  "状态：离线\n最后上报：未上报\n使用状态：正常使用");
     // A name holding a placeholder must not take the serial's place.
-    QTest::newRow("name with a placeholder") << QStringLiteral("%2") << 1 << qint64(0) << 1
-                                             << QStringLiteral("名字：%2\n序列号：123456789012345678901234\n状态：在线\n"
-                                                               "最后上报：刚刚\n使用状态：正常使用");
+    QTest::newRow("name with a placeholder")
+        << QStringLiteral("%2") << 1 << qint64(0) << 1
+        << QStringLiteral("名字：%2\n序列号：123456789012345678901234\n状态：在线\n"
+                          "最后上报：刚刚\n使用状态：正常使用");
 }
 
 void tst_NetMonitorLogic::stationToolTip()
@@ -211,6 +220,92 @@ void tst_NetMonitorLogic::imageNamesListFolderAndSubFolders()
     // Names as the form stores them: sub-folders with "\\", sorted; any case of the extension; other files left
     // out.
     QCOMPARE(panoImageNames(dir.path()), QStringList({ "Off.JPG", "on.png", "site\\b.png", "site\\inner\\a.bmp" }));
+}
+
+void tst_NetMonitorLogic::typeImages_data()
+{
+    QTest::addColumn<int>("devType");
+    QTest::addColumn<QStringList>("available");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList bs { "bs_online.png", "bs_offline.png", "bs_maintenance.png" };
+    const QStringList rp { "rp_online.png", "rp_offline.png", "rp_maintenance.png" };
+    QTest::newRow("base station") << int(DEV_TYPE_BS) << bs + rp << bs;
+    QTest::newRow("repeater has its own") << int(DEV_TYPE_RP) << bs + rp << rp;
+    QTest::newRow("wired host falls back") << int(DEV_TYPE_CT) << bs + rp << bs;
+    QTest::newRow("an incomplete set falls back")
+        << int(DEV_TYPE_RP) << bs + QStringList { "rp_online.png", "rp_offline.png" } << bs;
+    QTest::newRow("unknown type") << 99 << bs << bs;
+    QTest::newRow("nothing to take") << int(DEV_TYPE_BS) << QStringList { "map.png" } << QStringList();
+}
+
+void tst_NetMonitorLogic::typeImages()
+{
+    QFETCH(int, devType);
+    QFETCH(QStringList, available);
+    QFETCH(QStringList, expected);
+    QCOMPARE(panoTypeImageNames(devType, available), expected);
+}
+
+void tst_NetMonitorLogic::labelPlaces_data()
+{
+    // One station's image at (100, 100), 20 x 20; its label 40 x 10; a gap of 2.
+    QTest::addColumn<QList<QRectF>>("others");
+    QTest::addColumn<QList<QRectF>>("ink");
+    QTest::addColumn<QRectF>("expected");
+    QTest::newRow("free: above") << QList<QRectF>() << QList<QRectF>() << QRectF(100, 88, 40, 10);
+    QTest::newRow("a station above: below")
+        << QList<QRectF> { QRectF(110, 70, 20, 20) } << QList<QRectF>() << QRectF(100, 122, 40, 10);
+    QTest::newRow("writing above and below: right")
+        << QList<QRectF>() << QList<QRectF> { QRectF(90, 80, 60, 10), QRectF(90, 124, 60, 10) }
+        << QRectF(122, 105, 40, 10);
+    QTest::newRow("boxed in: hidden") << QList<QRectF> { QRectF(60, 60, 100, 38), QRectF(60, 122, 100, 38),
+                                                         QRectF(60, 98, 38, 24), QRectF(122, 98, 38, 24) }
+                                      << QList<QRectF>() << QRectF();
+}
+
+void tst_NetMonitorLogic::labelPlaces()
+{
+    QFETCH(QList<QRectF>, others);
+    QFETCH(QList<QRectF>, ink);
+    QFETCH(QRectF, expected);
+    QVector<PanoLabelSpot> spots { { QRectF(100, 100, 20, 20), QSizeF(40, 10) } };
+    for (const QRectF &other : others)
+        spots.append({ other, QSizeF() });
+    QImage map(400, 300, QImage::Format_RGB32);
+    map.fill(Qt::white);
+    QPainter p(&map);
+    for (const QRectF &r : ink)
+        p.fillRect(r, Qt::black);
+    p.end();
+    const QVector<QRectF> placed = placePanoLabels(spots, panoInkMask(map, 1), QRectF(0, 0, 400, 300), 2);
+    QCOMPARE(placed.size(), spots.size());
+    QCOMPARE(placed.at(0), expected);
+}
+
+void tst_NetMonitorLogic::topEdgeStationsNameGoesBelow()
+{
+    QVector<PanoLabelSpot> spots { { QRectF(100, 0, 20, 20), QSizeF(40, 10) } };
+    const QVector<QRectF> placed = placePanoLabels(spots, PanoInkMask(), QRectF(0, 0, 400, 300), 2);
+    QCOMPARE(placed.at(0), QRectF(100, 22, 40, 10));
+}
+
+void tst_NetMonitorLogic::inkMaskFindsDarkWriting()
+{
+    QImage map(100, 50, QImage::Format_RGB32);
+    map.fill(QColor(214, 232, 206));
+    QPainter p(&map);
+    // A room's outline is lighter than its writing and does not count.
+    p.setPen(QColor(110, 120, 135));
+    p.drawRect(0, 0, 99, 49);
+    p.fillRect(QRect(40, 20, 10, 6), QColor(60, 66, 80));
+    p.end();
+    const PanoInkMask mask = panoInkMask(map, 8);
+    QCOMPARE(mask.columns, 13);
+    QCOMPARE(mask.rows, 7);
+    QVERIFY(mask.covers(QRectF(42, 22, 2, 2)));
+    QVERIFY(mask.covers(QRectF(30, 10, 30, 30)));
+    QVERIFY(!mask.covers(QRectF(0, 0, 30, 15)));
+    QVERIFY(!mask.covers(QRectF(60, 30, 39, 19)));
 }
 
 QTEST_APPLESS_MAIN(tst_NetMonitorLogic)

@@ -9,16 +9,21 @@
 #include "support/TestAppDir.h"
 #include "support/TestImages.h"
 
+#include "netmonitor/QPanoStationDetailsDlg.h"
+
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGraphicsScene>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QtTest>
@@ -97,6 +102,11 @@ private slots:
     void stationTooltipOnHover();
     void screenFollowsBlinkAndStatusAtEveryTick();
     void oversizedImagesShowPlaceholdersAndAreNamed();
+    void haloAndRedNameInBothBlinkPhases();
+    void labelsNeverOverlap_data();
+    void labelsNeverOverlap();
+    void blinkPhaseLastsHalfASecond();
+    void doubleClickOpensTheStationsDetails();
 
 private:
     void addStation(const QString &serial, int x, int y, int useStatus, const QString &name = QString());
@@ -195,7 +205,9 @@ void tst_QNetMonitorDlg::sceneHoldsMapBeneathStations()
     QCOMPARE(items.at(0)->data(256).toString(), QString("S1"));
     QCOMPARE(items.at(0)->pos(), QPointF(100, 200));
     QCOMPARE(items.at(0)->label(), QStringLiteral("一号"));
-    QCOMPARE(items.at(0)->labelPos(), QPoint(0, 0));
+    // The name stands above its image when nothing is in the way.
+    QVERIFY(items.at(0)->isLabelShown());
+    QVERIFY2(items.at(0)->labelPos().y() < 0, qPrintable(QString::number(items.at(0)->labelPos().y())));
     QCOMPARE(items.at(1)->data(256).toString(), QString("S2"));
     QCOMPARE(items.at(1)->pos(), QPointF(300, 40));
     // Every station starts with its offline image, at the image's own size.
@@ -237,26 +249,35 @@ void tst_QNetMonitorDlg::imageAndAlarmPerTick()
         asked = serial;
         return status;
     });
+    QWGraphicsPixmapItem *item = stations(monitor).at(0);
     QCOMPARE(monitor.blinkPhase(), false);
     monitor.on_checkStatusTimer();
     QCOMPARE(asked, QByteArray("S1"));
-    QCOMPARE(lookOf(stations(monitor).at(0)), firstTick);
+    QCOMPARE(lookOf(item), firstTick);
     QCOMPARE(monitor.isAlarmActive(), alarm);
+    // The halo marks the alarm in both phases of the blink.
+    QCOMPARE(item->isAlarm(), alarm);
+    // The status tick does not drive the blink: its phase changes with the blink timer only.
+    monitor.on_checkStatusTimer();
+    QCOMPARE(monitor.blinkPhase(), false);
+    QCOMPARE(lookOf(item), firstTick);
+    monitor.on_blinkTimer();
     QCOMPARE(monitor.blinkPhase(), true);
+    QCOMPARE(lookOf(item), secondTick);
+    QCOMPARE(item->pixmap().size(), QSize(16, 12));
+    QCOMPARE(item->isAlarm(), alarm);
     monitor.on_checkStatusTimer();
-    QCOMPARE(lookOf(stations(monitor).at(0)), secondTick);
-    QCOMPARE(stations(monitor).at(0)->pixmap().size(), QSize(16, 12));
+    QCOMPARE(lookOf(item), secondTick);
     QCOMPARE(monitor.isAlarmActive(), alarm);
-    monitor.on_checkStatusTimer();
-    QCOMPARE(lookOf(stations(monitor).at(0)), firstTick);
+    monitor.on_blinkTimer();
+    QCOMPARE(lookOf(item), firstTick);
+    QCOMPARE(item->isAlarm(), alarm);
     // The faded copy is made once, not at every blink.
-    const qint64 dimmedKey = [&] {
-        monitor.on_checkStatusTimer();
-        return stations(monitor).at(0)->pixmap().cacheKey();
-    }();
-    monitor.on_checkStatusTimer();
-    monitor.on_checkStatusTimer();
-    QCOMPARE(stations(monitor).at(0)->pixmap().cacheKey(), dimmedKey);
+    monitor.on_blinkTimer();
+    const qint64 dimmedKey = item->pixmap().cacheKey();
+    monitor.on_blinkTimer();
+    monitor.on_blinkTimer();
+    QCOMPARE(item->pixmap().cacheKey(), dimmedKey);
 }
 
 void tst_QNetMonitorDlg::unchangedImagesAreNotDecodedAgain()
@@ -683,8 +704,12 @@ void tst_QNetMonitorDlg::screenFollowsBlinkAndStatusAtEveryTick()
     QVERIFY(QTest::qWaitForWindowExposed(&monitor));
     auto *view = monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
     const auto paints = [view] { return view->picturesDrawn() + view->picturesCopied(); };
+    // Each tick after the first is in the other phase of the blink.
+    int ticks = 0;
     const auto tick = [&] {
         const int before = paints();
+        if (ticks++ > 0)
+            monitor.on_blinkTimer();
         monitor.on_checkStatusTimer();
         QTRY_VERIFY(paints() > before);
     };
@@ -788,6 +813,259 @@ void tst_QNetMonitorDlg::oversizedImagesShowPlaceholdersAndAreNamed()
         monitor.on_checkStatusTimer();
     QCOMPARE(monitor.imageCache()->decodeCount(), decodes);
     QCOMPARE(monitor.refusedImages().size(), 2);
+}
+
+namespace {
+bool isAlarmRed(const QColor &c)
+{
+    return c.red() > 180 && c.green() < 60 && c.blue() < 60;
+}
+
+// Pixels of the alarm's red inside rect of the image.
+int redPixels(const QImage &image, const QRect &rect)
+{
+    int n = 0;
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += isAlarmRed(image.pixelColor(x, y)) ? 1 : 0;
+    return n;
+}
+}
+
+// Read back from the screen: the halo and the red name stay while the image blinks; a station online has
+// neither.
+void tst_QNetMonitorDlg::haloAndRedNameInBothBlinkPhases()
+{
+    addStation("DOWN", 300, 200, 1, QStringLiteral("掉线台"));
+    addStation("UP", 700, 200, 1, QStringLiteral("在线台"));
+    QNetMonitorDlg monitor(m_api);
+    monitor.setStatusQuery([](char *serial) { return QByteArray(serial) == "UP" ? 1 : 0; });
+    monitor.resize(1026, 654);
+    monitor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&monitor));
+    auto *view = monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
+    const auto screen = [&] {
+        QCoreApplication::processEvents();
+        const QImage window = monitor.screen()->grabWindow(monitor.winId()).toImage();
+        return window.copy(QRect(view->viewport()->mapTo(&monitor, QPoint()), view->viewport()->size()));
+    };
+    const auto item = [&](const QString &serial) {
+        for (QWGraphicsPixmapItem *station : stations(monitor))
+            if (station->data(256).toString() == serial)
+                return station;
+        return static_cast<QWGraphicsPixmapItem *>(nullptr);
+    };
+    // The ring around the image (the halo's reach less the image) and the name's area, on the screen.
+    const auto ringOf = [&](QWGraphicsPixmapItem *station) {
+        const QRect image
+            = view->mapFromScene(station->mapRectToScene(QRectF(station->pixmap().rect()))).boundingRect();
+        return image.adjusted(-QWGraphicsPixmapItem::HaloExtent, -QWGraphicsPixmapItem::HaloExtent,
+                              QWGraphicsPixmapItem::HaloExtent, QWGraphicsPixmapItem::HaloExtent);
+    };
+    const auto nameOf = [&](QWGraphicsPixmapItem *station) {
+        return view->mapFromScene(station->mapRectToScene(station->labelRect())).boundingRect();
+    };
+
+    monitor.on_checkStatusTimer();
+    for (int phase = 0; phase < 2; ++phase) {
+        QTRY_COMPARE(monitor.blinkPhase(), phase == 1);
+        const QImage shown = screen();
+        QWGraphicsPixmapItem *down = item("DOWN");
+        QWGraphicsPixmapItem *up = item("UP");
+        QVERIFY(down->isAlarm());
+        QVERIFY(!up->isAlarm());
+        const QRect ring = ringOf(down);
+        // All four sides of the ring are red, whatever the image shows.
+        for (const QRect &side :
+             { QRect(ring.left(), ring.top(), ring.width(), 3), QRect(ring.left(), ring.bottom() - 2, ring.width(), 3),
+               QRect(ring.left(), ring.top(), 3, ring.height()),
+               QRect(ring.right() - 2, ring.top(), 3, ring.height()) })
+            QVERIFY2(redPixels(shown, side) >= side.width() * side.height() / 4,
+                     qPrintable(QString("phase %1: %2 red of %3 at %4,%5")
+                                    .arg(phase)
+                                    .arg(redPixels(shown, side))
+                                    .arg(side.width() * side.height())
+                                    .arg(side.x())
+                                    .arg(side.y())));
+        QVERIFY2(redPixels(shown, nameOf(down)) > 10, qPrintable(QString::number(redPixels(shown, nameOf(down)))));
+        QCOMPARE(redPixels(shown, ringOf(up)), 0);
+        QCOMPARE(redPixels(shown, nameOf(up)), 0);
+        monitor.on_blinkTimer();
+    }
+}
+
+void tst_QNetMonitorDlg::labelsNeverOverlap_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("notches");
+    QTest::newRow("fitted, 1026 x 654") << QSize(1026, 654) << 0;
+    QTest::newRow("small window") << QSize(700, 450) << 0;
+    QTest::newRow("zoomed in") << QSize(1026, 654) << 3;
+}
+
+// A crowded map with a room name written on it: every name shown keeps off the other names, the stations and
+// the room name; a name that fits nowhere shows while the pointer is on its station.
+void tst_QNetMonitorDlg::labelsNeverOverlap()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, notches);
+    const QString mapPath = m_dir->filePath("\\panorama\\Map.png");
+    QFile::copy(mapPath, mapPath + ".kept");
+    const auto restoreMap = qScopeGuard([mapPath] {
+        QFile::remove(mapPath);
+        QFile::rename(mapPath + ".kept", mapPath);
+    });
+    const QRect roomName(600, 300, 260, 40);
+    QImage map(1800, 950, QImage::Format_RGB32);
+    map.fill(QColor(220, 230, 240));
+    {
+        QPainter p(&map);
+        p.fillRect(roomName, QColor(60, 66, 80));
+    }
+    QVERIFY(map.save(mapPath));
+    // Rows of stations closer than their names are long, some right under the room name.
+    for (int i = 0; i < 60; ++i)
+        addStation(QStringLiteral("S%1").arg(i, 2, 10, QLatin1Char('0')), 500 + (i % 10) * 40, 250 + (i / 10) * 30, 1,
+                   QStringLiteral("演播室基站%1").arg(i));
+
+    QNetMonitorDlg monitor(m_api);
+    monitor.setStatusQuery([](char *) { return 1; });
+    monitor.resize(size);
+    monitor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&monitor));
+    auto *view = monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
+    const auto hiddenCount = [&] {
+        int n = 0;
+        for (QWGraphicsPixmapItem *item : stations(monitor))
+            n += item->isLabelVisible() ? 0 : 1;
+        return n;
+    };
+    const int hiddenFitted = hiddenCount();
+    for (int i = 0; i < notches; ++i) {
+        const QPoint at = view->mapFromScene(QPointF(700, 320));
+        QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+    }
+    monitor.on_checkStatusTimer();
+
+    const QList<QWGraphicsPixmapItem *> items = stations(monitor);
+    QList<QPair<QString, QRectF>> names;
+    QList<QWGraphicsPixmapItem *> hidden;
+    for (QWGraphicsPixmapItem *item : items) {
+        if (item->isLabelVisible())
+            names.append({ item->label(), item->mapRectToScene(item->labelRect()) });
+        else
+            hidden.append(item);
+    }
+    QVERIFY2(!names.isEmpty(), "no name shown at all");
+    for (int a = 0; a < names.size(); ++a) {
+        const QRectF &rect = names.at(a).second;
+        QVERIFY2(!rect.intersects(QRectF(roomName)), qPrintable(names.at(a).first + " covers the room name"));
+        for (int b = a + 1; b < names.size(); ++b)
+            QVERIFY2(!rect.intersects(names.at(b).second),
+                     qPrintable(names.at(a).first + " overlaps " + names.at(b).first));
+        for (QWGraphicsPixmapItem *item : items)
+            QVERIFY2(!rect.intersects(
+                         item->sceneBoundingRect().intersected(item->mapRectToScene(QRectF(item->pixmap().rect())))),
+                     qPrintable(names.at(a).first + " covers station " + item->label()));
+    }
+    // More zoom, more room: zoomed in, more names fit than fitted.
+    if (notches > 0)
+        QVERIFY2(hidden.size() < hiddenFitted, qPrintable(QString("%1 of %2").arg(hidden.size()).arg(hiddenFitted)));
+
+    // The pointer on a station whose name is hidden shows its name; off it, the name goes again.
+    if (!hidden.isEmpty()) {
+        QWGraphicsPixmapItem *item = hidden.first();
+        const QPoint at = view->mapFromScene(item->mapToScene(QRectF(item->pixmap().rect()).center()));
+        QTest::mouseMove(view->viewport(), at);
+        QTRY_VERIFY(item->isLabelVisible());
+        QTest::mouseMove(view->viewport(), view->mapFromScene(QPointF(1700, 900)));
+        QTRY_VERIFY(!item->isLabelVisible());
+    }
+}
+
+// Timed on the monitor's own timers: each phase of the blink lasts half a second.
+void tst_QNetMonitorDlg::blinkPhaseLastsHalfASecond()
+{
+    QVERIFY(PANO_BLINK_PHASE_MS >= 500);
+    addStation("DOWN", 300, 200, 1);
+    QNetMonitorDlg monitor(m_api);
+    monitor.setStatusQuery([](char *) { return 0; });
+    monitor.on_checkStatusTimer();
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> flips;
+    bool phase = monitor.blinkPhase();
+    while (clock.elapsed() < 1800 && flips.size() < 3) {
+        QTest::qWait(5);
+        if (monitor.blinkPhase() != phase) {
+            phase = monitor.blinkPhase();
+            flips << clock.elapsed();
+        }
+    }
+    QVERIFY2(flips.size() >= 3, qPrintable(QString::number(flips.size())));
+    for (int i = 1; i < flips.size(); ++i) {
+        const qint64 gap = flips.at(i) - flips.at(i - 1);
+        // Within the polling's own few milliseconds; the status ticks between never flip it.
+        QVERIFY2(gap >= PANO_BLINK_PHASE_MS - 10 && gap < PANO_BLINK_PHASE_MS + 150, qPrintable(QString::number(gap)));
+    }
+}
+
+void tst_QNetMonitorDlg::doubleClickOpensTheStationsDetails()
+{
+    addStation("SER-7", 400, 300, 1, QStringLiteral("导播间"));
+    QNetMonitorDlg monitor(m_api);
+    monitor.setStatusQuery([](char *) { return 0; });
+    monitor.setSilentQuery([](const QByteArray &) { return qint64(12000); });
+    const QDateTime now(QDate(2027, 1, 3), QTime(18, 30, 12));
+    monitor.setClock([now] { return now; });
+    monitor.resize(1026, 654);
+    monitor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&monitor));
+    monitor.on_checkStatusTimer();
+    auto *view = monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
+    QWGraphicsPixmapItem *station = stations(monitor).at(0);
+
+    // On the bare map nothing opens.
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(QPointF(1500, 800)));
+    QVERIFY(!monitor.detailsDialog());
+
+    const QPoint at = view->mapFromScene(station->mapToScene(QRectF(station->pixmap().rect()).center()));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QPanoStationDetailsDlg *details = monitor.detailsDialog();
+    QVERIFY(details);
+    QTRY_VERIFY(details->isVisible());
+    const auto text = [details](const char *name) { return details->findChild<QLabel *>(name)->text(); };
+    QCOMPARE(text("labName"), QStringLiteral("导播间"));
+    QCOMPARE(text("labSerial"), QStringLiteral("SER-7"));
+    // Never reported since start: no type known, nothing to configure.
+    QCOMPARE(text("labType"), QStringLiteral("未上报"));
+    QCOMPARE(text("labState"), QStringLiteral("离线"));
+    QCOMPARE(text("labLastReport"), QStringLiteral("2027-01-03 18:30:00（12秒前）"));
+    QCOMPARE(text("labUse"), QStringLiteral("正常使用"));
+    QVERIFY(!details->findChild<QPushButton *>("btnConfigure")->isEnabled());
+
+    QSignalSpy inList(&monitor, &QNetMonitorDlg::showStationInDeviceListRequested);
+    details->findChild<QPushButton *>("btnShowInList")->click();
+    QCOMPARE(inList.size(), 1);
+    QCOMPARE(inList.at(0).at(0).toString(), QStringLiteral("SER-7"));
+
+    // Into maintenance and out again: stored, shown at once, and the alarm follows.
+    auto *maintenance = details->findChild<QPushButton *>("btnMaintenance");
+    QCOMPARE(maintenance->text(), QStringLiteral("设为维护"));
+    QVERIFY(monitor.isAlarmActive());
+    maintenance->click();
+    QCOMPARE(m_api->getPanoUseStatus("SER-7"), int(PANO_DEV_USE_MAINTENANCE));
+    QCOMPARE(text("labUse"), QStringLiteral("维护中"));
+    QCOMPARE(maintenance->text(), QStringLiteral("恢复正常使用"));
+    QVERIFY(!monitor.isAlarmActive());
+    QCOMPARE(lookOf(stations(monitor).at(0)), QString("maintenance"));
+    maintenance->click();
+    QCOMPARE(m_api->getPanoUseStatus("SER-7"), int(PANO_DEV_USE_NORMAL));
+    QVERIFY(monitor.isAlarmActive());
+    QCOMPARE(text("labUse"), QStringLiteral("正常使用"));
 }
 
 QTEST_MAIN(tst_QNetMonitorDlg)

@@ -1,7 +1,7 @@
+#include "VelHalApi.h"
 #include "netmonitor/QPanoBsEditDbDlg.h"
 #include "netmonitor/QPanoDeviceCfgDlg.h"
 #include "support/TestAppDir.h"
-#include "VelHalApi.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,8 +10,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStyleOption>
 #include <QSqlDatabase>
+#include <QStyleOption>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -53,8 +53,8 @@ private slots:
     void cleanupTestCase();
     void init();
 
-    void blankFieldWarns_data();
-    void blankFieldWarns();
+    void formErrorsNameTheFieldInsideTheForm_data();
+    void formErrorsNameTheFieldInsideTheForm();
     void addWritesTheStation();
     void saveThatTheDatabaseRefusesSaysSoAndStaysOpen();
     void editReplacesTheRowKeepingOneRowPerSerial();
@@ -84,10 +84,9 @@ void tst_QPanoBsEditDbDlg::initTestCase()
     QVERIFY(m_dir->isValid());
     // The images the forms name, so that saving them asks nothing.
     QVERIFY(QDir().mkpath(m_dir->filePath("\\panorama\\images\\site")));
-    const QList<QPair<QString, QColor>> images { { "on.png", Qt::green },
-                                                 { "off.png", Qt::red },
-                                                 { "maint.png", Qt::blue },
-                                                 { "site\\on.png", Qt::cyan } };
+    const QList<QPair<QString, QColor>> images {
+        { "on.png", Qt::green }, { "off.png", Qt::red }, { "maint.png", Qt::blue }, { "site\\on.png", Qt::cyan }
+    };
     for (const auto &image : images) {
         QImage img(16, 12, QImage::Format_RGB32);
         img.fill(image.second);
@@ -130,48 +129,77 @@ static QMap<QString, QString> completeForm()
              { "m_editName", "one" } };
 }
 
-void tst_QPanoBsEditDbDlg::blankFieldWarns_data()
+void tst_QPanoBsEditDbDlg::formErrorsNameTheFieldInsideTheForm_data()
 {
     QTest::addColumn<QString>("field");
-    QTest::addColumn<bool>("warns");
-    for (const char *field : { "m_editSerial", "m_editX", "m_editY", "m_editWidth", "m_editHeight", "m_editOnlineImg",
-                               "m_editOfflineImg", "m_editMaintenanceImg" })
-        QTest::newRow(field) << QString(field) << true;
-    QTest::newRow("name may be empty") << QString("m_editName") << false;
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+    const QList<QPair<const char *, QString>> captions { { "m_editSerial", "序列号" },
+                                                         { "m_editX", "布局X轴" },
+                                                         { "m_editY", "布局Y轴" },
+                                                         { "m_editWidth", "宽度" },
+                                                         { "m_editHeight", "高度" },
+                                                         { "m_editOnlineImg", "在线状态图" },
+                                                         { "m_editOfflineImg", "离线状态图" },
+                                                         { "m_editMaintenanceImg", "维护状态图" } };
+    for (const auto &c : captions)
+        QTest::newRow(c.first) << QString(c.first) << QString() << QStringLiteral("请填写“%1”。").arg(c.second);
+    QTest::newRow("blank serial") << "m_editSerial"
+                                  << "   " << QStringLiteral("请填写“序列号”。");
+    QTest::newRow("x not a number") << "m_editX"
+                                    << "abc" << QStringLiteral("“布局X轴”应为 0 到 1799 之间的整数。");
+    QTest::newRow("y beyond the map") << "m_editY"
+                                      << "950" << QStringLiteral("“布局Y轴”应为 0 到 949 之间的整数。");
+    QTest::newRow("negative width") << "m_editWidth"
+                                    << "-1" << QStringLiteral("“宽度”应为 0 到 1800 之间的整数。");
+    QTest::newRow("image outside the folder")
+        << "m_editOnlineImg"
+        << "../on.png" << QStringLiteral("“在线状态图”只能是全景图片目录中的文件，不能是绝对路径，也不能包含“..”。");
+    QTest::newRow("name may be empty") << "m_editName" << QString() << QString();
 }
 
-void tst_QPanoBsEditDbDlg::blankFieldWarns()
+void tst_QPanoBsEditDbDlg::formErrorsNameTheFieldInsideTheForm()
 {
     QFETCH(QString, field);
-    QFETCH(bool, warns);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
     QPanoDeviceCfgDlg form(m_api, QString(), nullptr);
     QMap<QString, QString> values = completeForm();
-    values[field] = QString();
+    values[field] = value;
     fillForm(form, values);
-
-    QString title, text;
-    // Only where a box comes: a watcher left waiting would take the next test's box.
-    if (warns) {
-        whenModal([&](QWidget *modal) {
-            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-                title = box->windowTitle();
-                text = box->text();
-                box->accept();
-            }
-        });
-    }
     form.show();
+    // No box may come; one that did is read and closed. The watcher ends with this test.
+    QString boxText;
+    QTimer watcher;
+    watcher.setInterval(10);
+    connect(&watcher, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == &form)
+            return;
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            boxText = box->text();
+        modal->close();
+    });
+    watcher.start();
     form.findChild<QPushButton *>("m_btnSet")->click();
-    if (warns) {
-        QCOMPARE(title, QStringLiteral("警告"));
-        QCOMPARE(text, QStringLiteral("禁止存在空白。"));
-        QVERIFY(form.isVisible());
-        QVERIFY(m_api->getPanoAllBsSrial().isEmpty());
-    } else {
-        QCOMPARE(title, QString());
+    watcher.stop();
+    QCOMPARE(boxText, QString());
+    auto *label = form.findChild<QLabel *>("m_labError");
+    QVERIFY(label);
+    if (error.isEmpty()) {
         QVERIFY(!form.isVisible());
         QCOMPARE(m_api->getPanoAllBsSrial(), QStringList({ "S1" }));
+        return;
     }
+    QCOMPARE(label->text(), error);
+    QVERIFY(label->isVisible());
+    QVERIFY(form.isAncestorOf(label));
+    QVERIFY(form.isVisible());
+    QVERIFY(m_api->getPanoAllBsSrial().isEmpty());
+    // Put right, the form saves and the error goes.
+    fillForm(form, completeForm());
+    form.findChild<QPushButton *>("m_btnSet")->click();
+    QCOMPARE(m_api->getPanoAllBsSrial(), QStringList({ "S1" }));
 }
 
 void tst_QPanoBsEditDbDlg::addWritesTheStation()
@@ -184,14 +212,12 @@ void tst_QPanoBsEditDbDlg::addWritesTheStation()
     QCOMPARE(combo->itemText(1), QStringLiteral("维护中"));
     QCOMPARE(combo->currentIndex(), 0);
 
-    QMap<QString, QString> values = completeForm();
-    values["m_editX"] = "abc";
-    fillForm(form, values);
+    fillForm(form, completeForm());
     combo->setCurrentIndex(1);
     form.findChild<QPushButton *>("m_btnSet")->click();
 
     QCOMPARE(m_api->getPanoAllBsSrial(), QStringList({ "S1" }));
-    QCOMPARE(m_api->getPanoBsRx("S1"), 0);
+    QCOMPARE(m_api->getPanoBsRx("S1"), 120);
     QCOMPARE(m_api->getPanoBsRy("S1"), 80);
     QCOMPARE(m_api->getPanoUseStatus("S1"), 2);
     QCOMPARE(m_api->getPanoBsName("S1"), QString("one"));
@@ -207,16 +233,10 @@ void tst_QPanoBsEditDbDlg::saveThatTheDatabaseRefusesSaysSoAndStaysOpen()
     // The map's database goes away under the form; it is back for the tests after this one.
     QSqlDatabase db = QSqlDatabase::database(QStringLiteral("panorama_device_db"), false);
     db.close();
-    QString warning;
-    whenModal(
-        [&warning](QWidget *modal) {
-            if (auto *box = qobject_cast<QMessageBox *>(modal))
-                warning = box->text();
-            modal->close();
-        },
-        &form);
     form.findChild<QPushButton *>("m_btnSet")->click();
     QVERIFY(db.open());
+    // Said inside the form, which stays open with what was typed.
+    const QString warning = form.findChild<QLabel *>("m_labError")->text();
     QVERIFY2(warning.contains(QStringLiteral("S1")), qPrintable(warning));
     QVERIFY(form.isVisible());
     QCOMPARE(form.findChild<QLineEdit *>("m_editName")->text(), QStringLiteral("one"));
@@ -308,12 +328,12 @@ void tst_QPanoBsEditDbDlg::deleteAsksNamingTheStation_data()
     QTest::newRow("button, declined") << "m_btnDelete" << 0 << QMessageBox::No
                                       << QStringLiteral("确定要从全景图中删除基站“一号”（序列号 S1）吗？")
                                       << QStringList({ "S1", "S2" });
-    QTest::newRow("menu, unnamed station") << "actDelete" << 1 << QMessageBox::Yes
-                                           << QStringLiteral("确定要从全景图中删除序列号为 S2 的基站吗？")
-                                           << QStringList({ "S1" });
-    QTest::newRow("button, nothing selected") << "m_btnDelete" << -1 << QMessageBox::Ok
-                                              << QStringLiteral("请先在列表中选择要删除的基站。")
-                                              << QStringList({ "S1", "S2" });
+    QTest::newRow("menu, unnamed station")
+        << "actDelete" << 1 << QMessageBox::Yes << QStringLiteral("确定要从全景图中删除序列号为 S2 的基站吗？")
+        << QStringList({ "S1" });
+    QTest::newRow("button, nothing selected")
+        << "m_btnDelete" << -1 << QMessageBox::Ok << QStringLiteral("请先在列表中选择要删除的基站。")
+        << QStringList({ "S1", "S2" });
 }
 
 void tst_QPanoBsEditDbDlg::deleteAsksNamingTheStation()
@@ -498,8 +518,9 @@ void tst_QPanoBsEditDbDlg::serialFieldShowsTheWholeSerial()
     QStyleOptionFrame option;
     option.initFrom(edit);
     const QRect inner = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
-    QVERIFY2(inner.width() - 4 >= edit->fontMetrics().horizontalAdvance(serial),
-             qPrintable(QString("%1 px for %2 px").arg(inner.width()).arg(edit->fontMetrics().horizontalAdvance(serial))));
+    QVERIFY2(
+        inner.width() - 4 >= edit->fontMetrics().horizontalAdvance(serial),
+        qPrintable(QString("%1 px for %2 px").arg(inner.width()).arg(edit->fontMetrics().horizontalAdvance(serial))));
 }
 
 QTEST_MAIN(tst_QPanoBsEditDbDlg)

@@ -73,7 +73,8 @@ private slots:
     void firstMoveAfterPressNeverPans();
     void rightButtonDoesNothingButReleaseEndsDrag();
     void pressesDoNotReachTheScene();
-    void wheelScrollsWithoutZoom();
+    void wheelZoomsAroundThePointer_data();
+    void wheelZoomsAroundThePointer();
     void labelAtOriginStandsAboveTheImage();
     void keptPicturesLookAsDrawnAfresh_data();
     void keptPicturesLookAsDrawnAfresh();
@@ -175,18 +176,41 @@ void tst_QWGraphicsView::pressesDoNotReachTheScene()
     QCOMPARE(item->presses, 0);
 }
 
-void tst_QWGraphicsView::wheelScrollsWithoutZoom()
+void tst_QWGraphicsView::wheelZoomsAroundThePointer_data()
 {
-    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_view->centerOn(900, 475);
-    const QPointF start = centre();
+    QTest::addColumn<QList<int>>("notches");
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("one notch in") << QList<int> { 1 } << 1.25;
+    QTest::newRow("in and back out") << QList<int> { 1, 1, -1, -1 } << 1.0;
+    QTest::newRow("never below the fitted scene") << QList<int> { -1, -3 } << 1.0;
+    QTest::newRow("never beyond the most") << QList<int> { 5, 5, 5 } << 8.0;
+}
+
+void tst_QWGraphicsView::wheelZoomsAroundThePointer()
+{
+    QFETCH(QList<int>, notches);
+    QFETCH(double, zoom);
+    m_view->setFitScale(0.5);
+    QSignalSpy scales(m_view, &QWGraphicsView::scaleChanged);
     const QPoint pos(200, 150);
-    QWheelEvent wheel(pos, m_view->viewport()->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(m_view->viewport(), &wheel);
-    QVERIFY(centre().y() > start.y());
-    QCOMPARE(m_view->transform().m11(), 1.0);
-    QCOMPARE(m_view->transform().m22(), 1.0);
+    const QPointF under = m_view->mapToScene(pos);
+    for (int notch : notches) {
+        QWheelEvent wheel(pos, m_view->viewport()->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notch), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_view->viewport(), &wheel);
+    }
+    QCOMPARE(m_view->zoom(), zoom);
+    QCOMPARE(m_view->transform().m11(), 0.5 * zoom);
+    QCOMPARE(m_view->transform().m22(), 0.5 * zoom);
+    if (zoom > 1) {
+        // The point under the pointer stays there (to a pixel of rounding of the scroll position).
+        const QPointF now = m_view->mapToScene(pos);
+        QVERIFY2(qAbs(now.x() - under.x()) * m_view->transform().m11() <= 1.0
+                     && qAbs(now.y() - under.y()) * m_view->transform().m11() <= 1.0,
+                 qPrintable(QString("%1,%2 against %3,%4").arg(now.x()).arg(now.y()).arg(under.x()).arg(under.y())));
+        QVERIFY(!scales.isEmpty());
+        QCOMPARE(scales.last().at(0).toDouble(), 0.5 * zoom);
+    }
 }
 
 void tst_QWGraphicsView::labelAtOriginStandsAboveTheImage()
