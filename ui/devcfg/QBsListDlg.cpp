@@ -187,6 +187,29 @@ void QBsListDlg::selectSerial(const QString &serial)
         ui->tableBsList->selectRow(at.row());
 }
 
+bool QBsListDlg::showDevice(const QString &serial)
+{
+    const int row = m_model->rowOfSerial(serial);
+    if (row < 0)
+        return false;
+    if (!m_proxy->mapFromSource(m_model->index(row, 0)).isValid())
+        ui->editSearch->clear();
+    const QModelIndex at = m_proxy->mapFromSource(m_model->index(row, 0));
+    if (!at.isValid())
+        return false;
+    ui->tableBsList->selectRow(at.row());
+    ui->tableBsList->scrollTo(at);
+    return true;
+}
+
+bool QBsListDlg::configureDevice(const QString &serial)
+{
+    if (!showDevice(serial))
+        return false;
+    on_tableBsList_doubleClicked(m_proxy->mapFromSource(m_model->index(m_model->rowOfSerial(serial), 0)));
+    return true;
+}
+
 void QBsListDlg::on_tableBsList_doubleClicked(QModelIndex index)
 {
     if (!index.isValid())

@@ -29,6 +29,12 @@ public:
 
     QBsListModel *model() const { return m_model; }
 
+    // Another page pointing at a device (the map's station details): its row selected and in view, a search
+    // that hides it cleared; false when the device is not on the list.
+    bool showDevice(const QString &serial);
+    // The same, then its configuration opened as a double click on the row would.
+    bool configureDevice(const QString &serial);
+
 public slots:
     void on_reportBsConfig(char *pSerial, PBS_CONFIG pCfg);
     // Shows what the link reports about input it ignores: full registry, voice of unknown devices,

@@ -5,6 +5,7 @@
 #include "devcfg/QBsListDlg.h"
 #include "devcfg/QDevCfgLink.h"
 #include "netmonitor/QNetManagerDlg.h"
+#include "netmonitor/QNetMonitorDlg.h"
 #include "settings/QGeneralSettingsSection.h"
 #include "settings/QSystemSettingsDlg.h"
 #include "terminal/QTerminalManagerDlg.h"
@@ -67,6 +68,22 @@ MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
     ui->tabMain->addTab(bsListPage, QString());
     netManagerPage = new QNetManagerDlg(m_api, this);
     ui->tabMain->addTab(netManagerPage, QString());
+    // The map's station details act on the device list; the pages know nothing of each other. Queued: the details
+    // window that asked closes first, and a configuration dialog does not run inside its click.
+    connect(
+        netManagerPage->monitor(), &QNetMonitorDlg::showStationInDeviceListRequested, this,
+        [this](const QString &serial) {
+            showPage(0);
+            bsListPage->showDevice(serial);
+        },
+        Qt::QueuedConnection);
+    connect(
+        netManagerPage->monitor(), &QNetMonitorDlg::configureStationRequested, this,
+        [this](const QString &serial) {
+            showPage(0);
+            bsListPage->configureDevice(serial);
+        },
+        Qt::QueuedConnection);
     voiceManagerPage = new QVoiceManagerDlg(m_api, this);
     ui->tabMain->addTab(voiceManagerPage, QString());
     terminalManagerPage = new QTerminalManagerDlg(m_api, this);

@@ -1,5 +1,8 @@
 #include "VelHalApi.h"
 #include "common/QSettingsSection.h"
+#include "devcfg/QBsListModel.h"
+#include "netmonitor/QNetManagerDlg.h"
+#include "netmonitor/QNetMonitorDlg.h"
 #include "settings/QSystemSettingsDlg.h"
 #include "settings/SettingsStore.h"
 #include "shell/MainWindow.h"
@@ -9,17 +12,23 @@
 
 #include <QPointer>
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 
 #include <memory>
 
 namespace {
 const QStringList NavButtons = { "btnBsManager", "btnNetCtrl", "btnVoiceManager", "tbtnTerminalManager" };
+// Known by the name table alone: listed before it ever reports.
+const char KnownSerial[] = "0A0B0C0D0E0F101112131401";
 }
 
 // The main window with the real library behind it (the pages talk to it while they are built).
@@ -40,6 +49,7 @@ private slots:
     void maximiseAndRestore();
     void draggingAMaximisedWindowRestoresAndMovesIt();
     void closeButtonClosesTheWindow();
+    void mapStationActionsOpenTheDeviceList();
 
 private:
     QStringList checkedButtons() const;
@@ -55,6 +65,11 @@ void tst_MainWindow::initTestCase()
 {
     m_appDir.reset(new TestAppDir);
     QVERIFY(m_appDir->isValid());
+    QVERIFY(QDir().mkpath(m_appDir->path() + "/config"));
+    QFile names(m_appDir->path() + "/config/NameTable.txt");
+    QVERIFY(names.open(QIODevice::WriteOnly));
+    names.write(QByteArray(KnownSerial) + ",known\r\n");
+    names.close();
     m_api = std::make_unique<VelHalApi>();
     m_api->VelHalInitial();
 }
@@ -237,6 +252,26 @@ void tst_MainWindow::closeButtonClosesTheWindow()
     auto *title = m_window->findChild<QWTitle *>("widgetTitle");
     title->findChild<QPushButton *>("btnClose")->click();
     QVERIFY(!m_window->isVisible());
+}
+
+// The map's station details ask for the device list; the shell shows it with the station's row selected, a search
+// that would hide the row cleared.
+void tst_MainWindow::mapStationActionsOpenTheDeviceList()
+{
+    m_window->findChild<QToolButton *>("btnNetCtrl")->click();
+    QCOMPARE(tabs()->currentIndex(), 1);
+    auto *search = tabs()->widget(0)->findChild<QLineEdit *>("editSearch");
+    auto *table = tabs()->widget(0)->findChild<QTableView *>("tableBsList");
+    QVERIFY(search && table);
+    search->setText(QStringLiteral("nothing matches this"));
+    QNetMonitorDlg *monitor = m_window->findChild<QNetManagerDlg *>()->monitor();
+    emit monitor->showStationInDeviceListRequested(QString::fromLatin1(KnownSerial));
+    QTRY_COMPARE(tabs()->currentIndex(), 0);
+    QCOMPARE(checkedButtons(), QStringList { "btnBsManager" });
+    QVERIFY(search->text().isEmpty());
+    const QModelIndexList rows = table->selectionModel()->selectedRows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().data(QBsListModel::SerialRole).toString(), QString::fromLatin1(KnownSerial));
 }
 
 VELMS_NETNS_TEST_MAIN(tst_MainWindow)
