@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QHostAddress>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -48,22 +50,33 @@ void tst_QApiSettingsSection::validateNamesTheField_data()
     QTest::addColumn<bool>("https");
     QTest::addColumn<QString>("webhookUrl");
     QTest::addColumn<QString>("problemStart"); // empty: valid
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("allowPlain");
     QTest::newRow("defaults") << "127.0.0.1" << false << ""
-                              << "";
+                              << "" << false << false;
     QTest::newRow("any address") << "0.0.0.0" << false << ""
-                                 << "";
+                                 << "" << false << false;
     QTest::newRow("host name") << "localhost" << false << ""
-                               << "监听地址";
+                               << "监听地址" << false << false;
     QTest::newRow("IPv6") << "::1" << false << ""
-                          << "监听地址";
+                          << "监听地址" << false << false;
     QTest::newRow("HTTPS without files") << "10.0.0.5" << true << ""
-                                         << "证书文件";
+                                         << "证书文件" << false << false;
     QTest::newRow("webhook ftp") << "127.0.0.1" << false << "ftp://x/hook"
-                                 << "Webhook 地址";
+                                 << "Webhook 地址" << false << false;
     QTest::newRow("webhook without host") << "127.0.0.1" << false << "http://"
-                                          << "Webhook 地址";
+                                          << "Webhook 地址" << false << false;
     QTest::newRow("webhook http") << "127.0.0.1" << false << "http://10.0.0.9:8080/alarm"
-                                  << "";
+                                  << "" << false << false;
+    // With the API on, an address beyond this computer needs HTTPS or the explicit permission.
+    QTest::newRow("on, LAN, plain") << "10.0.0.5" << false << ""
+                                    << "监听地址 10.0.0.5 不是本机地址" << true << false;
+    QTest::newRow("on, every address, plain") << "0.0.0.0" << false << ""
+                                              << "监听地址 0.0.0.0 不是本机地址" << true << false;
+    QTest::newRow("on, LAN, plain allowed") << "10.0.0.5" << false << ""
+                                            << "" << true << true;
+    QTest::newRow("on, loopback, plain") << "127.0.0.1" << false << ""
+                                         << "" << true << false;
 }
 
 void tst_QApiSettingsSection::validateNamesTheField()
@@ -72,6 +85,10 @@ void tst_QApiSettingsSection::validateNamesTheField()
     QFETCH(bool, https);
     QFETCH(QString, webhookUrl);
     QFETCH(QString, problemStart);
+    QFETCH(bool, enabled);
+    QFETCH(bool, allowPlain);
+    child<QCheckBox>("chkApiEnabled")->setChecked(enabled);
+    child<QCheckBox>("chkApiAllowPlainHttp")->setChecked(allowPlain);
     child<QLineEdit>("editApiBind")->setText(bind);
     child<QCheckBox>("chkApiHttps")->setChecked(https);
     child<QCheckBox>("chkAlarmWebhook")->setChecked(!webhookUrl.isEmpty());
@@ -81,6 +98,9 @@ void tst_QApiSettingsSection::validateNamesTheField()
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     else
         QVERIFY2(problem.startsWith(problemStart), qPrintable(problem));
+    // The warning stays in the section for as long as plain HTTP is allowed beyond this computer.
+    const bool warned = enabled && allowPlain && !https && !QHostAddress(bind).isLoopback();
+    QCOMPARE(!child<QLabel>("labApiPlainHttpWarning")->isHidden(), warned);
 }
 
 void tst_QApiSettingsSection::tokenIsShownOnceAndStoredOnApply()
@@ -118,6 +138,7 @@ void tst_QApiSettingsSection::valuesRoundTripThroughTheStore()
     child<QCheckBox>("chkApiEnabled")->setChecked(true);
     child<QLineEdit>("editApiBind")->setText("0.0.0.0");
     child<QSpinBox>("spinApiPort")->setValue(9100);
+    child<QCheckBox>("chkApiAllowPlainHttp")->setChecked(true);
     child<QCheckBox>("chkAlarmJournal")->setChecked(true);
     child<QSpinBox>("spinAlarmHoldOff")->setValue(30);
     m_section->apply(*m_store);
@@ -126,6 +147,8 @@ void tst_QApiSettingsSection::valuesRoundTripThroughTheStore()
     QVERIFY(again.findChild<QCheckBox *>("chkApiEnabled")->isChecked());
     QCOMPARE(again.findChild<QLineEdit *>("editApiBind")->text(), QStringLiteral("0.0.0.0"));
     QCOMPARE(again.findChild<QSpinBox *>("spinApiPort")->value(), 9100);
+    QVERIFY(again.findChild<QCheckBox *>("chkApiAllowPlainHttp")->isChecked());
+    QVERIFY(!again.findChild<QLabel *>("labApiPlainHttpWarning")->isHidden());
     QVERIFY(again.findChild<QCheckBox *>("chkAlarmJournal")->isChecked());
     QCOMPARE(again.findChild<QSpinBox *>("spinAlarmHoldOff")->value(), 30);
 }
