@@ -392,13 +392,10 @@ bool Server::start(const std::string &host, int port, const std::string &certPem
                    const Limits &limits, QString *error)
 {
     stop();
-    m_limits = limits;
     m_cert = certPem;
     m_key = keyPem;
-    m_stopping = false;
-
     sockaddr_storage address {};
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    unsigned flags = 0;
     auto *in4 = reinterpret_cast<sockaddr_in *>(&address);
     auto *in6 = reinterpret_cast<sockaddr_in6 *>(&address);
     if (inet_pton(AF_INET, host.c_str(), &in4->sin_addr) == 1) {
@@ -412,22 +409,47 @@ bool Server::start(const std::string &host, int port, const std::string &certPem
         *error = QStringLiteral("not an address: %1").arg(QString::fromStdString(host));
         return false;
     }
-    const bool tls = !certPem.empty();
-    if (tls)
+    if (!certPem.empty())
         flags |= MHD_USE_TLS;
+    return startDaemon(flags, &address, limits, error);
+}
 
+bool Server::startUnbound(const Limits &limits, QString *error)
+{
+    stop();
+    m_cert.clear();
+    m_key.clear();
+    return startDaemon(MHD_USE_NO_LISTEN_SOCKET, nullptr, limits, error);
+}
+
+bool Server::adopt(int fd)
+{
+    // The peer's address only names it in the limits and the log.
+    sockaddr_in peer {};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return m_daemon && MHD_add_connection(m_daemon, fd, reinterpret_cast<sockaddr *>(&peer), sizeof peer) == MHD_YES;
+}
+
+bool Server::startDaemon(unsigned flags, const void *address, const Limits &limits, QString *error)
+{
+    m_limits = limits;
+    m_stopping = false;
+    flags |= MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
     std::vector<MHD_OptionItem> options {
-        { MHD_OPTION_SOCK_ADDR, 0, &address },
         { MHD_OPTION_CONNECTION_LIMIT, intptr_t(limits.connections), nullptr },
         { MHD_OPTION_PER_IP_CONNECTION_LIMIT, intptr_t(limits.connectionsPerAddress), nullptr },
         { MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(limits.connectionMemory), nullptr },
         { MHD_OPTION_CONNECTION_TIMEOUT, intptr_t(limits.idleTimeoutSec), nullptr },
-        { MHD_OPTION_LISTEN_BACKLOG_SIZE, intptr_t(limits.listenBacklog), nullptr },
         { MHD_OPTION_NOTIFY_COMPLETED, intptr_t(&Callbacks::completed), this },
         { MHD_OPTION_NOTIFY_CONNECTION, intptr_t(&Callbacks::connection), this },
         { MHD_OPTION_EXTERNAL_LOGGER, intptr_t(&Callbacks::log), this },
     };
-    if (tls) {
+    if (address) {
+        options.push_back({ MHD_OPTION_SOCK_ADDR, 0, const_cast<void *>(address) });
+        options.push_back({ MHD_OPTION_LISTEN_BACKLOG_SIZE, intptr_t(limits.listenBacklog), nullptr });
+    }
+    if (flags & MHD_USE_TLS) {
         options.push_back({ MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char *>(m_cert.c_str()) });
         options.push_back({ MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char *>(m_key.c_str()) });
     }
@@ -439,8 +461,8 @@ bool Server::start(const std::string &host, int port, const std::string &certPem
         *error = QStringLiteral("cannot listen");
         return false;
     }
-    const MHD_DaemonInfo *info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
-    m_port = info ? info->port : port;
+    const MHD_DaemonInfo *info = address ? MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT) : nullptr;
+    m_port = info ? info->port : 0;
     for (int i = 0; i < std::max(1, limits.workers); ++i)
         m_workers.emplace_back([this] { workerLoop(); });
     m_sweeper = std::thread([this] { sweepLoop(); });
@@ -614,7 +636,8 @@ void Server::sweepLoop()
     std::mutex waitMutex;
     std::unique_lock<std::mutex> wait(waitMutex);
     while (!m_stopping) {
-        m_sweepWake.wait_for(wait, std::chrono::milliseconds(SweepMs));
+        // Often enough that no request outlives its deadline by more than a quarter of it.
+        m_sweepWake.wait_for(wait, std::chrono::milliseconds(std::clamp(m_limits.requestDeadlineMs / 4, 5, SweepMs)));
         const qint64 now = nowMs();
         std::lock_guard<std::mutex> lock(m_peerMutex);
         for (Peer *p : m_peers) {

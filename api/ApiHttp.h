@@ -126,6 +126,10 @@ public:
     // Binds host:port (port 0: any) and serves; certPem/keyPem non-empty for TLS. false with a reason.
     bool start(const std::string &host, int port, const std::string &certPem, const std::string &keyPem,
                const Limits &limits, QString *error);
+    // Serves connections handed over by adopt() only, with no listening socket (the request-parser fuzzer).
+    bool startUnbound(const Limits &limits, QString *error);
+    // Serves an already connected stream socket (owned from now on); false when it was refused.
+    bool adopt(int fd);
     void stop();
     bool isRunning() const { return m_daemon != nullptr; }
     int port() const { return m_port; }
@@ -145,6 +149,7 @@ private:
         std::regex pattern;
         Handler handler;
     };
+    bool startDaemon(unsigned flags, const void *address, const Limits &limits, QString *error);
     void dispatch(Exchange *x);
     void run(Exchange *x);
     void workerLoop();

@@ -56,6 +56,7 @@ private slots:
     void headersBeyondTheirLimitGet431_data();
     void headersBeyondTheirLimitGet431();
     void idleAndTricklingConnectionsDoNotStarveOthers();
+    void endlessHeaderLinesCostNoMemory();
     void reconnectFromAnotherRunGetsTheGapAtOnce_data();
     void reconnectFromAnotherRunGetsTheGapAtOnce();
     void plainHttpBeyondLoopbackIsRefused_data();
@@ -953,11 +954,79 @@ void tst_QApiServer::idleAndTricklingConnectionsDoNotStarveOthers()
         QCOMPARE(call("GET", "/api/v1/system").status, 200);
         slowest = qMax(slowest, t.elapsed());
     }
+    qInfo("slowest of 20 answers beside %d idle and %d trickling connections: %lld ms", connected(idle),
+          connected(trickle), slowest);
     QVERIFY2(slowest < 500, qPrintable(QStringLiteral("slowest answer %1 ms").arg(slowest)));
 
     // A request must arrive whole within its deadline, however it trickles: the server ends them all.
     QTRY_VERIFY_WITH_TIMEOUT(connected(trickle) == 0, 8000);
     QVERIFY2(since.elapsed() >= 3000, qPrintable(QString::number(since.elapsed())));
+    QCOMPARE(call("GET", "/api/v1/system").status, 200);
+}
+
+namespace {
+qint64 residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+} // namespace
+
+void tst_QApiServer::endlessHeaderLinesCostNoMemory()
+{
+    QVERIFY(startServer());
+    QCOMPARE(call("GET", "/api/v1/system").status, 200);
+    const qint64 before = residentKiB();
+    QVERIFY(before > 0);
+    // 16 connections each offering 64 MiB of one header line, as fast as the server takes it.
+    constexpr int Connections = 16;
+    constexpr qint64 Offered = 64ll * 1024 * 1024;
+    const QByteArray piece(64 * 1024, 'a');
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    std::vector<qint64> sent(Connections, 0);
+    for (int i = 0; i < Connections; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost, quint16(m_server->port()));
+        QVERIFY(sockets.back()->waitForConnected(3000));
+        sockets.back()->write("GET /api/v1/system HTTP/1.1\r\nHost: x\r\nX-Endless: ");
+    }
+    qint64 peak = before;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        bool open = false;
+        for (int i = 0; i < Connections; ++i) {
+            QTcpSocket &s = *sockets[i];
+            if (s.state() != QAbstractSocket::ConnectedState)
+                continue;
+            open = true;
+            // The client's own buffer stays small: a piece only once the last one left.
+            if (s.bytesToWrite() < piece.size() && sent[i] < Offered) {
+                s.write(piece);
+                sent[i] += piece.size();
+            }
+        }
+        peak = qMax(peak, residentKiB());
+        if (!open)
+            break;
+        QTest::qWait(2);
+    }
+    qint64 total = 0;
+    for (int i = 0; i < Connections; ++i) {
+        QVERIFY2(sockets[i]->state() != QAbstractSocket::ConnectedState, qPrintable(QString::number(sent[i])));
+        total += sent[i];
+    }
+    // The server stopped reading each connection near its memory bound, far before what was offered.
+    qInfo("%d connections took %lld KiB of header line in all before being ended; resident %lld -> peak %lld KiB",
+          Connections, total / 1024, before, peak);
+    QVERIFY2(total < Connections * 8ll * 1024 * 1024, qPrintable(QString::number(total)));
+    QVERIFY2(peak - before < 10 * 1024, qPrintable(QStringLiteral("%1 KiB -> %2 KiB").arg(before).arg(peak)));
     QCOMPARE(call("GET", "/api/v1/system").status, 200);
 }
 
