@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@ namespace {
 // Streams and files go out in pieces of this size (one chunk of the answer each).
 constexpr std::size_t BlockBytes = 64 * 1024;
 constexpr int SweepMs = 200;
+// Descriptors the rest of the program may need beside the API's connections (files, sockets of the link).
+constexpr rlim_t DescriptorsBeside = 256;
 // The most of a refused request's body that is read (and dropped) before the answer.
 constexpr std::size_t DiscardBytes = 1024 * 1024;
 
@@ -434,10 +437,24 @@ bool Server::adopt(int fd)
 bool Server::startDaemon(unsigned flags, const void *address, const Limits &limits, QString *error)
 {
     m_limits = limits;
+    // Each connection is a descriptor: the process is let hold them all (up to its hard limit), or the
+    // connection limit comes down to what it can hold beside the rest of the program.
+    rlimit files {};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        const rlim_t wanted = rlim_t(limits.connections) + DescriptorsBeside;
+        if (files.rlim_cur < wanted) {
+            files.rlim_cur = std::min(wanted, files.rlim_max);
+            setrlimit(RLIMIT_NOFILE, &files);
+            getrlimit(RLIMIT_NOFILE, &files);
+        }
+        if (files.rlim_cur < wanted)
+            m_limits.connections = unsigned(files.rlim_cur > DescriptorsBeside * 2 ? files.rlim_cur - DescriptorsBeside
+                                                                                   : files.rlim_cur / 2);
+    }
     m_stopping = false;
     flags |= MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
     std::vector<MHD_OptionItem> options {
-        { MHD_OPTION_CONNECTION_LIMIT, intptr_t(limits.connections), nullptr },
+        { MHD_OPTION_CONNECTION_LIMIT, intptr_t(m_limits.connections), nullptr },
         { MHD_OPTION_PER_IP_CONNECTION_LIMIT, intptr_t(limits.connectionsPerAddress), nullptr },
         { MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(limits.connectionMemory), nullptr },
         { MHD_OPTION_CONNECTION_TIMEOUT, intptr_t(limits.idleTimeoutSec), nullptr },
