@@ -91,8 +91,9 @@ struct Limits
 {
     unsigned connections = 4096;
     unsigned connectionsPerAddress = 256;
-    // The memory pool of one connection: request line, headers and the answer's head live in it.
-    std::size_t connectionMemory = 32 * 1024;
+    // The memory pool of one connection: request line, headers and the answer's head live in it. Above 32 KiB the
+    // library maps it from the kernel instead of the heap, so that it goes back whole when the connection ends.
+    std::size_t connectionMemory = 40 * 1024;
     // Header lines in total (names and values); beyond: 431.
     std::size_t headerBytes = 8 * 1024;
     std::size_t bodyBytes = 64 * 1024;
