@@ -140,6 +140,7 @@ struct Server::Exchange
     bool answered = false;
     bool dispatched = false;
     bool ready = false;
+    std::chrono::steady_clock::time_point received;
 };
 
 // An answer of unknown length: what pull gave and was not sent yet.
@@ -376,7 +377,7 @@ void Server::route(const char *method, const char *pattern, Handler handler)
     m_routes.push_back(Route { method, std::regex(pattern), std::move(handler) });
 }
 
-void Server::setLogger(std::function<void(const Request &, int)> logger)
+void Server::setLogger(std::function<void(const Request &, int, double)> logger)
 {
     m_logger = std::move(logger);
 }
@@ -516,6 +517,7 @@ void Server::wakeStreams()
 
 void Server::dispatch(Exchange *x)
 {
+    x->received = std::chrono::steady_clock::now();
     {
         std::lock_guard<std::mutex> lock(m_jobMutex);
         if (m_jobs.size() < m_limits.queuedRequests && !m_stopping) {
@@ -568,17 +570,19 @@ void Server::run(Exchange *x)
             break;
         }
     }
+    auto seconds
+        = [x] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - x->received).count(); };
     if (!found) {
         x->refusal = pathKnown ? 405 : 404;
         if (m_logger)
-            m_logger(x->req, x->refusal);
+            m_logger(x->req, x->refusal, seconds());
         return;
     }
     for (const auto &s : m)
         x->req.matches.push_back(s.str());
     found->handler(x->req, x->res);
     if (m_logger)
-        m_logger(x->req, x->res.status);
+        m_logger(x->req, x->res.status, seconds());
 }
 
 void Server::answer(MHD_Connection *c, Exchange *x)
@@ -612,6 +616,9 @@ void Server::answer(MHD_Connection *c, Exchange *x)
         default:
             break;
         }
+        // 404 and 405 were told by run(); the others never reached it.
+        if (m_logger && status != 404 && status != 405)
+            m_logger(x->req, status, -1);
         const std::string body = errorBody(status, code, message);
         response = MHD_create_response_from_buffer(body.size(), const_cast<char *>(body.data()), MHD_RESPMEM_MUST_COPY);
         MHD_add_response_header(response, "Content-Type", "application/json");

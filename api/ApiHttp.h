@@ -119,8 +119,9 @@ public:
 
     // pattern: a regular expression that must match the whole path.
     void route(const char *method, const char *pattern, Handler handler);
-    // Called for every answer made (method, path, status); on a worker thread.
-    void setLogger(std::function<void(const Request &, int status)> logger);
+    // Called for every answer made: status, and seconds from the whole request received to the answer made (-1 for
+    // a refusal before routing: too large, busy). On a worker thread, or the connections' thread for a refusal.
+    void setLogger(std::function<void(const Request &, int status, double seconds)> logger);
     // The JSON body for the layer's own refusals (no route, too large, busy): (status, code, message) -> body.
     void setErrorBody(std::function<std::string(int, const char *, const char *)> body);
 
@@ -161,7 +162,7 @@ private:
     void answer(MHD_Connection *c, Exchange *x);
 
     std::vector<Route> m_routes;
-    std::function<void(const Request &, int)> m_logger;
+    std::function<void(const Request &, int, double)> m_logger;
     std::function<std::string(int, const char *, const char *)> m_errorBody;
     Limits m_limits;
     MHD_Daemon *m_daemon = nullptr;

@@ -1,11 +1,21 @@
 #pragma once
 
 #include <QByteArray>
-#include <QMap>
+#include <QDateTime>
 #include <QString>
 #include <QVector>
 
-// What /metrics shows, gathered on the GUI thread in one go and formatted on an HTTP thread.
+#include <memory>
+#include <string>
+
+namespace prometheus {
+class Counter;
+class Histogram;
+class Registry;
+template<typename T> class Family;
+}
+
+// What /metrics shows of the library, gathered on the GUI thread in one go and formatted on an HTTP thread.
 struct ApiMetricsSnapshot
 {
     struct Station
@@ -13,10 +23,13 @@ struct ApiMetricsSnapshot
         QString serial;
         QString name;
         bool up = false;
-        double lastSeenSeconds = 0;
+        QDateTime lastSeen;
     };
     QVector<Station> stations;
+    quint64 reportsReceived = 0;
     quint64 reportsIgnored = 0;
+    // -1: the system does not tell.
+    qint64 receiveBufferDrops = -1;
     quint64 voiceFramesReceived = 0;
     quint64 voiceFramesRecorded = 0;
     quint64 framesDroppedByBounds = 0;
@@ -24,14 +37,58 @@ struct ApiMetricsSnapshot
     quint64 recordingsWritten = 0;
     qint64 diskFreeBytes = -1;
     int eventClients = 0;
-    double uptimeSeconds = 0;
-    // Answers of the API so far, by status code.
-    QMap<int, quint64> requestsByStatus;
 };
 
-namespace ApiMetrics {
-// The Prometheus text exposition format 0.0.4.
-QByteArray format(const ApiMetricsSnapshot &s);
-// A label value with backslash, double quote and line feed escaped.
-QString escapeLabel(const QString &value);
-}
+// The program's own figures as the system counts them (the process_* families every exporter shows).
+struct ProcessStats
+{
+    bool valid = false;
+    double cpuSeconds = 0;
+    double residentBytes = 0;
+    double virtualBytes = 0;
+    // Unix time in seconds.
+    double startTimeSeconds = 0;
+    int openFds = -1;
+    qint64 maxFds = -1;
+
+    // This process now (Linux: /proc/self); not valid elsewhere or when it cannot be read.
+    static ProcessStats read();
+    // The CPU time, sizes and start time from the text of /proc/<pid>/stat; false when it does not parse.
+    // The command name in parentheses may hold spaces and parentheses itself: the fields start after the last ')'.
+    static bool parseStat(const QByteArray &stat, long ticksPerSecond, long pageBytes, qint64 bootTimeSeconds,
+                          ProcessStats *out);
+};
+
+// The metrics of the control API in the Prometheus text exposition format 0.0.4, by the client library's
+// registry and serializer. The API's own answers are counted as they go (any HTTP thread); the rest is formatted
+// from a snapshot and the process's figures at each scrape.
+class ApiMetrics
+{
+public:
+    ApiMetrics();
+    ~ApiMetrics();
+    ApiMetrics(const ApiMetrics &) = delete;
+    ApiMetrics &operator=(const ApiMetrics &) = delete;
+
+    // One answer of the API (any thread): the request's method and path as sent, its status, and the seconds from
+    // its head read to its answer (negative when it was not timed, e.g. a request line that did not parse).
+    // Method, path and status are reduced to a bounded set of labels, so no client can make series without end.
+    void observeRequest(const std::string &method, const std::string &path, int status, double seconds);
+
+    QByteArray format(const ApiMetricsSnapshot &s, const ProcessStats &p) const;
+
+    // The route a path belongs to, as the OpenAPI document writes it ("/api/v1/stations/{serial}"); "other" for
+    // a path that no route serves.
+    static std::string handlerOf(const std::string &path);
+    // The method if it is one HTTP defines, else "other".
+    static std::string methodLabel(const std::string &method);
+    // The stream's duration is its connection's life, not a latency: it is counted but not timed.
+    static bool isTimed(const std::string &handler);
+
+    static constexpr const char *ContentType = "text/plain; version=0.0.4; charset=utf-8";
+
+private:
+    std::shared_ptr<prometheus::Registry> m_registry;
+    prometheus::Family<prometheus::Counter> *m_requests;
+    prometheus::Family<prometheus::Histogram> *m_durations;
+};

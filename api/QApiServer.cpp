@@ -6,6 +6,7 @@
 #include "VelHalApi.h"
 #include "catalogue/QNameTable.h"
 #include "history/QSiteHistory.h"
+#include "panorama/PanoImageBound.h"
 #include "recording/QRecordPath.h"
 #include "settings/SettingsStore.h"
 
@@ -284,12 +285,6 @@ bool QApiServer::onGui(const std::function<void()> &userFn)
     return true;
 }
 
-void QApiServer::countStatus(int status)
-{
-    std::lock_guard<std::mutex> lock(m_statusMutex);
-    ++m_statusCounts[status];
-}
-
 void QApiServer::send(ApiHttp::Response &res, const Reply &reply)
 {
     res.status = reply.status;
@@ -411,8 +406,9 @@ void QApiServer::installRoutes()
     s.setErrorBody([](int status, const char *code, const char *message) {
         return stdString(ApiJson::errorBody(ApiJson::error(status, QLatin1String(code), QString::fromUtf8(message))));
     });
-    s.setLogger([this](const ApiHttp::Request &req, int status) {
-        countStatus(status);
+    // seconds: from the whole request received to its answer made; -1 for one the layer refused before routing.
+    s.setLogger([this](const ApiHttp::Request &req, int status, double seconds) {
+        m_metrics.observeRequest(req.method, req.path, status, seconds);
         // Method, path and status only: headers (the token) are never logged.
         qCDebug(lcApi).nospace() << req.method.c_str() << ' ' << req.path.c_str() << ' ' << status << " from "
                                  << req.remote_addr.c_str();
@@ -922,7 +918,11 @@ void QApiServer::getMapImage(const ApiHttp::Request &, ApiHttp::Response &res)
     // The map is the site's own picture; a file larger than this is not a map and is not sent.
     constexpr qint64 MaxMapBytes = 32 * 1024 * 1024;
     QString path;
-    if (!onGui([&] { path = m_hal->getPanoBsMapBackgroundPath(); }))
+    qint64 maxPixels = 0;
+    if (!onGui([&] {
+            path = m_hal->getPanoBsMapBackgroundPath();
+            maxPixels = PanoImageBound::maxPixels(PanoImageBound::Kind::Map);
+        }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     QFile file(path);
     if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
@@ -931,6 +931,10 @@ void QApiServer::getMapImage(const ApiHttp::Request &, ApiHttp::Response &res)
         return sendError(
             res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("the map image is too large")));
     const QByteArray bytes = file.readAll();
+    // A picture that declares more pixels than the monitor takes would stall the page that decodes it.
+    if (!PanoImageBound::checkBytes(bytes, QStringLiteral("Map.png"), maxPixels).isEmpty())
+        return sendError(
+            res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("the map image is too large")));
     const char *type = bytes.startsWith("\x89PNG") ? "image/png"
         : bytes.startsWith("\xFF\xD8")             ? "image/jpeg"
                                                    : "application/octet-stream";
@@ -974,25 +978,22 @@ void QApiServer::getMetrics(const ApiHttp::Request &, ApiHttp::Response &res)
                 st.serial = state.serial;
                 st.name = stationName(state.serial, state.config.DevID);
                 st.up = state.online;
-                st.lastSeenSeconds = qMax<qint64>(0, state.silentMs) / 1000.0;
+                st.lastSeen = state.lastSeen;
                 s.stations.append(st);
             }
+            s.reportsReceived = m_hal->reportsReceived();
             s.reportsIgnored = m_hal->reportsIgnored();
+            s.receiveBufferDrops = m_hal->receiveBufferDrops();
             s.framesDroppedByBounds = m_hal->framesDroppedByBounds();
             s.voiceFramesReceived = m_hal->voiceFramesReceived();
             s.voiceFramesRecorded = m_hal->voiceFramesRecorded();
             s.recordingsWritten = m_hal->recordingsWritten();
             s.streamsOpen = m_hal->openRecordingFiles().size();
             s.diskFreeBytes = m_hal->diskFreeBytes();
-            s.uptimeSeconds = m_uptime.elapsed() / 1000.0;
         }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     s.eventClients = m_eventClients.load();
-    {
-        std::lock_guard<std::mutex> lock(m_statusMutex);
-        s.requestsByStatus = m_statusCounts;
-    }
-    res.set_content(stdString(ApiMetrics::format(s)), "text/plain; version=0.0.4; charset=utf-8");
+    res.set_content(stdString(m_metrics.format(s, ProcessStats::read())), ApiMetrics::ContentType);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "ApiEventRing.h"
 #include "ApiJson.h"
+#include "ApiMetrics.h"
 #include "ApiWebPage.h"
 #include "VelHalApi.h"
 
@@ -67,7 +68,7 @@ struct ApiConfig
     static ApiConfig load(SettingsStore &store);
 };
 
-// The control and monitoring API: HTTP/1.1 with JSON on cpp-httplib, the event stream and /metrics.
+// The control and monitoring API: HTTP/1.1 with JSON on the HTTP layer ApiHttp, the event stream and /metrics.
 // Lives on the GUI thread beside the facade. The library's threads never see the HTTP threads: every
 // request that needs the library hops to the GUI thread (queued call, bounded wait) and the HTTP thread
 // formats the answer from plain copies.
@@ -122,7 +123,6 @@ private:
     // in time (then fn never runs).
     bool onGui(const std::function<void()> &fn);
     void noteWrite(const std::string &clientAddress, const QString &action, const QJsonObject &details);
-    void countStatus(int status);
 
     // Route bodies (HTTP threads).
     void getStations(const ApiHttp::Request &req, ApiHttp::Response &res);
@@ -182,8 +182,7 @@ private:
     std::unordered_map<std::string, Window> m_windows;
     QElapsedTimer m_rateClock;
 
-    std::mutex m_statusMutex;
-    QMap<int, quint64> m_statusCounts;
+    ApiMetrics m_metrics;
     std::atomic<int> m_eventClients { 0 };
     std::atomic<bool> m_stopping { false };
 };

@@ -6,10 +6,10 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #endif
 
 #include "HalLog.h"
+#include "QAppDir.h"
 
 namespace ProcessLimits {
 
@@ -55,9 +55,7 @@ void ignoreSigpipe()
 
 void restrictCreationMask()
 {
-#ifdef Q_OS_UNIX
-    ::umask(027);
-#endif
+    QAppDir::modes().applyCreationMask();
 }
 
 void apply()

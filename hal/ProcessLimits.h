@@ -11,7 +11,8 @@ VELHALAPI_EXPORT long openFileLimit();
 VELHALAPI_EXPORT long raiseOpenFileLimit();
 // A peer that goes away while the program writes to it must cost an error, not the process.
 VELHALAPI_EXPORT void ignoreSigpipe();
-// Files and folders the program creates are readable by owner and group only.
+// What is created without an explicit mode gets the data directory's modes (QAppDir::modes(): owner and
+// group only, the group writing too in a shared directory).
 VELHALAPI_EXPORT void restrictCreationMask();
 // All three, in that order.
 VELHALAPI_EXPORT void apply();

@@ -19,7 +19,13 @@ QString &explicitDir()
     static QString dir;
     return dir;
 }
+
+DataModes &decidedModes()
+{
+    static DataModes modes;
+    return modes;
 }
+} // namespace
 
 QString QAppDir::path()
 {
@@ -31,6 +37,12 @@ QString QAppDir::path()
 void QAppDir::setPath(const QString &dir)
 {
     explicitDir() = dir;
+    decidedModes() = DataModes::decide(dir);
+}
+
+DataModes QAppDir::modes()
+{
+    return decidedModes();
 }
 
 QString QAppDir::toNative(const QString &relative)
@@ -113,7 +125,7 @@ QStringList schemaStatements(const QByteArray &text)
     return out;
 }
 
-QString createDatabase(const QString &file, const QString &schemaFile)
+QString createDatabase(const QString &file, const QString &schemaFile, const DataModes &modes)
 {
     QFile schema(schemaFile);
     if (!schema.open(QIODevice::ReadOnly))
@@ -140,6 +152,9 @@ QString createDatabase(const QString &file, const QString &schemaFile)
         }
     }
     QSqlDatabase::removeDatabase(name);
+    // SQLite creates it 0644 less the creation mask; its -wal and -shm files take the database's mode.
+    if (problem.isEmpty() && !modes.setFileMode(partial))
+        problem = QStringLiteral("%1: %2").arg(partial, QString::fromLocal8Bit(std::strerror(errno)));
     // Built under another name and renamed, so a failure never leaves a half-made database behind.
     if (problem.isEmpty() && !QFile::rename(partial, file))
         problem = QStringLiteral("%1: cannot be created").arg(file);
@@ -149,9 +164,22 @@ QString createDatabase(const QString &file, const QString &schemaFile)
 }
 } // namespace
 
-QString QAppDir::prepare(const QString &dataDir, const QString &defaultsDir)
+namespace {
+// mkpath with the folder mode on every folder it makes (those already there keep theirs).
+bool makePath(const QString &dir, const DataModes &modes)
 {
-    if (!QDir().mkpath(dataDir))
+    if (QFileInfo(dir).isDir())
+        return true;
+    const QString parent = QFileInfo(dir).absolutePath();
+    if (parent != dir && !makePath(parent, modes))
+        return false;
+    return QDir().mkdir(dir) ? modes.setDirMode(dir) : QFileInfo(dir).isDir();
+}
+} // namespace
+
+QString QAppDir::prepare(const QString &dataDir, const QString &defaultsDir, const DataModes &modes)
+{
+    if (!makePath(QDir::cleanPath(QDir(dataDir).absolutePath()), modes))
         return QStringLiteral("%1: cannot be created (%2)").arg(dataDir, QString::fromLocal8Bit(std::strerror(errno)));
     if (defaultsDir.isEmpty() || QDir(defaultsDir).canonicalPath() == QDir(dataDir).canonicalPath())
         return QString();
@@ -161,7 +189,7 @@ QString QAppDir::prepare(const QString &dataDir, const QString &defaultsDir)
         const QString schema = defaultsDir + QStringLiteral("/VelMs.sql");
         if (!QFileInfo::exists(schema))
             return QStringLiteral("%1: missing (the installation is incomplete)").arg(schema);
-        const QString problem = createDatabase(db, schema);
+        const QString problem = createDatabase(db, schema, modes);
         if (!problem.isEmpty())
             return problem;
     }
@@ -176,11 +204,19 @@ QString QAppDir::prepare(const QString &dataDir, const QString &defaultsDir)
                 + QDir(from).relativeFilePath(source);
             if (QFileInfo::exists(target))
                 continue;
-            if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(source, target))
+            // QFile::copy keeps the source's mode: the installed defaults are read-only for everyone, the
+            // operator's copy is editable and no more open than the data directory's files.
+            if (!makePath(QFileInfo(target).absolutePath(), modes) || !QFile::copy(source, target)
+                || !modes.setFileMode(target))
                 return QStringLiteral("%1: cannot be created").arg(target);
-            // Installed defaults are read-only; the operator's copy must stay editable.
-            QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
         }
     }
     return QString();
+}
+
+QString QAppDir::setUp(const Layout &layout)
+{
+    setPath(layout.dataDir);
+    modes().applyCreationMask();
+    return prepare(layout.dataDir, layout.defaultsDir, modes());
 }

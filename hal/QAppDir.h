@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataModes.h"
 #include "VelHalApiGlobal.h"
 
 #include <QString>
@@ -13,7 +14,11 @@ public:
     // The application directory; an explicit directory set with setPath() takes its place
     // (tests and tools run the library against a prepared directory of their own).
     static QString path();
+    // Setting the path decides the modes of what is created under it (DataModes::decide).
     static void setPath(const QString &dir);
+    // The modes of the data directory, decided when its path was set: private unless the directory is a group's
+    // shared one.
+    static DataModes modes();
 
     // path() followed by a relative path such as "\\VelMs.db" or "\\config\\NameTable.txt".
     static QString filePath(const QString &relative);
@@ -41,9 +46,13 @@ public:
     static QString installedDefaultsDir();
 
     // Creates dataDir and fills what is missing from defaultsDir: VelMs.db from the schema VelMs.sql, and
-    // every file of config/ and panorama/. Nothing present is ever overwritten. An empty defaultsDir only
-    // checks that dataDir exists. Returns an empty text, or the problem naming the directory or file.
-    static QString prepare(const QString &dataDir, const QString &defaultsDir);
+    // every file of config/ and panorama/. Nothing present is ever overwritten; what is made gets the folder and
+    // file modes of `modes` (the defaults' own modes are not kept). An empty defaultsDir only checks that dataDir
+    // exists. Returns an empty text, or the problem naming the directory or file.
+    static QString prepare(const QString &dataDir, const QString &defaultsDir, const DataModes &modes);
+    // The program's data directory at start: makes layout.dataDir the path (deciding its modes), sets the
+    // process's creation mask from them, then prepares it. Empty, or the problem.
+    static QString setUp(const Layout &layout);
     // Empty when a file can be created in dir, else why not (read-only volume, no permission, full disk).
     static QString writeProblem(const QString &dir);
 };

@@ -1,40 +1,42 @@
 #include "VelHalApi.h"
 
-#include "recording/QAutoCheckStorageSpace.h"
-#include "registry/QBsInfo.h"
 #include "QAppDir.h"
 #include "QLog.h"
+#include "alarms/QAlarmModel.h"
+#include "recording/QAutoCheckStorageSpace.h"
 #include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
+#include "recording/QVoiceRecordList.h"
+#include "recording/QVoiceRecordStream.h"
 #include "recording/RecordFiles.h"
 #include "recording/RecordingBounds.h"
 #include "recording/RecordingWriter.h"
-#include "recording/QVoiceRecordList.h"
-#include "recording/QVoiceRecordStream.h"
+#include "registry/QBsInfo.h"
 
-#include <QStorageInfo>
-#include "catalogue/QNameTable.h"
-#include "panorama/QPanoramaInfo.h"
 #include "ProcessLimits.h"
-#include "registry/QTerminalDB.h"
-#include "settings/SettingsStore.h"
 #include "catalogue/CatalogueFile.h"
+#include "catalogue/QNameTable.h"
 #include "history/ConfigFields.h"
 #include "history/QSiteBackupSchedule.h"
 #include "history/QSiteHistory.h"
 #include "history/SiteFile.h"
+#include "panorama/QPanoramaInfo.h"
+#include "registry/QTerminalDB.h"
+#include "settings/SettingsStore.h"
+#include <QStorageInfo>
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-#include <memory>
 #include <cstring>
+#include <memory>
 
 #include "HalLog.h"
-
 
 namespace {
 // Descriptors kept free of recording files for SQLite, the sockets, the log and Qt itself.
@@ -55,6 +57,7 @@ VelHalApi::VelHalApi()
     , m_panorama(new QPanoramaInfo)
     , m_history(new QSiteHistory)
     , m_backups(new QSiteBackupSchedule([this]() { return siteFile(); }))
+    , m_alarms(new QAlarmModel(Clock::system(), this))
 {
     // Recording files are written on a thread of their own: a stalled disk never stops the link.
     m_recordingWriter = std::make_unique<RecordingWriter>(&m_bsList.recordingBounds());
@@ -102,18 +105,34 @@ int VelHalApi::VelHalInitial()
     m_storageWatchdog->checkFloor();
     connect(m_storageWatchdog, &QAutoCheckStorageSpace::storageFloorChanged, this, [this](bool below) {
         m_log->log(LOG_LEVEL_INFO, below ? tr("磁盘剩余空间低于下限，录音已暂停") : tr("磁盘剩余空间已恢复，录音继续"));
+        if (below)
+            m_alarms->raise(VelAlarmKind::StorageBelowFloor, QAppDir::path(), tr("磁盘剩余空间低于下限，录音已暂停"));
+        else
+            m_alarms->clear(VelAlarmKind::StorageBelowFloor, QAppDir::path());
         emit storageFloorChanged(below);
+    });
+    // The floor may already be crossed before the connection above existed.
+    if (m_storageWatchdog->isBelowFloor())
+        m_alarms->raise(VelAlarmKind::StorageBelowFloor, QAppDir::path(), tr("磁盘剩余空间低于下限，录音已暂停"));
+    connect(m_storageWatchdog, &QAutoCheckStorageSpace::retentionPendingChanged, this, [this] {
+        reviewRetentionAlarm();
+        emit retentionPendingChanged();
     });
     connect(&m_bsList, &QBsList::notice, this, [this](const QString &text) { m_log->log(LOG_LEVEL_INFO, text); });
     // Recordings the operator's retention deleted go into the site's history like those deleted by hand.
     m_storageWatchdog->setDeletedNote([this](const QString &time, const QString &path, const QString &why) {
-        m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingsDelete), QFileInfo(path).dir().dirName(),
-                          { { QStringLiteral("recording"), time, QString() }, { QStringLiteral("reason"), QString(), why } },
-                          QStringLiteral("录音保留"));
+        m_history->record(
+            QString::fromLatin1(QSiteHistory::KindRecordingsDelete), QFileInfo(path).dir().dirName(),
+            { { QStringLiteral("recording"), time, QString() }, { QStringLiteral("reason"), QString(), why } },
+            QStringLiteral("录音保留"));
     });
 
     m_bsList.recordingBounds().setIndexObserver(
         [this](bool usable, const QString &why) { onRecordIndexChanged(usable, why); });
+    m_bsList.recordingBounds().setFileFaultObserver(
+        [this](const QString &path, const QString &why) { onRecordingFault(path, why); });
+    // From the writer thread: queued onto this one.
+    connect(m_recordingWriter.get(), &RecordingWriter::writeFaultChanged, this, &VelHalApi::onRecordingFault);
     // Recordings made while the index failed (or copied in by hand) are found again from their names. The
     // folders may hold months of files: they are walked beside the event loop so that the window does not
     // wait, and the rows go in here, on the thread that owns the index connection.
@@ -126,8 +145,8 @@ int VelHalApi::VelHalInitial()
     });
     m_startScan->start();
 
-    m_wxBs.setReceiveRestMs(SettingsStore::shared().intValue(
-        QStringLiteral("link/receiveRestMs"), QWxBs::DefaultReceiveRestMs, 0, QWxBs::MaxReceiveRestMs));
+    m_wxBs.setReceiveRestMs(SettingsStore::shared().intValue(QStringLiteral("link/receiveRestMs"),
+                                                             QWxBs::DefaultReceiveRestMs, 0, QWxBs::MaxReceiveRestMs));
     // A host without addresses still initialises; the link then never sends or receives.
     m_wxBs.initSockets();
 
@@ -142,12 +161,17 @@ int VelHalApi::VelHalInitial()
     connect(&m_terminalManager, &QTerminalManager::sendTlvData, &m_dataProcess, &QDataProcess::on_sendTlvData,
             Qt::DirectConnection);
 
-    connect(&m_bsList, &QBsList::recordingFileOpened, this, [this] { ++m_recordingsWritten; }, Qt::DirectConnection);
+    connect(
+        &m_bsList, &QBsList::recordingFileOpened, this, [this] { ++m_recordingsWritten; }, Qt::DirectConnection);
     // Every report, not only the first after an arming, so that changes made on a device are seen.
     connect(&m_wxBs, &QWxBs::BsDiscovery, this, &VelHalApi::onReportForHistory, Qt::DirectConnection);
     m_history->open();
     SettingsStore::shared().setChangeObserver(
         [this](const QString &key, const QVariant &before, const QVariant &after, bool secret) {
+            // The watchdog's own state follows the settings it derives from, which are recorded themselves; the
+            // switch's own saving is recorded as the switch.
+            if (SettingsStore::isLocalKey(key) || m_savingSwitch)
+                return;
             const QString hidden = QStringLiteral("***");
             m_history->record(QString::fromLatin1(QSiteHistory::KindSettingsChange), key,
                               { { key, secret ? hidden : before.toString(), secret ? hidden : after.toString() } });
@@ -172,8 +196,8 @@ int VelHalApi::VelHalInitial()
             const int n = qMin(int(QBsList::VoiceBatch), count - from);
             for (int i = 0; i < n; ++i) {
                 const QWxBs::VoiceRef &f = frames[from + i];
-                paths[i] = { f.DevID, f.proxied ? QBsList::VoiceProxied : QBsList::VoiceRelayed, f.ZoneMagic,
-                             f.GroupID };
+                paths[i]
+                    = { f.DevID, f.proxied ? QBsList::VoiceProxied : QBsList::VoiceRelayed, f.ZoneMagic, f.GroupID };
             }
             m_bsList.prefetchVoice(paths, n);
         }
@@ -211,8 +235,8 @@ void VelHalApi::applyBoundSettings()
         settings.intValue(QStringLiteral("registry/maxStations"), QBsList::MaxStations, 1, MaxStationsSetting));
     int perStation = settings.intValue(QStringLiteral("recording/maxPathsPerStation"),
                                        RecordingBounds::DefaultMaxPathsPerStation, 1, MaxPathsSetting);
-    int total = settings.intValue(QStringLiteral("recording/maxPathsTotal"), RecordingBounds::DefaultMaxPathsTotal,
-                                  1, MaxPathsSetting);
+    int total = settings.intValue(QStringLiteral("recording/maxPathsTotal"), RecordingBounds::DefaultMaxPathsTotal, 1,
+                                  MaxPathsSetting);
     // Each talking path holds one file: the recorder stays well below the descriptor limit.
     const long limit = ProcessLimits::openFileLimit();
     if (limit > 0 && total > (limit - ReservedDescriptors) / 2) {
@@ -226,9 +250,18 @@ void VelHalApi::applyBoundSettings()
                                            QVoiceRecordStream::DefaultGatherFrames * VoiceFrameMs, VoiceFrameMs,
                                            QVoiceRecordStream::MaxGatherFrames * VoiceFrameMs);
     m_bsList.recordingBounds().setGatherFrames(gatherMs / VoiceFrameMs);
-    const int floorMiB
-        = settings.intValue(QStringLiteral("recording/freeSpaceFloorMiB"), 0, 0, MaxFloorMiBSetting);
+    const int floorMiB = settings.intValue(QStringLiteral("recording/freeSpaceFloorMiB"), 0, 0, MaxFloorMiBSetting);
     m_storageWatchdog->setFloorBytes(qint64(floorMiB) * 1024 * 1024);
+}
+
+quint64 VelHalApi::reportsReceived() const
+{
+    return m_wxBs.reportsReceived();
+}
+
+qint64 VelHalApi::receiveBufferDrops() const
+{
+    return m_wxBs.receiveDrops();
 }
 
 quint64 VelHalApi::reportsIgnored() const
@@ -262,6 +295,64 @@ void VelHalApi::setFreeSpaceReader(std::function<qint64()> reader)
     m_storageWatchdog->checkFloor();
 }
 
+void VelHalApi::setStorageClock(const Clock *clock)
+{
+    m_storageWatchdog->setClock(clock);
+}
+
+void VelHalApi::checkStorageNow()
+{
+    m_storageWatchdog->on_periodTimeout();
+}
+
+qint64 VelHalApi::storageFloorFor(qint64 settingMiB) const
+{
+    return m_storageWatchdog->floorFor(settingMiB * 1024 * 1024);
+}
+
+QAutoCheckStorageSpace::Pending VelHalApi::pendingRetention() const
+{
+    return m_storageWatchdog->pendingRetention();
+}
+
+bool VelHalApi::cancelPendingRetention()
+{
+    return m_storageWatchdog->cancelPendingRetention();
+}
+
+QAutoCheckStorageSpace::Impact VelHalApi::retentionImpact(int days, qint64 bytes)
+{
+    return m_storageWatchdog->impactOf({ days, bytes });
+}
+
+QAutoCheckStorageSpace::Retention VelHalApi::retentionInForce() const
+{
+    return m_storageWatchdog->retentionInForce();
+}
+
+QString VelHalApi::retentionImpactText(const QAutoCheckStorageSpace::Impact &impact)
+{
+    return tr("将删除 %1 条录音，共 %2 小时")
+        .arg(impact.recordings)
+        .arg(QString::number(double(impact.seconds()) / 3600.0, 'f', 1));
+}
+
+void VelHalApi::reviewRetentionAlarm()
+{
+    const QString subject = QStringLiteral("recording/retention");
+    const QAutoCheckStorageSpace::Pending p = m_storageWatchdog->pendingRetention();
+    if (!p.active) {
+        m_alarms->clear(VelAlarmKind::Generic, subject);
+        return;
+    }
+    m_alarms->raise(VelAlarmKind::Generic, subject,
+                    tr("录音保留已缩短：%1 之后%2；在此之前可取消")
+                        .arg(p.due.toString(QStringLiteral("yyyy-MM-dd HH:mm")), retentionImpactText(p.impact)));
+    m_log->log(LOG_LEVEL_INFO,
+               tr("录音保留已缩短，%1 之后生效（%2）")
+                   .arg(p.due.toString(QStringLiteral("yyyy-MM-dd HH:mm")), retentionImpactText(p.impact)));
+}
+
 void VelHalApi::on_reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg)
 {
     emit reportBsConfigToUi(pSerial, pCfg);
@@ -282,10 +373,37 @@ void VelHalApi::superviseStation(const QString &serial, bool online)
         if (!online)
             ++m_announcedOfflineCount;
     }
+    reviewStationAlarm(serial);
     if (online)
         emit stationOnline(serial);
     else
         emit stationOffline(serial);
+}
+
+void VelHalApi::reviewStationAlarm(const QString &serial)
+{
+    // Offline as supervision announced it; a station never heard is not in m_announcedOnline.
+    const auto announced = m_announcedOnline.constFind(serial);
+    const bool offline = announced != m_announcedOnline.constEnd() && !announced.value();
+    const int use = m_panorama->getUseStatus(serial);
+    if (offline && use != 0 && use != PANO_DEV_USE_MAINTENANCE) {
+        const QString name = m_panorama->getBsName(serial);
+        const QString who = name.isEmpty() ? serial : QStringLiteral("%1 (%2)").arg(name, serial);
+        m_alarms->raise(VelAlarmKind::StationOffline, serial, tr("基站 %1 离线").arg(who));
+    } else {
+        m_alarms->clear(VelAlarmKind::StationOffline, serial);
+    }
+}
+
+void VelHalApi::reviewStationAlarms()
+{
+    QStringList serials = m_panorama->getAllBsSrial();
+    for (const VelAlarm &a : m_alarms->active()) {
+        if (a.kind == VelAlarmKind::StationOffline && !serials.contains(a.subject))
+            serials << a.subject;
+    }
+    for (const QString &serial : qAsConst(serials))
+        reviewStationAlarm(serial);
 }
 
 void VelHalApi::superviseStations()
@@ -298,6 +416,11 @@ void VelHalApi::superviseStations()
         present.insert(serial, true);
         superviseStation(serial, bs->getStatus() == 1);
     }
+    // Placements also change outside the facade's own calls (a site restore): the alarms follow the map.
+    if (m_panorama->revision() != m_alarmPlacementRevision) {
+        m_alarmPlacementRevision = m_panorama->revision();
+        reviewStationAlarms();
+    }
     // A station the bounded registry dropped for a new one was offline already: it is forgotten quietly.
     if (m_announcedOnline.size() != present.size()) {
         for (auto it = m_announcedOnline.begin(); it != m_announcedOnline.end();) {
@@ -307,7 +430,9 @@ void VelHalApi::superviseStations()
             }
             if (!it.value())
                 --m_announcedOfflineCount;
+            const QString gone = it.key();
             it = m_announcedOnline.erase(it);
+            m_alarms->clear(VelAlarmKind::StationOffline, gone);
         }
     }
 }
@@ -410,22 +535,85 @@ void VelHalApi::openRecord()
 {
     const bool was = m_bsList.getReocrdStatus() == 1;
     m_bsList.openRecord();
-    if (!was)
-        emit recordingSwitched(true);
-    if (!was)
-        m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingSwitch), QStringLiteral("recording"),
-                          { { QStringLiteral("recording"), QStringLiteral("0"), QStringLiteral("1") } });
+    if (was)
+        return;
+    saveRecordingSwitch(true);
+    emit recordingSwitched(true);
+    m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingSwitch), QStringLiteral("recording"),
+                      { { QStringLiteral("recording"), QStringLiteral("0"), QStringLiteral("1") } });
 }
 
 void VelHalApi::closeRecord()
 {
     const bool was = m_bsList.getReocrdStatus() == 1;
     m_bsList.closeRecord();
-    if (was)
-        emit recordingSwitched(false);
-    if (was)
-        m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingSwitch), QStringLiteral("recording"),
-                          { { QStringLiteral("recording"), QStringLiteral("1"), QStringLiteral("0") } });
+    if (!was)
+        return;
+    saveRecordingSwitch(false);
+    emit recordingSwitched(false);
+    m_history->record(QString::fromLatin1(QSiteHistory::KindRecordingSwitch), QStringLiteral("recording"),
+                      { { QStringLiteral("recording"), QStringLiteral("1"), QStringLiteral("0") } });
+}
+
+void VelHalApi::saveRecordingSwitch(bool on)
+{
+    m_savingSwitch = true;
+    SettingsStore::shared().setValue(QLatin1String(RecordingSwitchKey), on);
+    m_savingSwitch = false;
+}
+
+bool VelHalApi::shutDownRecording(int timeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Bounded: a flood must not hold the exit; the passes read what had arrived when the exit began.
+    constexpr int MaxFinalPasses = 64;
+    const int read = m_wxBs.readWaiting(MaxFinalPasses);
+    int closed = 0;
+    for (int i = 0; i < m_bsList.count(); ++i) {
+        QVoiceRecordList *list = m_bsList.at(i)->recordList();
+        for (const QVoiceRecordStream *stream : list->streams())
+            closed += stream->isRecording() ? 1 : 0;
+        list->closeAllStream();
+    }
+    const bool written = m_recordingWriter->waitIdleFor(int(qMax<qint64>(0, timeoutMs - elapsed.elapsed())));
+    qCInfo(lcLog) << "exit:" << read << "datagrams read," << closed << "recordings closed in" << elapsed.elapsed()
+                  << "ms" << (written ? "" : "; the volume did not keep up, frames still wait");
+    if (!written)
+        m_log->log(LOG_LEVEL_INFO, tr("退出时 %1 毫秒内未能写完全部录音").arg(timeoutMs));
+    return written;
+}
+
+bool VelHalApi::flushRecordings(int timeoutMs)
+{
+    for (int i = 0; i < m_bsList.count(); ++i) {
+        for (QVoiceRecordStream *stream : m_bsList.at(i)->recordList()->streams())
+            stream->flush();
+    }
+    return m_recordingWriter->waitIdleFor(timeoutMs);
+}
+
+bool VelHalApi::recordingWantedAtStart()
+{
+    SettingsStore &settings = SettingsStore::shared();
+    const QString atStart = settings.stringValue(QLatin1String(RecordingAtStartKey), QStringLiteral("last"), 8);
+    if (atStart == QLatin1String("on"))
+        return true;
+    if (atStart == QLatin1String("off"))
+        return false;
+    if (atStart != QLatin1String("last"))
+        qCWarning(lcLog).noquote() << "setting" << RecordingAtStartKey << "is not last, on or off:" << atStart
+                                   << "; the switch starts as last left";
+    return settings.boolValue(QLatin1String(RecordingSwitchKey), true);
+}
+
+void VelHalApi::restoreRecordingSwitch()
+{
+    if (!recordingWantedAtStart())
+        return;
+    const QSiteHistory::SourceScope source(m_history, tr("启动"));
+    openRecord();
+    m_log->log(LOG_LEVEL_INFO, tr("录音开关按上次状态恢复：录音中"));
 }
 
 void VelHalApi::saveTerminalInfoToDB(unsigned int id, QString name)
@@ -569,6 +757,7 @@ int VelHalApi::AddPanoBs(QString serial, int x, int y, int width, int height, QS
         = m_panorama->AddBs(serial, x, y, width, height, onlineImage, offlineImage, maintenanceImage, useStatus, name);
     if (rc != 0)
         return rc;
+    reviewStationAlarm(serial);
     const QList<QPair<QString, QString>> after = placementFields(serial);
     QList<QPair<QString, QString>> before;
     const bool replaced = !m_deletedPlacement.isEmpty() && m_deletedPlacement == serial;
@@ -585,9 +774,9 @@ int VelHalApi::AddPanoBs(QString serial, int x, int y, int width, int height, QS
             changes.append({ after.at(i).first, was, after.at(i).second });
     }
     if (!replaced || !changes.isEmpty())
-        m_history->record(QString::fromLatin1(replaced ? QSiteHistory::KindPlacementChange
-                                                       : QSiteHistory::KindPlacementAdd),
-                          serial, changes);
+        m_history->record(
+            QString::fromLatin1(replaced ? QSiteHistory::KindPlacementChange : QSiteHistory::KindPlacementAdd), serial,
+            changes);
     return rc;
 }
 
@@ -596,6 +785,8 @@ int VelHalApi::DeletePanoBs(QString serial)
     const bool existed = m_panorama->getAllBsSrial().contains(serial);
     const QList<QPair<QString, QString>> before = existed ? placementFields(serial) : QList<QPair<QString, QString>>();
     const int rc = m_panorama->DeleteBs(serial);
+    if (rc == 0)
+        reviewStationAlarm(serial);
     if (rc == 0 && existed) {
         flushPlacementDelete();
         m_deletedPlacement = serial;
@@ -624,6 +815,8 @@ int VelHalApi::ChangePanoUseStatus(QString serial, PANO_DEV_DB_USE_STATUS_TYPE u
 {
     const int before = m_panorama->getUseStatus(serial);
     const int rc = m_panorama->ChangeUseStatus(serial, useStatus);
+    if (rc == 0)
+        reviewStationAlarm(serial);
     if (rc == 0 && before != int(useStatus))
         m_history->record(QString::fromLatin1(QSiteHistory::KindPlacementChange), serial,
                           { { QStringLiteral("useStatus"), QString::number(before), QString::number(useStatus) } });
@@ -719,8 +912,9 @@ QList<QPair<QString, QString>> VelHalApi::siteImages()
     };
     add(QStringLiteral("panorama/Map.png"), m_panorama->getBsMapBackgroundPath());
     for (const QString &serial : m_panorama->getAllBsSrial()) {
-        for (const QString &path : { m_panorama->getBsOnlineImagePath(serial), m_panorama->getBsOfflineImagePath(serial),
-                                     m_panorama->getBsMaintenanceImagePath(serial) })
+        for (const QString &path :
+             { m_panorama->getBsOnlineImagePath(serial), m_panorama->getBsOfflineImagePath(serial),
+               m_panorama->getBsMaintenanceImagePath(serial) })
             add(QStringLiteral("panorama/images/") + QFileInfo(path).fileName(), path);
     }
     return out;
@@ -746,6 +940,7 @@ QVector<VelStationState> VelHalApi::getAllBsStates()
         st.config = *bs->getConfig();
         st.online = bs->getStatus() == 1;
         st.silentMs = bs->silentMs();
+        st.lastSeen = bs->lastSeenTime();
         states.append(st);
     }
     return states;
@@ -820,6 +1015,11 @@ int VelHalApi::indexFiles(QList<RecordFiles::Entry> files, bool createTable)
 
 void VelHalApi::onRecordIndexChanged(bool usable, const QString &why)
 {
+    const QString indexFile = QAppDir::filePath(QStringLiteral("\\VelMs.db"));
+    if (usable)
+        m_alarms->clear(VelAlarmKind::RecordIndexUnusable, indexFile);
+    else
+        m_alarms->raise(VelAlarmKind::RecordIndexUnusable, indexFile, tr("录音索引无法写入"), why);
     if (usable)
         m_log->log(LOG_LEVEL_INFO, tr("录音索引已恢复"));
     else
@@ -828,6 +1028,32 @@ void VelHalApi::onRecordIndexChanged(bool usable, const QString &why)
     // A stream's row went in again: the files recorded meanwhile get theirs, outside the stream's call.
     if (usable && !m_indexing)
         QTimer::singleShot(0, this, [this] { indexFilesWithoutRows(false); });
+}
+
+void VelHalApi::onRecordingFault(const QString &path, const QString &why)
+{
+    // One alarm for the recordings, whichever file met the fault first: every talk path fails alike on a
+    // volume that went read-only, and tries again once a second.
+    const QString subject = QRecordPath::voiceDir();
+    if (why.isEmpty()) {
+        if (m_recordingFault.isEmpty())
+            return;
+        m_recordingFault.clear();
+        m_recordingFaultPath.clear();
+        m_alarms->clear(VelAlarmKind::RecordingFileFailed, subject);
+        m_log->log(LOG_LEVEL_INFO, tr("录音文件恢复写入：%1").arg(path));
+        emit recordingFaultChanged(false);
+        return;
+    }
+    const bool first = m_recordingFault.isEmpty();
+    m_recordingWriter->watchForRecovery();
+    m_recordingFault = why;
+    m_recordingFaultPath = path;
+    if (!first)
+        return;
+    m_alarms->raise(VelAlarmKind::RecordingFileFailed, subject, tr("录音文件无法写入：%1").arg(path), why);
+    m_log->log(LOG_LEVEL_INFO, tr("录音文件无法写入（%1）：%2，每秒重试，可写后自动继续录音").arg(why, path));
+    emit recordingFaultChanged(true);
 }
 
 QList<QSqlRecord> VelHalApi::findRecordRows(const QString &startTime, const QString &endTime)

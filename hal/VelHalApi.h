@@ -1,26 +1,28 @@
 #pragma once
 
+#include "VelHalApiGlobal.h"
+#include "VelHalDef.h"
+#include "link/QWxBs.h"
+#include "recording/QAutoCheckStorageSpace.h"
 #include "registry/QBsList.h"
 #include "registry/QDataProcess.h"
 #include "registry/QTerminalManager.h"
-#include "link/QWxBs.h"
-#include "VelHalApiGlobal.h"
-#include "VelHalDef.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
-#include <QPair>
 #include <QObject>
+#include <QPair>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <QTimer>
-#include <memory>
 #include <QVector>
+#include <functional>
+#include <memory>
 
-class QAutoCheckStorageSpace;
+class QAlarmModel;
 class QLog;
 class QNameTable;
 class QPanoramaInfo;
@@ -43,6 +45,8 @@ struct VelStationState
     BS_CONFIG config;
     bool online = false;
     qint64 silentMs = 0;
+    // When it was last heard, on the library's clock.
+    QDateTime lastSeen;
 };
 
 // The one object through which the program reaches the device link and most of the library. It owns every
@@ -95,6 +99,24 @@ public:
     QList<unsigned int> stationDevIDs() const;
     void openRecord();
     void closeRecord();
+    // The switch as it was last left ("recording/switchOn", written at every change; true before the first
+    // change, so that a first start records) unless "recording/atStart" says "on" or "off" (default "last").
+    static constexpr const char *RecordingSwitchKey = "recording/switchOn";
+    static constexpr const char *RecordingAtStartKey = "recording/atStart";
+    // Ends recording for the process's exit, whatever the way out (a signal, the window closed, the end of the
+    // session): reads what waits on the sockets, closes every open recording with all its frames and waits
+    // until the writer has them on disk. True when done within timeoutMs; false when the volume did not keep
+    // up (the facade must then not be destroyed, as its writer may still be inside a write). The switch stays
+    // as it was, for the next start.
+    bool shutDownRecording(int timeoutMs);
+    // Hands every open recording's gathered frames to the writer and waits for them, the files staying open
+    // (the session asks to save before it may end the process); true when written within timeoutMs.
+    bool flushRecordings(int timeoutMs);
+    // Whether the switch is to be on at start, by the two settings.
+    static bool recordingWantedAtStart();
+    // Puts the switch where recordingWantedAtStart() says (the program calls it once the facade is initialised;
+    // a crash, a power cut or a reboot then does not leave the site unrecorded until someone presses the button).
+    void restoreRecordingSwitch();
 
     void saveTerminalInfoToDB(unsigned int id, QString name);
     int deleteTerminalInfoFromDB(unsigned int id);
@@ -158,6 +180,11 @@ public:
     quint64 recordingsWritten() const { return m_recordingsWritten; }
 
     // What the bounds against a hostile LAN host have refused or noticed since start.
+    // Configuration reports the link received since start (every heartbeat carries one).
+    quint64 reportsReceived() const;
+    // Datagrams the system dropped on the link's receiving sockets because their buffers were full (the kernel's
+    // count, read when asked); -1 where the system does not tell.
+    qint64 receiveBufferDrops() const;
     // Reports of new serials ignored because the registry was full.
     quint64 reportsIgnored() const;
     // Voice frames for a DevID that no registered station has.
@@ -176,12 +203,39 @@ public:
     // Enters a row for every recording file that has none (creating the table when it is missing). The
     // number of rows added, -1 when the index cannot be written (the reason in recordIndexProblem()).
     int rebuildRecordIndex();
+    // Why recording files are not being written now: the system's words for the last file that could not be
+    // opened or written (recordingFaultPath()); empty while files are written. Recording stays switched on;
+    // each talk path tries a new file once a second and recording resumes by itself once one opens and a
+    // write succeeds.
+    QString recordingFault() const { return m_recordingFault; }
+    QString recordingFaultPath() const { return m_recordingFaultPath; }
     // Where the storage watchdog reads the free bytes of the data volume (-1 unreadable); checked at once.
     // The default reads the volume of the data directory.
     void setFreeSpaceReader(std::function<qint64()> reader);
+    // The clock of the storage watchdog's windows and of the retention's grace period (not owned, never null).
+    void setStorageClock(const Clock *clock);
+    // Runs the storage watchdog's check now (its 10 s timer does the same): the purges and the retention.
+    void checkStorageNow();
+    // The free-space floor in force for a "recording/freeSpaceFloorMiB" of `settingMiB` (0: the default one).
+    qint64 storageFloorFor(qint64 settingMiB) const;
+
+    // A retention made shorter or smaller waits for a grace period before it deletes anything; meanwhile it
+    // is an alarm naming what would go, and it can be cancelled (the settings go back to what is in force).
+    QAutoCheckStorageSpace::Pending pendingRetention() const;
+    bool cancelPendingRetention();
+    // What a retention of `days` days and `bytes` bytes (0: no limit) would delete now.
+    QAutoCheckStorageSpace::Impact retentionImpact(int days, qint64 bytes);
+    // The retention applied now.
+    QAutoCheckStorageSpace::Retention retentionInForce() const;
+    // "将删除 N 条录音，共 X 小时": what the operator is told of an impact.
+    static QString retentionImpactText(const QAutoCheckStorageSpace::Impact &impact);
     // How often station supervision looks for stations that crossed the heartbeat limit: an offline
     // station is announced at most this long after its 10 s of silence ran out.
     static constexpr int SupervisionIntervalMs = 1000;
+
+    // The library's one alarm list (stations in use gone offline, the storage floor, the index, failed
+    // files). Owned by the facade; lives as long as it.
+    QAlarmModel *alarms() const { return m_alarms; }
 
     // The site's history. Every change made through this facade is recorded there, with the source set by a
     // QSiteHistory::SourceScope around the call (the page or dialog, the API client); every configuration
@@ -200,8 +254,12 @@ public:
 signals:
     // Free space crossed the floor: below it no recording file opens; recording resumes above it.
     void storageFloorChanged(bool belowFloor);
+    // A lowered retention began to wait for its grace, changed, applied or was cancelled.
+    void retentionPendingChanged();
     // The recording index stopped or started taking rows again (see isRecordIndexUsable()).
     void recordIndexChanged(bool usable);
+    // Recording files stopped or started being written again (see recordingFault()).
+    void recordingFaultChanged(bool failing);
     // A station's configuration, once after it registered and once after each re-arming. Both pointers are
     // valid only during the emission: copy what you keep.
     void reportBsConfigToUi(char *pSerial, PBS_CONFIG pCfg);
@@ -240,6 +298,12 @@ private:
     // Compares every station's status with the one last announced and announces the differences.
     void superviseStations();
     void superviseStation(const QString &serial, bool online);
+    // The offline alarm of one station: raised while it is offline, placed on the map and not under
+    // maintenance (as the map shows it), cleared otherwise.
+    void reviewStationAlarm(const QString &serial);
+    void reviewStationAlarms();
+    // The alarm of a lowered retention waiting for its grace: raised with what would go, cleared after.
+    void reviewRetentionAlarm();
 
     // Before the registry: it takes the writes of the files the registry's recorders close as they go.
     std::unique_ptr<RecordingWriter> m_recordingWriter;
@@ -254,6 +318,8 @@ private:
     QNameTable *m_nameTable = nullptr;
     QSiteHistory *m_history;
     QSiteBackupSchedule *m_backups;
+    QAlarmModel *m_alarms;
+    quint64 m_alarmPlacementRevision = 0;
 
     void onReportForHistory(char *serial, PBS_CONFIG cfg);
     QList<QPair<QString, QString>> placementFields(const QString &serial);
@@ -272,10 +338,18 @@ private:
     // The walk of the recording folders at start, beside the event loop (null once done).
     QThread *m_startScan = nullptr;
     void onRecordIndexChanged(bool usable, const QString &why);
+    // A recording file could not be opened or written (why non-empty), or a write worked again (empty).
+    void onRecordingFault(const QString &path, const QString &why);
+    QString m_recordingFault;
+    QString m_recordingFaultPath;
     bool m_indexing = false;
     // Online state last announced per serial.
     QHash<QString, bool> m_announcedOnline;
     int m_announcedOfflineCount = 0;
+
+    // Writes the switch's state for the next start; the switch itself is in the history already.
+    void saveRecordingSwitch(bool on);
+    bool m_savingSwitch = false;
 
     bool m_initialised = false;
     int m_initialResult = -1;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's two commands on fresh Debian 12 machines, as a new user meets them: each in a root bootstrapped
 # from Debian's own packages (minimal base), never on this machine's own installation.
-#   test  ./scripts/test.sh as root: every package and Node module the tests need, the build, every test;
+#   test  ./scripts/test.sh as root, in a clone under /opt that other users may enter (the tests that run parts as
+#         operators need that): every package and Node module the tests need, the build, every test;
 #         then scripts/package.sh makes the Debian packages there, copied out to OUT for scripts/package-test.sh.
 #   run   ./scripts/run.sh as an ordinary user: it names the apt-get line to run as root and stops; that line is
 #         run as root, then run.sh again under Xvfb, until the program's window is up; SIGTERM must end it with 0.
@@ -38,8 +39,8 @@ run_tests() {
     phase_start "fresh root: ./scripts/test.sh"
     fresh_root test
     local r="$FRESH_WORK/test"
-    copy_project "$r/root/velms"
-    if ! fresh_in test 4500 bash -c 'cd /root/velms && ./scripts/test.sh' >"$OUT/test.log" 2>&1; then
+    copy_project "$r/opt/velms"
+    if ! fresh_in test 4500 bash -c 'cd /opt/velms && ./scripts/test.sh' >"$OUT/test.log" 2>&1; then
         tail -120 "$OUT/test.log"
         fail "./scripts/test.sh in a fresh root (log: $OUT/test.log)"
     fi
@@ -48,10 +49,10 @@ run_tests() {
     phase_end "fresh root: ./scripts/test.sh"
 
     phase_start "fresh root: scripts/package.sh"
-    fresh_in test 1800 bash -c 'cd /root/velms && ./scripts/package.sh' >"$OUT/package.log" 2>&1 \
+    fresh_in test 1800 bash -c 'cd /opt/velms && ./scripts/package.sh' >"$OUT/package.log" 2>&1 \
         || { tail -40 "$OUT/package.log"; fail "scripts/package.sh in a fresh root"; }
     rm -f "$OUT"/velms*_amd64.deb
-    cp "$r"/root/velms/build/velms*_amd64.deb "$OUT/"
+    cp "$r"/opt/velms/build/velms*_amd64.deb "$OUT/"
     ls -l "$OUT"/velms*_amd64.deb
     [[ -n "${VELMS_FRESH_KEEP:-}" ]] || fresh_drop test
     phase_end "fresh root: scripts/package.sh"

@@ -1,8 +1,9 @@
 #include "QSiteBackupSchedule.h"
 
+#include "Clock.h"
 #include "HistoryLog.h"
 #include "QAppDir.h"
-#include "Clock.h"
+#include "SafeFile.h"
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -86,12 +87,14 @@ QString QSiteBackupSchedule::backupNow(QString *error)
         emit backupFailed(why);
         return QString();
     };
-    if (!QDir().mkpath(dir))
+    if (!SafeFile::makeDir(dir))
         return failed(QCoreApplication::translate("QSiteBackupSchedule", "无法创建备份目录 %1").arg(dir));
-    QString path = QDir(dir).filePath(QStringLiteral("site-%1.json").arg(now().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
+    QString path
+        = QDir(dir).filePath(QStringLiteral("site-%1.json").arg(now().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(m_snapshot()) < 0 || !f.commit())
-        return failed(QCoreApplication::translate("QSiteBackupSchedule", "无法写入备份 %1：%2").arg(path, f.errorString()));
+        return failed(
+            QCoreApplication::translate("QSiteBackupSchedule", "无法写入备份 %1：%2").arg(path, f.errorString()));
     qCInfo(lcHistory) << "site backup written:" << path;
     emit backupWritten(path);
     return path;

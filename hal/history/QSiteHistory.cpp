@@ -1,9 +1,9 @@
 #include "QSiteHistory.h"
 
+#include "Clock.h"
 #include "HistoryLog.h"
 #include "JsonGate.h"
 #include "QAppDir.h"
-#include "Clock.h"
 #include "settings/SettingsStore.h"
 
 #include <QJsonArray>
@@ -34,6 +34,7 @@ const char QSiteHistory::KindRecordingSwitch[] = "recording-switch";
 const char QSiteHistory::KindRecordingsDelete[] = "recordings-delete";
 const char QSiteHistory::KindSettingsChange[] = "settings-change";
 const char QSiteHistory::KindRestore[] = "restore";
+const char QSiteHistory::KindLockTakeover[] = "lock-takeover";
 
 namespace {
 // The schema's statement, repeated here because existing databases are never replaced by a newer file.
@@ -65,9 +66,9 @@ QString csvField(const QString &s)
 
 QStringList QSiteHistory::kinds()
 {
-    return { KindConfigSet,       KindDeviceChange,     KindTerminalAdd,   KindTerminalRemove,
-             KindTerminalStatus,  KindPlacementAdd,     KindPlacementChange, KindPlacementDelete,
-             KindRecordingSwitch, KindRecordingsDelete, KindSettingsChange, KindRestore };
+    return { KindConfigSet,      KindDeviceChange,    KindTerminalAdd,     KindTerminalRemove,  KindTerminalStatus,
+             KindPlacementAdd,   KindPlacementChange, KindPlacementDelete, KindRecordingSwitch, KindRecordingsDelete,
+             KindSettingsChange, KindRestore,         KindLockTakeover };
 }
 
 QSiteHistory::QSiteHistory(const QString &connectionName, const Clock *clock, QObject *parent)

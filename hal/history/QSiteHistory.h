@@ -22,7 +22,7 @@ struct HistoryEntry
     qint64 timeMs = 0; // milliseconds since the epoch (UTC)
     QString operatorName;
     QString source;
-    QString kind;   // one of QSiteHistory's kind names
+    QString kind; // one of QSiteHistory's kind names
     QString object; // serial, "terminal 12", a placement's serial, a settings key
     QList<FieldChange> changes;
 };
@@ -49,6 +49,8 @@ public:
     static const char KindRecordingsDelete[];
     static const char KindSettingsChange[];
     static const char KindRestore[];
+    // The data directory's lock of another PC taken over at start.
+    static const char KindLockTakeover[];
     static QStringList kinds();
 
     // Settings ("history/..."): days an entry is kept and the most rows the table holds.
@@ -104,8 +106,8 @@ public:
     {
         qint64 fromMs = 0;
         qint64 toMs = 0; // 0: no upper bound
-        QStringList kinds;    // empty: every kind
-        QString object;       // substring; empty: any
+        QStringList kinds; // empty: every kind
+        QString object; // substring; empty: any
         QString operatorName; // exact; empty: any
         int limit = 10000;
     };

@@ -6,6 +6,8 @@
 #include "VelHalApi.h"
 #include "catalogue/QNameTable.h"
 #include "link/WxConfigCodec.h"
+#include "panorama/PanoImageBound.h"
+#include "recording/RecordingBounds.h"
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -99,10 +101,14 @@ QList<RestoreItem> plan(const SiteSnapshot &current, const QSet<QString> &online
 
     auto placementFields = [](const SitePlacement &p) {
         return QList<QPair<QString, QString>> {
-            { "x", QString::number(p.x) },           { "y", QString::number(p.y) },
-            { "width", QString::number(p.width) },   { "height", QString::number(p.height) },
-            { "onlineImage", p.onlineImage },        { "offlineImage", p.offlineImage },
-            { "maintenanceImage", p.maintenanceImage }, { "useStatus", QString::number(p.useStatus) },
+            { "x", QString::number(p.x) },
+            { "y", QString::number(p.y) },
+            { "width", QString::number(p.width) },
+            { "height", QString::number(p.height) },
+            { "onlineImage", p.onlineImage },
+            { "offlineImage", p.offlineImage },
+            { "maintenanceImage", p.maintenanceImage },
+            { "useStatus", QString::number(p.useStatus) },
             { "name", p.name },
         };
     };
@@ -215,6 +221,113 @@ QList<RestoreItem> imagePlan(const QList<SiteImage> &images)
     return out;
 }
 
+namespace {
+
+QString trRestore(const char *text)
+{
+    return QCoreApplication::translate("QSiteRestore", text);
+}
+
+// The value a setting line leaves in force: the file's, or the default when the line removes the setting.
+QString valueAfter(const RestoreItem &item, const QString &defaultValue)
+{
+    return item.kind == RestoreItem::SettingRemove ? defaultValue : item.settingValue.trimmed();
+}
+
+qint64 currentInt(const QString &key, qint64 defaultValue, qint64 max)
+{
+    return SettingsStore::shared().int64Value(key, defaultValue, 0, max);
+}
+
+QString mebibytes(qint64 bytes)
+{
+    return bytes >= 1024LL * 1024 * 1024
+        ? QStringLiteral("%1 GiB").arg(double(bytes) / (1024.0 * 1024 * 1024), 0, 'f', 1)
+        : QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
+}
+
+} // namespace
+
+bool isGuardedKey(const QString &key)
+{
+    static const QStringList keys { QStringLiteral("recording/retentionDays"),
+                                    QStringLiteral("recording/retentionGiB"),
+                                    QStringLiteral("recording/retentionGraceHours"),
+                                    QStringLiteral("recording/freeSpaceFloorMiB"),
+                                    QStringLiteral("recording/maxPathsPerStation"),
+                                    QStringLiteral("recording/maxPathsTotal"),
+                                    QStringLiteral("registry/maxStations"),
+                                    QStringLiteral("recording/switchOn"),
+                                    QStringLiteral("recording/atStart") };
+    return keys.contains(key);
+}
+
+void guard(QList<RestoreItem> *items, VelHalApi *api)
+{
+    constexpr qint64 GiB = 1073741824;
+    const QAutoCheckStorageSpace::Retention inForce = api->retentionInForce();
+    const qint64 grace = currentInt(QStringLiteral("recording/retentionGraceHours"),
+                                    QAutoCheckStorageSpace::DefaultGraceHours, QAutoCheckStorageSpace::MaxGraceHours);
+    for (RestoreItem &item : *items) {
+        if ((item.kind != RestoreItem::SettingSet && item.kind != RestoreItem::SettingRemove)
+            || !isGuardedKey(item.object))
+            continue;
+        item.guarded = true;
+        item.selected = false;
+        item.risk.clear();
+        const QString &key = item.object;
+        bool isNumber = false;
+        if (key == QLatin1String("recording/retentionDays") || key == QLatin1String("recording/retentionGiB")) {
+            QAutoCheckStorageSpace::Retention to = inForce;
+            const qint64 v = valueAfter(item, QStringLiteral("0")).toLongLong(&isNumber);
+            if (key == QLatin1String("recording/retentionDays"))
+                to.days = int(qBound<qint64>(0, v, QAutoCheckStorageSpace::MaxRetentionDays));
+            else
+                to.bytes = qBound<qint64>(0, v, QAutoCheckStorageSpace::MaxRetentionGiB) * GiB;
+            if (isNumber && QAutoCheckStorageSpace::isLowering(inForce, to))
+                item.risk = trRestore("%1（%2 小时宽限期后）")
+                                .arg(VelHalApi::retentionImpactText(api->retentionImpact(to.days, to.bytes)))
+                                .arg(grace);
+        } else if (key == QLatin1String("recording/retentionGraceHours")) {
+            const qint64 v
+                = valueAfter(item, QString::number(QAutoCheckStorageSpace::DefaultGraceHours)).toLongLong(&isNumber);
+            if (isNumber && v < grace)
+                item.risk = trRestore("缩短录音被删除前的宽限期：%1 小时改为 %2 小时").arg(grace).arg(v);
+        } else if (key == QLatin1String("recording/freeSpaceFloorMiB")) {
+            const qint64 v = valueAfter(item, QStringLiteral("0")).toLongLong(&isNumber);
+            const qint64 now = api->storageFloorFor(currentInt(key, 0, VelHalApi::MaxFloorMiBSetting));
+            const qint64 after = api->storageFloorFor(qBound<qint64>(0, v, VelHalApi::MaxFloorMiBSetting));
+            const qint64 free = api->diskFreeBytes();
+            if (isNumber && after > now)
+                item.risk = free >= 0 && free < after
+                    ? trRestore("可用空间下限提高到 %1，当前可用 %2：录音将立即停止")
+                          .arg(mebibytes(after), mebibytes(free))
+                    : trRestore("可用空间下限提高到 %1：可用空间低于它时停止录音").arg(mebibytes(after));
+        } else if (key == QLatin1String("recording/maxPathsPerStation")
+                   || key == QLatin1String("recording/maxPathsTotal")) {
+            const bool perStation = key == QLatin1String("recording/maxPathsPerStation");
+            const qint64 def
+                = perStation ? RecordingBounds::DefaultMaxPathsPerStation : RecordingBounds::DefaultMaxPathsTotal;
+            const qint64 v = valueAfter(item, QString::number(def)).toLongLong(&isNumber);
+            if (isNumber && v < currentInt(key, def, VelHalApi::MaxPathsSetting))
+                item.risk = (perStation ? trRestore("每个基站最多同时录 %1 路：超出的通话不录音")
+                                        : trRestore("全部基站最多同时录 %1 路：超出的通话不录音"))
+                                .arg(v);
+        } else if (key == QLatin1String("registry/maxStations")) {
+            const qint64 v = valueAfter(item, QString::number(QBsList::MaxStations)).toLongLong(&isNumber);
+            if (isNumber && v < currentInt(key, QBsList::MaxStations, VelHalApi::MaxStationsSetting))
+                item.risk = trRestore("最多登记 %1 个基站：其余基站不再登记，也不录音").arg(v);
+        } else if (key == QLatin1String("recording/switchOn")) {
+            const QString v = valueAfter(item, QStringLiteral("true")).toLower();
+            if (v == QLatin1String("false") || v == QLatin1String("0"))
+                item.risk = trRestore("录音开关记为关闭：下次启动时不录音");
+        } else if (key == QLatin1String("recording/atStart")) {
+            if (valueAfter(item, QStringLiteral("last")) == QLatin1String("off"))
+                item.risk = trRestore("启动时不录音");
+        }
+    }
+}
+
 QString check(const RestoreItem &item)
 {
     QString why;
@@ -239,7 +352,8 @@ QString check(const RestoreItem &item)
                 .arg(item.object.left(128));
         if (item.image.bytes.size() > SiteArchive::MaxImageBytes || !SiteArchive::looksLikeImage(item.image.bytes))
             return QCoreApplication::translate("QSiteRestore", "图片 \"%1\" 过大或不是图片").arg(item.object.left(128));
-        return QString();
+        return PanoImageBound::checkBytes(item.image.bytes, item.object.left(128),
+                                          PanoImageBound::maxPixels(PanoImageBound::kindOf(item.object)));
     }
     default:
         return QString();
@@ -263,11 +377,17 @@ bool QSiteRestore::start(const QList<RestoreItem> &items, const QString &fileNam
     if (m_running)
         return false;
     m_error.clear();
-    // Every selected line is checked before the first one is applied: a bad one applies nothing.
+    // Every selected line is checked before the first one is applied: a bad one applies nothing, nor does one
+    // that would delete recordings or stop recording without a second confirmation.
     for (const RestoreItem &item : items) {
         const QString why = item.selected ? SiteRestorePlan::check(item) : QString();
         if (!why.isEmpty()) {
             m_error = why;
+            return false;
+        }
+        if (item.selected && !item.risk.isEmpty() && !item.confirmed) {
+            m_error
+                = QCoreApplication::translate("QSiteRestore", "设置项 %1 需要再次确认：%2").arg(item.object, item.risk);
             return false;
         }
     }

@@ -38,12 +38,19 @@ struct RestoreItem
     Presence presence = Online;
     QList<FieldChange> changes; // before = current, after = file
     bool selected = true;
-    SiteDevice device;       // Device: the file's record
-    SiteTerminal terminal;   // terminal kinds: the file's values (TerminalRemove: the current ones)
+    SiteDevice device; // Device: the file's record
+    SiteTerminal terminal; // terminal kinds: the file's values (TerminalRemove: the current ones)
     SitePlacement placement; // placement kinds: likewise
     QString settingValue; // SettingSet: the file's value
     QList<QPair<QString, QString>> nameTable; // NameTable: the file's table, in its order
     SiteImage image; // Image: where it goes and its bytes
+    // A setting that can delete recordings or stop recording (retention, its grace, the free-space floor, the
+    // path and station bounds, the record switch): never selected by the plan. `risk` says what applying it
+    // would do as things stand, empty when it would do neither; a selected line with a risk applies only when
+    // `confirmed` (the operator confirmed it a second time).
+    bool guarded = false;
+    QString risk;
+    bool confirmed = false;
 };
 
 namespace SiteRestorePlan {
@@ -51,9 +58,15 @@ namespace SiteRestorePlan {
 // a device of the file the site does not know is listed as Unknown (and cannot be applied), an offline one
 // is listed unselected. Devices whose fields all match are left out.
 VELHALAPI_EXPORT QList<RestoreItem> plan(const SiteSnapshot &current, const QSet<QString> &online,
-                                        const SiteSnapshot &file);
+                                         const SiteSnapshot &file);
 // The images of a zip that differ from the files under the application directory (or are missing there).
 VELHALAPI_EXPORT QList<RestoreItem> imagePlan(const QList<SiteImage> &images);
+// Whether a settings key can delete recordings or stop recording when restored.
+VELHALAPI_EXPORT bool isGuardedKey(const QString &key);
+// Marks the setting lines of guarded keys: unselected, each with what it would do on this site now (recordings
+// a lowered retention would delete, counted from the recording index; recording stopped by a floor above the
+// free space, by lower bounds, by the switch).
+VELHALAPI_EXPORT void guard(QList<RestoreItem> *items, VelHalApi *api);
 // Why a selected line cannot be applied as it stands (empty when it can): a setting the settings store
 // refuses, a name table the file format cannot hold, an image outside the image folder or too large.
 VELHALAPI_EXPORT QString check(const RestoreItem &item);
@@ -75,9 +88,9 @@ public:
     QSiteRestore(VelHalApi *api, int confirmTimeoutMs = DefaultConfirmTimeoutMs, QObject *parent = nullptr);
 
     // Starts applying; false when a restore is already running, or (with lastError() naming it) when a
-    // selected line cannot be applied: then nothing at all is applied. Settings, the name table and images
-    // are written first, all checked beforehand; then terminals, placements and device configurations.
-    // fileName names the file in the history.
+    // selected line cannot be applied or has a risk that was not confirmed: then nothing at all is applied. Settings,
+    // the name table and images are written first, all checked beforehand; then terminals, placements and device
+    // configurations. fileName names the file in the history.
     bool start(const QList<RestoreItem> &items, const QString &fileName);
     QString lastError() const { return m_error; }
     bool isRunning() const { return m_running; }

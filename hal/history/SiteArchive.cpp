@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "SiteFile.h"
+#include "panorama/PanoImageBound.h"
 
 #include <zip.h>
 
@@ -163,6 +164,12 @@ bool readImages(const QString &zipPath, QList<SiteImage> *out, QString *error)
         if (!looksLikeImage(bytes)) {
             why = QCoreApplication::translate("SiteArchive", "zip 中的 \"%1\" 不是 PNG、JPEG、BMP 或 GIF 图片")
                       .arg(shown);
+            break;
+        }
+        // The signature says nothing of the size: a kilobyte can declare gigapixels. The header decides.
+        why = PanoImageBound::checkBytes(bytes, shown, PanoImageBound::maxPixels(PanoImageBound::kindOf(name)));
+        if (!why.isEmpty()) {
+            why = QCoreApplication::translate("SiteArchive", "zip 中的 %1").arg(why);
             break;
         }
         for (const SiteImage &other : qAsConst(images)) {

@@ -37,7 +37,8 @@ constexpr int MaxImages = 3001;
 
 // Reads every image of an archive. Besides "site.json" (and folder entries) a member must be
 // "panorama/Map.png" or "panorama/images/<plain file name>", hold a PNG, JPEG, BMP or GIF image and stay
-// within the bounds above; otherwise false with the reason naming the member, and `out` untouched.
+// within the bounds above, its header within the pixel bound of its kind (PanoImageBound); otherwise false
+// with the reason naming the member, and `out` untouched.
 VELHALAPI_EXPORT bool readImages(const QString &zipPath, QList<SiteImage> *out, QString *error);
 // Whether the bytes start like an image the map can show (PNG, JPEG, BMP, GIF).
 VELHALAPI_EXPORT bool looksLikeImage(const QByteArray &bytes);

@@ -3,6 +3,7 @@
 #include "ConfigFields.h"
 #include "JsonGate.h"
 #include "VelHalDef.h"
+#include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -127,7 +128,8 @@ bool isSerialText(const QString &s)
 bool readDevice(Reader &r, const QJsonValue &v, const QString &path, SiteDevice *d)
 {
     QJsonObject o;
-    if (!r.object(v, path, &o) || !r.keys(o, path, { "serial", "type", "name", "fields" }, { "serial", "type", "fields" })
+    if (!r.object(v, path, &o)
+        || !r.keys(o, path, { "serial", "type", "name", "fields" }, { "serial", "type", "fields" })
         || !r.text(o, "serial", path, 27, &d->serial) || !r.integer(o, "type", path, 0, 6, &d->type)
         || !r.text(o, "name", path, MaxTextLength, &d->name))
         return false;
@@ -164,6 +166,8 @@ bool readDevice(Reader &r, const QJsonValue &v, const QString &path, SiteDevice 
 
 bool isSecretKey(const QString &key)
 {
+    if (SettingsStore::isSecretKey(key) || SettingsStore::isLocalKey(key))
+        return true;
     QString name = key.section(QLatin1Char('/'), -1).toLower();
     if (name.endsWith(QLatin1Char('s')))
         name.chop(1);
@@ -191,7 +195,8 @@ QByteArray toJson(const SiteSnapshot &s)
             const qint64 n = it.value().toLongLong(&isInt);
             fields.insert(it.key(), isInt ? QJsonValue(double(n)) : QJsonValue(it.value()));
         }
-        devices.append(QJsonObject { { "serial", d.serial }, { "type", d.type }, { "name", d.name }, { "fields", fields } });
+        devices.append(
+            QJsonObject { { "serial", d.serial }, { "type", d.type }, { "name", d.name }, { "fields", fields } });
     }
     QJsonArray terminals;
     for (const SiteTerminal &t : s.terminals)
@@ -216,10 +221,9 @@ QByteArray toJson(const SiteSnapshot &s)
         if (!isSecretKey(it.key()))
             settings.insert(it.key(), QJsonValue::fromVariant(it.value().toString()));
     }
-    const QJsonObject root { { "format", Format },           { "version", FormatVersion },
-                             { "exportedAt", s.exportedAt }, { "devices", devices },
-                             { "terminals", terminals },     { "placements", placements },
-                             { "nameTable", names },         { "settings", settings } };
+    const QJsonObject root { { "format", Format },   { "version", FormatVersion }, { "exportedAt", s.exportedAt },
+                             { "devices", devices }, { "terminals", terminals },   { "placements", placements },
+                             { "nameTable", names }, { "settings", settings } };
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -366,6 +370,15 @@ bool parseDocument(const QJsonDocument &doc, SiteSnapshot *out, QString *error)
         for (auto it = o.begin(); it != o.end(); ++it) {
             if (it.key().size() > MaxTextLength || it.key().isEmpty())
                 return failed(tr("settings 的键 \"%1\" 无效").arg(it.key().left(64)));
+            // Files written before the webhook address counted as a secret carry it: they stay readable, and
+            // the value is left out, so a restore keeps the address this site has.
+            if (SettingsStore::isSecretKey(it.key())) {
+                s.ignoredSecrets << it.key();
+                continue;
+            }
+            // Another PC's own state (what retention it had in force): never this site's.
+            if (SettingsStore::isLocalKey(it.key()))
+                continue;
             if (isSecretKey(it.key()))
                 return failed(tr("settings.%1 是保密项，文件中不应有").arg(it.key()));
             if (!it.value().isString() || it.value().toString().size() > MaxSettingLength)

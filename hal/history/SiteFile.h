@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 struct SiteDevice
@@ -52,6 +53,8 @@ struct SiteSnapshot
     // restore, while an empty one empties them.
     bool hasNameTable = false;
     bool hasSettings = false;
+    // Secret settings an older file carried, left out when it was read (never restored).
+    QStringList ignoredSecrets;
 };
 
 namespace SiteFile {
@@ -78,7 +81,8 @@ VELHALAPI_EXPORT QByteArray toJson(const SiteSnapshot &snapshot);
 VELHALAPI_EXPORT bool parse(const QByteArray &bytes, SiteSnapshot *out, QString *error);
 // The checks of parse() on a document already read (parse() = size bound + JSON reader + this).
 VELHALAPI_EXPORT bool parseDocument(const QJsonDocument &doc, SiteSnapshot *out, QString *error);
-// Whether a settings key names a secret (never exported): tokens, passwords, keys.
+// Whether a settings key is never exported: secrets (tokens, passwords, keys, what the settings store marks
+// secret: the alarm webhook's address) and the state this PC keeps for itself (SettingsStore::isLocalKey).
 VELHALAPI_EXPORT bool isSecretKey(const QString &key);
 // Whether `name` is a bare image file name (no folder, no way out of the image folder).
 VELHALAPI_EXPORT bool isPlainFileName(const QString &name);

@@ -185,6 +185,15 @@ void QWxBs::closeSockets()
     m_gatherTimer.stop();
 }
 
+qint64 QWxBs::receiveDrops() const
+{
+    QVector<qintptr> descriptors;
+    descriptors.reserve(m_receivers.size());
+    for (const QUdpSocket *s : m_receivers)
+        descriptors.append(s->socketDescriptor());
+    return WxPlatform::receiveDrops(descriptors);
+}
+
 int QWxBs::sendAutoDiscovery()
 {
     return sendFrame(0, WxLink::CmdDiscovery, 0, nullptr, 0);
@@ -229,6 +238,7 @@ void QWxBs::parseReport(char *text, short length)
 {
     if (length > WxLink::MaxPayload)
         return;
+    ++m_reportsReceived;
     char serial[SERIAL_BUFFER_SIZE];
     BS_CONFIG cfg;
     if (m_reports->decode(text, length, serial, &cfg))
@@ -341,6 +351,16 @@ bool QWxBs::drainAll(int *read)
         more = n >= m_datagramsPerPass || more;
     }
     return more;
+}
+
+int QWxBs::readWaiting(int maxPasses)
+{
+    int read = 0;
+    for (int pass = 0; pass < maxPasses; ++pass) {
+        if (!drainAll(&read))
+            break;
+    }
+    return read;
 }
 
 void QWxBs::on_gatherTimeout()

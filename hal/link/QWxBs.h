@@ -68,6 +68,11 @@ public:
     // The buffer each receiving socket asks for, in bytes.
     static int receiveBufferWanted();
     int socketCount() const { return m_sockets.size(); }
+    // Configuration reports handed to the decoder since start (each repeat of a heartbeat counts).
+    quint64 reportsReceived() const { return m_reportsReceived; }
+    // Datagrams the system dropped on the receiving sockets because their buffers were full, by the kernel's
+    // count; 0 before initSockets(), -1 where the system does not tell. Read when asked, not per datagram.
+    qint64 receiveDrops() const;
     // Datagrams read from each socket per pass of the event loop (at least 1). A bound keeps the screen
     // responsive during a burst; several per pass keep up with voice where one alone would not.
     void setDatagramsPerPass(int count);
@@ -75,6 +80,9 @@ public:
     // (0..MaxReceiveRestMs), so that the datagrams arriving meanwhile are read by one call instead of one
     // wake-up each. Voice waits at most this long; the receive buffer holds seconds of it.
     void setReceiveRestMs(int ms);
+    // Reads and handles the datagrams waiting on the sockets now, at most maxPasses bounded passes (the last
+    // read before the program ends: what reached the machine is handled too). The number read.
+    int readWaiting(int maxPasses);
     int receiveRestMs() const { return m_receiveRestMs; }
     // Every voice frame goes to this handler first, then to the receivers of RelayVoice / ProxyVoice if any:
     // a signal with receivers costs a few hundred nanoseconds a frame, 25 000 frames a second.
@@ -149,6 +157,7 @@ private:
     QTimer m_gatherTimer;
     int m_receiveBufferSize = 0;
     int m_receiveBufferGranted = 0;
+    quint64 m_reportsReceived = 0;
     int m_datagramsPerPass;
     int m_receiveRestMs = DefaultReceiveRestMs;
     VoiceHandler m_voiceHandler;

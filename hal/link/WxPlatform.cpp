@@ -1,5 +1,6 @@
 #include "WxPlatform.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QUdpSocket>
 #include <QtEndian>
@@ -13,8 +14,9 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
-#include <unistd.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
+#include <unistd.h>
 #include <vector>
 #endif
 
@@ -131,6 +133,51 @@ int receiveBatch(qintptr socketDescriptor, ReceiveBatch &batch, int max)
     Q_UNUSED(socketDescriptor)
     Q_UNUSED(batch)
     Q_UNUSED(max)
+    return -1;
+#endif
+}
+
+quint64 udpTableDrops(const QByteArray &table, const QVector<quint64> &inodes)
+{
+    // Columns: sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode ref
+    // pointer drops.
+    constexpr int InodeColumn = 9;
+    constexpr int DropsColumn = 12;
+    quint64 drops = 0;
+    for (const QByteArray &line : table.split('\n')) {
+        const QList<QByteArray> columns = line.simplified().split(' ');
+        if (columns.size() <= DropsColumn)
+            continue;
+        bool inodeOk = false;
+        bool dropsOk = false;
+        const quint64 inode = columns.at(InodeColumn).toULongLong(&inodeOk);
+        const quint64 rowDrops = columns.at(DropsColumn).toULongLong(&dropsOk);
+        if (inodeOk && dropsOk && inodes.contains(inode))
+            drops += rowDrops;
+    }
+    return drops;
+}
+
+qint64 receiveDrops(const QVector<qintptr> &socketDescriptors)
+{
+#ifdef Q_OS_LINUX
+    QVector<quint64> inodes;
+    for (qintptr fd : socketDescriptors) {
+        struct stat st;
+        if (fd >= 0 && ::fstat(int(fd), &st) == 0 && S_ISSOCK(st.st_mode))
+            inodes.append(quint64(st.st_ino));
+    }
+    if (inodes.isEmpty())
+        return 0;
+    // The table of the process's own network namespace; a row is about 130 bytes, so the bound holds tens of
+    // thousands of sockets.
+    constexpr qint64 MaxTableBytes = 16 << 20;
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    return qint64(udpTableDrops(table.read(MaxTableBytes), inodes));
+#else
+    Q_UNUSED(socketDescriptors)
     return -1;
 #endif
 }

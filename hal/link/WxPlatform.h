@@ -4,6 +4,8 @@
 
 #include "VelHalApiGlobal.h"
 
+#include <QByteArray>
+#include <QVector>
 #include <QtGlobal>
 #include <memory>
 
@@ -85,5 +87,14 @@ private:
 // blocking, in one call. Returns how many were read: 0 when none was waiting or the read failed, -1 where
 // the system has no batch receive (hasBatchReceive() is false).
 VELHALAPI_EXPORT int receiveBatch(qintptr socketDescriptor, ReceiveBatch &batch, int max);
+
+// Datagrams the system dropped on these UDP sockets since they were opened (a full receive buffer, mostly): the
+// kernel's own per-socket count, read from its socket table only when asked, so the receive path pays nothing
+// for it. -1 where it cannot be read (not Linux, no socket table).
+VELHALAPI_EXPORT qint64 receiveDrops(const QVector<qintptr> &socketDescriptors);
+
+// The drops column summed over the rows of a Linux UDP socket table (the text of /proc/net/udp) whose inode is
+// one of `inodes`; the heading and rows that do not parse are skipped.
+VELHALAPI_EXPORT quint64 udpTableDrops(const QByteArray &table, const QVector<quint64> &inodes);
 
 } // namespace WxPlatform

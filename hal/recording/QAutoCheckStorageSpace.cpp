@@ -54,8 +54,13 @@ void QAutoCheckStorageSpace::setFloorBytes(qint64 bytes)
 
 qint64 QAutoCheckStorageSpace::floorBytes() const
 {
-    if (m_floorSetting > 0)
-        return m_floorSetting;
+    return floorFor(m_floorSetting);
+}
+
+qint64 QAutoCheckStorageSpace::floorFor(qint64 bytes) const
+{
+    if (bytes > 0)
+        return bytes;
     const qint64 volume = m_volumeBytes ? m_volumeBytes() : -1;
     return qMax(MinimumFloorBytes, volume > 0 ? volume / 100 : 0);
 }
@@ -132,13 +137,154 @@ QAutoCheckStorageSpace::Retention QAutoCheckStorageSpace::retentionFromSettings(
     return r;
 }
 
+qint64 QAutoCheckStorageSpace::graceMsFromSettings()
+{
+    return qint64(SettingsStore::shared().intValue(QStringLiteral("recording/retentionGraceHours"), DefaultGraceHours,
+                                                   1, MaxGraceHours))
+        * 3600 * 1000;
+}
+
+bool QAutoCheckStorageSpace::isLowering(const Retention &from, const Retention &to)
+{
+    const bool days = to.days > 0 && (from.days == 0 || to.days < from.days);
+    const bool bytes = to.bytes > 0 && (from.bytes == 0 || to.bytes < from.bytes);
+    return days || bytes;
+}
+
+QAutoCheckStorageSpace::Impact QAutoCheckStorageSpace::impactOf(const Retention &r)
+{
+    Impact out;
+    if (r.days <= 0 && r.bytes <= 0)
+        return out;
+    const QString cutoff = r.days > 0
+        ? m_clock->localNow().date().addDays(-r.days).toString(QStringLiteral("yyyy-MM-dd"))
+            + QStringLiteral(" 00:00:00")
+        : QString();
+    // Newest first, as the size limit keeps them; the newest one always stays.
+    const QList<QSqlRecord> rows = m_index->findOrdered(nullptr, true, 0);
+    qint64 sum = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        const qint64 size = QFileInfo(QRecordPath::filePathFromRow(rows.at(i))).size();
+        sum += size;
+        const QString time = rows.at(i).value(QStringLiteral("Time")).toString();
+        const bool tooOld = !cutoff.isEmpty() && time < cutoff;
+        const bool overBudget = r.bytes > 0 && sum > r.bytes && i > 0;
+        if (tooOld || overBudget) {
+            ++out.recordings;
+            out.bytes += size;
+        }
+    }
+    return out;
+}
+
+void QAutoCheckStorageSpace::loadRetentionState()
+{
+    SettingsStore &store = SettingsStore::shared();
+    m_retentionKnown = true;
+    if (!store.contains(QStringLiteral("recording/retentionInForceDays"))) {
+        // The first check of this program: what the settings say is in force, as it was before.
+        m_inForce = m_retention ? m_retention() : Retention();
+        saveRetentionState();
+        return;
+    }
+    m_inForce.days = store.intValue(QStringLiteral("recording/retentionInForceDays"), 0, 0, MaxRetentionDays);
+    m_inForce.bytes = store.int64Value(QStringLiteral("recording/retentionInForceBytes"), 0, 0,
+                                       qint64(MaxRetentionGiB) * kBytesPerGiB);
+    const QDateTime since = QDateTime::fromString(
+        store.stringValue(QStringLiteral("recording/retentionLoweredSince"), QString(), 32), Qt::ISODate);
+    if (since.isValid()) {
+        // The grace runs from when the lowering was first seen, across restarts.
+        m_pending.active = true;
+        m_pending.since = since;
+    }
+}
+
+void QAutoCheckStorageSpace::saveRetentionState()
+{
+    SettingsStore &store = SettingsStore::shared();
+    store.setValue(QStringLiteral("recording/retentionInForceDays"), m_inForce.days);
+    store.setValue(QStringLiteral("recording/retentionInForceBytes"), m_inForce.bytes);
+    store.setValue(QStringLiteral("recording/retentionLoweredSince"),
+                   m_pending.active ? m_pending.since.toString(Qt::ISODate) : QString());
+}
+
+QAutoCheckStorageSpace::Retention QAutoCheckStorageSpace::effectiveRetention(const Retention &configured)
+{
+    if (!m_retentionKnown)
+        loadRetentionState();
+    if (!isLowering(m_inForce, configured)) {
+        const bool changed = m_inForce.days != configured.days || m_inForce.bytes != configured.bytes;
+        const bool wasPending = m_pending.active;
+        m_inForce = configured;
+        m_pending = Pending();
+        if (changed || wasPending)
+            saveRetentionState();
+        if (wasPending)
+            emit retentionPendingChanged();
+        return m_inForce;
+    }
+    const QDateTime now = m_clock->localNow();
+    const bool sameTarget = m_pending.active && m_pending.to.days == configured.days
+        && m_pending.to.bytes == configured.bytes && m_pending.due.isValid();
+    if (!sameTarget) {
+        // A new lowering starts its grace now; one read back after a restart (a start, no end yet) keeps the
+        // start it had. Either is counted now.
+        const bool readBack = m_pending.active && m_pending.since.isValid() && !m_pending.due.isValid();
+        const bool fresh = !readBack;
+        m_pending.active = true;
+        m_pending.from = m_inForce;
+        m_pending.to = configured;
+        if (fresh)
+            m_pending.since = now;
+        m_pending.due = m_pending.since.addMSecs(graceMsFromSettings());
+        m_pending.impact = impactOf(configured);
+        saveRetentionState();
+        qCWarning(lcRecording).noquote() << "retention lowered: nothing is deleted before"
+                                         << m_pending.due.toString(Qt::ISODate) << "(" << m_pending.impact.recordings
+                                         << "recordings would go)";
+        emit retentionPendingChanged();
+    }
+    if (now >= m_pending.due) {
+        qCInfo(lcRecording) << "grace over: the lowered retention applies";
+        m_inForce = configured;
+        m_pending = Pending();
+        saveRetentionState();
+        emit retentionPendingChanged();
+        return m_inForce;
+    }
+    // Until then each limit is the looser of the one in force and the configured one: a limit raised or
+    // removed at the same time holds at once.
+    Retention r;
+    r.days = (configured.days == 0 || m_inForce.days == 0) ? 0 : qMax(configured.days, m_inForce.days);
+    r.bytes = (configured.bytes == 0 || m_inForce.bytes == 0) ? 0 : qMax(configured.bytes, m_inForce.bytes);
+    return r;
+}
+
+bool QAutoCheckStorageSpace::cancelPendingRetention()
+{
+    if (!m_pending.active)
+        return false;
+    // Only the limits that were lowered go back; one raised at the same time stays raised.
+    SettingsStore &store = SettingsStore::shared();
+    const Retention to = m_retention ? m_retention() : m_pending.to;
+    if (isLowering({ m_inForce.days, 0 }, { to.days, 0 }))
+        store.setValue(QStringLiteral("recording/retentionDays"), m_inForce.days);
+    if (isLowering({ 0, m_inForce.bytes }, { 0, to.bytes }))
+        store.setValue(QStringLiteral("recording/retentionGiB"), m_inForce.bytes / kBytesPerGiB);
+    m_pending = Pending();
+    saveRetentionState();
+    qCInfo(lcRecording) << "lowered retention cancelled: the settings are back to the retention in force";
+    emit retentionPendingChanged();
+    return true;
+}
+
 void QAutoCheckStorageSpace::on_periodTimeout()
 {
     ++m_checks;
     // The low-space purge comes first; the operator's retention can only delete more.
     if (getFreeSpaceGB() <= LowSpaceGB)
         purgeLowSpace();
-    const Retention r = m_retention ? m_retention() : Retention();
+    const Retention r = effectiveRetention(m_retention ? m_retention() : Retention());
     if (r.days > 0)
         purgeOlderThanDays(r.days);
     if (r.bytes > 0 && (m_checks - 1) % SizeCheckEvery == 0)
@@ -163,8 +309,9 @@ bool QAutoCheckStorageSpace::purgeOne(int DevID, int Type, int ZoneMagic, int Gr
 
 int QAutoCheckStorageSpace::purgeOlderThanDays(int days)
 {
-    const QByteArray before
-        = (m_clock->localNow().date().addDays(-days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")).toUtf8();
+    const QByteArray before = (m_clock->localNow().date().addDays(-days).toString(QStringLiteral("yyyy-MM-dd"))
+                               + QStringLiteral(" 00:00:00"))
+                                  .toUtf8();
     const QList<QSqlRecord> rows = m_index->findOrdered(before.constData(), false, MaxFilesPerCheck);
     int deleted = 0;
     if (m_index->lastStatementFailed())
@@ -228,8 +375,8 @@ void QAutoCheckStorageSpace::purgeLowSpace()
                                    << "): purging by file names";
             const QList<RecordFiles::Entry> files = RecordFiles::scan();
             for (int d = days; d >= NewestWindowDays; --d) {
-                const QString upper
-                    = m_clock->localNow().date().addDays(-d).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+                const QString upper = m_clock->localNow().date().addDays(-d).toString(QStringLiteral("yyyy-MM-dd"))
+                    + QStringLiteral(" 00:00:00");
                 if (purgeFilesByName(files, QString::fromLatin1(kPurgeLowerBound), upper, "low-space") > 0)
                     break;
             }

@@ -21,7 +21,11 @@ class RecordingBounds;
 // need room. Recording resumes by itself once the volume is above the floor again.
 // Beside the low-space purge, an operator's retention (settings "recording/retentionDays" and
 // "recording/retentionGiB", both off by default) keeps recordings at most so many days and at most so many
-// GiB in all, oldest first, applied by the same check.
+// GiB in all, oldest first, applied by the same check. A retention made shorter or smaller (by hand, by the
+// API or by a restored site file) deletes nothing before a grace period ("recording/retentionGraceHours",
+// default 24): until then the one in force before holds, retentionPendingChanged announces what would go,
+// and cancelPendingRetention() puts the settings back. What is in force is kept in the settings store
+// (keys of this PC, never in a site file), so that a restart does not cut the grace short.
 class VELHALAPI_EXPORT QAutoCheckStorageSpace : public QObject
 {
     Q_OBJECT
@@ -29,18 +33,22 @@ public:
     QAutoCheckStorageSpace();
     ~QAutoCheckStorageSpace() override;
 
-    // Free bytes of the application directory's volume, -1 when unreadable (production: what QStorageInfo says an unprivileged writer can use).
+    // Free bytes of the application directory's volume, -1 when unreadable (production: what QStorageInfo says an
+    // unprivileged writer can use).
     using FreeBytesReader = std::function<qint64()>;
     void setFreeBytesReader(FreeBytesReader reader);
     // The clock whose local date bounds the purge windows (not owned, never null; the system clock unless set).
     void setClock(const Clock *clock);
-    // Size of the volume in bytes, -1 when unreadable (production: what QStorageInfo says an unprivileged writer can use).
+    // Size of the volume in bytes, -1 when unreadable (production: what QStorageInfo says an unprivileged writer can
+    // use).
     void setVolumeBytesReader(FreeBytesReader reader);
 
     // The floor in bytes; 0 = the default, the larger of 2 GiB and 1 % of the volume.
     void setFloorBytes(qint64 bytes);
     // The floor in force now.
     qint64 floorBytes() const;
+    // The floor a setting of `bytes` would put in force (0: the default).
+    qint64 floorFor(qint64 bytes) const;
     bool isBelowFloor() const { return m_belowFloor; }
     // Where the floor is applied (not owned; null = only the signal).
     void setRecordingBounds(RecordingBounds *bounds);
@@ -49,8 +57,8 @@ public:
 
     struct Retention
     {
-        int days = 0;      // 0: no age limit
-        qint64 bytes = 0;  // 0: no size limit
+        int days = 0; // 0: no age limit
+        qint64 bytes = 0; // 0: no size limit
     };
     // The operator's retention (production: read from the settings store at every check, so a change in
     // the settings dialog holds from the next check on).
@@ -58,6 +66,38 @@ public:
     void setRetentionReader(RetentionReader reader);
     // Reads the two settings from the store, each checked against its range.
     static Retention retentionFromSettings();
+    // What a retention would delete now: how many recordings, and how long they last (the files' bytes at
+    // the recorder's 32000 bytes a second).
+    struct Impact
+    {
+        int recordings = 0;
+        qint64 bytes = 0;
+        qint64 seconds() const { return bytes / 32000; }
+    };
+    Impact impactOf(const Retention &r);
+    // Whether `to` deletes more than `from`: a limit set where there was none, or a smaller one.
+    static bool isLowering(const Retention &from, const Retention &to);
+
+    // A lowered retention waiting for its grace period.
+    struct Pending
+    {
+        bool active = false;
+        Retention from; // in force until `due`
+        Retention to; // what the settings say
+        QDateTime since;
+        QDateTime due;
+        Impact impact; // as counted when the lowering was first seen
+    };
+    Pending pendingRetention() const { return m_pending; }
+    // The retention applied now.
+    Retention retentionInForce() const { return m_inForce; }
+    // Puts the lowered settings back to the values in force, so nothing is deleted; false when nothing waits.
+    bool cancelPendingRetention();
+    // The grace period in force, from the settings store (hours, checked against its range).
+    static qint64 graceMsFromSettings();
+    static constexpr int DefaultGraceHours = 24;
+    static constexpr int MaxGraceHours = 24 * 30;
+
     // Called for every recording a purge deleted (its index time and file path), for the audit trail.
     using DeletedNote = std::function<void(const QString &time, const QString &path, const QString &why)>;
     void setDeletedNote(DeletedNote note);
@@ -94,6 +134,8 @@ public:
 
 signals:
     void storageFloorChanged(bool belowFloor);
+    // A lowered retention began to wait, changed, was applied at the end of its grace or was cancelled.
+    void retentionPendingChanged();
 
 public slots:
     void on_periodTimeout();
@@ -116,6 +158,14 @@ private:
     RetentionReader m_retention;
     DeletedNote m_deletedNote;
     int m_checks = 0;
+    // The retention in force and a lowering that waits; read from the store at the first check.
+    Retention m_inForce;
+    Pending m_pending;
+    bool m_retentionKnown = false;
+    // The retention to apply now, from the configured one: a lowering waits for its grace.
+    Retention effectiveRetention(const Retention &configured);
+    void loadRetentionState();
+    void saveRetentionState();
 
     // Deletes one recording, row then file; false when the index could not be written (stop there).
     bool purgeOne(int DevID, int Type, int ZoneMagic, int GroupID, const QString &time, const char *why);

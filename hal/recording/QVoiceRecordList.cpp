@@ -154,6 +154,8 @@ void QVoiceRecordList::writeVoiceDataAt(qint64 curMills, int DevID, int Type, in
         stream->setIndexSource([this]() { return index(); });
         stream->setFileObserver(m_fileObserver);
         stream->setRowObserver([this](bool written, const QString &why) { m_bounds->noteIndexWrite(written, why); });
+        stream->setFaultObserver(
+            [this](const QString &path, const QString &why) { m_bounds->noteFileFault(path, why); });
         m_streams.append(stream);
         m_keys.push_back(PathKey { DevID, Type, ZoneMagic, GroupID, stream });
         m_bounds->pathAdded();

@@ -168,6 +168,10 @@ int QVoiceRecordStream::checkTimeout(qint64 curMills)
             m_index->removeItem(m_DevID, m_Type, m_ZoneMagic, m_GroupID, m_openTime.toUtf8().constData());
         return ResultOk;
     }
+    if (m_file->mustReopen()) {
+        giveUpFailedFile(curMills);
+        return ResultOk;
+    }
     if (m_rowPending && curMills - m_rowTriedMills >= kRowRetryMs) {
         m_rowTriedMills = curMills;
         insertRow();
@@ -177,6 +181,20 @@ int QVoiceRecordStream::checkTimeout(qint64 curMills)
     else if (m_pendingFrames > 0 && curMills - m_pendingSinceMills >= gatherMs())
         flush();
     return ResultOk;
+}
+
+void QVoiceRecordStream::giveUpFailedFile(qint64 curMills)
+{
+    // A volume turned read-only (or another lasting I/O error) fails every later write of this descriptor,
+    // even once the volume is writable again or another one is mounted in its place: only a new file helps.
+    const QString path = m_path;
+    const QString why = m_file->deadReason();
+    qCWarning(lcRecording) << "cannot write" << path << why;
+    closeFile();
+    m_openFailed = true;
+    m_openFailedMills = curMills;
+    if (m_faultObserver)
+        m_faultObserver(path, why);
 }
 
 bool QVoiceRecordStream::hasVanished(qint64 curMills)
@@ -211,9 +229,14 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
     auto file = std::make_shared<RecordingFile>();
     QString why;
     if (!SafeFile::openAppend(file->file, path, QIODevice::Unbuffered, &why)) {
-        qCWarning(lcRecording) << "cannot open" << path << why;
+        // Said once per outage of the path: the retries come once a second for as long as it lasts.
+        if (!m_openFailed)
+            qCWarning(lcRecording) << "cannot open" << path << why;
+        if (m_faultObserver)
+            m_faultObserver(path, why);
         return ResultFailed;
     }
+    file->path = path;
     m_fileId = SafeFile::fileId(file->file);
     m_file = std::move(file);
     m_path = path;

@@ -56,6 +56,11 @@ public:
     // Told whether each attempt to write the open file's row worked (with the reason when not).
     using RowObserver = std::function<void(bool written, const QString &why)>;
     void setRowObserver(RowObserver observer) { m_rowObserver = std::move(observer); }
+    // Told each file that could not be opened, and each open file given up because a write failed (the
+    // path and the system's reason). The path's voice is dropped until a new file opens: tried again by
+    // later voice once a second.
+    using FaultObserver = std::function<void(const QString &path, const QString &why)>;
+    void setFaultObserver(FaultObserver observer) { m_faultObserver = std::move(observer); }
 
     bool isRecording() const;
     // No file open and no voice for longer than the close interval: the object may be freed.
@@ -98,6 +103,8 @@ private:
     void insertRow();
     // The open file can no longer be reached at its path.
     bool hasVanished(qint64 curMills);
+    // A write of the open file failed: it is closed and the next voice after the retry interval opens anew.
+    void giveUpFailedFile(qint64 curMills);
 
     // What every frame reads and writes comes first, in one or two cache lines: at hundreds of talk paths
     // each frame finds its stream cold.
@@ -126,6 +133,7 @@ private:
     std::function<QRecordDb *()> m_indexSource;
     FileObserver m_fileObserver;
     RowObserver m_rowObserver;
+    FaultObserver m_faultObserver;
     const Clock *m_clock;
     // Index time of the open file, for its row.
     QString m_openTime;

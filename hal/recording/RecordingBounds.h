@@ -74,6 +74,16 @@ public:
     using IndexObserver = std::function<void(bool usable, const QString &why)>;
     void setIndexObserver(IndexObserver observer) { m_indexObserver = std::move(observer); }
 
+    // A recording file of any list could not be opened or was given up after a failed write (the path and
+    // the system's reason). Whether writes work again is told by the writer (writeFaultChanged).
+    using FileFaultObserver = std::function<void(const QString &path, const QString &why)>;
+    void setFileFaultObserver(FileFaultObserver observer) { m_fileFaultObserver = std::move(observer); }
+    void noteFileFault(const QString &path, const QString &why)
+    {
+        if (m_fileFaultObserver)
+            m_fileFaultObserver(path, why);
+    }
+
 private:
     int m_maxPerStation = DefaultMaxPathsPerStation;
     int m_maxTotal = DefaultMaxPathsTotal;
@@ -89,4 +99,5 @@ private:
     bool m_indexUsable = true;
     QString m_indexProblem;
     IndexObserver m_indexObserver;
+    FileFaultObserver m_fileFaultObserver;
 };

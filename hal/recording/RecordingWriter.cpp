@@ -5,7 +5,9 @@
 
 #include <QMetaObject>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #ifdef Q_OS_LINUX
 #include <pthread.h>
@@ -20,9 +22,16 @@ bool RecordingFile::appendFrames(const char *data, int length, const int *frameE
 {
     if (length <= 0)
         return true;
+    errno = 0;
     const qint64 written = file.write(data, length);
     if (written == length)
         return true;
+    const int err = errno;
+    m_lastError = err != 0 ? QString::fromLocal8Bit(std::strerror(err)) : file.errorString();
+    if (err != ENOSPC && err != EDQUOT && !m_dead.load(std::memory_order_relaxed)) {
+        m_deadReason = m_lastError;
+        m_dead.store(true, std::memory_order_release);
+    }
     // Where this write began follows from the file itself: a file reopened under the same name within the
     // same second appends to it while the earlier object's writes may still be on their way.
     const qint64 end = file.size();
@@ -87,8 +96,8 @@ bool RecordingWriter::append(std::shared_ptr<RecordingFile> file, std::unique_pt
         m_bounds->countDropped(quint64(frames));
     const qint64 t = m_clock->elapsedMs();
     if (!m_dropNoted || t - m_lastDropNoteMs >= DropNoteIntervalMs) {
-        qCWarning(lcRecording) << "the disk does not keep up:" << m_droppedSinceNote
-                               << "voice frames dropped with" << waiting << "bytes waiting to be written";
+        qCWarning(lcRecording) << "the disk does not keep up:" << m_droppedSinceNote << "voice frames dropped with"
+                               << waiting << "bytes waiting to be written";
         m_dropNoted = true;
         m_lastDropNoteMs = t;
         m_droppedSinceNote = 0;
@@ -135,6 +144,15 @@ void RecordingWriter::waitIdle()
     m_idle.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
 }
 
+bool RecordingWriter::waitIdleFor(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_urgent = true;
+    m_wake.notify_one();
+    return m_idle.wait_for(lock, std::chrono::milliseconds(qMax(0, timeoutMs)),
+                           [this] { return m_jobs.empty() && !m_busy; });
+}
+
 qint64 RecordingWriter::queuedBytes() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -178,7 +196,18 @@ void RecordingWriter::run()
                     },
                     Qt::QueuedConnection);
             } else {
-                job.file->appendFrames(job.data.get(), job.length, job.frameEnds.get(), job.frames);
+                const bool ok = job.file->appendFrames(job.data.get(), job.length, job.frameEnds.get(), job.frames);
+                // Only the changes are told: a read-only volume fails every write of every file.
+                if (job.length > 0) {
+                    if (!ok && !m_faulted) {
+                        m_faulted = true;
+                        emit writeFaultChanged(job.file->path, job.file->lastError());
+                    } else if (ok && (m_faulted || m_recoveryWanted.load(std::memory_order_relaxed))) {
+                        m_faulted = false;
+                        m_recoveryWanted.store(false, std::memory_order_relaxed);
+                        emit writeFaultChanged(job.file->path, QString());
+                    }
+                }
             }
             std::unique_ptr<char[]> spare = std::move(job.data);
             job = Job();

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QObject>
+#include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -19,11 +21,27 @@ class RecordingBounds;
 struct VELHALAPI_EXPORT RecordingFile
 {
     QFile file;
+    // Where it was opened (the file object, opened through its descriptor, has no name of its own).
+    QString path;
 
     // Appends `frames` frames (frameEnds: where each ends in data). A write cut short (disk full, an I/O
     // error) is undone back to the last whole frame that went in, so that later frames keep their sample
-    // boundaries; false then.
+    // boundaries; false then, with the system's words in lastError().
     bool appendFrames(const char *data, int length, const int *frameEnds, int frames);
+    // Why the last write failed; read on the writing thread only.
+    QString lastError() const { return m_lastError; }
+
+    // A write failed in a way this descriptor never recovers from (an I/O error, a volume gone read-only;
+    // not a full disk, which takes writes again once space returns): the recorder's tick, on the owner's
+    // thread, gives the file up and opens a new one once the volume takes writes again. The reason is
+    // written once, before the flag.
+    bool mustReopen() const { return m_dead.load(std::memory_order_acquire); }
+    QString deadReason() const { return mustReopen() ? m_deadReason : QString(); }
+
+private:
+    std::atomic<bool> m_dead { false };
+    QString m_deadReason;
+    QString m_lastError;
 };
 
 // Writes the recorders' gathered frames on a thread of its own, in the order they were handed over. A write
@@ -59,12 +77,24 @@ public:
     void close(std::shared_ptr<RecordingFile> file, std::function<void()> done);
     // Waits until everything handed over is written and closed (tests, shutdown).
     void waitIdle();
+    // waitIdle() for at most timeoutMs: false when writes were still waiting then (a stalled volume).
+    bool waitIdleFor(int timeoutMs);
 
     qint64 queuedBytes() const;
     quint64 framesDropped() const;
+    // A fault was seen outside the writes (a file that would not open): the next write that succeeds is
+    // told by writeFaultChanged as a recovery even if no write had failed.
+    void watchForRecovery() { m_recoveryWanted.store(true, std::memory_order_relaxed); }
+
+signals:
+    // The writes of recording files started failing (path and the system's reason: the first failed file)
+    // or, with an empty reason, a write succeeded again after failures. Sent from the writer thread: connect
+    // with the default (queued) connection.
+    void writeFaultChanged(const QString &path, const QString &why);
 
 private:
-    struct Job {
+    struct Job
+    {
         std::shared_ptr<RecordingFile> file;
         std::unique_ptr<char[]> data;
         int length = 0;
@@ -94,5 +124,8 @@ private:
     qint64 m_lastDropNoteMs = 0;
     bool m_dropNoted = false;
     quint64 m_droppedSinceNote = 0;
+    // Writer thread only: whether the last write of any file failed.
+    bool m_faulted = false;
+    std::atomic<bool> m_recoveryWanted { false };
     std::thread m_thread;
 };

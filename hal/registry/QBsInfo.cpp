@@ -28,6 +28,11 @@ qint64 QBsInfo::now() const
     return m_clock->elapsedMs();
 }
 
+QDateTime QBsInfo::lastSeenTime() const
+{
+    return m_clock->localNow().addMSecs(-silentMs());
+}
+
 void QBsInfo::markSeen(qint64 nowMs)
 {
     m_status = 1;

@@ -35,6 +35,8 @@ public:
     int getRecording() const { return m_recording; }
     // Milliseconds since the station was last heard (comparable between stations).
     qint64 silentMs() const { return now() - m_lastSeen; }
+    // When the station was last heard, on the station's clock (its local time less the silence since).
+    QDateTime lastSeenTime() const;
     // Whether one of its recording files is open.
     bool hasOpenFile() const;
     QVoiceRecordList *recordList() const { return m_recordList.get(); }

@@ -1,10 +1,10 @@
 #include "SettingsStore.h"
 
 #include "QAppDir.h"
+#include "SafeFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QTime>
@@ -22,16 +22,24 @@ SettingsStore *&sharedOverride()
 }
 
 SettingsStore::SettingsStore(const QString &iniPath)
+    : m_modes(QAppDir::modes())
+    , m_path(iniPath)
 {
-    // Created owner-only before the first value is written, so a token is never readable by others even briefly.
-    if (!QFileInfo::exists(iniPath)) {
-        QFile file(iniPath);
-        if (file.open(QIODevice::WriteOnly))
-            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    // Before QSettings opens it by name: a FIFO would stall the start and a link would have its target read,
+    // rewritten and its mode changed. A missing file is made with the secret mode before the first value is
+    // written, so a token is never readable by others even briefly; a file made more open (by hand, or by an
+    // older program) is closed again before it is read. In a shared directory another operator's file stays
+    // as it is: only its owner may change its mode.
+    QString why;
+    if (!SafeFile::makeRegular(iniPath, m_modes.secretMode(), &why)) {
+        m_refused = true;
+        qCWarning(lcSettings).noquote() << "settings file" << iniPath
+                                        << QStringLiteral("refused: %1; defaults are used").arg(why);
+        m_problems << QStringLiteral("%1: %2, defaults are used and nothing is saved").arg(iniPath, why);
+        // A store without a file: every value is its default, and nothing is ever written.
+        m_settings = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+        return;
     }
-    // A file made readable by others (by hand, or by an older program) is closed to them before it is read.
-    if (QFileInfo(iniPath).isFile())
-        QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner);
     m_settings = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
     m_settings->setIniCodec("UTF-8");
     if (m_settings->status() != QSettings::NoError) {
@@ -57,17 +65,17 @@ void SettingsStore::setShared(SettingsStore *store)
 
 QString SettingsStore::fileName() const
 {
-    return m_settings->fileName();
+    return m_path;
 }
 
 bool SettingsStore::isReadable() const
 {
-    return m_settings->status() == QSettings::NoError;
+    return !m_refused && m_settings->status() == QSettings::NoError;
 }
 
 bool SettingsStore::isWritable() const
 {
-    return m_settings->isWritable();
+    return !m_refused && m_settings->isWritable();
 }
 
 bool SettingsStore::contains(const QString &key) const
@@ -162,13 +170,20 @@ QString SettingsStore::stringValue(const QString &key, const QString &defaultVal
 
 bool SettingsStore::setValue(const QString &key, const QVariant &value, bool secret)
 {
+    // QSettings writes by name: what is there now must still be the regular file, not a link put in its place.
+    if (!checkFile()) {
+        qCWarning(lcSettings) << "settings file" << m_path << "not written";
+        return false;
+    }
+    secret = secret || isSecretKey(key);
     const bool had = m_settings->contains(key);
     const QVariant before = m_settings->value(key);
     m_settings->setValue(key, value);
     m_settings->sync();
-    restrictPermissions();
+    // QSettings renamed a new file into place with the old one's mode: it is given the secret mode again.
+    checkFile();
     if (m_settings->status() != QSettings::NoError || !m_settings->isWritable()) {
-        qCWarning(lcSettings) << "settings file" << m_settings->fileName() << "could not be written";
+        qCWarning(lcSettings) << "settings file" << m_path << "could not be written";
         // What the program reads stays what the file holds: an unsaved value would be lost at the next start.
         if (had)
             m_settings->setValue(key, before);
@@ -198,6 +213,8 @@ void SettingsStore::setChangeObserver(ChangeObserver observer)
 
 void SettingsStore::remove(const QString &key)
 {
+    if (!checkFile())
+        return;
     m_settings->remove(key);
     m_settings->sync();
 }
@@ -222,11 +239,15 @@ QStringList SettingsStore::takeProblems()
     return out;
 }
 
-void SettingsStore::restrictPermissions()
+bool SettingsStore::checkFile()
 {
-    const QString path = m_settings->fileName();
-    if (QFileInfo::exists(path))
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (m_refused)
+        return false;
+    QString why;
+    if (SafeFile::makeRegular(m_path, m_modes.secretMode(), &why))
+        return true;
+    qCWarning(lcSettings).noquote() << "settings file" << m_path << "refused:" << why;
+    return false;
 }
 
 namespace {
@@ -238,6 +259,9 @@ struct KeyRule
     enum Kind { Bool, Int, Text, Choice, ClockTime } kind;
     qint64 min = 0, max = 0; // Int; Text: max = the length
     QStringList choices;
+    bool secret = false;
+    // State this PC keeps for itself (what is in force, since when): never in a site file, never restored.
+    bool local = false;
 };
 
 const QHash<QString, KeyRule> &keyRules()
@@ -250,7 +274,7 @@ const QHash<QString, KeyRule> &keyRules()
         { QStringLiteral("api/alarmJournal"), { KeyRule::Bool } },
         { QStringLiteral("api/alarmDesktop"), { KeyRule::Bool } },
         { QStringLiteral("api/alarmHoldOffSec"), { KeyRule::Int, 10, 3600 } },
-        { QStringLiteral("api/alarmWebhookUrl"), { KeyRule::Text, 0, 2048 } },
+        { QStringLiteral("api/alarmWebhookUrl"), { KeyRule::Text, 0, 2048, {}, true } },
         { QStringLiteral("api/bindAddress"), { KeyRule::Text, 0, 64 } },
         { QStringLiteral("api/certFile"), { KeyRule::Text, 0, 1024 } },
         { QStringLiteral("api/keyFile"), { KeyRule::Text, 0, 1024 } },
@@ -269,10 +293,21 @@ const QHash<QString, KeyRule> &keyRules()
         { QStringLiteral("recording/maxPathsTotal"), { KeyRule::Int, 1, 4096 } },
         { QStringLiteral("recording/retentionDays"), { KeyRule::Int, 0, 36500 } },
         { QStringLiteral("recording/retentionGiB"), { KeyRule::Int, 0, 1000000 } },
+        { QStringLiteral("recording/retentionGraceHours"), { KeyRule::Int, 1, 24 * 30 } },
+        { QStringLiteral("recording/retentionInForceDays"), { KeyRule::Int, 0, 36500, {}, false, true } },
+        { QStringLiteral("recording/retentionInForceBytes"),
+          { KeyRule::Int, 0, 1000000LL * 1073741824LL, {}, false, true } },
+        { QStringLiteral("recording/retentionLoweredSince"), { KeyRule::Text, 0, 32, {}, false, true } },
+        { QStringLiteral("recording/switchOn"), { KeyRule::Bool } },
+        { QStringLiteral("recording/atStart"),
+          { KeyRule::Choice, 0, 0, { QStringLiteral("last"), QStringLiteral("on"), QStringLiteral("off") } } },
         { QStringLiteral("registry/maxStations"), { KeyRule::Int, 1, 20000 } },
         { QStringLiteral("terminal/restoreStatuses"), { KeyRule::Bool } },
         { QStringLiteral("startup/hideReceiveBufferNotice"), { KeyRule::Bool } },
+        { QStringLiteral("startup/lockTakeoverMinutes"), { KeyRule::Int, 2, 7 * 24 * 60 } },
         { QStringLiteral("netmonitor/alarmEnabled"), { KeyRule::Bool } },
+        { QStringLiteral("panorama/maxMapMegapixels"), { KeyRule::Int, 1, 256 } },
+        { QStringLiteral("panorama/maxImageMegapixels"), { KeyRule::Int, 1, 64 } },
         { QStringLiteral("ui/language"),
           { KeyRule::Choice, 0, 0, { QStringLiteral("zh"), QStringLiteral("en"), QStringLiteral("auto") } } },
     };
@@ -289,6 +324,18 @@ QString tr(const char *text)
 bool SettingsStore::isKnownKey(const QString &key)
 {
     return keyRules().contains(key);
+}
+
+bool SettingsStore::isSecretKey(const QString &key)
+{
+    const auto it = keyRules().constFind(key);
+    return it != keyRules().constEnd() && it->secret;
+}
+
+bool SettingsStore::isLocalKey(const QString &key)
+{
+    const auto it = keyRules().constFind(key);
+    return it != keyRules().constEnd() && it->local;
 }
 
 bool SettingsStore::checkValue(const QString &key, const QString &text, QString *why)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataModes.h"
 #include "VelHalApiGlobal.h"
 
 #include <QSettings>
@@ -15,8 +16,8 @@
 // default and a range: a missing key gives the default silently; a value of the wrong type or outside the
 // range gives the default too, is logged and is listed once in problems(), so a hand-edited file can never
 // stop the program or push a bound past what the code was built for.
-// The file is kept readable by its owner only, because it can hold secrets (the API's tokens); secret
-// values are never logged.
+// The file has the data directory's secret mode, because it can hold secrets (the API's tokens): readable by
+// its owner only, or by the operators' group in a shared directory (DataModes); secret values are never logged.
 class VELHALAPI_EXPORT SettingsStore
 {
 public:
@@ -32,7 +33,8 @@ public:
     static void setShared(SettingsStore *store);
 
     QString fileName() const;
-    // False when the file exists but cannot be read or parsed (QSettings::status()); values are defaults then.
+    // False when the file exists but cannot be read or parsed (QSettings::status()), or is not a regular file (a
+    // symbolic link, a FIFO: refused without being followed or opened); values are defaults then.
     bool isReadable() const;
     // False when the file cannot be written (read-only volume, another owner): setValue() would fail.
     bool isWritable() const;
@@ -46,7 +48,7 @@ public:
     bool contains(const QString &key) const;
 
     // Writes and syncs at once; false (and logged) when the file cannot be written.
-    // secret: the value is never logged (tokens); the file is owner-only in any case.
+    // secret: the value is never logged (tokens); the file has the secret mode in any case.
     bool setValue(const QString &key, const QVariant &value, bool secret = false);
     void remove(const QString &key);
     QStringList childKeys(const QString &group) const;
@@ -65,6 +67,13 @@ public:
     static bool checkValue(const QString &key, const QString &text, QString *why);
     // Whether the program reads `key` at all (checkValue knows its kind).
     static bool isKnownKey(const QString &key);
+    // Whether a key the program reads holds a secret that works as a credential by itself (the alarm webhook's
+    // address is often a capability URL): its value is never logged nor recorded, even when the caller of
+    // setValue() did not say so, and a site file never carries it.
+    static bool isSecretKey(const QString &key);
+    // Whether a key holds state this PC keeps for itself (the retention in force and since when one was
+    // lowered): not a setting of the site, so never in a site file, never restored, not in the trail.
+    static bool isLocalKey(const QString &key);
 
     // Human-readable texts of the bad values found so far (key, what was wrong, the default used), each
     // key once. The UI shows them once at start.
@@ -74,8 +83,14 @@ public:
 
 private:
     void report(const QString &key, const QString &why);
-    void restrictPermissions();
+    // Whether the file may be written by name now: a regular file that is not a link (made when missing), given
+    // the secret mode when it is ours.
+    bool checkFile();
 
+    DataModes m_modes;
+    QString m_path;
+    // Something other than a regular file was at the name at start: the store holds defaults only.
+    bool m_refused = false;
     std::unique_ptr<QSettings> m_settings;
     QStringList m_problems;
     QStringList m_reportedKeys;

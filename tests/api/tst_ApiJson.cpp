@@ -1,5 +1,4 @@
 #include "ApiJson.h"
-#include "ApiMetrics.h"
 #include "ApiTokens.h"
 
 #include <QJsonDocument>
@@ -27,7 +26,6 @@ private slots:
     void tokensCompareWholly_data();
     void tokensCompareWholly();
     void tokensAreFreshEachTime();
-    void labelValuesAreEscaped();
     void wavHeaderDescribesTheData();
 };
 
@@ -239,11 +237,6 @@ void tst_ApiJson::bodiesAreOneUnambiguousObject()
     QCOMPARE(err.field, field);
     QVERIFY2(err.message.contains(messageHas), qPrintable(err.message));
     QVERIFY(object.isEmpty());
-}
-
-void tst_ApiJson::labelValuesAreEscaped()
-{
-    QCOMPARE(ApiMetrics::escapeLabel(QStringLiteral("a\"b\\c\nd")), QStringLiteral("a\\\"b\\\\c\\nd"));
 }
 
 void tst_ApiJson::wavHeaderDescribesTheData()

@@ -7,6 +7,7 @@
 #include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
 #include "support/TestFrames.h"
+#include "support/TestImages.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,11 +46,14 @@ private slots:
     void terminalsAddSetRemove();
     void recordingSwitchAndStatus();
     void stationsAndMapAndSystem();
+    void mapImageOnlyWithinItsPixelBound_data();
+    void mapImageOnlyWithinItsPixelBound();
     void requestsBeyondTheRateGet429_data();
     void requestsBeyondTheRateGet429();
     void eventStreamReplaysAfterReconnect();
     void slowEventReaderIsDropped();
     void metricsPassPromtool();
+    void receiveBufferDropsAreCounted();
     void twoHundredConcurrentClientsAllAnswered();
     void pipelinedWritesAnsweredInOrder();
     void postWithoutBodyHasAnEmptyBody();
@@ -570,6 +574,33 @@ void tst_QApiServer::recordingSwitchAndStatus()
     QCOMPARE(a.json().value("recordings").toArray().size(), 0);
 }
 
+void tst_QApiServer::mapImageOnlyWithinItsPixelBound_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<int>("status");
+    QTest::newRow("a map") << TestImages::png(QSize(180, 95)) << 200;
+    QTest::newRow("a header declaring 20000 x 20000 pixels") << TestImages::hugePng(20000, 20000) << 404;
+}
+
+void tst_QApiServer::mapImageOnlyWithinItsPixelBound()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(int, status);
+    QVERIFY(startServer());
+    QFile map(m_hal->getPanoBsMapBackgroundPath());
+    QVERIFY(QDir().mkpath(QFileInfo(map).absolutePath()));
+    QVERIFY(map.open(QIODevice::WriteOnly) && map.write(picture) == picture.size());
+    map.close();
+    const ApiClient::Answer a = call("GET", "/api/v1/map/image");
+    QCOMPARE(a.status, status);
+    if (status == 200) {
+        QCOMPARE(a.body, picture);
+    } else {
+        QVERIFY2(a.body.contains("too large"), a.body.constData());
+        keep("getMapImage", a); // the schemas describe JSON answers only
+    }
+}
+
 void tst_QApiServer::stationsAndMapAndSystem()
 {
     QVERIFY(startServer());
@@ -612,6 +643,7 @@ void tst_QApiServer::stationsAndMapAndSystem()
     a = call("GET", "/api/v1/system");
     QCOMPARE(a.status, 200);
     keep("getSystem", a);
+    QCOMPARE(a.json().value("version").toString(), QStringLiteral(VELMS_VERSION));
     QCOMPARE(a.json().value("linkUp").toBool(), true);
     QCOMPARE(a.json().value("version").toString(), QStringLiteral(VELMS_VERSION));
     QVERIFY(a.json().value("diskFreeBytes").toDouble() > 0);
@@ -762,21 +794,83 @@ void tst_QApiServer::slowEventReaderIsDropped()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->eventClients(), 0, 15000);
 }
 
+namespace {
+// Sample lines of the metrics text by series ("name{labels}") and value.
+QMap<QByteArray, double> metricSamples(const QByteArray &text)
+{
+    QMap<QByteArray, double> out;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const int space = line.lastIndexOf(' ');
+        out.insert(line.left(space), line.mid(space + 1).toDouble());
+    }
+    return out;
+}
+}
+
 void tst_QApiServer::metricsPassPromtool()
 {
     QVERIFY(startServer());
+    const double before = QDateTime::currentMSecsSinceEpoch() / 1000.0;
     sendReport(7);
     char serial[SERIAL_BUFFER_SIZE] = {};
     qstrcpy(serial, kSerial);
     QTRY_VERIFY(m_hal->getBsConfig(serial));
-    call("GET", "/api/v1/nothing");
+    const double after = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    QCOMPARE(call("GET", "/api/v1/nothing").status, 404);
+    QCOMPARE(call("GET", "/api/v1/stations", QByteArray(), m_ro).status, 200);
+    QCOMPARE(call("GET", "/api/v1/stations", QByteArray(), m_ro).status, 200);
+    QCOMPARE(call("GET", "/api/v1/stations", QByteArray(), "not-a-token").status, 401);
+    QCOMPARE(call("PATCH", QStringLiteral("/api/v1/stations/%1/config").arg(kSerial), "{").status, 400);
     const ApiClient::Answer a = call("GET", "/metrics", QByteArray(), m_ro);
     QCOMPARE(a.status, 200);
     QVERIFY(a.header("Content-Type").startsWith("text/plain; version=0.0.4"));
-    QVERIFY2(a.body.contains(QByteArray("velms_station_up{serial=\"") + kSerial + "\",name=\"\"} 1\n"),
-             a.body.constData());
-    QVERIFY(a.body.contains("velms_stations_registered 1\n"));
-    QVERIFY(a.body.contains("velms_api_requests_total{status=\"404\"} 1\n"));
+    const QMap<QByteArray, double> s = metricSamples(a.body);
+    auto has = [&](const QByteArray &series, double value) {
+        if (s.contains(series) && qFuzzyCompare(s.value(series), value))
+            return true;
+        qWarning().noquote() << series << "is" << (s.contains(series) ? QString::number(s.value(series)) : "missing");
+        return false;
+    };
+
+    // The requests above, by code, method and route; the histogram has them by method and route.
+    const QByteArray c = "velms_api_requests_total";
+    QVERIFY2(has(c + "{code=\"404\",handler=\"other\",method=\"GET\"}", 1), a.body.constData());
+    QVERIFY(has(c + "{code=\"200\",handler=\"/api/v1/stations\",method=\"GET\"}", 2));
+    QVERIFY(has(c + "{code=\"401\",handler=\"/api/v1/stations\",method=\"GET\"}", 1));
+    QVERIFY(has(c + "{code=\"400\",handler=\"/api/v1/stations/{serial}/config\",method=\"PATCH\"}", 1));
+    const QByteArray h = "velms_api_request_duration_seconds";
+    QVERIFY(has(h + "_count{handler=\"/api/v1/stations\",method=\"GET\"}", 3));
+    QVERIFY(has(h + "_bucket{handler=\"/api/v1/stations\",method=\"GET\",le=\"+Inf\"}", 3));
+    const double listSeconds = s.value(h + "_sum{handler=\"/api/v1/stations\",method=\"GET\"}", -1);
+    QVERIFY2(listSeconds > 0 && listSeconds < 9, qPrintable(QString::number(listSeconds)));
+
+    // The station: its name joined by serial, its last report as a Unix time.
+    QVERIFY(has(QByteArray("velms_station_info{name=\"\",serial=\"") + kSerial + "\"}", 1));
+    QVERIFY(has(QByteArray("velms_station_up{serial=\"") + kSerial + "\"}", 1));
+    const double seen = s.value(QByteArray("velms_station_last_seen_timestamp_seconds{serial=\"") + kSerial + "\"}");
+    QVERIFY2(
+        seen >= before - 0.001 && seen <= after + 0.001,
+        qPrintable(
+            QStringLiteral("%1 not in [%2, %3]").arg(seen, 0, 'f', 3).arg(before, 0, 'f', 3).arg(after, 0, 'f', 3)));
+    int named = 0;
+    for (auto it = s.begin(); it != s.end(); ++it)
+        named += it.key().contains("name=") ? 1 : 0;
+    QCOMPARE(named, 1);
+    QVERIFY(has("velms_stations_registered", 1));
+    QVERIFY(has("velms_reports_received_total", 1));
+    QVERIFY(has("velms_receive_buffer_drops_total", 0));
+    QVERIFY(has("velms_build_info{version=\"" VELMS_VERSION "\"}", 1));
+
+    // The process's own figures.
+    QVERIFY(s.value("process_resident_memory_bytes") > 1e6);
+    QVERIFY(s.value("process_open_fds") > 3);
+    QVERIFY(s.value("process_max_fds") >= s.value("process_open_fds"));
+    QVERIFY(s.contains("process_cpu_seconds_total"));
+    const double started = s.value("process_start_time_seconds");
+    QVERIFY2(started > before - 3600 && started <= after + 1, qPrintable(QString::number(started, 'f', 2)));
+
     QProcess promtool;
     promtool.setProcessChannelMode(QProcess::MergedChannels);
     promtool.start(QStringLiteral("promtool"), { QStringLiteral("check"), QStringLiteral("metrics") });
@@ -787,6 +881,23 @@ void tst_QApiServer::metricsPassPromtool()
     const QByteArray out = promtool.readAll();
     QVERIFY2(promtool.exitCode() == 0, out.constData());
     QVERIFY2(out.trimmed().isEmpty(), out.constData());
+}
+
+void tst_QApiServer::receiveBufferDropsAreCounted()
+{
+    QVERIFY(startServer());
+    // While the test does not return to the event loop nothing reads the link's socket: a burst larger than its
+    // receive buffer overflows it, and the kernel counts what it dropped.
+    QUdpSocket out;
+    const QByteArray junk(64, 'x');
+    constexpr int Sent = 200000;
+    for (int i = 0; i < Sent; ++i)
+        out.writeDatagram(junk, QHostAddress::LocalHost, kLinkPort);
+    const ApiClient::Answer a = call("GET", "/metrics", QByteArray(), m_ro);
+    QCOMPARE(a.status, 200);
+    const double drops = metricSamples(a.body).value("velms_receive_buffer_drops_total", -1);
+    QVERIFY2(drops > 0 && drops < Sent, qPrintable(QString::number(drops)));
+    QCOMPARE(qint64(drops), m_hal->receiveBufferDrops());
 }
 
 void tst_QApiServer::twoHundredConcurrentClientsAllAnswered()

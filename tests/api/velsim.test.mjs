@@ -2,6 +2,7 @@
 // VELMS_HTTPS=1, HTTPS with the run's own certificate.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
+import { spawnSync } from 'node:child_process'
 import fs from 'node:fs'
 import http from 'node:http'
 import https from 'node:https'
@@ -10,7 +11,7 @@ const base = process.env.VELMS_API_URL ? new URL(process.env.VELMS_API_URL) : nu
 const skip = base ? false : 'needs VELMS_API_URL (run through tests/support/with-velms-netns.sh)'
 const secure = base && base.protocol === 'https:'
 
-function api(method, path, body, token = process.env.VELMS_TOKEN) {
+function api(method, path, body, token = process.env.VELMS_TOKEN, parse = true) {
 	const data = body === undefined ? undefined : Buffer.from(JSON.stringify(body))
 	const options = {
 		method,
@@ -21,7 +22,7 @@ function api(method, path, body, token = process.env.VELMS_TOKEN) {
 		const req = (secure ? https : http).request(new URL(path, base), options, (res) => {
 			let text = ''
 			res.on('data', (c) => (text += c))
-			res.on('end', () => resolve({ status: res.statusCode, json: text ? JSON.parse(text) : null }))
+			res.on('end', () => resolve({ status: res.statusCode, text, json: parse && text ? JSON.parse(text) : null }))
 		})
 		req.on('error', reject)
 		if (data) req.write(data)
@@ -75,4 +76,41 @@ test('an out-of-range value is refused naming the field, and nothing is sent', {
 test('the read-only token cannot configure a device', { skip }, async () => {
 	const r = await api('PATCH', `/api/v1/stations/${firstSerial()}/config`, { Channel: 5 }, process.env.VELMS_READ_TOKEN)
 	assert.equal(r.status, 403)
+})
+
+test("the program's metrics pass promtool and carry the process, build, station and request families", { skip }, async () => {
+	const serial = firstSerial()
+	await until('the station', async () => (await api('GET', `/api/v1/stations/${serial}`)).status === 200)
+	assert.equal((await api('GET', '/api/v1/stations')).status, 200)
+	const r = await api('GET', '/metrics', undefined, process.env.VELMS_READ_TOKEN, false)
+	assert.equal(r.status, 200)
+	const check = spawnSync('promtool', ['check', 'metrics'], { input: r.text, encoding: 'utf8' })
+	assert.equal(check.error, undefined, 'promtool (Debian package prometheus) is needed')
+	assert.equal(check.status, 0, check.stdout + check.stderr)
+	assert.equal((check.stdout + check.stderr).trim(), '')
+
+	const samples = new Map()
+	for (const line of r.text.split('\n')) {
+		if (!line || line.startsWith('#')) continue
+		const space = line.lastIndexOf(' ')
+		samples.set(line.slice(0, space), Number(line.slice(space + 1)))
+	}
+	const value = (series) => {
+		assert.ok(samples.has(series), `${series} missing`)
+		return samples.get(series)
+	}
+	for (const name of ['process_cpu_seconds_total', 'process_resident_memory_bytes', 'process_open_fds', 'process_max_fds'])
+		assert.ok(value(name) > 0, name)
+	const now = Date.now() / 1000
+	assert.ok(Math.abs(value('process_start_time_seconds') - now) < 600)
+	assert.ok([...samples.keys()].some((k) => /^velms_build_info\{version="\d+(\.\d+)+"\}$/.test(k)))
+	// The simulator reports every few seconds: its last report is a moment ago, as a Unix time.
+	const seen = value(`velms_station_last_seen_timestamp_seconds{serial="${serial}"}`)
+	assert.ok(seen <= now + 1 && seen > now - 30, `last seen ${seen}, now ${now}`)
+	assert.ok([...samples.keys()].some((k) => k.startsWith('velms_station_info{name=') && k.endsWith(`serial="${serial}"}`)))
+	assert.equal(value(`velms_station_up{serial="${serial}"}`), 1)
+	assert.ok(value('velms_reports_received_total') > 0)
+	assert.ok(value('velms_receive_buffer_drops_total') >= 0)
+	assert.ok(value('velms_api_requests_total{code="200",handler="/api/v1/stations",method="GET"}') >= 1)
+	assert.ok(value('velms_api_request_duration_seconds_count{handler="/api/v1/stations",method="GET"}') >= 1)
 })

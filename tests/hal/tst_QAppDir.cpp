@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Where the program keeps its files: chosen from the command line, the environment and where it was started
@@ -23,6 +24,8 @@ private slots:
     void resolve_data();
     void resolve();
     void prepareFillsWhatIsMissingAndNeverOverwrites();
+    void prepareGivesTheDataDirectorysModes_data();
+    void prepareGivesTheDataDirectorysModes();
     void prepareNamesTheMissingDefault_data();
     void prepareNamesTheMissingDefault();
     void writeProblemOfAReadOnlyDirectory();
@@ -102,7 +105,7 @@ void tst_QAppDir::prepareFillsWhatIsMissingAndNeverOverwrites()
     const QString defaults = makeDefaults(tmp.path());
     const QString data = tmp.path() + "/home/.local/share/velms";
 
-    QCOMPARE(QAppDir::prepare(data, defaults), QString());
+    QCOMPARE(QAppDir::prepare(data, defaults, DataModes()), QString());
     for (const char *name : { "/VelMs.db", "/config/NameTable.txt", "/panorama/Map.png", "/panorama/images/on.png" })
         QVERIFY2(QFile::exists(data + name), name);
     QVERIFY(QFileInfo(data + "/config/NameTable.txt").isWritable());
@@ -122,7 +125,7 @@ void tst_QAppDir::prepareFillsWhatIsMissingAndNeverOverwrites()
     edited.write("edited");
     edited.close();
     QVERIFY(QFile::remove(data + "/panorama/Map.png"));
-    QCOMPARE(QAppDir::prepare(data, defaults), QString());
+    QCOMPARE(QAppDir::prepare(data, defaults, DataModes()), QString());
     QFile again(data + "/config/NameTable.txt");
     QVERIFY(again.open(QIODevice::ReadOnly));
     QCOMPARE(again.readAll(), QByteArray("edited"));
@@ -136,6 +139,38 @@ void tst_QAppDir::prepareFillsWhatIsMissingAndNeverOverwrites()
         QCOMPARE(q.value(0).toString(), QString("kept"));
     }
     QSqlDatabase::removeDatabase("check2");
+}
+
+void tst_QAppDir::prepareGivesTheDataDirectorysModes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("dirMode");
+    QTest::addColumn<int>("fileMode");
+    QTest::newRow("private") << int(DataModes::Private) << 0750 << 0640;
+    QTest::newRow("shared") << int(DataModes::Shared) << 02770 << 0660;
+}
+
+void tst_QAppDir::prepareGivesTheDataDirectorysModes()
+{
+    QFETCH(int, kind);
+    QFETCH(int, dirMode);
+    QFETCH(int, fileMode);
+    QTemporaryDir tmp;
+    // The defaults are read-only for everyone (makeDefaults): their copies must not keep that mode.
+    const QString defaults = makeDefaults(tmp.path());
+    const QString data = tmp.path() + "/home/.local/share/velms";
+    QCOMPARE(QAppDir::prepare(data, defaults, DataModes(DataModes::Kind(kind))), QString());
+    auto mode = [](const QString &path) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? QString::number(st.st_mode & 07777, 8)
+                                                                      : QStringLiteral("missing");
+    };
+    // Every folder it made, those on the way to the data directory included.
+    for (const QString &dir : { tmp.path() + "/home", tmp.path() + "/home/.local", data, data + "/config",
+                                data + "/panorama", data + "/panorama/images" })
+        QCOMPARE(mode(dir), QString::number(dirMode, 8));
+    for (const char *file : { "/VelMs.db", "/config/NameTable.txt", "/panorama/Map.png", "/panorama/images/on.png" })
+        QCOMPARE(mode(data + file), QString::number(fileMode, 8));
 }
 
 void tst_QAppDir::prepareNamesTheMissingDefault_data()
@@ -153,7 +188,7 @@ void tst_QAppDir::prepareNamesTheMissingDefault()
     const QString defaults = makeDefaults(tmp.path());
     QVERIFY(QFileInfo(defaults + removed).isDir() ? QDir(defaults + removed).removeRecursively()
                                                   : QFile::remove(defaults + removed));
-    const QString problem = QAppDir::prepare(tmp.path() + "/data", defaults);
+    const QString problem = QAppDir::prepare(tmp.path() + "/data", defaults, DataModes());
     QVERIFY2(problem.contains(defaults + removed), qPrintable(problem));
     // No half-made database is left to be taken for a good one next time.
     if (removed == "/VelMs.sql")

@@ -1,18 +1,26 @@
+#include "QAppDir.h"
+#include "VelHalApi.h"
+#include "registry/QBsInfo.h"
+#include "settings/SettingsStore.h"
 #include "support/LinkPort.h"
 #include "support/NetNsTestMain.h"
-#include "QAppDir.h"
-#include "settings/SettingsStore.h"
-#include "registry/QBsInfo.h"
 #include "support/TestAppDir.h"
 #include "support/TestFrames.h"
-#include "VelHalApi.h"
+#include "alarms/QAlarmModel.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QUdpSocket>
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 
 // The facade wired to real sockets inside the test's private network namespace. A plain UDP socket plays
@@ -30,7 +38,11 @@ private slots:
     void callControlBroadcastLeavesAsRelayedData();
     void forwardsToStoreManagerLogAndMap();
     void receiveBufferIsReportedOnceTheLinkIsUp();
+    void theLogHasALinePerEntryWarningsIncluded();
+    void recordingSwitchSurvivesAKill_data();
+    void recordingSwitchSurvivesAKill();
     void stationEventsFollowReportsSilenceAndVoice();
+    void storageFloorIsAnAlarmUntilSpaceReturns();
     void recordingEventsNameTheFileAndFollowTheSwitch();
     void terminalStatusesSurviveARestart_data();
     void terminalStatusesSurviveARestart();
@@ -354,9 +366,8 @@ void tst_VelHalApi::terminalStatusesSurviveARestart_data()
 
     // Before the restart: 5 muted (none), 300 send only, 9 set to receive only and then removed, 12 untouched.
     // After it the terminals come back in the order 9, 300, 5, 12; the records name them by their low byte.
-    QTest::newRow("restored by default")
-        << QString() << QStringList { "5=1", "300=2", "9=4", "12=4" }
-        << QStringList { "0a04ff010105", "0a04ff02012c", "0a05ff0402090c" };
+    QTest::newRow("restored by default") << QString() << QStringList { "5=1", "300=2", "9=4", "12=4" }
+                                         << QStringList { "0a04ff010105", "0a04ff02012c", "0a05ff0402090c" };
     QTest::newRow("restore switched off: all send and receive")
         << "false" << QStringList { "5=4", "300=4", "9=4", "12=4" } << QStringList { "0a07ff0404092c050c" };
 }
@@ -444,10 +455,17 @@ void tst_VelHalApi::forwardsToStoreManagerLogAndMap()
     api.log(LOG_LEVEL_INFO, QStringLiteral("S1 离线\n"));
     const QStringList logs = QDir(dir.filePath("\\log")).entryList({ "log-*.txt" }, QDir::Files);
     QCOMPARE(logs.size(), 1);
-    QFile log(dir.filePath("\\log\\") + logs.at(0));
-    QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QString entry = QString::fromUtf8(log.readAll());
-    QVERIFY2(entry.startsWith("LOG INFO: ") && entry.endsWith(QStringLiteral(" S1 离线\n")), qPrintable(entry));
+    const QString path = dir.filePath("\\log\\") + logs.at(0);
+    auto lastLine = [&path] {
+        QFile log(path);
+        if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+            return QString();
+        const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+        return lines.isEmpty() ? QString() : lines.last();
+    };
+    // The log's thread writes the entry moments after the call.
+    QTRY_VERIFY2(lastLine().endsWith(QStringLiteral(" S1 离线")), qPrintable(lastLine()));
+    QVERIFY2(lastLine().startsWith("LOG INFO: "), qPrintable(lastLine()));
 }
 
 namespace {
@@ -470,6 +488,9 @@ void tst_VelHalApi::stationEventsFollowReportsSilenceAndVoice()
     QSignalSpy offline(&api, &VelHalApi::stationOffline);
     QSignalSpy configured(&api, &VelHalApi::stationConfigReported);
     QCOMPARE(api.VelHalInitial(), 0);
+    QCOMPARE(api.AddPanoBs(QString::fromLatin1(kSerial), 1, 2, 3, 4, "on.png", "off.png", "mt.png", PANO_DEV_USE_NORMAL,
+                           QStringLiteral("甲站")),
+             0);
 
     device.send(report(7));
     QTRY_COMPARE(online.size(), 1);
@@ -498,11 +519,43 @@ void tst_VelHalApi::stationEventsFollowReportsSilenceAndVoice()
              qPrintable(QString::number(silentFor)));
     QCOMPARE(api.getBsStatus(serial), 0);
 
+    // Placed on the map and in use: an alarm, as the map shows it; under maintenance: none.
+    const QString s = QString::fromLatin1(kSerial);
+    QAlarmModel *alarms = api.alarms();
+    QVERIFY(alarms->isActive(VelAlarmKind::StationOffline, s));
+    QVERIFY2(alarms->activeAlarm(VelAlarmKind::StationOffline, s).text.contains(QStringLiteral("甲站")),
+             qPrintable(alarms->activeAlarm(VelAlarmKind::StationOffline, s).text));
+    QCOMPARE(api.ChangePanoUseStatus(s, PANO_DEV_USE_MAINTENANCE), 0);
+    QVERIFY(!alarms->isActive(VelAlarmKind::StationOffline, s));
+    QCOMPARE(api.ChangePanoUseStatus(s, PANO_DEV_USE_NORMAL), 0);
+    QVERIFY(alarms->isActive(VelAlarmKind::StationOffline, s));
+
     // A voice frame brings it back at once, without waiting for the supervision.
     device.send(voiceFrame(5, 7));
     QVERIFY(online.wait(VelHalApi::SupervisionIntervalMs / 2));
     QCOMPARE(online.size(), 2);
     QCOMPARE(offline.size(), 1);
+    QVERIFY(!alarms->isActive(VelAlarmKind::StationOffline, s));
+    QCOMPARE(alarms->cleared().size(), 2);
+    QCOMPARE(alarms->activeCount(), 0);
+}
+
+void tst_VelHalApi::storageFloorIsAnAlarmUntilSpaceReturns()
+{
+    TestAppDir dir;
+    VelHalApi api;
+    QCOMPARE(api.VelHalInitial(), 0);
+    qint64 free = 0;
+    api.setFreeSpaceReader([&free] { return free; });
+    QVERIFY(api.isBelowStorageFloor());
+    const VelAlarm a = api.alarms()->activeAlarm(VelAlarmKind::StorageBelowFloor, QAppDir::path());
+    QVERIFY(a.isValid());
+    QCOMPARE(api.alarms()->activeCount(), 1);
+    free = qint64(1) << 50;
+    api.setFreeSpaceReader([&free] { return free; });
+    QVERIFY(!api.isBelowStorageFloor());
+    QCOMPARE(api.alarms()->activeCount(), 0);
+    QCOMPARE(api.alarms()->alarm(a.id).state(), VelAlarm::Cleared);
 }
 
 void tst_VelHalApi::recordingEventsNameTheFileAndFollowTheSwitch()
@@ -592,6 +645,135 @@ void tst_VelHalApi::receiveBufferIsReportedOnceTheLinkIsUp()
     // Root in its own namespace may force the full buffer; an ordinary user gets at most net.core.rmem_max.
     QVERIFY2(api.receiveBufferGranted() > 0 && api.receiveBufferGranted() <= api.receiveBufferWanted(),
              qPrintable(QString::number(api.receiveBufferGranted())));
+}
+
+void tst_VelHalApi::theLogHasALinePerEntryWarningsIncluded()
+{
+    TestAppDir dir;
+    // A hand-edited value: the store warns on its own category when the facade reads it.
+    QSettings(dir.path() + QStringLiteral("/VelMs.ini"), QSettings::IniFormat).setValue("recording/gatherMs", "abc");
+    SettingsStore settings(dir.path() + QStringLiteral("/VelMs.ini"));
+    SettingsStore::setShared(&settings);
+    QString logFile;
+    {
+        VelHalApi api;
+        QCOMPARE(api.VelHalInitial(), 0);
+        // The facade's own entries: the floor crossed both ways, and a rebuilt index.
+        api.setFreeSpaceReader([] { return qint64(1); });
+        QVERIFY(api.isBelowStorageFloor());
+        api.setFreeSpaceReader([] { return qint64(1) << 40; });
+        QVERIFY(!api.isBelowStorageFloor());
+        QVERIFY(api.rebuildRecordIndex() >= 0);
+        api.log(LOG_LEVEL_INFO, QStringLiteral("A online\n"));
+        logFile = QDir(dir.path() + "/log").entryInfoList(QDir::Files).value(0).filePath();
+    }
+    SettingsStore::setShared(nullptr);
+    QFile f(logFile);
+    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(logFile));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        QVERIFY2(line.startsWith("LOG "), qPrintable(line));
+        // No entry ran into the next one.
+        QCOMPARE(line.count(QRegularExpression("LOG (INFO|DEBUG|WARN|ERROR)")), 1);
+    }
+    auto has = [&lines](const QString &text) {
+        return std::any_of(lines.begin(), lines.end(), [&text](const QString &l) { return l.contains(text); });
+    };
+    QVERIFY2(has("LOG WARN: ") && has("velms.settings: setting recording/gatherMs"), qPrintable(lines.join('\n')));
+    QVERIFY2(has("磁盘剩余空间低于下限，录音已暂停"), qPrintable(lines.join('\n')));
+    QVERIFY2(has("磁盘剩余空间已恢复，录音继续"), qPrintable(lines.join('\n')));
+    QVERIFY2(has("A online"), qPrintable(lines.join('\n')));
+}
+
+namespace {
+// The facade in a child process (tests/support/FacadeProcess.cpp) on the test's application directory.
+class FacadeProcess
+{
+public:
+    ~FacadeProcess() { kill(); }
+    // Starts it and returns the switch it restored; -1 when it did not come up.
+    int start(const QString &appDir)
+    {
+        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proc.start(QCoreApplication::applicationDirPath() + "/velms-facade-process", { appDir });
+        return m_proc.waitForStarted(5000) ? nextState() : -1;
+    }
+    int command(const QByteArray &line)
+    {
+        m_proc.write(line + '\n');
+        return nextState();
+    }
+    // As a crash or a power cut would: no destructor, no flush, no exit handler runs.
+    void kill()
+    {
+        if (m_proc.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_proc.processId()), SIGKILL);
+        m_proc.waitForFinished(5000);
+    }
+
+private:
+    int nextState()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!m_proc.canReadLine() && t.elapsed() < 10000)
+            m_proc.waitForReadyRead(100);
+        const QByteArray line = m_proc.readLine().trimmed();
+        return line.startsWith("switch ") ? line.mid(7).toInt() : -1;
+    }
+    QProcess m_proc;
+};
+} // namespace
+
+void tst_VelHalApi::recordingSwitchSurvivesAKill_data()
+{
+    QTest::addColumn<QString>("atStart"); // "recording/atStart"; empty: not set
+    QTest::addColumn<QByteArrayList>("commands");
+    QTest::addColumn<int>("afterRestart");
+    QTest::newRow("first start records; left on") << QString() << QByteArrayList() << 1;
+    QTest::newRow("left off") << QString() << QByteArrayList { "off" } << 0;
+    QTest::newRow("off and on again") << QString() << QByteArrayList { "off", "on" } << 1;
+    QTest::newRow("always on, left off") << "on" << QByteArrayList { "off" } << 1;
+    QTest::newRow("always off, left on") << "off" << QByteArrayList { "on" } << 0;
+    QTest::newRow("a bad choice starts as last left") << "sometimes" << QByteArrayList { "off" } << 0;
+}
+
+void tst_VelHalApi::recordingSwitchSurvivesAKill()
+{
+    QFETCH(QString, atStart);
+    QFETCH(QByteArrayList, commands);
+    QFETCH(int, afterRestart);
+    TestAppDir dir;
+    if (!atStart.isEmpty())
+        QSettings(dir.path() + "/VelMs.ini", QSettings::IniFormat).setValue(VelHalApi::RecordingAtStartKey, atStart);
+
+    FacadeProcess first;
+    const int initial = first.start(dir.path());
+    QCOMPARE(initial, atStart == "off" ? 0 : 1);
+    for (const QByteArray &c : commands)
+        QCOMPARE(first.command(c), c == "on" ? 1 : 0);
+    first.kill();
+
+    FacadeProcess second;
+    QCOMPARE(second.start(dir.path()), afterRestart);
+    second.kill();
+    // The switches went into the history once each; writing the state for the next start added no entry.
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "switch history");
+    {
+        db.setDatabaseName(dir.path() + "/VelMs.db");
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("SELECT COUNT(*) FROM SiteHistory WHERE Object LIKE 'recording/switch%'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        QVERIFY(q.exec("SELECT COUNT(*) FROM SiteHistory WHERE Kind = 'recording-switch'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), initial + commands.size() + afterRestart);
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("switch history");
 }
 
 VELMS_NETNS_TEST_MAIN(tst_VelHalApi)

@@ -1,14 +1,15 @@
-#include "support/NetNsTestMain.h"
+#include "VelHalApi.h"
 #include "history/QSiteExportDlg.h"
 #include "history/QSiteHistory.h"
 #include "history/QSiteImportDlg.h"
-#include "settings/SettingsStore.h"
-#include "support/SimProcess.h"
 #include "history/SiteArchive.h"
 #include "history/SiteFile.h"
-#include "support/TestAppDir.h"
-#include "VelHalApi.h"
 #include "link/WxConfigCodec.h"
+#include "settings/SettingsStore.h"
+#include "support/NetNsTestMain.h"
+#include "support/SimProcess.h"
+#include "support/TestAppDir.h"
+#include "support/TestImages.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,12 +130,11 @@ bool tst_E2eRestore::setFields(const QByteArray &serialText, const QMap<QString,
     const int from = m_sim->lines().size();
     // The device's report of the new values must come back before the next step.
     bool reported = false;
-    const QMetaObject::Connection c = connect(m_api->history(), &QSiteHistory::deviceReported, this,
-                                              [&](const QString &s, const BS_CONFIG &r) {
-                                                  if (s.toLatin1() == serialText
-                                                      && ConfigFields::diff(r.DevType, cfg, r).isEmpty())
-                                                      reported = true;
-                                              });
+    const QMetaObject::Connection c
+        = connect(m_api->history(), &QSiteHistory::deviceReported, this, [&](const QString &s, const BS_CONFIG &r) {
+              if (s.toLatin1() == serialText && ConfigFields::diff(r.DevType, cfg, r).isEmpty())
+                  reported = true;
+          });
     {
         const QSiteHistory::SourceScope source(m_api->history(), "设备配置");
         if (m_api->setBsConfig(serial.data(), &cfg) != 0)
@@ -179,7 +179,7 @@ void tst_E2eRestore::restoreBringsBackTheExportedValuesAndConfirmsThem()
     for (const char *image : { "panorama/Map.png", "panorama/images/on.png", "panorama/images/off.png" }) {
         QFile img(path(image));
         QVERIFY(img.open(QIODevice::WriteOnly));
-        img.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + image);
+        img.write(TestImages::png() + image);
     }
     QCOMPARE(m_api->AddPanoBs(QString::fromLatin1(bs), 5, 6, 40, 40, "on.png", "off.png", "missing.png",
                               PANO_DEV_USE_NORMAL, "一号"),
@@ -193,8 +193,7 @@ void tst_E2eRestore::restoreBringsBackTheExportedValuesAndConfirmsThem()
     QVERIFY(SiteArchive::names(zipped).contains("site.json"));
     QCOMPARE(SiteArchive::names(zipped),
              QStringList({ "site.json", "panorama/Map.png", "panorama/images/on.png", "panorama/images/off.png" }));
-    QCOMPARE(SiteArchive::read(zipped, "panorama/images/off.png", 1000),
-             QByteArray("\x89PNG\r\n\x1a\n", 8) + "panorama/images/off.png");
+    QCOMPARE(SiteArchive::read(zipped, "panorama/images/off.png", 1000), TestImages::png() + "panorama/images/off.png");
 
     // Changed again, and one device changed on its own front panel.
     QVERIFY(setFields(bs, { { "Channel", "12" }, { "ZoneMagic", "31" } }));
@@ -227,11 +226,10 @@ void tst_E2eRestore::restoreBringsBackTheExportedValuesAndConfirmsThem()
             cells << dlg.table()->item(r, c)->text();
         preview << cells.join('|');
     }
-    QCOMPARE(preview, QStringList({ QString::fromLatin1(bs) + "|在线|频道|12|11",
-                                    "||区域密码|31|21",
-                                    QString::fromLatin1(ct) + "|离线|区域密码|32|22",
-                                    QString::fromLatin1(dt) + "|在线|组号|6|4",
-                                    "||分机号|10|9" }));
+    QCOMPARE(preview,
+             QStringList({ QString::fromLatin1(bs) + "|在线|频道|12|11", "||区域密码|31|21",
+                           QString::fromLatin1(ct) + "|离线|区域密码|32|22", QString::fromLatin1(dt) + "|在线|组号|6|4",
+                           "||分机号|10|9" }));
     QVERIFY(dlg.setSelected(QString::fromLatin1(ct), true));
 
     const int from = m_sim->lines().size();
@@ -241,13 +239,15 @@ void tst_E2eRestore::restoreBringsBackTheExportedValuesAndConfirmsThem()
 
     // Each online device received exactly the restored values, once.
     const auto applied = [&](const QByteArray &serial) {
-        return m_sim->matches(QRegularExpression(QStringLiteral("applied serial=%1 .*$").arg(QString::fromLatin1(serial))),
-                              from);
+        return m_sim->matches(
+            QRegularExpression(QStringLiteral("applied serial=%1 .*$").arg(QString::fromLatin1(serial))), from);
     };
     QCOMPARE(applied(bs).size(), 1);
-    QCOMPARE(changedOf(applied(bs).first().captured(0)), (QMap<QString, QString> { { "Channel", "11" }, { "ZoneMagic", "21" } }));
+    QCOMPARE(changedOf(applied(bs).first().captured(0)),
+             (QMap<QString, QString> { { "Channel", "11" }, { "ZoneMagic", "21" } }));
     QCOMPARE(applied(dt).size(), 1);
-    QCOMPARE(changedOf(applied(dt).first().captured(0)), (QMap<QString, QString> { { "LocalId", "9" }, { "GroupId", "4" } }));
+    QCOMPARE(changedOf(applied(dt).first().captured(0)),
+             (QMap<QString, QString> { { "LocalId", "9" }, { "GroupId", "4" } }));
     QCOMPARE(applied(ct).size(), 0);
     QCOMPARE(dlg.resultOf(QString::fromLatin1(bs)), QString("已确认"));
     QCOMPARE(dlg.resultOf(QString::fromLatin1(dt)), QString("已确认"));
@@ -310,14 +310,15 @@ void tst_E2eRestore::brokenFileAppliesNothing_data()
 
     QTest::newRow("not JSON") << QByteArray("Channel:11\n") << "不是 JSON";
     QTest::newRow("wrong version") << QByteArray(R"({"format":"velms-site","version":7})") << "版本 7";
-    QTest::newRow("wrong type") << QByteArray(R"({"format":"velms-site","version":1,"devices":{}})") << "devices 应为数组";
-    QTest::newRow("out of range")
-        << QByteArray(R"({"format":"velms-site","version":1,"devices":[{"serial":"SERIAL","type":0,"fields":{"Channel":11,"ZoneMagic":1000000000}}]})")
-        << "ZoneMagic";
+    QTest::newRow("wrong type") << QByteArray(R"({"format":"velms-site","version":1,"devices":{}})")
+                                << "devices 应为数组";
+    QTest::newRow("out of range") << QByteArray(
+        R"({"format":"velms-site","version":1,"devices":[{"serial":"SERIAL","type":0,"fields":{"Channel":11,"ZoneMagic":1000000000}}]})")
+                                  << "ZoneMagic";
     QTest::newRow("unknown key") << QByteArray(R"({"format":"velms-site","version":1,"script":"x"})") << "script";
-    QTest::newRow("path in an image name")
-        << QByteArray(R"({"format":"velms-site","version":1,"placements":[{"serial":"S","x":1,"y":1,"width":9,"height":9,"onlineImage":"../../VelMs.db","offlineImage":"a.png","maintenanceImage":"b.png"}]})")
-        << "不允许路径";
+    QTest::newRow("path in an image name") << QByteArray(
+        R"({"format":"velms-site","version":1,"placements":[{"serial":"S","x":1,"y":1,"width":9,"height":9,"onlineImage":"../../VelMs.db","offlineImage":"a.png","maintenanceImage":"b.png"}]})")
+                                           << "不允许路径";
     QTest::newRow("huge file") << QByteArray() << "文件过大";
 }
 

@@ -21,14 +21,22 @@
 #endif
 
 namespace {
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // The program holds the port with reuse restricted to its own user; a simulator on the same host (run by that
-// user) shares it by asking for the same, plus address reuse for other simulators.
-bool bindSharedPort(QUdpSocket &socket, const QHostAddress &address, quint16 port)
+// user) shares it by asking for the same, plus address reuse for other simulators. The system's reason goes to
+// *why: errno is taken right after the call that failed, before close() or Qt can change it.
+bool bindSharedPort(QUdpSocket &socket, const QHostAddress &address, quint16 port, QString *why)
 {
 #ifdef Q_OS_LINUX
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    if (fd < 0) {
+        *why = systemReason(errno);
         return false;
+    }
     const int on = 1;
     sockaddr_in sa;
     std::memset(&sa, 0, sizeof sa);
@@ -37,17 +45,47 @@ bool bindSharedPort(QUdpSocket &socket, const QHostAddress &address, quint16 por
     sa.sin_addr.s_addr = qToBigEndian<quint32>(address.toIPv4Address());
     if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
         || ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0
-        || ::bind(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0
-        || !socket.setSocketDescriptor(fd, QAbstractSocket::BoundState)) {
+        || ::bind(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0) {
+        *why = systemReason(errno);
+        ::close(fd);
+        return false;
+    }
+    if (!socket.setSocketDescriptor(fd, QAbstractSocket::BoundState)) {
+        *why = socket.errorString();
         ::close(fd);
         return false;
     }
     return true;
 #else
-    return socket.bind(address, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+    if (socket.bind(address, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
+        return true;
+    *why = socket.errorString();
+    return false;
 #endif
 }
+
+// Qt's join reports "Unknown error" for the ENODEV of a host without a multicast route: the join is made here
+// on the socket's descriptor, so that the reason is the system's own.
+bool joinGroup(QUdpSocket &socket, const QHostAddress &group, const QNetworkInterface &iface, QString *why)
+{
+#ifdef Q_OS_LINUX
+    ip_mreqn req;
+    std::memset(&req, 0, sizeof req);
+    req.imr_multiaddr.s_addr = qToBigEndian<quint32>(group.toIPv4Address());
+    req.imr_address.s_addr = INADDR_ANY;
+    req.imr_ifindex = iface.isValid() ? iface.index() : 0;
+    if (::setsockopt(int(socket.socketDescriptor()), IPPROTO_IP, IP_ADD_MEMBERSHIP, &req, sizeof req) == 0)
+        return true;
+    *why = systemReason(errno);
+    return false;
+#else
+    if (iface.isValid() ? socket.joinMulticastGroup(group, iface) : socket.joinMulticastGroup(group))
+        return true;
+    *why = socket.errorString();
+    return false;
+#endif
 }
+} // namespace
 
 using namespace SimWire;
 
@@ -99,8 +137,9 @@ void SimEngine::addDevice(int type, const QByteArray &serial, quint32 seed, cons
 bool SimEngine::start(QString *error)
 {
     m_socket = new QUdpSocket(this);
-    if (!bindSharedPort(*m_socket, m_opt.bindAddress, Port)) {
-        *error = QStringLiteral("cannot bind port %1: %2").arg(Port).arg(qt_error_string(errno));
+    QString why;
+    if (!bindSharedPort(*m_socket, m_opt.bindAddress, Port, &why)) {
+        *error = QStringLiteral("cannot bind port %1: %2").arg(Port).arg(why);
         return false;
     }
     m_socket->setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
@@ -119,10 +158,8 @@ bool SimEngine::start(QString *error)
             m_socket->setMulticastInterface(iface);
     }
     for (const char *g : { GroupConfig, GroupVoice }) {
-        const bool joined = iface.isValid() ? m_socket->joinMulticastGroup(QHostAddress(QLatin1String(g)), iface)
-                                            : m_socket->joinMulticastGroup(QHostAddress(QLatin1String(g)));
-        if (!joined) {
-            *error = QStringLiteral("cannot join group %1: %2").arg(QLatin1String(g), m_socket->errorString());
+        if (!joinGroup(*m_socket, QHostAddress(QLatin1String(g)), iface, &why)) {
+            *error = QStringLiteral("cannot join group %1: %2").arg(QLatin1String(g), why);
             return false;
         }
     }

@@ -90,6 +90,7 @@ QString kindName(const QString &kind)
         { QSiteHistory::KindRecordingsDelete, QT_TRANSLATE_NOOP("HistoryTexts", "删除录音") },
         { QSiteHistory::KindSettingsChange, QT_TRANSLATE_NOOP("HistoryTexts", "修改设置") },
         { QSiteHistory::KindRestore, QT_TRANSLATE_NOOP("HistoryTexts", "恢复站点配置") },
+        { QSiteHistory::KindLockTakeover, QT_TRANSLATE_NOOP("HistoryTexts", "接管数据目录") },
     };
     for (const Name &n : names) {
         if (kind == QLatin1String(n.kind))
@@ -168,8 +169,8 @@ QString valueText(const QString &key, const QString &value)
 {
     if (key == QLatin1String("status")) {
         static const char *const statuses[] = {
-            QT_TRANSLATE_NOOP("HistoryTexts", "未注册"), QT_TRANSLATE_NOOP("HistoryTexts", "无"),
-            QT_TRANSLATE_NOOP("HistoryTexts", "发送"), QT_TRANSLATE_NOOP("HistoryTexts", "接收"),
+            QT_TRANSLATE_NOOP("HistoryTexts", "未注册"),     QT_TRANSLATE_NOOP("HistoryTexts", "无"),
+            QT_TRANSLATE_NOOP("HistoryTexts", "发送"),       QT_TRANSLATE_NOOP("HistoryTexts", "接收"),
             QT_TRANSLATE_NOOP("HistoryTexts", "发送和接收"),
         };
         bool ok = false;

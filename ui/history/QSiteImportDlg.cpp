@@ -1,9 +1,9 @@
 #include "QSiteImportDlg.h"
 
 #include "HistoryTexts.h"
+#include "VelHalApi.h"
 #include "history/SiteArchive.h"
 #include "history/SiteFile.h"
-#include "VelHalApi.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -19,6 +19,7 @@
 
 namespace {
 constexpr int ItemRole = Qt::UserRole + 1;
+const QColor RiskColour(208, 16, 16);
 } // namespace
 
 QSiteImportDlg::QSiteImportDlg(VelHalApi *api, int confirmTimeoutMs, QWidget *parent)
@@ -97,6 +98,8 @@ bool QSiteImportDlg::loadFile(const QString &path)
                 online.insert(d.serial.toUpper());
         }
         plan = SiteRestorePlan::plan(current, online, file) + SiteRestorePlan::imagePlan(images);
+        // What can delete recordings or stop recording is left unticked, with what it would do here.
+        SiteRestorePlan::guard(&plan, m_api);
         // A value the settings store or the name table would refuse makes the whole file unusable.
         for (const RestoreItem &item : qAsConst(plan)) {
             if (m_error.isEmpty())
@@ -120,7 +123,10 @@ bool QSiteImportDlg::loadFile(const QString &path)
             .arg(file.settings.size())
             .arg(file.nameTable.size())
             .arg(images.size())
-            .arg(m_plan.size()));
+            .arg(m_plan.size())
+        + (file.ignoredSecrets.isEmpty()
+               ? QString()
+               : tr("文件中的保密项 %1 不导入，保留本机的值。").arg(file.ignoredSecrets.join(tr("、")))));
     m_apply->setEnabled(!m_plan.isEmpty());
     return true;
 }
@@ -189,8 +195,18 @@ void QSiteImportDlg::fill()
                 cell->setData(ItemRole, i);
                 if (col == 2 && item.kind == RestoreItem::Device && item.presence != RestoreItem::Online)
                     cell->setForeground(QColor(180, 60, 40));
+                // What a risky line would do stands in its state column; the whole line is red.
+                if (!item.risk.isEmpty()) {
+                    if (col == 2 && k == 0)
+                        cell->setText(item.risk);
+                    cell->setForeground(RiskColour);
+                    if (col == 2)
+                        cell->setToolTip(item.risk);
+                }
                 m_table->setItem(r, col + 1, cell);
             }
+            if (!item.risk.isEmpty())
+                check->setForeground(RiskColour);
         }
     }
     m_table->resizeColumnsToContents();
@@ -219,6 +235,42 @@ void QSiteImportDlg::apply()
         if (check->flags() & Qt::ItemIsUserCheckable)
             m_plan[check->data(ItemRole).toInt()].selected = check->checkState() == Qt::Checked;
     }
+    // Lines that would delete recordings or stop recording take a second, explicit yes.
+    QStringList risks;
+    for (RestoreItem &item : m_plan) {
+        item.confirmed = false;
+        if (item.selected && !item.risk.isEmpty())
+            risks << tr("%1：%2").arg(item.object, item.risk);
+    }
+    if (!risks.isEmpty()) {
+        auto *box = new QMessageBox(
+            QMessageBox::Warning, tr("确认"),
+            tr("以下设置会删除录音或停止录音：\n\n%1\n\n确定要应用吗？").arg(risks.join(QLatin1Char('\n'))),
+            QMessageBox::NoButton, this);
+        box->setObjectName(QStringLiteral("confirmRisks"));
+        QPushButton *yes = box->addButton(tr("仍然应用"), QMessageBox::DestructiveRole);
+        QPushButton *no = box->addButton(tr("不应用"), QMessageBox::RejectRole);
+        box->setDefaultButton(no);
+        box->setEscapeButton(no);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        // Window-modal and asynchronous: the event loop (and the recording) goes on while the box is up.
+        connect(box, &QMessageBox::buttonClicked, this, [this, yes](QAbstractButton *clicked) {
+            if (clicked != yes) {
+                m_summary->setText(tr("未应用任何更改。"));
+                return;
+            }
+            for (RestoreItem &item : m_plan)
+                item.confirmed = item.selected && !item.risk.isEmpty();
+            startRestore();
+        });
+        box->open();
+        return;
+    }
+    startRestore();
+}
+
+void QSiteImportDlg::startRestore()
+{
     m_apply->setEnabled(false);
     m_summary->setText(tr("正在应用，等待设备确认……"));
     if (!m_restore->start(m_plan, m_fileName)) {
@@ -253,8 +305,8 @@ QString QSiteImportDlg::resultOf(const QString &object) const
 
 void QSiteImportDlg::onOpenClicked()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("导入站点配置"), QString(),
-                                                      tr("站点配置 (*.json *.zip)"));
+    const QString path
+        = QFileDialog::getOpenFileName(this, tr("导入站点配置"), QString(), tr("站点配置 (*.json *.zip)"));
     if (path.isEmpty())
         return;
     if (!loadFile(path))

@@ -11,7 +11,8 @@ class VelHalApi;
 // 导入站点配置: reads a site file (or a zip made by the export), shows before anything is sent what would
 // change (device by device and field by field, current and file values; devices offline or unknown;
 // terminals and placements added or removed), applies the lines the operator keeps checked and shows per
-// device whether its next report confirmed the values.
+// device whether its next report confirmed the values. Settings that can delete recordings or stop recording
+// are unticked and, where they would, red with what they would do.
 class QSiteImportDlg : public QHistoryFrameDlg
 {
     Q_OBJECT
@@ -25,7 +26,8 @@ public:
     QString lastError() const { return m_error; }
     // Checks or unchecks the line of an object (serial or terminal ID); false when there is none.
     bool setSelected(const QString &object, bool selected);
-    // Applies the checked lines.
+    // Applies the checked lines. Checked lines that would delete recordings or stop recording are listed in a
+    // confirmation box first ("confirmRisks"); only its 仍然应用 applies them.
     void apply();
 
     QTableWidget *table() const { return m_table; }
@@ -39,6 +41,7 @@ private:
     void onOpenClicked();
     void onItemChanged(int index, int outcome);
     void fill();
+    void startRestore();
     QString finishedText() const;
 
     VelHalApi *m_api;

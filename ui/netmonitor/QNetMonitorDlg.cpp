@@ -8,8 +8,8 @@
 #include "QWGraphicsPixmapItem.h"
 #include "VelHalApi.h"
 #include "audio/QPcmPlayer.h"
-#include "common/QCodeConvert.h"
 #include "common/ListTable.h"
+#include "common/QCodeConvert.h"
 #include "settings/SettingsStore.h"
 
 #include <QFrame>
@@ -17,6 +17,7 @@
 #include <QGraphicsScene>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTableWidget>
@@ -70,6 +71,14 @@ QNetMonitorDlg::QNetMonitorDlg(VelHalApi *api, QWidget *parent)
 
     m_blinkPhase = false;
     m_alarmActive = false;
+    // A refused image is named here, beside the buttons: the map itself shows only a placeholder.
+    m_refusedLabel = new QLabel(this);
+    m_refusedLabel->setObjectName(QStringLiteral("labImageRefused"));
+    m_refusedLabel->setStyleSheet(QStringLiteral("QLabel#labImageRefused { color: #d01010; }"));
+    m_refusedLabel->hide();
+    ui->horizontalLayout->insertWidget(ui->horizontalLayout->indexOf(ui->btnEditDb), m_refusedLabel);
+    connect(m_images, &QPanoImageCache::refusalsChanged, this, &QNetMonitorDlg::showRefusedImages);
+
     m_alarmEnabled = SettingsStore::shared().boolValue(QString::fromLatin1(AlarmEnabledKey), false);
     showAlarmSwitch();
     showAlarmCount(0);
@@ -115,10 +124,40 @@ void QNetMonitorDlg::setBellPlayer(QPcmPlayer *player)
     m_bellPlayer.reset(player);
 }
 
-QPixmap QNetMonitorDlg::loadImage(const QString &path)
+QPixmap QNetMonitorDlg::loadImage(const QString &path, PanoImageBound::Kind kind)
 {
     // Image names may be typed as sub-paths with "\"; on this platform the separator may differ.
-    return m_images->pixmap(QAppDir::toNative(path));
+    return m_images->pixmap(QAppDir::toNative(path), kind);
+}
+
+QStringList QNetMonitorDlg::refusedImages() const
+{
+    QStringList out;
+    auto add = [&](const QString &path) {
+        const QString why = m_images->refusal(path);
+        if (!why.isEmpty() && !out.contains(why))
+            out << why;
+    };
+    add(m_mapPath);
+    for (const ShownStation &s : m_stations) {
+        for (const QString &path : s.imagePaths)
+            add(path);
+    }
+    return out;
+}
+
+void QNetMonitorDlg::showRefusedImages()
+{
+    const QStringList refused = refusedImages();
+    if (refused.isEmpty()) {
+        m_refusedLabel->hide();
+        m_refusedLabel->clear();
+        return;
+    }
+    m_refusedLabel->setText(refused.size() == 1 ? refused.first()
+                                                : tr("%1 等 %2 张图片未加载").arg(refused.first()).arg(refused.size()));
+    m_refusedLabel->setToolTip(refused.join(QLatin1Char('\n')));
+    m_refusedLabel->show();
 }
 
 // The scene mirrors the placements: building it on first sight leaves what a caller observes unchanged.
@@ -151,7 +190,8 @@ void QNetMonitorDlg::initPanoScene()
     m_placementRevision = m_api->getPanoRevision();
     m_shownSerials = m_api->getPanoAllBsSrial();
 
-    auto *map = new QGraphicsPixmapItem(loadImage(m_api->getPanoBsMapBackgroundPath()));
+    m_mapPath = QAppDir::toNative(m_api->getPanoBsMapBackgroundPath());
+    auto *map = new QGraphicsPixmapItem(loadImage(m_mapPath, PanoImageBound::Kind::Map));
     map->setPos(0, 0);
     // Drawn once per zoom at screen size and copied under every repaint, rather than scaled each time.
     map->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
@@ -185,6 +225,7 @@ void QNetMonitorDlg::initPanoScene()
     }
     // Topmost first: the stations in reverse model order.
     std::reverse(m_stations.begin(), m_stations.end());
+    showRefusedImages();
 }
 
 QWGraphicsPixmapItem *QNetMonitorDlg::addBsItem(const QString &serial, int x, int y, int width, int height,
@@ -193,7 +234,7 @@ QWGraphicsPixmapItem *QNetMonitorDlg::addBsItem(const QString &serial, int x, in
     // The image is shown at its own pixel size; the stored width and height do not scale it.
     Q_UNUSED(width)
     Q_UNUSED(height)
-    auto *item = new QWGraphicsPixmapItem(loadImage(imagePath));
+    auto *item = new QWGraphicsPixmapItem(loadImage(imagePath, PanoImageBound::Kind::Station));
     item->setPos(x, y);
     item->setLabel(name, 0, 0);
     item->setLabelViewScale(m_viewScale);
@@ -327,10 +368,9 @@ void QNetMonitorDlg::showAlarmCount(int count)
         return;
     m_shownAlarmCount = count;
     ui->btnAlarmList->setText(QString::number(count));
-    ui->btnAlarmList->setStyleSheet(count > 0 ? QStringLiteral("QPushButton#btnAlarmList { color: #d01010; font-weight: bold; }")
-                                              : QString());
-    ui->btnAlarmList->setToolTip(count > 0 ? tr("%1 个基站告警中，点击查看列表").arg(count)
-                                           : tr("没有告警中的基站"));
+    ui->btnAlarmList->setStyleSheet(
+        count > 0 ? QStringLiteral("QPushButton#btnAlarmList { color: #d01010; font-weight: bold; }") : QString());
+    ui->btnAlarmList->setToolTip(count > 0 ? tr("%1 个基站告警中，点击查看列表").arg(count) : tr("没有告警中的基站"));
 }
 
 void QNetMonitorDlg::on_btnAlarmList_clicked()

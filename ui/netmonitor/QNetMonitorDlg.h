@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NetMonitorLogic.h"
+#include "panorama/PanoImageBound.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -14,6 +15,7 @@
 
 class VelHalApi;
 class QFrame;
+class QLabel;
 class QGraphicsPixmapItem;
 class QGraphicsScene;
 class QTableWidget;
@@ -77,6 +79,8 @@ public:
     bool isAlarmActive() const { return m_alarmActive; }
     bool isAlarmEnabled() const { return m_alarmEnabled; }
     const QPanoImageCache *imageCache() const { return m_images; }
+    // The images of the map refused for their size, each with the reason, map first; what the page names.
+    QStringList refusedImages() const;
     // Oldest alarm first.
     QList<AlarmingStation> alarmingStations() const;
     // The tooltip of the station with this serial as of the last status tick; empty when it is not shown.
@@ -102,7 +106,9 @@ private:
     QWGraphicsPixmapItem *addBsItem(const QString &serial, int x, int y, int width, int height,
                                     const QString &imagePath, const QString &name);
     void logBsStatusChange(const QString &serial, int status);
-    QPixmap loadImage(const QString &path);
+    QPixmap loadImage(const QString &path, PanoImageBound::Kind kind);
+    // Names the shown images that were refused for their size, above the map.
+    void showRefusedImages();
     // Builds the scene when it was never built or the placements changed since.
     void rebuildIfPlacementsChanged();
     void showAlarmSwitch();
@@ -154,4 +160,6 @@ private:
     // Counts scene rebuilds: a rebuilt scene may show other labels and places under the same images.
     qint64 m_sceneBuilds = 0;
     QGraphicsPixmapItem *m_mapItem = nullptr;
+    QString m_mapPath;
+    QLabel *m_refusedLabel = nullptr;
 };

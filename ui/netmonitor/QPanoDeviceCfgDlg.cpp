@@ -2,8 +2,9 @@
 #include "ui_QPanoDeviceCfgDlg.h"
 
 #include "NetMonitorLogic.h"
-#include "common/FramelessPanel.h"
 #include "VelHalApi.h"
+#include "common/FramelessPanel.h"
+#include "panorama/PanoImageBound.h"
 #include "panorama/QPanoramaInfo.h"
 
 #include "QAppDir.h"
@@ -99,8 +100,10 @@ void QPanoDeviceCfgDlg::addImagePicker(QLineEdit *edit, const QStringList &names
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(12);
     combo->setIconSize(QSize(16, 16));
+    const qint64 bound = PanoImageBound::maxPixels(PanoImageBound::Kind::Station);
     for (const QString &name : names) {
-        const QPixmap image(panoImageFilePath(name));
+        QString refusal;
+        const QPixmap image = QPixmap::fromImage(PanoImageBound::read(panoImageFilePath(name), bound, &refusal));
         combo->addItem(QIcon(image.isNull() ? image
                                             : image.scaled(PreviewSize, PreviewSize, Qt::KeepAspectRatio,
                                                            Qt::SmoothTransformation)),
@@ -133,11 +136,14 @@ void QPanoDeviceCfgDlg::showImagePreview(QLineEdit *edit)
         return;
     }
     const QString path = panoImageFilePath(name);
-    const QPixmap image = QPanoramaInfo::isConfinedImageName(name) && QFileInfo(path).isFile() ? QPixmap(path)
-                                                                                              : QPixmap();
+    QString refusal;
+    const QPixmap image = QPanoramaInfo::isConfinedImageName(name) && QFileInfo(path).isFile()
+        ? QPixmap::fromImage(
+            PanoImageBound::read(path, PanoImageBound::maxPixels(PanoImageBound::Kind::Station), &refusal))
+        : QPixmap();
     if (image.isNull()) {
         preview->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(PreviewSize, PreviewSize));
-        preview->setToolTip(tr("全景图片目录中没有图片“%1”").arg(name));
+        preview->setToolTip(refusal.isEmpty() ? tr("全景图片目录中没有图片“%1”").arg(name) : refusal);
         edit->setStyleSheet(QStringLiteral("QLineEdit { color: #d01010; }"));
     } else {
         preview->setPixmap(image.scaled(PreviewSize, PreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -175,7 +181,8 @@ void QPanoDeviceCfgDlg::on_m_btnSet_clicked()
     // Image names are files in the panorama image folder, never a path to somewhere else.
     for (const QLineEdit *edit : { ui->m_editOnlineImg, ui->m_editOfflineImg, ui->m_editMaintenanceImg }) {
         if (!QPanoramaInfo::isConfinedImageName(edit->text())) {
-            QMessageBox::warning(this, tr("警告"), tr("图片名称只能是全景图片目录中的文件，不能是绝对路径，也不能包含“..”。"),
+            QMessageBox::warning(this, tr("警告"),
+                                 tr("图片名称只能是全景图片目录中的文件，不能是绝对路径，也不能包含“..”。"),
                                  QMessageBox::Ok);
             return;
         }

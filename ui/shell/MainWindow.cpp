@@ -5,21 +5,21 @@
 #include "devcfg/QBsListDlg.h"
 #include "devcfg/QDevCfgLink.h"
 #include "netmonitor/QNetManagerDlg.h"
-#include "terminal/QTerminalManagerDlg.h"
-#include "voice/QVoiceManagerDlg.h"
 #include "settings/QGeneralSettingsSection.h"
 #include "settings/QSystemSettingsDlg.h"
-#include "voice/QRetentionSettingsSection.h"
+#include "terminal/QTerminalManagerDlg.h"
 #include "voice/QBoundsSettingsSection.h"
+#include "voice/QRetentionSettingsSection.h"
+#include "voice/QVoiceManagerDlg.h"
 
 #include "QApiService.h"
 #include "QAppDir.h"
-#include "settings/SettingsStore.h"
+#include "VelHalApi.h"
 #include "history/QHistorySettingsSection.h"
 #include "history/QSiteExportDlg.h"
 #include "history/QSiteHistoryDlg.h"
 #include "history/QSiteImportDlg.h"
-#include "VelHalApi.h"
+#include "settings/SettingsStore.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QTabBar>
@@ -40,7 +40,7 @@ MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
 
     ui->widgetTitle->setMainWindow(this);
-    ui->widgetTitle->setTitleText(tr(" VelMs管理软件 v1.0.1.0"));
+    ui->widgetTitle->setTitleText(tr(" VelMs管理软件 v%1").arg(QStringLiteral(VELMS_VERSION)));
     connect(ui->widgetTitle, &QWTitle::settingsRequested, this, &MainWindow::openSystemSettings);
     connect(ui->widgetTitle, &QWTitle::historyRequested, this, [this]() {
         QSiteHistoryDlg dlg(m_api->history(), this);
@@ -92,7 +92,7 @@ QSystemSettingsDlg *MainWindow::openSystemSettings()
     const int wanted = m_api->receiveBufferWanted();
     // One line per section; each feature's section class lives in its own folder.
     dlg->addSection(new QGeneralSettingsSection(QAppDir::path(), granted, wanted));
-    dlg->addSection(new QRetentionSettingsSection);
+    dlg->addSection(new QRetentionSettingsSection(m_api));
     dlg->addSection(new QBoundsSettingsSection);
     dlg->addSection(new QHistorySettingsSection);
     dlg->addSection(new QApiSettingsSection(m_apiService->alarms()));

@@ -506,6 +506,10 @@
         <source>本机</source>
         <translation>This computer</translation>
     </message>
+    <message>
+        <source>接管数据目录</source>
+        <translation>Take over the data folder</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -558,8 +562,8 @@
         <translation>QTabWidget#tabMain{background-color: rgb(0, 170, 255);border: none;}QTabWidget::pane{border: none;background-color: rgb(255, 255, 255);}</translation>
     </message>
     <message>
-        <source> VelMs管理软件 v1.0.1.0</source>
-        <translation> VelMs management v1.0.1.0</translation>
+        <source> VelMs管理软件 v%1</source>
+        <translation> VelMs management v%1</translation>
     </message>
 </context>
 <context>
@@ -1593,6 +1597,10 @@ Use: %5</translation>
         <source>告警声音已关闭，点击开启</source>
         <translation>Alarm sound off; click to turn it on</translation>
     </message>
+    <message>
+        <source>%1 等 %2 张图片未加载</source>
+        <translation>%1 (%2 images not loaded in all)</translation>
+    </message>
 </context>
 <context>
     <name>QNetMonitorExtendDlg</name>
@@ -1772,6 +1780,13 @@ The station will show no image on the map. Save anyway?</translation>
     </message>
 </context>
 <context>
+    <name>QPanoImageCache</name>
+    <message>
+        <source>地图图片未加载</source>
+        <translation>Map image not loaded</translation>
+    </message>
+</context>
+<context>
     <name>QPathNoticeDlg</name>
     <message>
         <source>复制路径</source>
@@ -1925,6 +1940,30 @@ The station will show no image on the map. Save anyway?</translation>
     <message>
         <source>录音总量最多：请输入 0 到 %1 GiB</source>
         <translation>Recordings at most: enter 0 to %1 GiB</translation>
+    </message>
+    <message>
+        <source>取消缩短</source>
+        <translation>Cancel the shortening</translation>
+    </message>
+    <message>
+        <source> 小时</source>
+        <translation> h</translation>
+    </message>
+    <message>
+        <source>缩短后等待</source>
+        <translation>Wait after shortening</translation>
+    </message>
+    <message>
+        <source>保留期限或总量改小后，先等待这段时间才删除录音，期间可以取消。</source>
+        <translation>When the retention is made shorter or smaller, recordings are deleted only after this wait; until then it can be cancelled.</translation>
+    </message>
+    <message>
+        <source>保留已缩短，%1 之后生效：%2。</source>
+        <translation>Retention shortened, in force after %1: %2.</translation>
+    </message>
+    <message>
+        <source>缩短后等待：请输入 1 到 %1 小时</source>
+        <translation>Wait after shortening: enter 1 to %1 hours</translation>
     </message>
 </context>
 <context>
@@ -2304,6 +2343,46 @@ Nothing was changed.</translation>
         <source>无法应用：%1。未应用任何更改。</source>
         <translation>Cannot apply: %1. Nothing was changed.</translation>
     </message>
+    <message>
+        <source>文件中的保密项 %1 不导入，保留本机的值。</source>
+        <translation> The file carries the secret setting %1: it is not imported, this PC keeps its own value.</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>以下设置会删除录音或停止录音：
+
+%1
+
+确定要应用吗？</source>
+        <translation>These settings would delete recordings or stop recording:
+
+%1
+
+Apply them anyway?</translation>
+    </message>
+    <message>
+        <source>仍然应用</source>
+        <translation>Apply anyway</translation>
+    </message>
+    <message>
+        <source>不应用</source>
+        <translation>Do not apply</translation>
+    </message>
+    <message>
+        <source>未应用任何更改。</source>
+        <translation>Nothing was changed.</translation>
+    </message>
 </context>
 <context>
     <name>QSystemSettingsDlg</name>
@@ -2555,6 +2634,14 @@ Nothing was changed.</translation>
     <message>
         <source>未录音</source>
         <translation>Not recording</translation>
+    </message>
+    <message>
+        <source>已请求录音，但没有写入</source>
+        <translation>Recording requested, nothing written</translation>
+    </message>
+    <message>
+        <source>已请求录音，但没有任何录音写入磁盘：%1（%2）。每秒重试一次，可写后自动继续录音。</source>
+        <translation>Recording is requested, but nothing is being written to disk: %1 (%2). Retried once a second; recording resumes by itself once the volume is writable.</translation>
     </message>
     <message>
         <source>录音开关</source>
@@ -2868,10 +2955,6 @@ Nothing was changed.</translation>
 Two processes on one port would take each other&apos;s datagrams; this start was cancelled.</translation>
     </message>
     <message>
-        <source>进程 %1，主机 %2</source>
-        <translation>process %1, host %2</translation>
-    </message>
-    <message>
         <source>锁文件 %1</source>
         <translation>lock file %1</translation>
     </message>
@@ -2908,6 +2991,52 @@ Running this line as administrator fixes it for good:
 %1</source>
         <translation>The settings file has invalid values; the defaults were used:
 %1</translation>
+    </message>
+    <message>
+        <source>接管数据目录</source>
+        <translation>Take over the data folder</translation>
+    </message>
+    <message>
+        <source>启动</source>
+        <translation>Start-up</translation>
+    </message>
+    <message>
+        <source>进程 %1，主机 %2，锁文件 %3</source>
+        <translation>process %1, host %2, lock file %3</translation>
+    </message>
+    <message>
+        <source>%1 天 %2 小时</source>
+        <translation>%1 d %2 h</translation>
+    </message>
+    <message>
+        <source>%1 小时 %2 分钟</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>%1 分钟</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>数据目录 %1 被主机 %2 上的进程 %3 锁定（锁文件 %4），锁已 %5 未更新，主机 %2 也没有应答。
+若那台电脑已不再使用这个数据目录，可以由本机接管。接管吗？</source>
+        <translation>The data folder %1 is locked by process %3 on host %2 (lock file %4); the lock has not been refreshed for %5, and host %2 does not answer.
+If that PC no longer uses this data folder, this PC can take it over. Take it over?</translation>
+    </message>
+    <message>
+        <source>锁由另一台电脑 %1 持有，%2 前更新过；超过 %3 未更新且该主机没有应答时，可以在启动时接管。</source>
+        <translation>The lock is held by another PC, %1, and was refreshed %2 ago; once it goes unrefreshed for more than %3 and that host does not answer, it can be taken over at start-up.</translation>
+    </message>
+    <message>
+        <source>锁已 %1 未更新，但主机 %2 仍有应答，因此不接管。</source>
+        <translation>The lock has not been refreshed for %1, but host %2 still answers, so it is not taken over.</translation>
+    </message>
+    <message>
+        <source>未接管。</source>
+        <translation>Not taken over.</translation>
+    </message>
+    <message>
+        <source>锁已 %1 未更新，主机 %2 没有应答；接管需要有人确认，请在桌面上启动（不带 --no-prompt）。</source>
+        <translation>The lock has not been refreshed for %1 and host %2 does not answer; a takeover needs someone to confirm it: start the program on the desktop (without --no-prompt).</translation>
     </message>
 </context>
 <context>

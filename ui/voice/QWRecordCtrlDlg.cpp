@@ -5,6 +5,7 @@
 #include "VelHalApi.h"
 #include "history/QSiteHistory.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -50,13 +51,29 @@ QWRecordCtrlDlg::QWRecordCtrlDlg(VelHalApi *api, QWidget *parent)
                              "也可在录音管理中点击“重建索引”。"));
     m_indexAlarm->hide();
     ui->verticalLayout->insertWidget(1, m_indexAlarm);
+    // Switched on and nothing reaches the disk: said at the top, in place of a timer that would claim
+    // otherwise; it stays until files are written again.
+    m_writeAlarm = new QLabel(this);
+    m_writeAlarm->setObjectName(QStringLiteral("labWriteAlarm"));
+    m_writeAlarm->setAlignment(Qt::AlignCenter);
+    m_writeAlarm->setWordWrap(true);
+    m_writeAlarm->setStyleSheet(QStringLiteral("QLabel#labWriteAlarm { color: white; background: #c0392b; "
+                                               "font-size: 16px; padding: 8px; }"));
+    m_writeAlarm->hide();
+    ui->verticalLayout->insertWidget(0, m_writeAlarm);
+    connect(m_api, &VelHalApi::recordingFaultChanged, this, &QWRecordCtrlDlg::on_recordingFaultChanged);
     connect(m_api, &VelHalApi::storageFloorChanged, this, &QWRecordCtrlDlg::on_storageFloorChanged);
     on_storageFloorChanged(m_api->isBelowStorageFloor());
     connect(m_api, &VelHalApi::recordIndexChanged, this, &QWRecordCtrlDlg::on_recordIndexChanged);
     on_recordIndexChanged(m_api->isRecordIndexUsable());
-    showRecording(false);
     recordTimer.setInterval(kRecordTimerMs);
     connect(&recordTimer, &QTimer::timeout, this, &QWRecordCtrlDlg::on_recordTimerout);
+    // The switch also moves without this page (the API, the floor page, a control surface, the state restored
+    // at start): the page shows what the library does, not what was last clicked here.
+    connect(m_api, &VelHalApi::recordingSwitched, this, &QWRecordCtrlDlg::on_recordingSwitched);
+    showRecording(false);
+    if (m_api->getReocrdStatus() != 0)
+        on_recordingSwitched(true);
 }
 
 QWRecordCtrlDlg::~QWRecordCtrlDlg()
@@ -71,25 +88,44 @@ void QWRecordCtrlDlg::setClock(const Clock *clock)
 
 void QWRecordCtrlDlg::showRecording(bool on)
 {
+    const bool failing = on && !m_api->recordingFault().isEmpty();
     ui->btnVoiceRecordCtrl->setStyleSheet(QLatin1String(on ? kRecordOnStyle : kRecordOffStyle));
-    m_stateLabel->setText(on ? tr("录音中") : tr("未录音"));
+    m_stateLabel->setText(!on ? tr("未录音") : failing ? tr("已请求录音，但没有写入") : tr("录音中"));
     m_stateLabel->setStyleSheet(on ? QStringLiteral("color: rgb(192, 32, 32); font-weight: bold;") : QString());
+    if (failing)
+        m_writeAlarm->setText(tr("已请求录音，但没有任何录音写入磁盘：%1（%2）。每秒重试一次，可写后自动继续录音。")
+                                  .arg(QDir::toNativeSeparators(m_api->recordingFaultPath()), m_api->recordingFault()));
+    m_writeAlarm->setVisible(failing);
+    // The elapsed time counts recording that happens: it stands still while nothing is written.
+    if (!on || failing)
+        recordTimer.stop();
+    else if (on && !recordTimer.isActive() && !startTime.isNull())
+        recordTimer.start();
+}
+
+void QWRecordCtrlDlg::on_recordingFaultChanged(bool)
+{
+    showRecording(m_api->getReocrdStatus() != 0);
 }
 
 void QWRecordCtrlDlg::on_btnVoiceRecordCtrl_clicked()
 {
     const QSiteHistory::SourceScope source(m_api->history(), tr("录音开关"));
-    // The library holds the truth; the image only follows what it answered before the click.
-    if (m_api->getReocrdStatus() != 0) {
-        showRecording(false);
+    // The library holds the truth: the click flips what it answered, and its recordingSwitched moves the display.
+    if (m_api->getReocrdStatus() != 0)
         m_api->closeRecord();
-        recordTimer.stop();
-    } else {
-        showRecording(true);
+    else
         m_api->openRecord();
+}
+
+void QWRecordCtrlDlg::on_recordingSwitched(bool on)
+{
+    // A repeated "on" keeps the time already running; "off" ends it.
+    if (!on)
+        startTime = QDateTime();
+    else if (startTime.isNull())
         startTime = m_clock->localNow();
-        recordTimer.start();
-    }
+    showRecording(on);
 }
 
 void QWRecordCtrlDlg::on_storageFloorChanged(bool belowFloor)

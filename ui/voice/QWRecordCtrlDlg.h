@@ -31,16 +31,22 @@ public:
 public slots:
     void on_btnVoiceRecordCtrl_clicked();
     void on_recordTimerout();
+    // The library's switch changed, from here or elsewhere: image, state text and elapsed timer follow it.
+    void on_recordingSwitched(bool on);
     // Free space fell below the floor (no recording file opens) or rose above it again.
     void on_storageFloorChanged(bool belowFloor);
 
     // The recording index stopped or started taking rows again.
     void on_recordIndexChanged(bool usable);
+    // Recording files stopped or started being written again (a volume gone read-only, and back).
+    void on_recordingFaultChanged(bool failing);
 
     // The alarm shown while free space is below the floor.
     QLabel *storageAlarm() const { return m_storageAlarm; }
     // The warning shown while the recording index takes no rows.
     QLabel *indexAlarm() const { return m_indexAlarm; }
+    // The alarm shown while recording is switched on and no file can be written.
+    QLabel *writeAlarm() const { return m_writeAlarm; }
 
 private:
     void showRecording(bool on);
@@ -53,4 +59,5 @@ private:
     const Clock *m_clock = Clock::system();
     QLabel *m_storageAlarm;
     QLabel *m_indexAlarm;
+    QLabel *m_writeAlarm;
 };

@@ -1,23 +1,30 @@
 #include "VelHalApi.h"
+#include "alarms/QAlarmModel.h"
 #include "catalogue/QNameTable.h"
 #include "history/QSiteHistory.h"
 #include "history/QSiteRestore.h"
 #include "history/SiteArchive.h"
 #include "history/SiteFile.h"
+#include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
 #include "settings/SettingsStore.h"
+#include "support/FakeClock.h"
 #include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
+#include "support/TestImages.h"
 
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <memory>
 
 namespace {
-// Bytes that start like a PNG file, told apart by their tail.
+// Real small PNG files, told apart by what follows their end chunk.
 QByteArray png(const char *tail)
 {
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + tail;
+    return TestImages::png() + tail;
 }
 } // namespace
 
@@ -34,6 +41,8 @@ private slots:
     void restoreBringsBackSettingsNameTableAndImages();
     void badLineAppliesNothing_data();
     void badLineAppliesNothing();
+    void webhookAddressIsNeitherExportedNorRestored();
+    void foreignSettingsThatDeleteOrStopRecordingNeedASecondYes();
 
 private:
     QString path(const QString &relative) const { return m_dir->filePath(QLatin1Char('/') + relative); }
@@ -204,6 +213,8 @@ void tst_QSiteRestore::badLineAppliesNothing_data()
                                                        << "1" << QByteArray() << "未知的设置项";
     QTest::newRow("secret setting") << set << "api/token"
                                     << "t" << QByteArray() << "保密项";
+    QTest::newRow("webhook address") << set << "api/alarmWebhookUrl"
+                                     << "https://hooks.example.invalid/cap" << QByteArray() << "保密项";
     QTest::newRow("name with a comma") << names << ""
                                        << "甲,乙" << QByteArray() << "逗号";
     QTest::newRow("name GB2312 cannot hold")
@@ -212,6 +223,8 @@ void tst_QSiteRestore::badLineAppliesNothing_data()
                                             << "" << QByteArray("hello") << "不是图片";
     QTest::newRow("image outside the image folder") << image << "panorama/images/../../VelMs.db"
                                                     << "" << png("x") << "不在地图图片文件夹";
+    QTest::newRow("image declaring too many pixels") << image << "panorama/Map.png"
+                                                     << "" << TestImages::hugePng(20000, 20000) << "20000×20000";
     QTest::newRow("image too large") << image << "panorama/images/big.png"
                                      << "" << png("").leftJustified(int(SiteArchive::MaxImageBytes) + 1, '\0')
                                      << "过大";
@@ -276,6 +289,143 @@ void tst_QSiteRestore::badLineAppliesNothing()
     QCOMPARE(readFile("config/NameTable.txt"), nameFile);
     QCOMPARE(leftovers(), QStringList());
     QCOMPARE(m_api->history()->entries({}).size(), entriesBefore);
+}
+
+void tst_QSiteRestore::webhookAddressIsNeitherExportedNorRestored()
+{
+    const QString here = "https://hooks.example.invalid/T1/cap-here";
+    m_settings->setValue("api/alarmWebhook", true);
+    m_settings->setValue("api/alarmWebhookUrl", here);
+    const QByteArray exported = m_api->siteFile();
+    QVERIFY(!exported.contains("cap-here"));
+    QVERIFY(exported.contains("api/alarmWebhook"));
+    // The trail does not keep the address either, though the caller did not call it a secret.
+    QSiteHistory::Filter settingsChanges;
+    settingsChanges.kinds = QStringList { QSiteHistory::KindSettingsChange };
+    for (const HistoryEntry &e : m_api->history()->entries(settingsChanges)) {
+        for (const FieldChange &c : e.changes)
+            QVERIFY2(!c.after.contains("cap-here"), qPrintable(e.object));
+    }
+
+    // A file from another site (or from before the address was a secret) carrying its own address.
+    QJsonObject root = QJsonDocument::fromJson(exported).object();
+    QJsonObject settings = root["settings"].toObject();
+    settings["api/alarmWebhookUrl"] = "https://hooks.example.invalid/T2/cap-theirs";
+    settings["api/alarmWebhook"] = "false";
+    root["settings"] = settings;
+    SiteSnapshot file;
+    QString error;
+    QVERIFY2(SiteFile::parse(QJsonDocument(root).toJson(), &file, &error), qPrintable(error));
+    const QList<RestoreItem> plan = SiteRestorePlan::plan(m_api->siteSnapshot(), {}, file);
+    QStringList objects;
+    for (const RestoreItem &item : plan)
+        objects << item.object;
+    QCOMPARE(objects, QStringList { "api/alarmWebhook" });
+    QSiteRestore restore(m_api.get(), 1000);
+    QSignalSpy finished(&restore, &QSiteRestore::finished);
+    QVERIFY2(restore.start(plan, "theirs.json"), qPrintable(restore.lastError()));
+    QVERIFY(finished.count() == 1 || finished.wait(3000));
+    QCOMPARE(m_settings->boolValue("api/alarmWebhook", true), false);
+    QCOMPARE(m_settings->stringValue("api/alarmWebhookUrl"), here);
+}
+
+void tst_QSiteRestore::foreignSettingsThatDeleteOrStopRecordingNeedASecondYes()
+{
+    constexpr qint64 GiB = 1073741824;
+    FakeClock clock(QDateTime::currentDateTime());
+    m_api->setStorageClock(&clock);
+    const auto systemClock = qScopeGuard([this] { m_api->setStorageClock(Clock::system()); });
+    m_api->setFreeSpaceReader([] { return 100 * GiB; });
+    // Recordings of a quarter of an hour each (sparse files: the size is what counts), 5 and 9 days old and today.
+    QRecordDb seed("tst-seed");
+    QCOMPARE(seed.OpenDb(), 0);
+    QStringList paths;
+    for (int age : { 0, 5, 9 }) {
+        const QString time = QRecordPath::indexTime(clock.localNow().addDays(-age).addSecs(-60));
+        const QString file = QRecordPath::filePath(17, 0, 1, age, time);
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(32000 * 900));
+        QCOMPARE(seed.insertItem(17, 0, 1, age, time.toUtf8().constData()), 0);
+        paths << file;
+    }
+    m_api->checkStorageNow(); // no retention in force
+
+    // A stranger's file: one day of retention, a floor of 1 TiB, one talk path, one station; and a harmless
+    // setting beside them.
+    SiteSnapshot file = m_api->siteSnapshot();
+    file.settings.insert("recording/retentionDays", "1");
+    file.settings.insert("recording/freeSpaceFloorMiB", QString::number(1024 * 1024));
+    file.settings.insert("recording/maxPathsTotal", "1");
+    file.settings.insert("registry/maxStations", "1");
+    file.settings.insert("recording/retentionGraceHours", "48"); // a longer grace deletes nothing
+    file.settings.insert("ui/language", "en");
+    QList<RestoreItem> plan = SiteRestorePlan::plan(m_api->siteSnapshot(), {}, file);
+    SiteRestorePlan::guard(&plan, m_api.get());
+    QMap<QString, QString> risks;
+    QStringList selected;
+    for (const RestoreItem &item : plan) {
+        QCOMPARE(item.guarded, SiteRestorePlan::isGuardedKey(item.object));
+        if (item.guarded)
+            risks.insert(item.object, item.risk);
+        if (item.selected)
+            selected << item.object;
+    }
+    QCOMPARE(selected, QStringList { "ui/language" });
+    QCOMPARE(risks.keys(),
+             QStringList({ "recording/freeSpaceFloorMiB", "recording/maxPathsTotal", "recording/retentionDays",
+                           "recording/retentionGraceHours", "registry/maxStations" }));
+    QCOMPARE(risks.value("recording/retentionDays"), QString("将删除 2 条录音，共 0.5 小时（24 小时宽限期后）"));
+    QVERIFY2(risks.value("recording/freeSpaceFloorMiB").contains("录音将立即停止"),
+             qPrintable(risks.value("recording/freeSpaceFloorMiB")));
+    QVERIFY2(risks.value("recording/maxPathsTotal").contains("1 路"),
+             qPrintable(risks.value("recording/maxPathsTotal")));
+    QVERIFY2(risks.value("registry/maxStations").contains("1 个基站"), qPrintable(risks.value("registry/maxStations")));
+    QCOMPARE(risks.value("recording/retentionGraceHours"), QString());
+
+    // Ticked without the second confirmation: nothing at all is applied.
+    for (RestoreItem &item : plan) {
+        if (item.object == "recording/retentionDays")
+            item.selected = true;
+    }
+    {
+        QSiteRestore restore(m_api.get(), 1000);
+        QVERIFY(!restore.start(plan, "stranger.json"));
+        QVERIFY2(restore.lastError().contains("再次确认"), qPrintable(restore.lastError()));
+        QVERIFY(!m_settings->contains("ui/language"));
+        QVERIFY(!m_settings->contains("recording/retentionDays"));
+    }
+    for (RestoreItem &item : plan) {
+        if (item.object == "recording/retentionDays")
+            item.confirmed = true;
+    }
+    QSiteRestore restore(m_api.get(), 1000);
+    QSignalSpy finished(&restore, &QSiteRestore::finished);
+    QVERIFY2(restore.start(plan, "stranger.json"), qPrintable(restore.lastError()));
+    QVERIFY(finished.count() == 1 || finished.wait(3000));
+    QCOMPARE(m_settings->intValue("recording/retentionDays", 0, 0, 36500), 1);
+    QCOMPARE(m_settings->intValue("recording/maxPathsTotal", 0, 0, 4096), 0); // left unticked: not applied
+
+    // The next checks delete nothing before the grace; the alarm says what would go.
+    QSignalSpy pending(m_api.get(), &VelHalApi::retentionPendingChanged);
+    m_api->checkStorageNow();
+    clock.advance(12 * 3600 * 1000LL);
+    m_api->checkStorageNow();
+    for (const QString &p : paths)
+        QVERIFY2(QFile::exists(p), qPrintable(p));
+    QCOMPARE(pending.size(), 1);
+    const VelAlarm alarm = m_api->alarms()->activeAlarm(VelAlarmKind::Generic, "recording/retention");
+    QVERIFY(alarm.isValid());
+    QVERIFY2(alarm.text.contains("将删除 2 条录音，共 0.5 小时"), qPrintable(alarm.text));
+
+    // Cancelled: the setting goes back, the alarm clears, and nothing is deleted ever after.
+    QVERIFY(m_api->cancelPendingRetention());
+    QCOMPARE(m_settings->intValue("recording/retentionDays", -1, 0, 36500), 0);
+    QVERIFY(!m_api->alarms()->isActive(VelAlarmKind::Generic, "recording/retention"));
+    clock.advance(48 * 3600 * 1000LL);
+    m_api->checkStorageNow();
+    for (const QString &p : paths)
+        QVERIFY2(QFile::exists(p), qPrintable(p));
 }
 
 VELMS_NETNS_TEST_MAIN(tst_QSiteRestore)

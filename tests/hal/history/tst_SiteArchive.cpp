@@ -1,4 +1,6 @@
 #include "history/SiteArchive.h"
+#include "settings/SettingsStore.h"
+#include "support/TestImages.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,9 +15,10 @@ private slots:
 };
 
 namespace {
+// Real small images, told apart by what follows their end (a reader stops at the end chunk).
 QByteArray png(const char *tail)
 {
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + tail;
+    return TestImages::png() + tail;
 }
 } // namespace
 
@@ -24,28 +27,47 @@ void tst_SiteArchive::imagesAreConfinedAndBounded_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QList<QByteArray>>("contents");
     QTest::addColumn<QString>("refusal"); // empty: read
-    const QByteArray jpeg("\xff\xd8\xff\xe0jpeg", 8);
+    QTest::addColumn<int>("stationMegapixels"); // the setting; 0: not set
+    const QByteArray jpeg = TestImages::image("JPG");
     QTest::newRow("map and station images")
         << QStringList { "panorama/Map.png", "panorama/images/on.png", "panorama/images/off.jpg" }
-        << QList<QByteArray> { png("map"), png("on"), jpeg } << "";
+        << QList<QByteArray> { png("map"), png("on"), jpeg } << "" << 0;
     QTest::newRow("a file beside the images")
-        << QStringList { "config/NameTable.txt" } << QList<QByteArray> { png("x") } << "config/NameTable.txt";
+        << QStringList { "config/NameTable.txt" } << QList<QByteArray> { png("x") } << "config/NameTable.txt" << 0;
     QTest::newRow("a way out of the image folder") << QStringList { "panorama/images/../../VelMs.db" }
-                                                   << QList<QByteArray> { png("x") } << "不是地图或站点图片的位置";
+                                                   << QList<QByteArray> { png("x") } << "不是地图或站点图片的位置" << 0;
     QTest::newRow("a folder inside the image folder")
-        << QStringList { "panorama/images/a/b.png" } << QList<QByteArray> { png("x") } << "不是地图或站点图片的位置";
+        << QStringList { "panorama/images/a/b.png" } << QList<QByteArray> { png("x") } << "不是地图或站点图片的位置"
+        << 0;
     QTest::newRow("another map name") << QStringList { "panorama/map.jpg" } << QList<QByteArray> { jpeg }
-                                      << "不是地图或站点图片的位置";
+                                      << "不是地图或站点图片的位置" << 0;
     QTest::newRow("text named like an image")
-        << QStringList { "panorama/Map.png" } << QList<QByteArray> { "<svg/>" } << "不是 PNG";
+        << QStringList { "panorama/Map.png" } << QList<QByteArray> { "<svg/>" } << "不是 PNG" << 0;
     QTest::newRow("one image too large") << QStringList { "panorama/images/big.png" }
                                          << QList<QByteArray> { png("").leftJustified(
                                                 int(SiteArchive::MaxImageBytes) + 1, '\0') }
-                                         << "过大";
+                                         << "过大" << 0;
     QTest::newRow("images together too large")
         << QStringList { "panorama/images/1.png", "panorama/images/2.png", "panorama/images/3.png",
                          "panorama/images/4.png", "panorama/images/5.png" }
-        << QVector<QByteArray>(5, png("").leftJustified(int(SiteArchive::MaxImageBytes), '\0')).toList() << "合计";
+        << QVector<QByteArray>(5, png("").leftJustified(int(SiteArchive::MaxImageBytes), '\0')).toList() << "合计" << 0;
+    // A kilobyte of zip can declare gigapixels: the header is read, nothing is decoded.
+    QTest::newRow("map declaring 20000 x 20000 pixels")
+        << QStringList { "panorama/Map.png" } << QList<QByteArray> { TestImages::hugePng(20000, 20000) }
+        << "“panorama/Map.png”为 20000×20000 像素" << 0;
+    QTest::newRow("map at its bound") << QStringList { "panorama/Map.png" }
+                                      << QList<QByteArray> { TestImages::hugePng(8192, 8192) } << "" << 0;
+    QTest::newRow("map one row beyond its bound")
+        << QStringList { "panorama/Map.png" } << QList<QByteArray> { TestImages::hugePng(8192, 8193) }
+        << "超过上限 64 百万像素" << 0;
+    QTest::newRow("station image the size of a map")
+        << QStringList { "panorama/images/on.png" } << QList<QByteArray> { TestImages::hugePng(2048, 1024) }
+        << "超过上限 1 百万像素" << 0;
+    QTest::newRow("station image within a raised bound")
+        << QStringList { "panorama/images/on.png" } << QList<QByteArray> { TestImages::hugePng(2048, 1024) } << "" << 2;
+    QTest::newRow("image whose header gives no size")
+        << QStringList { "panorama/images/on.png" } << QList<QByteArray> { png("").left(8) + "broken" }
+        << "尺寸无法从文件头读出" << 0;
 }
 
 void tst_SiteArchive::imagesAreConfinedAndBounded()
@@ -53,8 +75,14 @@ void tst_SiteArchive::imagesAreConfinedAndBounded()
     QFETCH(QStringList, names);
     QFETCH(QList<QByteArray>, contents);
     QFETCH(QString, refusal);
+    QFETCH(int, stationMegapixels);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    SettingsStore settings(dir.filePath("VelMs.ini"));
+    if (stationMegapixels > 0)
+        settings.setValue("panorama/maxImageMegapixels", stationMegapixels);
+    SettingsStore::setShared(&settings);
+    const auto restore = qScopeGuard([] { SettingsStore::setShared(nullptr); });
     QList<QPair<QString, QString>> files;
     for (int i = 0; i < names.size(); ++i) {
         QFile f(dir.filePath(QString::number(i)));

@@ -20,6 +20,7 @@ class tst_SiteFile : public QObject
 private slots:
     void writtenFileReadsBackTheSame();
     void secretSettingsAreNotWritten();
+    void olderFileWithTheWebhookAddressReadsWithoutIt();
     void brokenFileIsRejectedWithItsProblem_data();
     void brokenFileIsRejectedWithItsProblem();
     void planListsChangedFieldsAndUnknownOrOfflineDevices();
@@ -93,10 +94,31 @@ void tst_SiteFile::secretSettingsAreNotWritten()
     SiteSnapshot s = sample();
     s.settings.insert("api/token", "s3cr3t");
     s.settings.insert("api/adminPassword", "pw");
+    // A capability URL: whoever has it can post alarms to the receiver.
+    s.settings.insert("api/alarmWebhookUrl", "https://hooks.example.invalid/T0/B1/cap-9f8e7d");
+    s.settings.insert("api/alarmWebhook", "true");
     const QByteArray json = SiteFile::toJson(s);
     QVERIFY(!json.contains("s3cr3t"));
     QVERIFY(!json.contains("adminPassword"));
+    QVERIFY(!json.contains("cap-9f8e7d"));
+    QVERIFY(!json.contains("alarmWebhookUrl"));
+    QVERIFY(json.contains("alarmWebhook"));
     QVERIFY(json.contains("retentionDays"));
+}
+
+void tst_SiteFile::olderFileWithTheWebhookAddressReadsWithoutIt()
+{
+    // Files written before the address counted as a secret carry it; they stay usable, without it.
+    QJsonObject root = QJsonDocument::fromJson(SiteFile::toJson(sample())).object();
+    QJsonObject settings = root["settings"].toObject();
+    settings["api/alarmWebhookUrl"] = "https://hooks.example.invalid/cap-1";
+    root["settings"] = settings;
+    SiteSnapshot back;
+    QString error;
+    QVERIFY2(SiteFile::parse(QJsonDocument(root).toJson(), &back, &error), qPrintable(error));
+    QVERIFY(!back.settings.contains("api/alarmWebhookUrl"));
+    QCOMPARE(back.settings, sample().settings);
+    QCOMPARE(back.ignoredSecrets, QStringList { "api/alarmWebhookUrl" });
 }
 
 void tst_SiteFile::brokenFileIsRejectedWithItsProblem_data()
@@ -150,8 +172,8 @@ void tst_SiteFile::brokenFileIsRejectedWithItsProblem_data()
     QTest::newRow("device type as text") << editDevice([](QJsonObject &d) { d["type"] = "0"; }) << "type 应为整数";
     QTest::newRow("device type without a configuration")
         << editDevice([](QJsonObject &d) { d["type"] = 3; }) << "没有配置";
-    QTest::newRow("serial not hexadecimal") << editDevice([](QJsonObject &d) { d["serial"] = "../../etc/passwd"; })
-                                            << "序列号";
+    QTest::newRow("serial not hexadecimal")
+        << editDevice([](QJsonObject &d) { d["serial"] = "../../etc/passwd"; }) << "序列号";
     QTest::newRow("unknown device key") << editDevice([](QJsonObject &d) { d["firmware"] = "x"; }) << "firmware";
     QTest::newRow("field of another type") << editFields("LocalId", 3) << "LocalId 不是该类型设备的字段";
     QTest::newRow("channel out of range") << editFields("Channel", 256) << "超出范围 0 到 255";

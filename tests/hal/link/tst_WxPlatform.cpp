@@ -14,6 +14,9 @@ private slots:
     void batchReadsWhatIsQueued_data();
     void batchReadsWhatIsQueued();
     void oversizedDatagramFillsItsSlot();
+    void udpTableDropsSumsTheSocketsRows_data();
+    void udpTableDropsSumsTheSocketsRows();
+    void receiveDropsAreTheKernelsCount();
 };
 
 namespace {
@@ -106,6 +109,66 @@ void tst_WxPlatform::oversizedDatagramFillsItsSlot()
     // The largest frame fits; a longer one is cut to the slot, one byte more than any frame, and so is dropped
     // by the parser; the next one is whole.
     QCOMPARE(sizes, QList<int>({ WxLink::MaxFrame, SlotBytes, 100 }));
+}
+
+void tst_WxPlatform::udpTableDropsSumsTheSocketsRows_data()
+{
+    // Rows as the kernel writes them (the heading is padded the same way); the last column is the drops.
+    const QByteArray table
+        = "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode ref "
+          "pointer drops\n"
+          "  119: 00000000:5B9A 00000000:0000 07 00000000:00000000 00:00000000 00000000     0        0 40110 2 "
+          "0000000000000000 17\n"
+          "  119: 0100007F:5B9A 00000000:0000 07 00000000:00000000 00:00000000 00000000     0        0 40111 2 "
+          "0000000000000000 0\n"
+          " 2015: 0100007F:CE4F 00000000:0000 07 00000000:00013A00 00:00000000 00000000  1000        0 51234 2 "
+          "0000000000000000 4294967301\n"
+          "  300: 0100007F:0035 00000000:0000 07 00000000:00000000 00:00000000 00000000     0        0 notanumber 2 "
+          "0000000000000000 9\n"
+          "  301: truncated row 40112\n";
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QVector<quint64>>("inodes");
+    QTest::addColumn<quint64>("drops");
+    QTest::newRow("one socket") << table << QVector<quint64> { 40110 } << quint64(17);
+    QTest::newRow("two sockets summed") << table << QVector<quint64> { 40110, 51234 } << quint64(4294967318);
+    QTest::newRow("a socket without drops") << table << QVector<quint64> { 40111 } << quint64(0);
+    QTest::newRow("a socket not in the table") << table << QVector<quint64> { 99 } << quint64(0);
+    QTest::newRow("short and unreadable rows are skipped") << table << QVector<quint64> { 40112 } << quint64(0);
+    QTest::newRow("empty table") << QByteArray() << QVector<quint64> { 40110 } << quint64(0);
+}
+
+void tst_WxPlatform::udpTableDropsSumsTheSocketsRows()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QVector<quint64>, inodes);
+    QFETCH(quint64, drops);
+    QCOMPARE(WxPlatform::udpTableDrops(table, inodes), drops);
+}
+
+void tst_WxPlatform::receiveDropsAreTheKernelsCount()
+{
+    if (!WxPlatform::hasBatchReceive())
+        QSKIP("the kernel's socket table is read on Linux only");
+    // A receive buffer at the system's minimum holds a few datagrams; loopback delivers each one during the send,
+    // so every datagram sent is either queued or dropped by the time the loop ends.
+    QUdpSocket rx;
+    QUdpSocket other;
+    QUdpSocket tx;
+    QVERIFY(rx.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QVERIFY(other.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    WxPlatform::setReceiveBuffer(rx.socketDescriptor(), 1);
+    QCOMPARE(WxPlatform::receiveDrops({ rx.socketDescriptor() }), qint64(0));
+    constexpr int Sent = 200;
+    QVERIFY(queue(tx, rx, Sent, 1000));
+    int read = 0;
+    while (rx.hasPendingDatagrams() && rx.readDatagram(nullptr, 0) >= 0)
+        ++read;
+    QVERIFY2(read > 0 && read < Sent, qPrintable(QString::number(read)));
+    QCOMPARE(WxPlatform::receiveDrops({ rx.socketDescriptor() }), qint64(Sent - read));
+    QCOMPARE(WxPlatform::receiveDrops({ rx.socketDescriptor(), other.socketDescriptor() }), qint64(Sent - read));
+    QCOMPARE(WxPlatform::receiveDrops({ other.socketDescriptor() }), qint64(0));
+    // Not a socket, or no descriptor at all: nothing counted.
+    QCOMPARE(WxPlatform::receiveDrops({ qintptr(-1), qintptr(0) }), qint64(0));
 }
 
 VELMS_NETNS_TEST_MAIN(tst_WxPlatform)

@@ -1,14 +1,15 @@
 #include "recording/QAutoCheckStorageSpace.h"
 #include "recording/QRecordDb.h"
 #include "recording/QRecordPath.h"
+#include "recording/RecordingBounds.h"
 #include "settings/SettingsStore.h"
 #include "support/FakeClock.h"
 #include "support/TestAppDir.h"
-#include "recording/RecordingBounds.h"
 
 #include "QAppDir.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -52,6 +53,10 @@ private slots:
     void retentionByAge();
     void retentionBySizeKeepsTheNewestThatFit();
     void retentionIsOffByDefaultAndReadFromTheSettings();
+    void loweringIsToldApart_data();
+    void loweringIsToldApart();
+    void loweredRetentionWaitsForItsGrace();
+    void cancelledLoweringKeepsEverything();
     void floorStopsAndResumesRecording_data();
     void floorStopsAndResumesRecording();
 
@@ -67,6 +72,7 @@ private:
 
     std::unique_ptr<TestAppDir> m_app;
     std::unique_ptr<QRecordDb> m_seed;
+    std::unique_ptr<SettingsStore> m_store;
     // Noon of the test's today: the windows depend on the date alone.
     const FakeClock m_clock { QDateTime(kToday, QTime(12, 0)) };
 };
@@ -77,10 +83,15 @@ void tst_QAutoCheckStorageSpace::init()
     QVERIFY(m_app->isValid());
     m_seed = std::make_unique<QRecordDb>("tst-seed");
     QCOMPARE(m_seed->OpenDb(), 0);
+    // The watchdog keeps the retention in force in the settings: each test starts on a store of its own.
+    m_store = std::make_unique<SettingsStore>(m_app->filePath(QStringLiteral("\\VelMs.ini")));
+    SettingsStore::setShared(m_store.get());
 }
 
 void tst_QAutoCheckStorageSpace::cleanup()
 {
+    SettingsStore::setShared(nullptr);
+    m_store.reset();
     m_seed.reset();
     m_app.reset();
 }
@@ -201,9 +212,8 @@ void tst_QAutoCheckStorageSpace::windowsRunFrom90To31Days()
             if (QFile::exists(f))
                 kept << f;
         }
-        QVERIFY2(kept == keptAfterCheck.at(check), qPrintable(QStringLiteral("after check %1: %2")
-                                                                   .arg(check + 1)
-                                                                   .arg(kept.join(QLatin1Char(' ')))));
+        QVERIFY2(kept == keptAfterCheck.at(check),
+                 qPrintable(QStringLiteral("after check %1: %2").arg(check + 1).arg(kept.join(QLatin1Char(' ')))));
     }
 }
 
@@ -332,7 +342,8 @@ void tst_QAutoCheckStorageSpace::failingIndexPurgesByFileNames_data()
     // Low space: the oldest window that holds files goes, as it would by rows (100 and 95 days: both past 90).
     QTest::newRow("low space") << 0 << qint64(0) << QStringList { "40", "10", "junk" };
     QTest::newRow("retention of 30 days") << 30 << (qint64(100) << 30) << QStringList { "10", "junk" };
-    QTest::newRow("enough space, no retention") << 0 << (qint64(100) << 30) << QStringList { "100", "95", "40", "10", "junk" };
+    QTest::newRow("enough space, no retention")
+        << 0 << (qint64(100) << 30) << QStringList { "100", "95", "40", "10", "junk" };
 }
 
 void tst_QAutoCheckStorageSpace::failingIndexPurgesByFileNames()
@@ -347,7 +358,8 @@ void tst_QAutoCheckStorageSpace::failingIndexPurgesByFileNames()
     for (int days : { 100, 95, 40, 10 })
         files.insert(QString::number(days), QRecordPath::filePath(17, 0, 1234, 5, daysAgo(days)));
     // Named like a recording of 200 days ago, but not in the form the recorder writes: never touched.
-    files.insert("junk", QRecordPath::stationDir(17) + "/" + QRecordPath::fileName(17, 0, 1234, 5, daysAgo(200)) + ".bak");
+    files.insert("junk",
+                 QRecordPath::stationDir(17) + "/" + QRecordPath::fileName(17, 0, 1234, 5, daysAgo(200)) + ".bak");
     for (const QString &path : qAsConst(files)) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -449,11 +461,122 @@ void tst_QAutoCheckStorageSpace::retentionIsOffByDefaultAndReadFromTheSettings()
     QVERIFY(QFile::exists(old));
     QVERIFY(!store.takeProblems().isEmpty());
 
+    // A limit where there was none deletes only after its grace period.
+    FakeClock clock(QDateTime(kToday, QTime(12, 0)));
+    w->setClock(&clock);
     store.setValue(QStringLiteral("recording/retentionDays"), 999);
+    w->on_periodTimeout();
+    QVERIFY(QFile::exists(old));
+    clock.advance(qint64(QAutoCheckStorageSpace::DefaultGraceHours) * 3600 * 1000);
     w->on_periodTimeout();
     SettingsStore::setShared(nullptr);
     QVERIFY(!QFile::exists(old));
     QCOMPARE(rowTimes(), QStringList());
+}
+
+void tst_QAutoCheckStorageSpace::loweringIsToldApart_data()
+{
+    QTest::addColumn<int>("fromDays");
+    QTest::addColumn<qint64>("fromBytes");
+    QTest::addColumn<int>("toDays");
+    QTest::addColumn<qint64>("toBytes");
+    QTest::addColumn<bool>("lowering");
+    QTest::newRow("a limit where there was none") << 0 << qint64(0) << 1 << qint64(0) << true;
+    QTest::newRow("fewer days") << 30 << qint64(0) << 7 << qint64(0) << true;
+    QTest::newRow("more days") << 7 << qint64(0) << 30 << qint64(0) << false;
+    QTest::newRow("the limit removed") << 7 << qint64(0) << 0 << qint64(0) << false;
+    QTest::newRow("a smaller size") << 0 << 10 * GiB << 0 << GiB << true;
+    QTest::newRow("more days, a smaller size") << 7 << 10 * GiB << 30 << GiB << true;
+    QTest::newRow("unchanged") << 7 << GiB << 7 << GiB << false;
+}
+
+void tst_QAutoCheckStorageSpace::loweringIsToldApart()
+{
+    QFETCH(int, fromDays);
+    QFETCH(qint64, fromBytes);
+    QFETCH(int, toDays);
+    QFETCH(qint64, toBytes);
+    QFETCH(bool, lowering);
+    QCOMPARE(QAutoCheckStorageSpace::isLowering({ fromDays, fromBytes }, { toDays, toBytes }), lowering);
+}
+
+void tst_QAutoCheckStorageSpace::loweredRetentionWaitsForItsGrace()
+{
+    SettingsStore &store = *m_store;
+    QStringList paths;
+    for (int age : { 0, 3, 5, 40 })
+        paths << record({ 17, 0, 1, age, daysAgo(age) }, true, 32000 * 90); // 90 s each
+    FakeClock clock(QDateTime(kToday, QTime(12, 0)));
+    auto w = watchdog(500 * GiB);
+    w->setClock(&clock);
+    QSignalSpy announced(w.get(), &QAutoCheckStorageSpace::retentionPendingChanged);
+    w->on_periodTimeout(); // no retention in force
+
+    // What a stranger's site file did: one day. Nothing goes now; what would go is counted from the index.
+    store.setValue(QStringLiteral("recording/retentionDays"), 1);
+    w->on_periodTimeout();
+    for (const QString &p : paths)
+        QVERIFY2(QFile::exists(p), qPrintable(p));
+    QCOMPARE(announced.size(), 1);
+    QAutoCheckStorageSpace::Pending pending = w->pendingRetention();
+    QVERIFY(pending.active);
+    QCOMPARE(pending.impact.recordings, 3);
+    QCOMPARE(pending.impact.seconds(), qint64(270));
+    QCOMPARE(pending.due, clock.localNow().addSecs(24 * 3600));
+    QCOMPARE(w->retentionInForce().days, 0);
+
+    // A minute short of the grace, and across a restart of the program: still nothing.
+    clock.advance((24 * 60 - 1) * 60 * 1000LL);
+    w->on_periodTimeout();
+    w.reset(); // one index connection at a time, as in the program
+    w = watchdog(500 * GiB);
+    w->setClock(&clock);
+    w->on_periodTimeout();
+    for (const QString &p : paths)
+        QVERIFY2(QFile::exists(p), qPrintable(p));
+    QCOMPARE(w->pendingRetention().due, pending.due);
+
+    // After the grace the deletion runs.
+    clock.advance(60 * 1000);
+    w->on_periodTimeout();
+    QVERIFY(!w->pendingRetention().active);
+    QCOMPARE(w->retentionInForce().days, 1);
+    QCOMPARE(QFile::exists(paths[0]), true);
+    QCOMPARE(QFile::exists(paths[1]) || QFile::exists(paths[2]) || QFile::exists(paths[3]), false);
+    QCOMPARE(rowTimes(), QStringList { daysAgo(0) });
+}
+
+void tst_QAutoCheckStorageSpace::cancelledLoweringKeepsEverything()
+{
+    SettingsStore &store = *m_store;
+    store.setValue(QStringLiteral("recording/retentionDays"), 30);
+    store.setValue(QStringLiteral("recording/retentionGraceHours"), 2);
+    QStringList paths;
+    for (int age : { 0, 5, 20 })
+        paths << record({ 17, 0, 1, age, daysAgo(age) });
+    FakeClock clock(QDateTime(kToday, QTime(12, 0)));
+    auto w = watchdog(500 * GiB);
+    w->setClock(&clock);
+    w->on_periodTimeout();
+
+    store.setValue(QStringLiteral("recording/retentionDays"), 1);
+    w->on_periodTimeout();
+    QCOMPARE(w->pendingRetention().impact.recordings, 2);
+    QCOMPARE(w->pendingRetention().due, clock.localNow().addSecs(2 * 3600));
+    QVERIFY(w->cancelPendingRetention());
+    QCOMPARE(store.intValue(QStringLiteral("recording/retentionDays"), 0, 0, 36500), 30);
+    QVERIFY(!w->pendingRetention().active);
+    QVERIFY(!w->cancelPendingRetention());
+    clock.advance(72 * 3600 * 1000LL);
+    w->on_periodTimeout();
+    for (const QString &p : paths)
+        QVERIFY2(QFile::exists(p), qPrintable(p));
+
+    // Raising a limit holds at once.
+    store.setValue(QStringLiteral("recording/retentionDays"), 60);
+    w->on_periodTimeout();
+    QVERIFY(!w->pendingRetention().active);
+    QCOMPARE(w->retentionInForce().days, 60);
 }
 
 void tst_QAutoCheckStorageSpace::floorStopsAndResumesRecording_data()

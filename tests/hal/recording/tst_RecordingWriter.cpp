@@ -1,6 +1,7 @@
 #include "recording/RecordingBounds.h"
 #include "recording/RecordingWriter.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,6 +17,7 @@ private slots:
     void writesInOrderAndAnnouncesTheClose();
     void stalledDiskNeitherBlocksNorGrowsTheQueue();
     void shutdownWritesEverythingHandedOver();
+    void theWaitAtExitIsBounded();
 };
 
 namespace {
@@ -146,6 +148,31 @@ void tst_RecordingWriter::shutdownWritesEverythingHandedOver()
     // The owner is gone with the writer: nobody is told any more.
     QCoreApplication::processEvents();
     QVERIFY(!announced);
+}
+
+void tst_RecordingWriter::theWaitAtExitIsBounded()
+{
+    // The exit waits for the writer at most its budget: a stalled volume (a pipe nobody reads) does not hold it.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("stalled");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto stalled = openFile(fifo);
+    QVERIFY(stalled);
+    RecordingWriter writer;
+    const QByteArray big = frames(200, 0);
+    QVERIFY(append(writer, stalled, big));
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!writer.waitIdleFor(300));
+    QVERIFY2(t.elapsed() >= 250 && t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+
+    // Once the volume takes the data, the same wait ends as soon as all is written.
+    QFile reader(fifo);
+    QVERIFY(reader.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    QByteArray got;
+    QTRY_VERIFY((got += reader.read(big.size() - got.size()), got.size() == big.size()));
+    QVERIFY(writer.waitIdleFor(5000));
+    QCOMPARE(got, big);
 }
 
 QTEST_GUILESS_MAIN(tst_RecordingWriter)

@@ -84,6 +84,8 @@ private slots:
     void unknownSerialOrIdentifier();
     void heartbeat_data();
     void heartbeat();
+    void lastSeenIsTheClocksTimeOfTheLastReport_data();
+    void lastSeenIsTheClocksTimeOfTheLastReport();
     void voiceOrReportBringsStationBack();
     void statusListAnswersAsSingleLookups();
     void voiceRouting_data();
@@ -236,6 +238,31 @@ void tst_QBsList::heartbeat()
     QCOMPARE(list.getBsStatus(kSerialA), status);
     QCOMPARE(list.getBsStatus(0), status);
     QCOMPARE(list.getBsStatus(2), status);
+}
+
+void tst_QBsList::lastSeenIsTheClocksTimeOfTheLastReport_data()
+{
+    QTest::addColumn<qint64>("silentMs");
+    QTest::newRow("just heard") << qint64(0);
+    QTest::newRow("4 s of silence") << qint64(4000);
+    QTest::newRow("offline for a day") << qint64(86400000);
+}
+
+void tst_QBsList::lastSeenIsTheClocksTimeOfTheLastReport()
+{
+    QFETCH(qint64, silentMs);
+    TestAppDir app;
+    DrivenClock clock;
+    QBsList list(&clock);
+    report(list, kSerialA, config(DEV_TYPE_BS));
+    clock.ms += 2500;
+    report(list, kSerialA, config(DEV_TYPE_BS));
+    const QDateTime heard = clock.localNow();
+    clock.ms += silentMs;
+    const QBsInfo *bs = list.findBySerial(kSerialA);
+    QVERIFY(bs);
+    // The time stays that of the report however long the silence: an age would grow instead.
+    QCOMPARE(bs->lastSeenTime(), heard);
 }
 
 void tst_QBsList::voiceOrReportBringsStationBack()

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The one settings store, against files written by hand: every bad value falls back to the default of its key,
@@ -31,6 +32,9 @@ private slots:
     void fileIsOwnerOnly_data();
     void fileIsOwnerOnly();
     void writeToAReadOnlyVolumeFails();
+    void nameThatIsNotARegularFileIsRefused_data();
+    void nameThatIsNotARegularFileIsRefused();
+    void linkPutInPlaceLaterIsNotWrittenThrough();
     void valuesFromOutsideAreCheckedAsTheyAreRead_data();
     void valuesFromOutsideAreCheckedAsTheyAreRead();
 
@@ -305,6 +309,95 @@ void tst_SettingsStore::writeToAReadOnlyVolumeFails()
         QCOMPARE(s.intValue("s/k", 4, 0, 9), 4);
     }
     umount2(ro.toLocal8Bit().constData(), MNT_DETACH);
+}
+
+namespace {
+int modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+} // namespace
+
+void tst_SettingsStore::nameThatIsNotARegularFileIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    // A FIFO opened by name would stall the start until something writes into it.
+    QTest::newRow("fifo") << "fifo"
+                          << "not a regular file";
+    // A link's target lies outside the data directory: it must be neither read, rewritten nor chmod-ed.
+    QTest::newRow("link to a file outside") << "link"
+                                            << "symbolic link refused";
+    QTest::newRow("link to nothing") << "dangling"
+                                     << "symbolic link refused";
+}
+
+void tst_SettingsStore::nameThatIsNotARegularFileIsRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString path = m_dir->filePath("VelMs.ini");
+    const QString outside = m_dir->filePath("elsewhere.ini");
+    const QByteArray outsideText = "[s]\nk=3\n";
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    } else {
+        if (kind == "link") {
+            QFile f(outside);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(outsideText);
+            f.close();
+            QCOMPARE(::chmod(QFile::encodeName(outside).constData(), 0644), 0);
+        }
+        QVERIFY(QFile::link(outside, path));
+    }
+    {
+        SettingsStore s(path);
+        QVERIFY(!s.isReadable());
+        QVERIFY(!s.isWritable());
+        QCOMPARE(s.intValue("s/k", 7, 0, 9), 7);
+        const QStringList problems = s.takeProblems();
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().contains(path) && problems.first().contains(reason), qPrintable(problems.first()));
+        QVERIFY(!s.setValue("s/k", 5));
+        QCOMPARE(s.intValue("s/k", 7, 0, 9), 7);
+        s.remove("s/k");
+    }
+    // The name is left as it was, and so is what a link pointed to.
+    QCOMPARE(QFileInfo(path).isSymLink(), kind != "fifo");
+    if (kind == "link") {
+        QCOMPARE(contentOf(outside), outsideText);
+        QCOMPARE(QString::number(modeOf(outside), 8), QString("644"));
+    } else {
+        QVERIFY(!QFileInfo::exists(outside));
+    }
+    QVERIFY(!QFileInfo::exists(path + ".lock"));
+}
+
+void tst_SettingsStore::linkPutInPlaceLaterIsNotWrittenThrough()
+{
+    const QString path = m_dir->filePath("VelMs.ini");
+    const QString outside = m_dir->filePath("elsewhere.ini");
+    SettingsStore s(path);
+    QVERIFY(s.setValue("s/k", 1));
+    QFile f(outside);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[s]\nk=3\n");
+    f.close();
+    QCOMPARE(::chmod(QFile::encodeName(outside).constData(), 0644), 0);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(outside, path));
+    QVERIFY(!s.setValue("s/k", 2));
+    QCOMPARE(contentOf(outside), QByteArray("[s]\nk=3\n"));
+    QCOMPARE(QString::number(modeOf(outside), 8), QString("644"));
+    QVERIFY(QFileInfo(path).isSymLink());
 }
 
 QTEST_MAIN(tst_SettingsStore)

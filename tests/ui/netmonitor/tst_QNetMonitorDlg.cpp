@@ -1,12 +1,13 @@
+#include "VelHalApi.h"
+#include "audio/QPcmPlayer.h"
 #include "netmonitor/QNetMonitorDlg.h"
 #include "netmonitor/QNetMonitorExtendDlg.h"
 #include "netmonitor/QPanoImageCache.h"
-#include "audio/QPcmPlayer.h"
 #include "netmonitor/QWGraphicsPixmapItem.h"
 #include "netmonitor/QWGraphicsView.h"
 #include "settings/SettingsStore.h"
 #include "support/TestAppDir.h"
-#include "VelHalApi.h"
+#include "support/TestImages.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QGraphicsScene>
 #include <QHelpEvent>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -94,6 +96,7 @@ private slots:
     void alarmSwitchIsRemembered();
     void stationTooltipOnHover();
     void screenFollowsBlinkAndStatusAtEveryTick();
+    void oversizedImagesShowPlaceholdersAndAreNamed();
 
 private:
     void addStation(const QString &serial, int x, int y, int useStatus, const QString &name = QString());
@@ -208,11 +211,15 @@ void tst_QNetMonitorDlg::imageAndAlarmPerTick_data()
     QTest::addColumn<QString>("firstTick");
     QTest::addColumn<QString>("secondTick");
     QTest::addColumn<bool>("alarm");
-    QTest::newRow("online") << 1 << 1 << "online" << "online" << false;
-    QTest::newRow("online under maintenance") << 1 << 2 << "online" << "online" << false;
+    QTest::newRow("online") << 1 << 1 << "online"
+                            << "online" << false;
+    QTest::newRow("online under maintenance") << 1 << 2 << "online"
+                                              << "online" << false;
     // Never the online image: the offline one, then a faded copy of it.
-    QTest::newRow("offline in use blinks") << 0 << 1 << "offline" << "offline dimmed" << true;
-    QTest::newRow("offline under maintenance") << 0 << 2 << "maintenance" << "maintenance" << false;
+    QTest::newRow("offline in use blinks") << 0 << 1 << "offline"
+                                           << "offline dimmed" << true;
+    QTest::newRow("offline under maintenance") << 0 << 2 << "maintenance"
+                                               << "maintenance" << false;
 }
 
 void tst_QNetMonitorDlg::imageAndAlarmPerTick()
@@ -426,9 +433,10 @@ void tst_QNetMonitorDlg::statusChangesAreLogged()
     monitor.setStatusQuery([&](char *serial) { return QByteArray(serial) == "LOGA" ? statusA : 0; });
     monitor.on_checkStatusTimer();
     monitor.on_checkStatusTimer();
+    // The log's own thread writes the entries moments after the calls.
+    QTRY_COMPARE(logText().count("LOGA online\n"), 1);
+    QTRY_COMPARE(logText().count("LOGB offline\n"), 1);
     QString text = logText();
-    QCOMPARE(text.count("LOGA online\n"), 1);
-    QCOMPARE(text.count("LOGB offline\n"), 1);
     // The model's last station is seen first.
     QVERIFY(text.indexOf("LOGB offline") < text.indexOf("LOGA online"));
 
@@ -437,9 +445,9 @@ void tst_QNetMonitorDlg::statusChangesAreLogged()
     statusA = 1;
     monitor.on_checkStatusTimer();
     monitor.on_checkStatusTimer();
+    QTRY_COMPARE(logText().count("LOGA online\n"), 2);
     text = logText();
     QCOMPARE(text.count("LOGA offline\n"), 1);
-    QCOMPARE(text.count("LOGA online\n"), 2);
     QCOMPARE(text.count("LOGB offline\n"), 1);
 }
 
@@ -453,9 +461,9 @@ void tst_QNetMonitorDlg::logLinesCarryTheItemsOwnSerial()
     monitor.setStatusQuery([](char *) { return 0; });
     monitor.on_checkStatusTimer();
     monitor.on_checkStatusTimer();
+    QTRY_COMPARE(logText().count(QStringLiteral("甲1 offline\n")), 1);
+    QTRY_COMPARE(logText().count(QStringLiteral("乙1 offline\n")), 1);
     const QString text = logText();
-    QCOMPARE(text.count(QStringLiteral("甲1 offline\n")), 1);
-    QCOMPARE(text.count(QStringLiteral("乙1 offline\n")), 1);
     QCOMPARE(text.count(QStringLiteral("?1 offline\n")), 0);
 }
 
@@ -642,7 +650,8 @@ void tst_QNetMonitorDlg::stationTooltipOnHover()
     auto *view = monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
     QWGraphicsPixmapItem *station = stations(monitor).at(0);
 
-    const QString expected = QStringLiteral("名字：导播间\n序列号：SER-1\n状态：在线\n最后上报：7秒前\n使用状态：正常使用");
+    const QString expected
+        = QStringLiteral("名字：导播间\n序列号：SER-1\n状态：在线\n最后上报：7秒前\n使用状态：正常使用");
     QCOMPARE(monitor.stationToolTip("SER-1"), expected);
     QCOMPARE(askedSilent, QByteArray("SER-1"));
 
@@ -737,6 +746,48 @@ void tst_QNetMonitorDlg::screenFollowsBlinkAndStatusAtEveryTick()
     QCOMPARE(seen(screen(), "STILL"), QString("offline"));
     QCOMPARE(seen(screen(), "BLINK"), QString("online"));
     QCOMPARE(seen(screen(), "MAINT"), QString("maintenance"));
+}
+
+void tst_QNetMonitorDlg::oversizedImagesShowPlaceholdersAndAreNamed()
+{
+    // A map and a station image that declare far more pixels than their bounds, in a few bytes each.
+    auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    const QString mapPath = m_dir->filePath("\\panorama\\Map.png");
+    QFile::copy(mapPath, mapPath + ".kept");
+    const auto restoreMap = qScopeGuard([mapPath] {
+        QFile::remove(mapPath);
+        QFile::rename(mapPath + ".kept", mapPath);
+    });
+    QVERIFY(write(mapPath, TestImages::hugePng(20000, 20000)));
+    QVERIFY(write(m_dir->filePath("\\panorama\\images\\bomb.png"), TestImages::hugePng(5000, 5000)));
+    QCOMPARE(m_api->AddPanoBs("S1", 10, 10, 16, 12, "on.png", "bomb.png", "maint.png", PANO_DEV_USE_NORMAL, "一号"), 0);
+
+    QNetMonitorDlg monitor(m_api);
+    monitor.setStatusQuery([](char *) { return 0; });
+    const QList<QGraphicsItem *> all = monitor.scene()->items(Qt::AscendingOrder);
+    const auto *map = static_cast<QGraphicsPixmapItem *>(all.first());
+    // The placeholder keeps the scene's ground; the station stays where it is, marked.
+    QCOMPARE(map->pixmap().size(), QSize(1800, 950));
+    QCOMPARE(stations(monitor).at(0)->pixmap().size(), QSize(32, 32));
+    QCOMPARE(stations(monitor).at(0)->pos(), QPointF(10, 10));
+    const QStringList refused = monitor.refusedImages();
+    QCOMPARE(refused.size(), 2);
+    QVERIFY2(refused.at(0).contains("Map.png") && refused.at(0).contains("20000×20000"), qPrintable(refused.at(0)));
+    QVERIFY2(refused.at(1).contains("bomb.png") && refused.at(1).contains("5000×5000"), qPrintable(refused.at(1)));
+    const auto *label = monitor.findChild<QLabel *>("labImageRefused");
+    QVERIFY(label && !label->isHidden());
+    QVERIFY2(label->text().contains("Map.png"), qPrintable(label->text()));
+    QVERIFY2(label->toolTip().contains("bomb.png"), qPrintable(label->toolTip()));
+
+    // The ticks alternate between the good online image and the refused offline one without decoding it.
+    const int decodes = monitor.imageCache()->decodeCount();
+    for (int i = 0; i < 4; ++i)
+        monitor.on_checkStatusTimer();
+    QCOMPARE(monitor.imageCache()->decodeCount(), decodes);
+    QCOMPARE(monitor.refusedImages().size(), 2);
 }
 
 QTEST_MAIN(tst_QNetMonitorDlg)

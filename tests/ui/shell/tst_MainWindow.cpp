@@ -1,11 +1,11 @@
-#include "shell/MainWindow.h"
-#include "support/NetNsTestMain.h"
-#include "shell/QWTitle.h"
-#include "support/TestAppDir.h"
 #include "VelHalApi.h"
-#include "settings/SettingsStore.h"
 #include "common/QSettingsSection.h"
 #include "settings/QSystemSettingsDlg.h"
+#include "settings/SettingsStore.h"
+#include "shell/MainWindow.h"
+#include "shell/QWTitle.h"
+#include "support/NetNsTestMain.h"
+#include "support/TestAppDir.h"
 
 #include <QPointer>
 
@@ -135,7 +135,8 @@ void tst_MainWindow::titleBar()
 {
     auto *title = m_window->findChild<QWTitle *>("widgetTitle");
     QVERIFY(title);
-    QCOMPARE(title->findChild<QLabel *>("labTitle")->text(), QStringLiteral(" VelMs管理软件 v1.0.1.0"));
+    // The version is the build's (project() in CMake), the text around it fixed.
+    QCOMPARE(title->findChild<QLabel *>("labTitle")->text(), QStringLiteral(" VelMs管理软件 v" VELMS_VERSION));
     const QPixmap logo = title->findChild<QLabel *>("labTitle_2")->pixmap(Qt::ReturnByValue);
     QVERIFY(!logo.isNull());
     QCOMPARE(logo.size(), QSize(120, 40));

@@ -1,22 +1,22 @@
-#include "support/FakeClock.h"
-#include "support/TestFrames.h"
-#include "support/NetNsTestMain.h"
+#include "VelHalApi.h"
+#include "VelHalDef.h"
 #include "recording/QRecordDb.h"
 #include "recording/QRecordPath.h"
+#include "support/FakeClock.h"
+#include "support/NetNsTestMain.h"
+#include "support/TestAppDir.h"
+#include "support/TestFrames.h"
 #include "voice/QVoiceManagerDlg.h"
 #include "voice/QWRecordCtrlDlg.h"
 #include "voice/QWRecordManagerDlg.h"
-#include "support/TestAppDir.h"
-#include "VelHalApi.h"
-#include "VelHalDef.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QLabel>
-#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -84,7 +84,7 @@ private slots:
     void elapsedTimeIsShownInFixedUnits_data();
     void elapsedTimeIsShownInFixedUnits();
     void switchingOffFreezesAndOnRestartsAfterOneTick();
-    void buttonFollowsTheLibrarysStatus();
+    void pageFollowsASwitchMadeElsewhere();
     void voiceIsRecordedWhileSwitchedOn();
     void subPageButtonsKeepTheControlPageState();
     void belowTheStorageFloorTheAlarmShowsAndRecordingPauses();
@@ -216,21 +216,42 @@ void tst_QWRecordCtrlDlg::switchingOffFreezesAndOnRestartsAfterOneTick()
     QTRY_COMPARE(label()->text(), QStringLiteral("00:00:07"));
 }
 
-void tst_QWRecordCtrlDlg::buttonFollowsTheLibrarysStatus()
+void tst_QWRecordCtrlDlg::pageFollowsASwitchMadeElsewhere()
 {
-    // Recording switched on behind the page's back: the image still says off, the click asks the library.
+    // The API, the floor page and a control surface reach the switch through the facade, not this page.
     m_api->openRecord();
-    QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
-    QTest::mouseClick(button(), Qt::LeftButton);
-    QCOMPARE(m_api->getReocrdStatus(), 0);
-    QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
-    QVERIFY(!m_page->isRecordTimerActive()); // nothing could move the display on
+    QVERIFY2(button()->styleSheet().contains(QLatin1String(kOnImage)), qPrintable(button()->styleSheet()));
+    QCOMPARE(state(), QStringLiteral("录音中"));
+    QVERIFY(m_page->isRecordTimerActive());
     m_clock.advance(qint64(5) * 1000);
-    QCOMPARE(label()->text(), QStringLiteral("00:00:00"));
+    QTRY_COMPARE(label()->text(), QStringLiteral("00:00:05"));
 
+    // A second "on" from elsewhere keeps the running time.
+    m_api->openRecord();
+    m_clock.advance(qint64(2) * 1000);
+    QTRY_COMPARE(label()->text(), QStringLiteral("00:00:07"));
+
+    m_api->closeRecord();
+    QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
+    QCOMPARE(state(), QStringLiteral("未录音"));
+    QVERIFY(!m_page->isRecordTimerActive());
+
+    // The click still asks the library: it switches on what the library has off.
     QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(m_api->getReocrdStatus(), 1);
     QVERIFY(button()->styleSheet().contains(QLatin1String(kOnImage)));
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(m_api->getReocrdStatus(), 0);
+    QVERIFY(button()->styleSheet().contains(QLatin1String(kOffImage)));
+
+    // A page built while the library records (the switch restored at start) shows it at once.
+    m_api->openRecord();
+    QWRecordCtrlDlg late(m_api);
+    QVERIFY(late.findChild<QPushButton *>(QStringLiteral("btnVoiceRecordCtrl"))
+                ->styleSheet()
+                .contains(QLatin1String(kOnImage)));
+    QCOMPARE(late.findChild<QLabel *>(QStringLiteral("labRecordState"))->text(), QStringLiteral("录音中"));
+    QVERIFY(late.isRecordTimerActive());
 }
 
 void tst_QWRecordCtrlDlg::voiceIsRecordedWhileSwitchedOn()

@@ -1,0 +1,228 @@
+#include "QAppDir.h"
+#include "VelHalApi.h"
+#include "VelHalDef.h"
+#include "alarms/QAlarmModel.h"
+#include "recording/QRecordPath.h"
+#include "support/MountNs.h"
+#include "support/NetNs.h"
+#include "support/StorageFixture.h"
+#include "support/TestAppDir.h"
+#include "support/TestFrames.h"
+#include "voice/QWRecordCtrlDlg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+// A recordings volume that fails under the running program as a real disk does: an ext4 image on a loop
+// device, mounted with errors=remount-ro, pushed into its emergency read-only state by the kernel's own error
+// trigger. Voice keeps arriving over real UDP; the test checks what the operator is told and that recording
+// comes back by itself on a writable volume mounted in the failed one's place.
+namespace {
+const char kSerial[] = "5A5A00000000000000C0FFEE";
+constexpr quint16 kZone = 1234;
+constexpr quint8 kGroup = 5;
+
+bool run(const QString &program, const QStringList &args, QString *output)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    *output = QString::fromLocal8Bit(p.readAll()).trimmed();
+    return ok;
+}
+
+// A fresh ext4 image of 32 MiB at `image`, loop-mounted on `dir`; the loop device's name ("loop3") in `device`.
+bool mountExt4(const QString &image, const QString &dir, QString *device, QString *why)
+{
+    QFile f(image);
+    if (!f.open(QIODevice::WriteOnly) || !f.resize(32 * 1024 * 1024)) {
+        *why = f.errorString();
+        return false;
+    }
+    f.close();
+    if (!run(QStringLiteral("mke2fs"), { "-q", "-t", "ext4", "-F", image }, why))
+        return false;
+    if (!run(QStringLiteral("mount"), { "-o", "loop,errors=remount-ro", image, dir }, why))
+        return false;
+    QString source;
+    if (!run(QStringLiteral("findmnt"), { "-n", "-o", "SOURCE", "--mountpoint", dir }, &source)) {
+        *why = source;
+        return false;
+    }
+    *device = QFileInfo(source.split(QLatin1Char('\n')).last()).fileName();
+    return true;
+}
+
+QString errorText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+unsigned int stationDevID()
+{
+    char serial[SERIAL_BUFFER_SIZE] = {};
+    qstrncpy(serial, kSerial, sizeof serial);
+    return calcDevID(serial, SERIAL_BUFFER_SIZE, DEV_ID_BITS);
+}
+
+// Every voice frame (silence left out) in the station's files, oldest file first.
+QByteArray recordedVoice()
+{
+    QDir dir(QRecordPath::stationDir(int(stationDevID())));
+    const QByteArray silence(VoiceFrameBytes, '\0');
+    QByteArray voice;
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        const QByteArray all = StorageFixture::readFile(dir.filePath(name));
+        for (int at = 0; at + VoiceFrameBytes <= all.size(); at += VoiceFrameBytes)
+            if (all.mid(at, VoiceFrameBytes) != silence)
+                voice += all.mid(at, VoiceFrameBytes);
+    }
+    return voice;
+}
+} // namespace
+
+class tst_VolumeFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void recordingVolumeTurnsReadOnlyAndIsReplaced();
+};
+
+void tst_VolumeFaults::recordingVolumeTurnsReadOnlyAndIsReplaced()
+{
+    if (geteuid() != 0)
+        QSKIP("loop mounts need root");
+    TestAppDir app;
+    QVERIFY(app.isValid());
+    QTemporaryDir images;
+    QVERIFY(images.isValid());
+    const QString voiceDir = QRecordPath::voiceDir();
+    QVERIFY(QDir().mkpath(voiceDir));
+    QString device, why;
+    if (!mountExt4(images.filePath("first.img"), voiceDir, &device, &why)) {
+        if (!QFile::exists("/dev/loop-control"))
+            QSKIP("no loop devices here");
+        QFAIL(qPrintable(why));
+    }
+    const QString trigger = QStringLiteral("/sys/fs/ext4/%1/trigger_fs_error").arg(device);
+    if (!QFile::exists(trigger)) {
+        MountNs::unmount(voiceDir);
+        QSKIP("this kernel has no ext4 error trigger");
+    }
+
+    VelHalApi api;
+    QCOMPARE(api.VelHalInitial(), 0);
+    QWRecordCtrlDlg page(&api);
+    auto *stateLabel = page.findChild<QLabel *>(QStringLiteral("labRecordState"));
+    QVERIFY(stateLabel);
+    QUdpSocket station;
+    QVERIFY(station.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    auto send = [&station](const QByteArray &datagram) {
+        QCOMPARE(station.writeDatagram(datagram, QHostAddress(QStringLiteral("224.0.0.100")), TestFrames::Port),
+                 qint64(datagram.size()));
+    };
+    send(TestFrames::report(QByteArray("Serial:") + kSerial + "\nDevType:0\nChannel:3\nZoneMagic:1234\n"));
+    QTRY_VERIFY(api.getBsConfig(const_cast<char *>(kSerial)) != nullptr);
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("btnVoiceRecordCtrl")), Qt::LeftButton);
+    QCOMPARE(api.getReocrdStatus(), 1);
+    QCOMPARE(stateLabel->text(), QStringLiteral("录音中"));
+
+    // The talk: a frame every 20 ms, each with its own marker, for the whole test.
+    QByteArray sent;
+    int marker = 1;
+    QTimer talk;
+    talk.setInterval(VoiceFrameMs);
+    QObject::connect(&talk, &QTimer::timeout, [&] {
+        const QByteArray pcm = StorageFixture::voiceFrame(marker++);
+        sent += pcm;
+        send(TestFrames::voiceFrame(TestFrames::CmdRelayVoice, DEV_TYPE_BS, stationDevID(), kGroup, kZone, pcm));
+    });
+    talk.start();
+    QTRY_VERIFY_WITH_TIMEOUT(recordedVoice().size() >= 25 * VoiceFrameBytes, 5000);
+    QCOMPARE(api.alarms()->activeCount(), 0);
+
+    // The disk fails: ext4 aborts its journal and remounts itself read-only under the open files.
+    {
+        QFile t(trigger);
+        QVERIFY2(t.open(QIODevice::WriteOnly) && t.write("1\n") == 2, qPrintable(t.errorString()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(api.alarms()->isActive(VelAlarmKind::RecordingFileFailed, voiceDir), 5000);
+    const VelAlarm alarm = api.alarms()->activeAlarm(VelAlarmKind::RecordingFileFailed, voiceDir);
+    QVERIFY2(alarm.text.contains(QRecordPath::stationDir(int(stationDevID()))), qPrintable(alarm.text));
+    const QStringList reasons = { errorText(EIO), errorText(EROFS) };
+    QVERIFY2(reasons.contains(alarm.reason), qPrintable(alarm.reason));
+    QCOMPARE(api.recordingFault().isEmpty(), false);
+    QVERIFY(api.recordingFaultPath().startsWith(voiceDir));
+    // Still switched on, and the page says that nothing is written instead of running its timer.
+    QCOMPARE(api.getReocrdStatus(), 1);
+    QCOMPARE(stateLabel->text(), QStringLiteral("已请求录音，但没有写入"));
+    QVERIFY(!page.writeAlarm()->isHidden());
+    QVERIFY2(page.writeAlarm()->text().contains(api.recordingFault()), qPrintable(page.writeAlarm()->text()));
+    QVERIFY(!page.isRecordTimerActive());
+
+    // The retries, once a second, raise nothing new while the volume stays read-only.
+    QTest::qWait(2500);
+    QCOMPARE(api.alarms()->activeCount(), 1);
+    QCOMPARE(api.alarms()->active().first().id, alarm.id);
+    QVERIFY(api.alarms()->cleared().isEmpty());
+
+    // The operator puts a writable volume in its place; recording resumes without anyone pressing a button.
+    QVERIFY2(MountNs::unmount(voiceDir), qPrintable(StorageFixture::errnoText()));
+    QString second;
+    QVERIFY2(mountExt4(images.filePath("second.img"), voiceDir, &second, &why), qPrintable(why));
+    const int sentAtReplace = sent.size();
+    QTRY_VERIFY_WITH_TIMEOUT(!api.alarms()->isActive(VelAlarmKind::RecordingFileFailed, voiceDir), 8000);
+    QCOMPARE(api.alarms()->alarm(alarm.id).state(), VelAlarm::Cleared);
+    QCOMPARE(api.recordingFault(), QString());
+    QCOMPARE(stateLabel->text(), QStringLiteral("录音中"));
+    QVERIFY(page.writeAlarm()->isHidden());
+    QVERIFY(page.isRecordTimerActive());
+    QTest::qWait(1500);
+    talk.stop();
+    QSignalSpy closed(&api, &VelHalApi::recordingFileClosed);
+    api.closeRecord();
+    QTRY_VERIFY(closed.size() >= 1);
+
+    // The new volume holds the talk from within about two seconds of its mounting (one retry, one gathering)
+    // to its end, frame for frame and without gaps.
+    const QByteArray kept = recordedVoice();
+    QVERIFY2(kept.size() % VoiceFrameBytes == 0, qPrintable(QString::number(kept.size())));
+    QVERIFY2(sent.endsWith(kept), "the new volume's frames are not the talk's last frames in order");
+    const int lostAfterReplace = (sentAtReplace - (sent.size() - kept.size())) / VoiceFrameBytes;
+    QVERIFY2(lostAfterReplace <= 2000 / VoiceFrameMs,
+             qPrintable(QStringLiteral("%1 frames lost after the new volume was mounted").arg(lostAfterReplace)));
+    MountNs::unmount(voiceDir);
+}
+
+// The mounts live in a mount namespace of this process alone (entered before any thread starts, so the
+// recorder's writer thread sees them too); the facade opens sockets, so a network namespace as well.
+int main(int argc, char *argv[])
+{
+    QString err;
+    if (!NetNs::enterPrivate(&err)) {
+        std::fprintf(stderr, "FAIL! cannot create a private network namespace: %s\n", qPrintable(err));
+        return 1;
+    }
+    if (!MountNs::enterPrivate(&err)) {
+        std::fprintf(stderr, "FAIL! cannot create a private mount namespace: %s\n", qPrintable(err));
+        return 1;
+    }
+    QApplication app(argc, argv);
+    tst_VolumeFaults tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_VolumeFaults.moc"
