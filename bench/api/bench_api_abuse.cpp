@@ -4,7 +4,8 @@
 // the same run. The attackers reconnect whenever the server ends one of their connections.
 //
 // Figures: p50 and p99 quiet and under attack, their ratio, unanswered requests, resident memory before, at its
-// peak during the attack and after it.
+// peak during the attack and after it. Usage: bench_api_abuse [requests, default 300] (fewer for a server that
+// lets each of them wait for its timeout).
 
 #include "ApiTokens.h"
 #include "QApiServer.h"
@@ -29,13 +30,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-constexpr int Requests = 300;
+int Requests = 300;
 constexpr int PaceMs = 10;
 constexpr int IdleConnections = 1000;
 constexpr int TrickleConnections = 200;
@@ -192,6 +194,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     QCoreApplication app(argc, argv);
+    if (argc > 1)
+        Requests = std::max(10, std::atoi(argv[1]));
     TestAppDir dir;
     VelHalApi hal;
     hal.VelHalInitial();
