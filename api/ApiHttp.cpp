@@ -463,6 +463,8 @@ bool Server::startDaemon(unsigned flags, const void *address, const Limits &limi
         { MHD_OPTION_NOTIFY_CONNECTION, intptr_t(&Callbacks::connection), this },
         { MHD_OPTION_EXTERNAL_LOGGER, intptr_t(&Callbacks::log), this },
     };
+    if (limits.pollThreads > 1)
+        options.push_back({ MHD_OPTION_THREAD_POOL_SIZE, intptr_t(limits.pollThreads), nullptr });
     if (address) {
         options.push_back({ MHD_OPTION_SOCK_ADDR, 0, const_cast<void *>(address) });
         options.push_back({ MHD_OPTION_LISTEN_BACKLOG_SIZE, intptr_t(limits.listenBacklog), nullptr });

@@ -103,6 +103,9 @@ struct Limits
     // A connection with no traffic at all for this long is closed (also an unread answer).
     unsigned idleTimeoutSec = 5;
     int workers = 16;
+    // Threads that hold the connections, each with its own epoll set: a connection flooding one of them delays
+    // only the connections that share it.
+    unsigned pollThreads = 4;
     std::size_t queuedRequests = 1024;
     unsigned listenBacklog = 512;
     // A stream with nothing to say sends a comment this often, so that proxies and clients see it alive.

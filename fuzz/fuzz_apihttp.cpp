@@ -17,6 +17,7 @@ ApiHttp::Limits limits()
 {
     ApiHttp::Limits l;
     l.workers = 2;
+    l.pollThreads = 1;
     l.idleTimeoutSec = 1;
     // An input that is not a whole request is ended by its deadline: short, so that the run goes on.
     l.requestDeadlineMs = 20;
