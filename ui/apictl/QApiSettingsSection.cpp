@@ -62,6 +62,12 @@ QApiSettingsSection::QApiSettingsSection(QAlarmSinks *alarms, QWidget *parent)
     m_plainWarning->setText(tr("警告：控制接口在非本机地址上使用明文 HTTP，访问令牌可被同一网络中的任何人看到。"));
     m_plainWarning->hide();
     form->addRow(QString(), m_plainWarning);
+    m_storedRefused = new QLabel(this);
+    m_storedRefused->setObjectName(QStringLiteral("labApiStoredRefused"));
+    m_storedRefused->setWordWrap(true);
+    m_storedRefused->setStyleSheet(QStringLiteral("color: #d9534f;"));
+    m_storedRefused->hide();
+    form->addRow(QString(), m_storedRefused);
     connect(m_enabled, &QCheckBox::toggled, this, &QApiSettingsSection::updatePlainWarning);
     connect(m_https, &QCheckBox::toggled, this, &QApiSettingsSection::updatePlainWarning);
     connect(m_allowPlain, &QCheckBox::toggled, this, &QApiSettingsSection::updatePlainWarning);
@@ -184,6 +190,11 @@ void QApiSettingsSection::load(SettingsStore &store)
     m_key->setText(c.keyFile);
     m_allowPlain->setChecked(c.allowPlainHttp);
     updatePlainWarning();
+    // The server refuses these settings at start; say so here, where they are fixed.
+    const bool refused = c.enabled && c.plainHttpRefused();
+    m_storedRefused->setVisible(refused);
+    if (refused)
+        m_storedRefused->setText(tr("控制接口没有启动：") + validate());
     for (int i = 0; i < 2; ++i) {
         m_stored[i] = store.stringValue(QLatin1String(TokenKeys[i]), QString(), 128).size() >= 16;
         m_pending[i].clear();

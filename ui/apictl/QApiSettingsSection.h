@@ -44,6 +44,8 @@ private:
     QLineEdit *m_key;
     QCheckBox *m_allowPlain;
     QLabel *m_plainWarning;
+    // Why the stored settings keep the API from starting (a settings file edited by hand), until they are fixed.
+    QLabel *m_storedRefused;
     QLineEdit *m_token[2];
     QPushButton *m_copy[2];
     QPushButton *m_renew[2];

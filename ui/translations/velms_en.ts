@@ -640,6 +640,10 @@ Use: %5</translation>
         <translation>Enable the control interface</translation>
     </message>
     <message>
+        <source>控制接口没有启动：</source>
+        <translation>The control interface did not start: </translation>
+    </message>
+    <message>
         <source>允许在此网络上使用明文 HTTP</source>
         <translation>Allow plain HTTP on this network</translation>
     </message>

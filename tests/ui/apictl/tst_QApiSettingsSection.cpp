@@ -25,6 +25,7 @@ private slots:
     void validateNamesTheField_data();
     void validateNamesTheField();
     void tokenIsShownOnceAndStoredOnApply();
+    void refusedStoredSettingsAreNamed();
     void valuesRoundTripThroughTheStore();
     void sectionInTheDialog();
 
@@ -101,6 +102,26 @@ void tst_QApiSettingsSection::validateNamesTheField()
     // The warning stays in the section for as long as plain HTTP is allowed beyond this computer.
     const bool warned = enabled && allowPlain && !https && !QHostAddress(bind).isLoopback();
     QCOMPARE(!child<QLabel>("labApiPlainHttpWarning")->isHidden(), warned);
+}
+
+void tst_QApiSettingsSection::refusedStoredSettingsAreNamed()
+{
+    // A settings file edited by hand: the API on beyond loopback, plain. The server does not start on it, and the
+    // section says why and how to fix it.
+    m_store->setValue("api/enabled", true);
+    m_store->setValue("api/bindAddress", QStringLiteral("10.0.0.5"));
+    QApiSettingsSection section(nullptr);
+    section.load(*m_store);
+    auto *refused = section.findChild<QLabel *>("labApiStoredRefused");
+    QVERIFY(!refused->isHidden());
+    QVERIFY2(refused->text().contains(QStringLiteral("HTTPS")), qPrintable(refused->text()));
+    QVERIFY2(refused->text().contains(QStringLiteral("允许在此网络上使用明文 HTTP")), qPrintable(refused->text()));
+    // Allowed explicitly: nothing refused, the warning instead.
+    m_store->setValue("api/allowPlainHttp", true);
+    QApiSettingsSection allowed(nullptr);
+    allowed.load(*m_store);
+    QVERIFY(allowed.findChild<QLabel *>("labApiStoredRefused")->isHidden());
+    QVERIFY(!allowed.findChild<QLabel *>("labApiPlainHttpWarning")->isHidden());
 }
 
 void tst_QApiSettingsSection::tokenIsShownOnceAndStoredOnApply()
