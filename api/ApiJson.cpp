@@ -2,6 +2,7 @@
 
 #include "JsonGate.h"
 #include "WireText.h"
+#include "registry/QTerminalManager.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -9,7 +10,6 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 #include <QTimeZone>
-
 
 #include <cstddef>
 #include <cstring>
@@ -403,6 +403,18 @@ bool onlyKeys(const QJsonObject &body, const QStringList &allowed, Error *err)
 }
 }
 
+bool checkTerminalId(qint64 id, Error *err)
+{
+    if (isTerminalIdInRange(id))
+        return true;
+    *err = error(400, QStringLiteral("out_of_range"),
+                 QStringLiteral("allowed: %1 to %2 (the call control carries one byte per terminal)")
+                     .arg(MinTerminalId)
+                     .arg(MaxTerminalId),
+                 QStringLiteral("id"));
+    return false;
+}
+
 bool parseNewTerminal(const QJsonObject &body, int *id, QString *name, Error *err)
 {
     if (!onlyKeys(body, { QStringLiteral("id"), QStringLiteral("name") }, err))
@@ -417,10 +429,8 @@ bool parseNewTerminal(const QJsonObject &body, int *id, QString *name, Error *er
         *err = error(400, QStringLiteral("wrong_type"), QStringLiteral("an integer is expected"), QStringLiteral("id"));
         return false;
     }
-    if (v < 1 || v > 65535) {
-        *err = error(400, QStringLiteral("out_of_range"), QStringLiteral("allowed: 1 to 65535"), QStringLiteral("id"));
+    if (!checkTerminalId(v, err))
         return false;
-    }
     const QJsonValue n = body.value(QStringLiteral("name"));
     if (!n.isString()) {
         *err = error(400, n.isUndefined() ? QStringLiteral("missing_field") : QStringLiteral("wrong_type"),

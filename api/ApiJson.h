@@ -70,7 +70,9 @@ struct TerminalRecord
 };
 QJsonObject terminalToJson(const TerminalRecord &t);
 
-// {"id": 1..65535, "name": at most 64 characters}.
+// A terminal ID the call control can address (1-255); else a 400 out_of_range naming the range and "id".
+bool checkTerminalId(qint64 id, Error *err);
+// {"id": 1..255, "name": at most 64 characters}.
 bool parseNewTerminal(const QJsonObject &body, int *id, QString *name, Error *err);
 // {"talk"?: bool, "listen"?: bool}, at least one: the status after applying it to `current` (a status outside
 // 1-4, unregistered included, counts as neither).

@@ -842,7 +842,8 @@ void QApiServer::patchTerminal(const ApiHttp::Request &req, ApiHttp::Response &r
                 return;
             }
             int next = 0;
-            if (!ApiJson::parseTerminalPatch(body, t.status, &next, &err))
+            // A terminal stored with an ID the call control cannot address is listed but never switched.
+            if (!ApiJson::parseTerminalPatch(body, t.status, &next, &err) || !ApiJson::checkTerminalId(id, &err))
                 return;
             if (!m_hal->isLinkUp()) {
                 err = ApiJson::error(503, QStringLiteral("link_down"), QStringLiteral("the device link is down"));

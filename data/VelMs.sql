@@ -37,6 +37,17 @@ CREATE TABLE IF NOT EXISTS Panorama (
     name TEXT
 );
 
+-- The last configuration each device reported (the whole record as the program holds it) and whether it was
+-- configured from this PC: a device that has not reported since start is still listed and exported. The
+-- program also creates this table in older databases.
+CREATE TABLE IF NOT EXISTS DeviceConfig (
+    Serial TEXT PRIMARY KEY,
+    DevType INTEGER,
+    ReportedMs INTEGER,
+    ConfiguredHere INTEGER NOT NULL DEFAULT 0,
+    Config BLOB
+);
+
 -- The site history: who changed what from this PC, and what devices changed on their own. Changes holds the
 -- fields as a JSON array of {key, before, after}. The program also creates this table in older databases.
 CREATE TABLE IF NOT EXISTS SiteHistory (

@@ -51,10 +51,12 @@ QLog::QLog(const Clock *clock)
     // Appending keeps an earlier run's entries when two runs start within the same second: the earlier
     // run's last entries are often the record of a crash. A link or FIFO at the name is refused.
     QString why;
-    if (!SafeFile::openAppend(*m_file, m_path, QIODevice::Text, &why))
+    if (!SafeFile::openAppend(*m_file, m_path, QIODevice::Text, &why)) {
         qCWarning(lcLog) << "cannot open log file" << m_path << why;
-    else
+        m_problem = why.isEmpty() ? m_file->errorString() : why;
+    } else {
         m_writer = std::thread([this] { run(); });
+    }
     std::lock_guard<std::mutex> lock(g_currentMutex);
     if (g_logs.empty())
         g_previousHandler = qInstallMessageHandler(&QLog::handleMessage);
@@ -100,15 +102,27 @@ void QLog::run()
         m_queueDropped = 0;
         m_busy = true;
         lock.unlock();
+        bool written = true;
         for (const QByteArray &line : lines)
-            m_file->write(line);
+            written = m_file->write(line) == line.size() && written;
         if (dropped > 0)
             m_file->write(
                 warningText(QtWarningMsg, m_clock->localNow(), "velms.hal",
                             QStringLiteral("%1 entries were not written: the log file did not keep up").arg(dropped))
                     .toUtf8());
         // At once, so that an entry is on disk moments after the call, even if the program dies next.
-        m_file->flush();
+        written = m_file->flush() && written;
+        // Only the changes are told: a log on a failed volume fails every entry.
+        if (written == m_faulted) {
+            m_faulted = !written;
+            const QString why = written ? QString() : m_file->errorString();
+            m_file->unsetError();
+            {
+                std::lock_guard<std::mutex> problem(m_mutex);
+                m_problem = why;
+            }
+            emit fileFaultChanged(m_path, why);
+        }
         lock.lock();
         m_busy = false;
         m_idle.notify_all();
@@ -120,6 +134,12 @@ bool QLog::waitWritten(int timeoutMs)
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                            [this] { return m_queue.empty() && m_queueDropped == 0 && !m_busy; });
+}
+
+QString QLog::fileProblem() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_problem;
 }
 
 QString QLog::fileName() const

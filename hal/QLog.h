@@ -50,6 +50,14 @@ public:
     // so that a fault repeating per frame cannot fill the volume with the log.
     static constexpr int MaxWarningsPerSecond = 50;
 
+    // Why the log file could not be opened or written last (the system's words); empty while it works.
+    QString fileProblem() const;
+
+signals:
+    // The log file stopped taking entries (why: the system's words) or, with an empty why, took one again.
+    // Sent from the log's thread: connect with the default (queued) connection.
+    void fileFaultChanged(const QString &path, const QString &why);
+
 private:
     static void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
     // Queues the text of one entry for the thread; false without an open file or with the queue full. Any thread.
@@ -61,8 +69,12 @@ private:
     QFile *m_file = nullptr;
     // Opened through its descriptor, the file object has no name of its own.
     QString m_path;
+    // Why the file failed last, written by the log's thread at each change (under m_mutex).
+    QString m_problem;
+    // The log's thread only: whether the last write failed.
+    bool m_faulted = false;
     // Entries come from any thread (the recording writer's warnings among them); only m_writer writes the file.
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<QByteArray> m_queue;

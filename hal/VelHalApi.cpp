@@ -12,6 +12,7 @@
 #include "recording/RecordingBounds.h"
 #include "recording/RecordingWriter.h"
 #include "registry/QBsInfo.h"
+#include "registry/QDeviceConfigStore.h"
 
 #include "ProcessLimits.h"
 #include "catalogue/CatalogueFile.h"
@@ -56,6 +57,7 @@ VelHalApi::VelHalApi()
     , m_storageWatchdog(new QAutoCheckStorageSpace)
     , m_panorama(new QPanoramaInfo)
     , m_history(new QSiteHistory)
+    , m_configStore(new QDeviceConfigStore)
     , m_backups(new QSiteBackupSchedule([this]() { return siteFile(); }))
     , m_alarms(new QAlarmModel(Clock::system(), this))
 {
@@ -77,8 +79,12 @@ VelHalApi::~VelHalApi()
     m_bsList.disconnect(this);
     m_terminalManager.disconnect(this);
     SettingsStore::shared().setChangeObserver({});
+    SettingsStore::shared().setFaultObserver({});
+    m_bsList.recordingBounds().setFileFaultObserver({});
+    m_recordingWriter->disconnect(this);
     delete m_backups;
     delete m_history;
+    delete m_configStore;
     delete m_log;
     delete m_storageWatchdog;
     delete m_panorama;
@@ -99,7 +105,8 @@ int VelHalApi::VelHalInitial()
     m_nameTable = new QNameTable;
     m_bsList.setKnownSerials([this](const char *serial) {
         const QString s = QString::fromLatin1(serial);
-        return m_panorama->getUseStatus(s) != 0 || !m_nameTable->getNameBySerial(s).isEmpty();
+        return m_panorama->getUseStatus(s) != 0 || !m_nameTable->getNameBySerial(s).isEmpty()
+            || m_configStore->isConfiguredHere(s);
     });
     m_storageWatchdog->setRecordingBounds(&m_bsList.recordingBounds());
     m_storageWatchdog->checkFloor();
@@ -129,6 +136,28 @@ int VelHalApi::VelHalInitial()
 
     m_bsList.recordingBounds().setIndexObserver(
         [this](bool usable, const QString &why) { onRecordIndexChanged(usable, why); });
+    // The log and the settings file: a failed write is an alarm with the path and the system's reason, cleared
+    // by the next write that works.
+    connect(m_log, &QLog::fileFaultChanged, this, [this](const QString &path, const QString &why) {
+        if (why.isEmpty())
+            m_alarms->clear(VelAlarmKind::LogFileFailed, path);
+        else
+            m_alarms->raise(VelAlarmKind::LogFileFailed, path, tr("日志文件无法写入：%1").arg(path), why);
+    });
+    if (!m_log->fileProblem().isEmpty())
+        m_alarms->raise(VelAlarmKind::LogFileFailed, m_log->fileName(),
+                        tr("日志文件无法写入：%1").arg(m_log->fileName()), m_log->fileProblem());
+    SettingsStore::shared().setFaultObserver([this](const QString &path, const QString &why) {
+        if (why.isEmpty()) {
+            m_alarms->clear(VelAlarmKind::SettingsFileFailed, path);
+            return;
+        }
+        m_alarms->raise(VelAlarmKind::SettingsFileFailed, path, tr("设置文件无法写入：%1").arg(path), why);
+        m_log->log(LOG_LEVEL_INFO, tr("设置文件无法写入（%1）：%2").arg(why, path));
+    });
+    if (!SettingsStore::shared().isReadable())
+        m_alarms->raise(VelAlarmKind::SettingsFileFailed, SettingsStore::shared().fileName(),
+                        tr("设置文件无法读取，使用默认值：%1").arg(SettingsStore::shared().fileName()));
     m_bsList.recordingBounds().setFileFaultObserver(
         [this](const QString &path, const QString &why) { onRecordingFault(path, why); });
     // From the writer thread: queued onto this one.
@@ -147,6 +176,8 @@ int VelHalApi::VelHalInitial()
 
     m_wxBs.setReceiveRestMs(SettingsStore::shared().intValue(QStringLiteral("link/receiveRestMs"),
                                                              QWxBs::DefaultReceiveRestMs, 0, QWxBs::MaxReceiveRestMs));
+    // The kernel's receive times date voice by its arrival after a stall; off only to compare its cost.
+    m_wxBs.setReceiveTimes(SettingsStore::shared().boolValue(QStringLiteral("link/receiveTimes"), true));
     // A host without addresses still initialises; the link then never sends or receives.
     m_wxBs.initSockets();
 
@@ -160,12 +191,18 @@ int VelHalApi::VelHalInitial()
             &QTerminalManager::on_reportTerminalCallCtrl, Qt::DirectConnection);
     connect(&m_terminalManager, &QTerminalManager::sendTlvData, &m_dataProcess, &QDataProcess::on_sendTlvData,
             Qt::DirectConnection);
+    // The terminals' own reports are shown beside the operator's decisions (they never replace them).
+    connect(&m_dataProcess, &QDataProcess::reportTerminalCallStatus, &m_terminalManager,
+            &QTerminalManager::on_reportTerminalCallStatus, Qt::DirectConnection);
+    connect(&m_terminalManager, &QTerminalManager::terminalStatusReported, this,
+            &VelHalApi::terminalCallStatusReported, Qt::DirectConnection);
 
     connect(
         &m_bsList, &QBsList::recordingFileOpened, this, [this] { ++m_recordingsWritten; }, Qt::DirectConnection);
     // Every report, not only the first after an arming, so that changes made on a device are seen.
     connect(&m_wxBs, &QWxBs::BsDiscovery, this, &VelHalApi::onReportForHistory, Qt::DirectConnection);
     m_history->open();
+    m_configStore->open();
     SettingsStore::shared().setChangeObserver(
         [this](const QString &key, const QVariant &before, const QVariant &after, bool secret) {
             // The watchdog's own state follows the settings it derives from, which are recorded themselves; the
@@ -203,10 +240,7 @@ int VelHalApi::VelHalInitial()
         }
     });
     m_wxBs.setVoiceHandler([this](bool proxied, uint devID, uint zoneMagic, uint groupID, void *pData, uint dataLen) {
-        if (proxied)
-            m_bsList.on_ProxyVoice(devID, zoneMagic, groupID, pData, dataLen);
-        else
-            m_bsList.on_RelayVoice(devID, zoneMagic, groupID, pData, dataLen);
+        m_bsList.onVoiceReceived(m_wxBs.arrivalAgeMs(), proxied, devID, zoneMagic, groupID, pData, dataLen);
         // Voice arrives fifty times a second per talk path; only a station announced offline needs a look.
         if (m_announcedOfflineCount == 0)
             return;
@@ -470,15 +504,19 @@ int VelHalApi::setBsConfig(char *serial, BS_CONFIG *cfg)
     BS_CONFIG before;
     std::memcpy(&before, cached, sizeof before);
     const int rc = m_bsList.setBsConfig(serial, cfg);
-    if (rc == 0)
+    if (rc == 0) {
         m_history->noteConfigSet(QString::fromLatin1(serial), before, *cfg);
+        m_configStore->noteSet(QString::fromLatin1(serial), *cfg);
+    }
     return rc;
 }
 
 void VelHalApi::onReportForHistory(char *serial, PBS_CONFIG cfg)
 {
-    if (serial && cfg)
-        m_history->noteReport(QString::fromLatin1(serial), *cfg);
+    if (!serial || !cfg)
+        return;
+    m_history->noteReport(QString::fromLatin1(serial), *cfg);
+    m_configStore->noteReport(QString::fromLatin1(serial), *cfg);
 }
 
 int VelHalApi::getBsStatus(char *serial)
@@ -618,6 +656,10 @@ void VelHalApi::restoreRecordingSwitch()
 
 void VelHalApi::saveTerminalInfoToDB(unsigned int id, QString name)
 {
+    // Refused before anything is touched: the rename below removes the old row first, and a row stored
+    // outside 1-255 by an older version must stay until the operator deletes it.
+    if (!isTerminalIdInRange(qint64(id)))
+        return;
     const QString before = m_terminalDb->findNameByID(static_cast<int>(id));
     int rc = m_terminalDb->insert(static_cast<int>(id), name);
     if (rc != 0 && before != name) {
@@ -678,6 +720,11 @@ void VelHalApi::setTerminalStatusByID(unsigned int id, TERMINAL_CALL_STATUS stat
     if (before != after)
         m_history->record(QString::fromLatin1(QSiteHistory::KindTerminalStatus), QString::number(id),
                           { { QStringLiteral("status"), statusText(before), statusText(after) } });
+}
+
+int VelHalApi::getTerminalReportedStatusByID(unsigned int id)
+{
+    return m_terminalManager.getReportedStatus(static_cast<int>(id));
 }
 
 void VelHalApi::sendAllTerminalCallCtrlStatus()
@@ -839,6 +886,67 @@ QList<QPair<QString, QString>> VelHalApi::placementFields(const QString &serial)
 
 SiteSnapshot VelHalApi::siteSnapshot()
 {
+    return siteSnapshot(nullptr);
+}
+
+QVector<VelKnownDevice> VelHalApi::knownDevices()
+{
+    QVector<VelKnownDevice> out;
+    QHash<QString, int> at;
+    QHash<QString, QString> names;
+    for (const auto &n : m_nameTable->entries()) {
+        if (!names.contains(n.first))
+            names.insert(n.first, n.second);
+    }
+    const QStringList placed = m_panorama->getAllBsSrial();
+    const QSet<QString> placedSet(placed.cbegin(), placed.cend());
+    auto entry = [&](const QString &serial) -> VelKnownDevice & {
+        auto it = at.constFind(serial);
+        if (it != at.constEnd())
+            return out[it.value()];
+        at.insert(serial, out.size());
+        VelKnownDevice d;
+        d.serial = serial;
+        d.name = names.value(serial);
+        if (d.name.isEmpty() && placedSet.contains(serial))
+            d.name = m_panorama->getBsName(serial);
+        if (names.contains(serial))
+            d.sources |= VelKnownDevice::Named;
+        if (placedSet.contains(serial))
+            d.sources |= VelKnownDevice::Placed;
+        if (m_configStore->isConfiguredHere(serial))
+            d.sources |= VelKnownDevice::ConfiguredHere;
+        d.storedAtMs = m_configStore->reportedAtMs(serial);
+        if (const BS_CONFIG *stored = m_configStore->config(serial)) {
+            d.config = *stored;
+            d.hasConfig = true;
+        }
+        out.append(d);
+        return out.last();
+    };
+    for (int i = 0; i < m_bsList.count(); ++i) {
+        QBsInfo *bs = m_bsList.at(i);
+        VelKnownDevice &d = entry(QString::fromLatin1(bs->getSerial()));
+        d.sources |= VelKnownDevice::SeenSinceStart;
+        d.reported = true;
+        d.online = bs->getStatus() == 1;
+        d.silentMs = bs->silentMs();
+        d.config = *bs->getConfig();
+        d.hasConfig = true;
+    }
+    for (const auto &n : m_nameTable->entries())
+        entry(n.first);
+    for (const QString &serial : placed)
+        entry(serial);
+    for (const QString &serial : m_configStore->serials()) {
+        if (m_configStore->isConfiguredHere(serial))
+            entry(serial);
+    }
+    return out;
+}
+
+SiteSnapshot VelHalApi::siteSnapshot(QList<VelSiteOmission> *omitted)
+{
     SiteSnapshot s;
     s.exportedAt = QDateTime::currentDateTime().toString(Qt::ISODate);
     QList<QPair<QString, QString>> names;
@@ -847,21 +955,32 @@ SiteSnapshot VelHalApi::siteSnapshot()
             names.append({ f.at(0), f.at(1) });
     });
     s.nameTable = names;
-    for (int i = 0; i < m_bsList.count(); ++i) {
-        QBsInfo *bs = m_bsList.at(i);
+    for (const VelKnownDevice &k : knownDevices()) {
+        auto omit = [&](VelSiteOmission::Reason reason) {
+            if (omitted)
+                omitted->append({ k.serial, k.name, reason });
+        };
+        if (!k.hasConfig) {
+            omit(VelSiteOmission::NotReported);
+            continue;
+        }
         SiteDevice d;
-        d.serial = QString::fromLatin1(bs->getSerial());
-        d.type = bs->getConfig()->DevType;
+        d.serial = k.serial;
+        d.type = k.config.DevType;
         for (const auto &n : qAsConst(names)) {
             if (n.first == d.serial) {
                 d.name = n.second;
                 break;
             }
         }
-        for (const QString &key : ConfigFields::settableKeys(d.type))
-            d.fields.insert(key, ConfigFields::valueText(*bs->getConfig(), key));
-        if (!ConfigFields::settableKeys(d.type).isEmpty())
-            s.devices.append(d);
+        const QStringList keys = ConfigFields::settableKeys(d.type);
+        if (keys.isEmpty()) {
+            omit(VelSiteOmission::NothingSettable);
+            continue;
+        }
+        for (const QString &key : keys)
+            d.fields.insert(key, ConfigFields::valueText(k.config, key));
+        s.devices.append(d);
     }
     for (const QSqlRecord &r : m_terminalDb->findAllRecord()) {
         SiteTerminal t;
@@ -869,8 +988,10 @@ SiteSnapshot VelHalApi::siteSnapshot()
         t.name = r.value(QStringLiteral("Name")).toString();
         const int status = m_terminalManager.getTerminalStatus(t.id);
         t.status = status == TERMINAL_CALL_UNREGISTERED ? TERMINAL_CALL_NONE : status;
-        if (t.id >= 0 && t.id <= 255)
+        if (isTerminalIdInRange(t.id))
             s.terminals.append(t);
+        else
+            s.terminalsLeftOut.append(t);
     }
     for (const QString &serial : m_panorama->getAllBsSrial()) {
         SitePlacement p;

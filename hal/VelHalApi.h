@@ -23,6 +23,7 @@
 #include <memory>
 
 class QAlarmModel;
+class QDeviceConfigStore;
 class QLog;
 class QNameTable;
 class QPanoramaInfo;
@@ -47,6 +48,44 @@ struct VelStationState
     qint64 silentMs = 0;
     // When it was last heard, on the library's clock.
     QDateTime lastSeen;
+};
+
+// A device the operator knows, whether or not it has reported since start: copies, valid after the call.
+struct VelKnownDevice
+{
+    // Why it is known (any combination).
+    enum Source : int {
+        Named = 1, // in the name table
+        Placed = 2, // on the map
+        ConfiguredHere = 4, // a configuration was set to it from this PC (any run)
+        SeenSinceStart = 8, // registered since start
+    };
+    QString serial;
+    // From the name table, else the map placement's name; empty when neither names it.
+    QString name;
+    int sources = 0;
+    // Registered since start: `config` is the registry's record, `online` and `silentMs` are live.
+    bool reported = false;
+    bool online = false;
+    // -1 when not heard since start.
+    qint64 silentMs = -1;
+    // `config` holds the live record or, for a device not reported since start, the last one stored.
+    bool hasConfig = false;
+    BS_CONFIG config {};
+    // When the stored configuration was reported (ms since the epoch); 0 when none is stored.
+    qint64 storedAtMs = 0;
+};
+
+// A known device the site export could not carry, and why.
+struct VelSiteOmission
+{
+    enum Reason : int {
+        NotReported, // silent since start and no configuration stored
+        NothingSettable, // a device type without settable fields (matrix host, control panel, unknown type)
+    };
+    QString serial;
+    QString name;
+    Reason reason = NotReported;
 };
 
 // The one object through which the program reaches the device link and most of the library. It owns every
@@ -118,6 +157,7 @@ public:
     // a crash, a power cut or a reboot then does not leave the site unrecorded until someone presses the button).
     void restoreRecordingSwitch();
 
+    // Stores (or renames) a terminal; an ID outside 1-255 is refused and changes nothing.
     void saveTerminalInfoToDB(unsigned int id, QString name);
     int deleteTerminalInfoFromDB(unsigned int id);
     QString findNameById(unsigned int id);
@@ -130,6 +170,8 @@ public:
     // A TERMINAL_CALL_STATUS value; TERMINAL_CALL_UNREGISTERED for an unknown ID.
     int getTerminalStatusByID(unsigned int id);
     void setTerminalStatusByID(unsigned int id, TERMINAL_CALL_STATUS status);
+    // What the terminal itself last reported (TLV type 11, 1-4); TERMINAL_CALL_UNREGISTERED until it reports.
+    int getTerminalReportedStatusByID(unsigned int id);
     void sendAllTerminalCallCtrlStatus();
 
     void log(LOG_LEVEL level, QString text);
@@ -243,9 +285,18 @@ public:
     QSiteHistory *history() const { return m_history; }
     // Daily backups of the site file (started by VelHalInitial()).
     QSiteBackupSchedule *backupSchedule() const { return m_backups; }
-    // Everything known of the site now: every registered device's cached configuration, the terminals with
-    // their call-control statuses, the map placements, the name table, the settings (secrets left out).
+    // Everything known of the site now: every registered device's cached configuration and the last stored
+    // one of each known device that has not reported since start, the terminals with their call-control
+    // statuses, the map placements, the name table, the settings (secrets left out).
     SiteSnapshot siteSnapshot();
+    // The same; `omitted` receives the known devices it could not carry and why.
+    SiteSnapshot siteSnapshot(QList<VelSiteOmission> *omitted);
+    // Every device the operator knows: the registered stations (in registration order), then those named in
+    // the name table, placed on the map or configured from this PC that have not reported since start. A
+    // station the registry dropped for a stranger at its bound is not among them unless known otherwise.
+    QVector<VelKnownDevice> knownDevices();
+    // The last configurations reported, kept across restarts (opened by VelHalInitial()).
+    QDeviceConfigStore *configStore() const { return m_configStore; }
     // siteSnapshot() as the bytes of a site file.
     QByteArray siteFile();
     // The map and the placements' station images that exist: (name inside a site archive, path on disk).
@@ -277,6 +328,8 @@ signals:
     // A terminal's call-control status is a different one now, whoever changed it: a TERMINAL_CALL_STATUS
     // value (TERMINAL_CALL_SEND_RECV when added, TERMINAL_CALL_UNREGISTERED when removed).
     void terminalCallStatusChanged(int terminalId, int status);
+    // A registered terminal reported its own status (1-4) from the network; the decision stays the operator's.
+    void terminalCallStatusReported(int terminalId, int status);
     // The recording switch changed (openRecord / closeRecord that changed it).
     void recordingSwitched(bool on);
     // A terminal's stored name is a different one now (saveTerminalInfoToDB added or renamed it).
@@ -317,6 +370,7 @@ private:
     QPanoramaInfo *m_panorama;
     QNameTable *m_nameTable = nullptr;
     QSiteHistory *m_history;
+    QDeviceConfigStore *m_configStore;
     QSiteBackupSchedule *m_backups;
     QAlarmModel *m_alarms;
     quint64 m_alarmPlacementRevision = 0;

@@ -113,11 +113,12 @@ kill "$xvfb" 2>/dev/null
 exit "$rc"
 EOS
     chmod 755 "$r/tmp/start-window.sh"
-    local uid
+    local uid gid
     uid="$(chroot "$r" id -u studio)"
+    gid="$(chroot "$r" id -g studio)"
     rc=0
     timeout 1500 unshare -n sh -c "ip link set lo up && ip route add 224.0.0.0/4 dev lo src 127.0.0.1 && exec chroot '$r' \
-        setpriv --reuid=$uid --regid=$uid --init-groups env -i HOME=/home/studio USER=studio LOGNAME=studio \
+        setpriv --reuid=$uid --regid=$gid --init-groups env -i HOME=/home/studio USER=studio LOGNAME=studio \
         PATH=/usr/bin:/bin LANG=C.UTF-8 /tmp/start-window.sh" >"$OUT/run.log" 2>&1 || rc=$?
     cat "$OUT/run.log"
     cp "$r/tmp/run.log" "$OUT/run-build.log" 2>/dev/null || true

@@ -72,9 +72,10 @@ fresh_as() {
     local name="$1" user="$2" limit="$3"
     shift 3
     fresh_user "$name" "$user"
-    local uid
+    local uid gid
     uid="$(chroot "$FRESH_WORK/$name" id -u "$user")"
-    timeout "$limit" chroot "$FRESH_WORK/$name" setpriv --reuid="$uid" --regid="$uid" --init-groups \
+    gid="$(chroot "$FRESH_WORK/$name" id -g "$user")"
+    timeout "$limit" chroot "$FRESH_WORK/$name" setpriv --reuid="$uid" --regid="$gid" --init-groups \
         env -i PATH=/usr/bin:/bin HOME="/home/$user" USER="$user" LOGNAME="$user" LANG=C.UTF-8 "$@"
 }
 

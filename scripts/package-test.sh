@@ -68,17 +68,19 @@ installed qttranslations5-l10n || fail "Qt's translations not installed with the
 [[ -f "$R/usr/share/qt5/translations/qtbase_zh_CN.qm" ]] || fail "Qt's Chinese translation missing"
 fresh_user pkg studio
 OP_UID="$(chroot "$R" id -u studio)"
+OP_GID="$(chroot "$R" id -g studio)"
 
 # run_once NAME USER [ARGS...]: starts VelMsUi as USER in a private network namespace, waits for the link, then
 # sends SIGTERM. Sets RUN_LOG, RUN_RC, GRANTED.
 run_once() {
     local name="$1" user="$2"
     shift 2
-    local uid
+    local uid gid
     uid="$(chroot "$R" id -u "$user")"
+    gid="$(chroot "$R" id -g "$user")"
     RUN_LOG="$WORK/$name.log"
     unshare -n sh -c "ip link set lo up && ip route add 224.0.0.0/4 dev lo src 127.0.0.1 && exec chroot '$R' \
-        setpriv --reuid=$uid --regid=$uid --init-groups env -i HOME=/home/$user USER=$user \
+        setpriv --reuid=$uid --regid=$gid --init-groups env -i HOME=/home/$user USER=$user \
         PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='velms.link.debug=true' /usr/bin/VelMsUi $*" \
         >"$RUN_LOG" 2>&1 &
     APP_PID=$!
@@ -144,7 +146,7 @@ GID="$(chroot "$R" getent group velms | cut -d: -f3)"
 WRONG="$(find "$SHARED" -mindepth 1 \( -type d ! -perm -2770 -o -type f ! -perm -0660 -o ! -gid "$GID" \
     -o -perm /o=rwx \) -printf '%m %G %P\n')"
 [[ -z "$WRONG" ]] || fail "shared data directory entries not the group's to read and write:"$'\n'"$WRONG"
-chroot "$R" setpriv --reuid="$(chroot "$R" id -u bob)" --regid="$(chroot "$R" id -u bob)" --init-groups \
+chroot "$R" setpriv --reuid="$(chroot "$R" id -u bob)" --regid="$(chroot "$R" id -g bob)" --init-groups \
     sh -c 'test -r /srv/velms/VelMs.ini && test -w /srv/velms/VelMs.db && test -w /srv/velms/VelMs.ini' \
     || fail "bob cannot read and write alice's settings and database"
 echo "shared data directory: two operators, every entry the group's ($(find "$SHARED" | wc -l) entries)"
@@ -194,7 +196,7 @@ EOF
 chmod 755 "$R/tmp/title-shot.sh"
 shot() {
     unshare -n sh -c "ip link set lo up && ip route add 224.0.0.0/4 dev lo src 127.0.0.1 && exec chroot '$R' \
-        setpriv --reuid=$OP_UID --regid=$OP_UID --init-groups env -i HOME=/home/studio USER=studio PATH=/usr/bin:/bin \
+        setpriv --reuid=$OP_UID --regid=$OP_GID --init-groups env -i HOME=/home/studio USER=studio PATH=/usr/bin:/bin \
         $3 timeout 60 /tmp/title-shot.sh /tmp/$1.png :$2" >"$WORK/$1.log" 2>&1 || { cat "$WORK/$1.log"; fail "screenshot $1"; }
     cp "$R/tmp/$1.png" "$WORK/"
 }

@@ -38,6 +38,7 @@ public:
     void disableAllBsStatus() override { }
     IgnoredCounts ignoredCounts() override { return {}; }
     int sendAutoDiscovery() override { return 0; }
+    QVector<VelKnownDevice> knownDevices() override { return {}; }
     // The bench hands the reports to the page itself.
     void connectReports(QObject *, ReportHandler) override { }
 };

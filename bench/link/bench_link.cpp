@@ -153,10 +153,12 @@ Run plainLoop(int count, int rate, int senders, bool largeBuffer = true, int sta
     return measure(count, rate, received, stallMs, senders);
 }
 
-Run engine(int count, int rate, int perPass, int senders, int stallMs = 0, int *granted = nullptr)
+Run engine(int count, int rate, int perPass, int senders, int stallMs = 0, int *granted = nullptr,
+           bool receiveTimes = true)
 {
     QWxBs bs;
     bs.setDatagramsPerPass(perPass);
+    bs.setReceiveTimes(receiveTimes);
     bs.initSockets();
     if (granted)
         *granted = bs.receiveBufferSize();
@@ -235,10 +237,11 @@ Drain plainDrain(int count)
     return drainQueued(count, received, lastAt, lastNs);
 }
 
-Drain engineDrain(int count, int perPass)
+Drain engineDrain(int count, int perPass, bool receiveTimes = true)
 {
     QWxBs bs;
     bs.setDatagramsPerPass(perPass);
+    bs.setReceiveTimes(receiveTimes);
     bs.initSockets();
     int received = 0;
     QElapsedTimer lastAt;
@@ -348,6 +351,39 @@ int main(int argc, char *argv[])
     };
     drainLine("queued, plain-socket loop one datagram per call (reference)", plainQ);
     drainLine("queued, QWxBs received and dispatched, 32 per socket per pass", engineQ);
+
+    // The kernel's receive time of each datagram (the recorder's measure of a talker's pause) against reads
+    // without it, alternated so that both meet the same machine; the CPU per datagram is the figure.
+    double withCpu = 0, withoutCpu = 0;
+    int withN = 0, withoutN = 0;
+    for (int round = 0; round < 3; ++round) {
+        const Drain a = engineDrain(queued, 32, true);
+        const Drain b = engineDrain(queued, 32, false);
+        withCpu += a.cpuSeconds;
+        withN += a.received;
+        withoutCpu += b.cpuSeconds;
+        withoutN += b.received;
+    }
+    const double withUs = withN ? withCpu * 1e6 / withN : 0;
+    const double withoutUs = withoutN ? withoutCpu * 1e6 / withoutN : 0;
+    std::printf("queued (as after a stall), QWxBs with kernel receive times: %.3f us CPU per datagram (%d read in "
+                "3 rounds); without: %.3f us; ratio %.3f\n",
+                withUs, withN, withoutUs, withoutUs > 0 ? withUs / withoutUs : 0);
+    // Steady voice: the queue is found empty every few milliseconds, so the stamps are not read.
+    withCpu = withoutCpu = 0;
+    withN = withoutN = 0;
+    for (int round = 0; round < 3; ++round) {
+        const Run a = engine(50000, 25000, 32, 1, 0, nullptr, true);
+        const Run b = engine(50000, 25000, 32, 1, 0, nullptr, false);
+        withCpu += a.cpuSeconds;
+        withN += a.received;
+        withoutCpu += b.cpuSeconds;
+        withoutN += b.received;
+    }
+    std::printf("paced 25000/s, QWxBs with kernel receive times: %.3f us CPU per datagram (%d in 3 rounds); "
+                "without: %.3f us; ratio %.3f\n",
+                withN ? withCpu * 1e6 / withN : 0, withN, withoutN ? withoutCpu * 1e6 / withoutN : 0,
+                withoutN && withoutCpu > 0 ? (withCpu / withN) / (withoutCpu / withoutN) : 0);
 
     // Voice at its real worst case: 25 000 datagrams per second for 4 s, with the screen busy for 40 ms
     // every 250 ms.

@@ -90,6 +90,7 @@ struct Options
     int syncAt = -1; // second of the talks at which the whole page cache is written back at once ("sync")
     int rcvbuf = 0; // what-if: receive buffer forced onto the link's sockets instead of the one the link asked for
     int receiveRestMs = -1; // the link's rest after a batch read, through its setting; -1: the default
+    int receiveTimes = -1; // the kernel's receive times ("link/receiveTimes"): 1 on, 0 off, -1: the default
     double floorSeconds = 20; // the same run's reference before the library exists (0: none)
     QString target; // where the simulated devices send; empty: the simulator's default (the group)
     QString dir;
@@ -953,6 +954,8 @@ bool parseOptions(const QStringList &args, Options *o)
             o->rcvbuf = v.toInt(&ok);
         else if (a == "--receive-rest-ms")
             o->receiveRestMs = v.toInt(&ok);
+        else if (a == "--receive-times")
+            o->receiveTimes = v.toInt(&ok);
         else if (a == "--floor-seconds")
             o->floorSeconds = v.toDouble(&ok);
         else if (a == "--target")
@@ -991,6 +994,7 @@ int main(int argc, char *argv[])
             "          [--progress 60] [--target ADDRESS] [--dir PARENT] [--keep]\n"
             "          [--sync-at SECOND (write back the page cache then)] [--rcvbuf BYTES (what-if: force this\n"
             "          receive buffer onto the link's sockets)] [--receive-rest-ms MS (the link's setting)]\n"
+            "          [--receive-times 0|1 (the kernel's receive times of voice, the link's setting)]\n"
             "          [--api-clients N (control API clients, half polling, half streaming)] [--api-poll-ms 200]\n"
             "          [--floor-seconds 20 (the same run's bare receive-and-write reference; 0: none)]\n",
             argv[0]);
@@ -1026,6 +1030,8 @@ int main(int argc, char *argv[])
 
     if (opt.receiveRestMs >= 0)
         SettingsStore::shared().setValue(QStringLiteral("link/receiveRestMs"), opt.receiveRestMs);
+    if (opt.receiveTimes >= 0)
+        SettingsStore::shared().setValue(QStringLiteral("link/receiveTimes"), opt.receiveTimes != 0);
 
     FloorRun::Figures floor;
     if (opt.floorSeconds > 0) {
@@ -1050,7 +1056,8 @@ int main(int argc, char *argv[])
         // Its result is the terminal store's; the link needs no database.
         if (api.VelHalInitial() != 0)
             std::fprintf(stderr, "note: VelHalInitial returned non-zero (terminal store)\n");
-        std::printf("link: rest after a batch read %d ms\n", api.receiveRestMs());
+        std::printf("link: rest after a batch read %d ms, kernel receive times %s\n", api.receiveRestMs(),
+                    SettingsStore::shared().boolValue(QStringLiteral("link/receiveTimes"), true) ? "on" : "off");
         if (opt.rcvbuf > 0)
             std::printf("what-if: receive buffer of %d bytes forced onto %d link sockets\n", opt.rcvbuf,
                         forceLinkReceiveBuffer(opt.rcvbuf));

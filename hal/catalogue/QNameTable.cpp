@@ -49,6 +49,16 @@ QString QNameTable::getNameBySerial(QString serial) const
     return QString();
 }
 
+QList<QPair<QString, QString>> QNameTable::entries() const
+{
+    load();
+    QList<QPair<QString, QString>> out;
+    out.reserve(m_entries.size());
+    for (const QNameInfo *e : m_entries)
+        out.append({ e->getSerial(), e->getName() });
+    return out;
+}
+
 QList<QPair<unsigned int, QString>> QNameTable::devIdNames() const
 {
     load();

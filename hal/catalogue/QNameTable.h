@@ -3,8 +3,8 @@
 #include "VelHalApiGlobal.h"
 
 #include <QList>
-#include <QPair>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 class QNameInfo;
@@ -24,6 +24,8 @@ public:
     // Exact, case-sensitive comparison of the whole serial (spaces included); empty when none matches.
     QString getNameBySerial(QString serial) const;
     QString getNameByDevID(unsigned int devId) const;
+    // Every (serial, name) in file order, duplicates included.
+    QList<QPair<QString, QString>> entries() const;
     // Every (DevID, name) in file order, the first of each DevID only.
     QList<QPair<unsigned int, QString>> devIdNames() const;
 

@@ -27,6 +27,11 @@ QList<RestoreItem> plan(const SiteSnapshot &current, const QSet<QString> &online
     QHash<QString, const SiteDevice *> here;
     for (const SiteDevice &d : current.devices)
         here.insert(d.serial.toUpper(), &d);
+    QSet<QString> knownHere;
+    for (const SitePlacement &p : current.placements)
+        knownHere.insert(p.serial.toUpper());
+    for (const auto &n : current.nameTable)
+        knownHere.insert(n.first.toUpper());
     for (const SiteDevice &d : file.devices) {
         RestoreItem item;
         item.kind = RestoreItem::Device;
@@ -35,7 +40,7 @@ QList<RestoreItem> plan(const SiteSnapshot &current, const QSet<QString> &online
         item.device = d;
         const SiteDevice *now = here.value(item.object);
         if (!now) {
-            item.presence = RestoreItem::Unknown;
+            item.presence = knownHere.contains(item.object) ? RestoreItem::NotReported : RestoreItem::Unknown;
             item.selected = false;
             for (auto it = d.fields.begin(); it != d.fields.end(); ++it)
                 item.changes.append({ it.key(), QString(), it.value() });
@@ -423,7 +428,8 @@ bool QSiteRestore::start(const QList<RestoreItem> &items, const QString &fileNam
             QByteArray serial = item.object.toLatin1();
             serial.resize(SERIAL_BUFFER_SIZE);
             const PBS_CONFIG cached = m_api->getBsConfig(serial.data());
-            if (item.presence == RestoreItem::Unknown || !cached || cached->DevType != item.deviceType) {
+            if (item.presence == RestoreItem::Unknown || item.presence == RestoreItem::NotReported || !cached
+                || cached->DevType != item.deviceType) {
                 setOutcome(i, Failed);
                 break;
             }

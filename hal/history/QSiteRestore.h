@@ -29,8 +29,9 @@ struct RestoreItem
         NameTable, // the file's name table replaces this one (changes: per serial)
         Image, // an image of the zip differs from the one on disk or is missing there
     };
-    // Where a device of the file stands now.
-    enum Presence : int { Online, Offline, Unknown };
+    // Where a device of the file stands now. NotReported: known here (named, placed on the map, or a
+    // configuration stored) but not heard since start, so nothing can be sent to it.
+    enum Presence : int { Online, Offline, Unknown, NotReported };
 
     Kind kind = Device;
     QString object; // serial, or the terminal ID as text
@@ -55,8 +56,9 @@ struct RestoreItem
 
 namespace SiteRestorePlan {
 // What applying `file` to the site `current` would change. `online`: serials of the devices online now;
-// a device of the file the site does not know is listed as Unknown (and cannot be applied), an offline one
-// is listed unselected. Devices whose fields all match are left out.
+// a device of the file the site does not know is listed as Unknown (and cannot be applied), one the site
+// names or places without a configuration as NotReported (neither can), an offline one is listed
+// unselected. Devices whose fields all match are left out.
 VELHALAPI_EXPORT QList<RestoreItem> plan(const SiteSnapshot &current, const QSet<QString> &online,
                                          const SiteSnapshot &file);
 // The images of a zip that differ from the files under the application directory (or are missing there).

@@ -3,6 +3,7 @@
 #include "ConfigFields.h"
 #include "JsonGate.h"
 #include "VelHalDef.h"
+#include "registry/QTerminalManager.h"
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -301,7 +302,8 @@ bool parseDocument(const QJsonDocument &doc, SiteSnapshot *out, QString *error)
         QJsonObject o;
         const QString path = QStringLiteral("terminals[%1]").arg(i);
         if (!r.object(a.at(i), path, &o) || !r.keys(o, path, { "id", "name", "status" }, { "id" })
-            || !r.integer(o, "id", path, 0, 255, &t.id) || !r.text(o, "name", path, MaxTextLength, &t.name)
+            || !r.integer(o, "id", path, MinTerminalId, MaxTerminalId, &t.id)
+            || !r.text(o, "name", path, MaxTextLength, &t.name)
             || !r.integer(o, "status", path, TERMINAL_CALL_NONE, TERMINAL_CALL_SEND_RECV, &t.status))
             return failed(r.error);
         if (ids.contains(t.id))

@@ -55,6 +55,9 @@ struct SiteSnapshot
     bool hasSettings = false;
     // Secret settings an older file carried, left out when it was read (never restored).
     QStringList ignoredSecrets;
+    // Stored terminals a snapshot could not include because their ID is outside 1-255 (a file may not carry
+    // them: the call control cannot address them). Never written to the file; the exporter names them.
+    QList<SiteTerminal> terminalsLeftOut;
 };
 
 namespace SiteFile {

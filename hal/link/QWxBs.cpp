@@ -1,5 +1,7 @@
 #include "QWxBs.h"
 
+#include "Clock.h"
+
 #include "ReportCache.h"
 #include "WxConfigCodec.h"
 #include "WxLink.h"
@@ -159,6 +161,12 @@ bool QWxBs::initSockets()
         m_receiveBufferSize
             = WxPlatform::setReceiveBuffer(m_receivers.first()->socketDescriptor(), ReceiveBufferRequest);
     }
+    // The recorder judges a talker's pause by when voice reached the machine: frames that waited in the
+    // buffer while the program stalled were no pause.
+    if (m_receiveTimes && WxPlatform::hasBatchReceive()) {
+        for (QUdpSocket *s : qAsConst(m_receivers))
+            WxPlatform::enableReceiveTimes(s->socketDescriptor());
+    }
     qCDebug(lcLink) << "link up:" << m_sockets.size() << "sockets, receive buffer" << m_receiveBufferGranted << "of"
                     << ReceiveBufferRequest << "bytes asked";
 
@@ -181,6 +189,7 @@ void QWxBs::closeSockets()
         m_groupSocket = nullptr;
     }
     m_receivers.clear();
+    m_queueEmptiedMs.clear();
     m_disarmed.clear();
     m_gatherTimer.stop();
 }
@@ -395,6 +404,12 @@ int QWxBs::drainSocket(QUdpSocket *s, int budget)
     if (WxPlatform::hasBatchReceive()) {
         if (!m_batch)
             m_batch = std::make_unique<WxPlatform::ReceiveBatch>(BatchCapacity, kReceiveCapacity);
+        // What waits in the queue arrived after the queue was last found empty: shortly after that, the time
+        // a datagram is handled tells when it arrived closely enough, and the kernel's stamps are left unread
+        // (a tenth of the receive cost). After a stall of the program they are read.
+        const qint64 now = Clock::system()->elapsedMs();
+        qint64 &emptied = m_queueEmptiedMs[s];
+        m_batch->setReadTimes(m_receiveTimes && (emptied == 0 || now - emptied > ReceiveTimesAfterMs));
         while (read < budget) {
             const int want = qMin(budget - read, m_batch->capacity());
             const int n = WxPlatform::receiveBatch(s->socketDescriptor(), *m_batch, want);
@@ -402,8 +417,10 @@ int QWxBs::drainSocket(QUdpSocket *s, int budget)
                 dispatchBatch(n);
             read += qMax(0, n);
             // Fewer than asked: the queue is empty for now.
-            if (n < want)
+            if (n < want) {
+                emptied = now;
                 break;
+            }
         }
         return read;
     }
@@ -433,8 +450,11 @@ void QWxBs::dispatch(char *data, int size)
 void QWxBs::dispatchBatch(int n)
 {
     if (!m_voicePrefetch) {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            m_arrivalAgeMs = m_batch->ageMs(i);
             dispatch(m_batch->data(i), m_batch->size(i));
+        }
+        m_arrivalAgeMs = 0;
         return;
     }
     WxLink::ReceivedFrame frames[BatchCapacity];
@@ -454,8 +474,10 @@ void QWxBs::dispatchBatch(int n)
         // A receiver may change the filter halfway through a batch; the datagrams after it are read anew.
         if (m_zoneFilter != filter)
             frames[i] = WxLink::parseDatagram(m_batch->data(i), m_batch->size(i), m_zoneFilter);
+        m_arrivalAgeMs = m_batch->ageMs(i);
         dispatchFrame(frames[i]);
     }
+    m_arrivalAgeMs = 0;
 }
 
 void QWxBs::dispatchFrame(const WxLink::ReceivedFrame &f)

@@ -3,6 +3,7 @@
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -100,6 +101,15 @@ public:
     };
     using VoicePrefetch = std::function<void(const VoiceRef *frames, int count)>;
     void setVoicePrefetch(VoicePrefetch prefetch) { m_voicePrefetch = std::move(prefetch); }
+    // How long before now the datagram being dispatched reached the machine, in ms, from the kernel's receive
+    // time (batch receive only); 0 outside a dispatch, on the portable path, and with receive times off.
+    qint64 arrivalAgeMs() const { return m_arrivalAgeMs; }
+    // Whether the kernel stamps the received datagrams (on by default); set before initSockets().
+    void setReceiveTimes(bool on) { m_receiveTimes = on; }
+    bool receiveTimes() const { return m_receiveTimes; }
+    // Within this time of finding a socket's queue empty, its datagrams are taken as arriving when read:
+    // far below the lag the recorder tolerates before it fills a pause (25 frames, 500 ms).
+    static constexpr qint64 ReceiveTimesAfterMs = 100;
     // 5 ms: at 500 talk paths a tenth less CPU than 2 ms (fewer wake-ups, fuller batches); without a rest
     // CPU nearly doubled and the kernel dropped voice.
     static constexpr int DefaultReceiveRestMs = 5;
@@ -162,6 +172,10 @@ private:
     int m_receiveRestMs = DefaultReceiveRestMs;
     VoiceHandler m_voiceHandler;
     VoicePrefetch m_voicePrefetch;
+    qint64 m_arrivalAgeMs = 0;
+    bool m_receiveTimes = true;
+    // Per receiving socket: when a read last found its queue empty (monotonic ms; 0: never).
+    QHash<QUdpSocket *, qint64> m_queueEmptiedMs;
     std::unique_ptr<ReportCache> m_reports;
     AddressSource m_addressSource;
     QHostAddress m_groupConfig;

@@ -13,6 +13,7 @@
 #ifdef Q_OS_LINUX
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <netinet/in.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -79,11 +80,30 @@ int setReceiveBuffer(qintptr socketDescriptor, int bytes)
 #endif
 }
 
+bool enableReceiveTimes(qintptr socketDescriptor)
+{
 #ifdef Q_OS_LINUX
+    const int on = 1;
+    return setsockopt(int(socketDescriptor), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0;
+#else
+    Q_UNUSED(socketDescriptor)
+    return false;
+#endif
+}
+
+#ifdef Q_OS_LINUX
+namespace {
+// Room for the one control message a datagram carries: its receive time.
+constexpr std::size_t ControlBytes = CMSG_SPACE(sizeof(timespec));
+}
+
 struct ReceiveBatch::Headers
 {
     std::vector<mmsghdr> messages;
     std::vector<iovec> vectors;
+    // Control buffers, one per slot; cmsghdr-aligned through the element type.
+    std::vector<cmsghdr> control;
+    std::size_t controlStride = 0;
 };
 #else
 struct ReceiveBatch::Headers
@@ -96,9 +116,12 @@ ReceiveBatch::ReceiveBatch(int capacity, int slotBytes)
     , m_slotBytes(qMax(1, slotBytes))
     , m_bytes(new char[std::size_t(m_slots) * std::size_t(m_slotBytes)]())
     , m_sizes(new int[std::size_t(m_slots)]())
+    , m_ages(new qint64[std::size_t(m_slots)]())
     , m_headers(new Headers)
 {
 #ifdef Q_OS_LINUX
+    m_headers->controlStride = (ControlBytes + sizeof(cmsghdr) - 1) / sizeof(cmsghdr);
+    m_headers->control.assign(std::size_t(m_slots) * m_headers->controlStride, cmsghdr {});
     // The headers point into the slots for good; only the sizes change from call to call.
     m_headers->messages.assign(std::size_t(m_slots), mmsghdr {});
     m_headers->vectors.resize(std::size_t(m_slots));
@@ -121,13 +144,42 @@ int receiveBatch(qintptr socketDescriptor, ReceiveBatch &batch, int max)
     const int want = qBound(0, max, batch.m_slots);
     if (want == 0)
         return 0;
+    ReceiveBatch::Headers &h = *batch.m_headers;
+    // The kernel shortens msg_controllen to what it wrote: the room is given again before every read.
+    for (int i = 0; i < want; ++i) {
+        msghdr &m = h.messages[std::size_t(i)].msg_hdr;
+        m.msg_control = batch.m_readTimes ? &h.control[std::size_t(i) * h.controlStride] : nullptr;
+        m.msg_controllen = batch.m_readTimes ? ControlBytes : 0;
+    }
     // MSG_DONTWAIT: only what is already queued, so a pass never waits for the network.
-    const int n
-        = recvmmsg(int(socketDescriptor), batch.m_headers->messages.data(), unsigned(want), MSG_DONTWAIT, nullptr);
+    const int n = recvmmsg(int(socketDescriptor), h.messages.data(), unsigned(want), MSG_DONTWAIT, nullptr);
     if (n <= 0)
         return 0;
     for (int i = 0; i < n; ++i)
-        batch.m_sizes[std::size_t(i)] = int(batch.m_headers->messages[std::size_t(i)].msg_len);
+        batch.m_sizes[std::size_t(i)] = int(h.messages[std::size_t(i)].msg_len);
+    if (!batch.m_readTimes) {
+        std::memset(batch.m_ages.get(), 0, sizeof(qint64) * std::size_t(n));
+        return n;
+    }
+    // The stamps are wall-clock times: each is turned into an age against the wall clock read once here.
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowNs = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    for (int i = 0; i < n; ++i) {
+        msghdr &m = h.messages[std::size_t(i)].msg_hdr;
+        qint64 age = 0;
+        const cmsghdr *c = CMSG_FIRSTHDR(&m);
+        if (c && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS
+            && c->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
+            timespec at;
+            std::memcpy(&at, CMSG_DATA(c), sizeof at);
+            age = (nowNs - (qint64(at.tv_sec) * 1000000000 + at.tv_nsec)) / 1000000;
+            // A wall clock stepped between the stamp and now makes the age meaningless: as if just received.
+            if (age < 0 || age > ReceiveBatch::MaxAgeMs)
+                age = 0;
+        }
+        batch.m_ages[std::size_t(i)] = age;
+    }
     return n;
 #else
     Q_UNUSED(socketDescriptor)

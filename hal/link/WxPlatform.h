@@ -57,6 +57,10 @@ constexpr bool hasBatchReceive()
 #endif
 }
 
+// Asks the system to stamp each datagram the socket receives with the time it reached the machine (Linux:
+// SO_TIMESTAMPNS, read by receiveBatch()). False where the platform cannot.
+VELHALAPI_EXPORT bool enableReceiveTimes(qintptr socketDescriptor);
+
 // Room for `capacity` datagrams of at most `slotBytes` each, and the sizes read into them. Allocated once per
 // socket set: at voice rates a fresh allocation per call would cost more than the call saves.
 class VELHALAPI_EXPORT ReceiveBatch
@@ -72,6 +76,14 @@ public:
     // slotBytes means "too long" when the slot is one byte larger than the largest valid datagram.
     char *data(int i) { return m_bytes.get() + std::size_t(i) * std::size_t(m_slotBytes); }
     int size(int i) const { return m_sizes[std::size_t(i)]; }
+    // How long before the read datagram i reached the machine, in ms (0 to MaxAgeMs), from the kernel's
+    // receive time; 0 when the socket has no receive times (enableReceiveTimes), readTimes is off, or the
+    // stamp is implausible (the wall clock was stepped).
+    qint64 ageMs(int i) const { return m_ages[std::size_t(i)]; }
+    // Whether reads ask for the receive times at all (on by default; off costs nothing per datagram).
+    void setReadTimes(bool on) { m_readTimes = on; }
+    // The receive buffer holds a few seconds of voice; an older stamp means the wall clock was stepped.
+    static constexpr qint64 MaxAgeMs = 30000;
 
 private:
     friend VELHALAPI_EXPORT int receiveBatch(qintptr, ReceiveBatch &, int);
@@ -80,6 +92,8 @@ private:
     int m_slotBytes;
     std::unique_ptr<char[]> m_bytes;
     std::unique_ptr<int[]> m_sizes;
+    std::unique_ptr<qint64[]> m_ages;
+    bool m_readTimes = true;
     std::unique_ptr<Headers> m_headers;
 };
 

@@ -315,7 +315,8 @@ int QAutoCheckStorageSpace::purgeOlderThanDays(int days)
     const QList<QSqlRecord> rows = m_index->findOrdered(before.constData(), false, MaxFilesPerCheck);
     int deleted = 0;
     if (m_index->lastStatementFailed())
-        deleted = purgeFilesByName(RecordFiles::scan(), QString(), QString::fromUtf8(before), "retention-days");
+        deleted = purgeFilesByName(RecordFiles::scan(RecordFiles::MaxFiles, m_clock), QString(),
+                                   QString::fromUtf8(before), "retention-days");
     for (const QSqlRecord &row : rows) {
         int DevID = 0, Type = 0, ZoneMagic = 0, GroupID = 0;
         QString time;
@@ -373,7 +374,7 @@ void QAutoCheckStorageSpace::purgeLowSpace()
         if (m_index->lastStatementFailed()) {
             qCWarning(lcRecording) << "the recording index cannot be read (" << m_index->lastErrorText()
                                    << "): purging by file names";
-            const QList<RecordFiles::Entry> files = RecordFiles::scan();
+            const QList<RecordFiles::Entry> files = RecordFiles::scan(RecordFiles::MaxFiles, m_clock);
             for (int d = days; d >= NewestWindowDays; --d) {
                 const QString upper = m_clock->localNow().date().addDays(-d).toString(QStringLiteral("yyyy-MM-dd"))
                     + QStringLiteral(" 00:00:00");

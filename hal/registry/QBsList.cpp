@@ -362,7 +362,7 @@ void QBsList::prefetchVoice(const VoicePath *paths, int count) const
     }
 }
 
-void QBsList::routeVoice(int type, uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen)
+void QBsList::routeVoice(qint64 atMs, int type, uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen)
 {
     // Voice never registers a station: a frame of an unknown device is dropped, and counted, since a host
     // sending voice for a device nobody has is probing or spoofing.
@@ -373,7 +373,7 @@ void QBsList::routeVoice(int type, uint DevID, uint ZoneMagic, uint GroupID, voi
         if (m_voiceTap)
             m_voiceTap->voiceFrame(bs->getSerial(), bs->getDevID(), type, int(ZoneMagic), int(GroupID),
                                    static_cast<const char *>(pData), int(DataLen));
-        bs->onVoiceAt(now(), bs->getDevID(), type, int(ZoneMagic), int(GroupID), pData, DataLen);
+        bs->onVoiceAt(atMs, bs->getDevID(), type, int(ZoneMagic), int(GroupID), pData, DataLen);
         return;
     }
     ++m_voiceForUnknownDevId;
@@ -390,10 +390,16 @@ void QBsList::routeVoice(int type, uint DevID, uint ZoneMagic, uint GroupID, voi
 
 void QBsList::on_RelayVoice(uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen)
 {
-    routeVoice(VoiceRelayed, DevID, ZoneMagic, GroupID, pData, DataLen);
+    routeVoice(now(), VoiceRelayed, DevID, ZoneMagic, GroupID, pData, DataLen);
 }
 
 void QBsList::on_ProxyVoice(uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen)
 {
-    routeVoice(VoiceProxied, DevID, ZoneMagic, GroupID, pData, DataLen);
+    routeVoice(now(), VoiceProxied, DevID, ZoneMagic, GroupID, pData, DataLen);
+}
+
+void QBsList::onVoiceReceived(qint64 ageMs, bool proxied, uint DevID, uint ZoneMagic, uint GroupID, void *pData,
+                              uint DataLen)
+{
+    routeVoice(now() - ageMs, proxied ? VoiceProxied : VoiceRelayed, DevID, ZoneMagic, GroupID, pData, DataLen);
 }

@@ -120,8 +120,15 @@ public slots:
     void on_RelayVoice(uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen);
     void on_ProxyVoice(uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen);
 
+public:
+    // A voice frame that reached the machine ageMs before now (the kernel's receive time; 0: just now). The
+    // recorder judges a talker's pause by that time, so frames that waited out a stall of the program in the
+    // socket's buffer are recorded back to back instead of with the stall's length of silence.
+    void onVoiceReceived(qint64 ageMs, bool proxied, uint DevID, uint ZoneMagic, uint GroupID, void *pData,
+                         uint DataLen);
+
 private:
-    void routeVoice(int type, uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen);
+    void routeVoice(qint64 atMs, int type, uint DevID, uint ZoneMagic, uint GroupID, void *pData, uint DataLen);
     // Frees room for one station at the bound; false when no station may go.
     bool dropOneStation();
     void noteFull(bool ignored);

@@ -1,14 +1,14 @@
 #include "QTerminalDB.h"
 
+#include "QAppDir.h"
+#include "QTerminalManager.h"
+#include "RegistryLog.h"
 #include "SafeFile.h"
 #include "VelHalDef.h"
-#include "QAppDir.h"
-#include "RegistryLog.h"
 
 #include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
-
 
 namespace {
 // How long a statement waits for another process's lock on the file. The driver's default of 5 s would
@@ -70,6 +70,10 @@ int QTerminalDB::insert(int id, QString name)
 {
     if (!m_db.isOpen())
         return ResultFailed;
+    if (!isTerminalIdInRange(id)) {
+        qCWarning(lcRegistry) << "terminal" << id << "refused: IDs are" << MinTerminalId << "to" << MaxTerminalId;
+        return ResultFailed;
+    }
     QSqlError error;
     auto run = [&] {
         QSqlQuery query(m_db);

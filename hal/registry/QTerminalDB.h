@@ -23,7 +23,9 @@ public:
     // 0 closed, -1 when it was not open.
     int CloseDb();
 
-    // 0 executed, -1 when not open or the statement failed (e.g. a table that enforces unique IDs).
+    // 0 executed, -1 when not open, the ID is outside 1-255 (the call control cannot address it) or the
+    // statement failed (e.g. a table that enforces unique IDs). Rows stored earlier outside the range are
+    // kept and listed as they are.
     int insert(int id, QString name);
     // -1 when not open, else 0, also when nothing was deleted or the statement failed.
     int remove(int id);

@@ -2,6 +2,7 @@
 
 #include "QDataProcess.h"
 #include "QTerminalInfo.h"
+#include "RegistryLog.h"
 #include "VelHalDef.h"
 
 #include <cstring>
@@ -23,15 +24,14 @@ QVector<QByteArray> buildCallCtrlRecords(const QVector<TerminalCallEntry> &entri
             value.clear();
         };
         for (const TerminalCallEntry &e : entries) {
-            if (e.status != status)
+            if (e.status != status || !isTerminalIdInRange(e.id))
                 continue;
             if (value.isEmpty()) {
                 value.append(char(0xFF));
                 value.append(char(status));
                 value.append(char(0));
             }
-            // The record has one byte per terminal: only the low 8 bits of the ID travel.
-            value.append(char(e.id & 0xFF));
+            value.append(char(e.id));
             if (value.size() - kCallCtrlHeader == QTerminalManager::MaxIdsPerRecord)
                 flush();
         }
@@ -69,6 +69,11 @@ void QTerminalManager::addTerminal(int id)
 {
     if (find(id))
         return;
+    if (!isTerminalIdInRange(id)) {
+        qCWarning(lcRegistry) << "terminal" << id << "is outside" << MinTerminalId << "to" << MaxTerminalId
+                              << "and cannot be addressed; not registered";
+        return;
+    }
     m_terminals.append(new QTerminalInfo(id, TERMINAL_CALL_SEND_RECV));
     emit terminalStatusChanged(id, TERMINAL_CALL_SEND_RECV);
 }
@@ -99,15 +104,29 @@ void QTerminalManager::on_reportTerminalCallCtrl(uchar, uint, void *)
     // Call-control records are the library's own broadcast coming back; nothing to do.
 }
 
+int QTerminalManager::getReportedStatus(int id)
+{
+    const QTerminalInfo *t = find(id);
+    return t ? t->getReportedStatus() : TERMINAL_CALL_UNREGISTERED;
+}
+
 void QTerminalManager::on_reportTerminalCallStatus(uchar, uint len, void *pData)
 {
-    // The value is terminal ID and status; anything shorter carries no status to apply.
+    // The value is terminal ID and status; anything shorter carries no status.
     if (!pData || len < 2)
         return;
     const auto *value = static_cast<const unsigned char *>(pData);
-    // The report holds the low 8 bits only; it is compared with the whole ID, so ID 258 is not ID 2.
-    if (QTerminalInfo *t = find(int(value[0])))
-        changeStatus(t, value[1]);
+    const int status = value[1];
+    if (status < TERMINAL_CALL_NONE || status > TERMINAL_CALL_SEND_RECV) {
+        qCDebug(lcRegistry) << "terminal" << value[0] << "reported an unknown status" << status;
+        return;
+    }
+    // What the terminal does is kept beside what the operator decided, never in its place: a terminal cannot
+    // lift its own mute, and the next broadcast still carries the operator's decision.
+    if (QTerminalInfo *t = find(int(value[0]))) {
+        t->setReportedStatus(status);
+        emit terminalStatusReported(t->getID(), status);
+    }
 }
 
 void QTerminalManager::on_reportTerminalCallGetStatus(uchar, uint, void *) { }

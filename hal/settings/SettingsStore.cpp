@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QTime>
@@ -175,6 +176,12 @@ bool SettingsStore::setValue(const QString &key, const QVariant &value, bool sec
         qCWarning(lcSettings) << "settings file" << m_path << "not written";
         return false;
     }
+    // QSettings keeps a write error for the object's life: after a failed write the file is read afresh, so
+    // that a volume writable again (or another one mounted in its place) takes values again.
+    if (!m_writeProblem.isEmpty() && m_settings->status() != QSettings::NoError) {
+        m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+        m_settings->setIniCodec("UTF-8");
+    }
     secret = secret || isSecretKey(key);
     const bool had = m_settings->contains(key);
     const QVariant before = m_settings->value(key);
@@ -184,6 +191,7 @@ bool SettingsStore::setValue(const QString &key, const QVariant &value, bool sec
     checkFile();
     if (m_settings->status() != QSettings::NoError || !m_settings->isWritable()) {
         qCWarning(lcSettings) << "settings file" << m_path << "could not be written";
+        noteWrite(false);
         // What the program reads stays what the file holds: an unsaved value would be lost at the next start.
         if (had)
             m_settings->setValue(key, before);
@@ -191,6 +199,7 @@ bool SettingsStore::setValue(const QString &key, const QVariant &value, bool sec
             m_settings->remove(key);
         return false;
     }
+    noteWrite(true);
     if (secret)
         qCDebug(lcSettings).noquote() << "setting" << key << "changed (secret, value not shown)";
     else
@@ -204,6 +213,34 @@ bool SettingsStore::setValue(const QString &key, const QVariant &value, bool sec
 QStringList SettingsStore::allKeys() const
 {
     return m_settings->allKeys();
+}
+
+void SettingsStore::setFaultObserver(FaultObserver observer)
+{
+    m_faultObserver = std::move(observer);
+}
+
+void SettingsStore::noteWrite(bool written)
+{
+    if (written == m_writeProblem.isEmpty())
+        return;
+    if (written) {
+        m_writeProblem.clear();
+    } else {
+        // QSettings tells no reason: the file is replaced through a new file in its folder, so the folder is
+        // what must take a write.
+        m_writeProblem = QAppDir::writeProblem(QFileInfo(m_path).absolutePath());
+        if (m_writeProblem.isEmpty()) {
+            // Opened as the program's own files are: no link followed, no FIFO waited on.
+            QFile probe;
+            QString why;
+            m_writeProblem = SafeFile::openAppend(probe, m_path, QIODevice::NotOpen, &why)
+                ? QStringLiteral("cannot be written")
+                : why;
+        }
+    }
+    if (m_faultObserver)
+        m_faultObserver(m_path, m_writeProblem);
 }
 
 void SettingsStore::setChangeObserver(ChangeObserver observer)
@@ -287,6 +324,7 @@ const QHash<QString, KeyRule> &keyRules()
         { QStringLiteral("history/retentionDays"), { KeyRule::Int, 1, 36500 } },
         { QStringLiteral("history/maxRows"), { KeyRule::Int, 100, 10000000 } },
         { QStringLiteral("link/receiveRestMs"), { KeyRule::Int, 0, 20 } },
+        { QStringLiteral("link/receiveTimes"), { KeyRule::Bool } },
         { QStringLiteral("recording/freeSpaceFloorMiB"), { KeyRule::Int, 0, 1024 * 1024 } },
         { QStringLiteral("recording/gatherMs"), { KeyRule::Int, 20, 2000 } },
         { QStringLiteral("recording/maxPathsPerStation"), { KeyRule::Int, 1, 4096 } },

@@ -60,6 +60,12 @@ public:
     using ChangeObserver
         = std::function<void(const QString &key, const QVariant &before, const QVariant &after, bool secret)>;
     void setChangeObserver(ChangeObserver observer);
+    // Told when a write of the file failed (the path and the system's reason) and, with an empty reason, when
+    // one worked again after failures. One observer per store; an empty function removes it.
+    using FaultObserver = std::function<void(const QString &path, const QString &why)>;
+    void setFaultObserver(FaultObserver observer);
+    // Why the last write failed; empty while writes work.
+    QString writeProblem() const { return m_writeProblem; }
 
     // Whether `text` is a value the program reads for `key` as it is (the kind and range its feature reads it
     // with): false with the reason, in Chinese for the operator, for a key the program does not know, a value
@@ -86,6 +92,8 @@ private:
     // Whether the file may be written by name now: a regular file that is not a link (made when missing), given
     // the secret mode when it is ours.
     bool checkFile();
+    // Keeps writeProblem() and tells the fault observer of each change.
+    void noteWrite(bool written);
 
     DataModes m_modes;
     QString m_path;
@@ -95,4 +103,6 @@ private:
     QStringList m_problems;
     QStringList m_reportedKeys;
     ChangeObserver m_observer;
+    FaultObserver m_faultObserver;
+    QString m_writeProblem;
 };

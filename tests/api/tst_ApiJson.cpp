@@ -19,6 +19,8 @@ private slots:
     void configPatchFollowsTheDialogOfTheType();
     void terminalPatchKeepsWhatIsNotNamed_data();
     void terminalPatchKeepsWhatIsNotNamed();
+    void newTerminalIdIsAnAddressableOne_data();
+    void newTerminalIdIsAnAddressableOne();
     void recordingIdRoundTripsAndRefusesOtherText_data();
     void recordingIdRoundTripsAndRefusesOtherText();
     void timesCarryTheirOffset_data();
@@ -115,6 +117,40 @@ void tst_ApiJson::terminalPatchKeepsWhatIsNotNamed()
         QCOMPARE(err.status, 400);
 }
 
+void tst_ApiJson::newTerminalIdIsAnAddressableOne_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("id"); // 0: refused as out of range
+    QTest::newRow("1") << QByteArray(R"({"id":1,"name":"a"})") << 1;
+    QTest::newRow("255") << QByteArray(R"({"id":255,"name":"a"})") << 255;
+    QTest::newRow("0") << QByteArray(R"({"id":0,"name":"a"})") << 0;
+    QTest::newRow("256") << QByteArray(R"({"id":256,"name":"a"})") << 0;
+    QTest::newRow("300, sent as 44") << QByteArray(R"({"id":300,"name":"a"})") << 0;
+    QTest::newRow("65535") << QByteArray(R"({"id":65535,"name":"a"})") << 0;
+    QTest::newRow("negative") << QByteArray(R"({"id":-1,"name":"a"})") << 0;
+}
+
+// The call control addresses terminals 1-255 (one byte each): a larger number is refused with the range.
+void tst_ApiJson::newTerminalIdIsAnAddressableOne()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, id);
+    int got = -1;
+    QString name;
+    ApiJson::Error err;
+    const bool ok = ApiJson::parseNewTerminal(QJsonDocument::fromJson(body).object(), &got, &name, &err);
+    QCOMPARE(ok, id != 0);
+    if (ok) {
+        QCOMPARE(got, id);
+        return;
+    }
+    QCOMPARE(got, -1);
+    QCOMPARE(err.status, 400);
+    QCOMPARE(err.code, QStringLiteral("out_of_range"));
+    QCOMPARE(err.field, QStringLiteral("id"));
+    QVERIFY2(err.message.startsWith(QStringLiteral("allowed: 1 to 255")), qPrintable(err.message));
+}
+
 void tst_ApiJson::recordingIdRoundTripsAndRefusesOtherText_data()
 {
     QTest::addColumn<QString>("id");
@@ -202,13 +238,14 @@ void tst_ApiJson::bodiesAreOneUnambiguousObject_data()
     QTest::newRow("flat object") << QByteArray(R"({"id":7,"name":"a"})") << true << QString() << QString();
     QTest::newRow("same key in sibling objects")
         << QByteArray(R"({"a":{"k":1},"b":{"k":2}})") << true << QString() << QString();
-    QTest::newRow("key repeated with arrays")
-        << QByteArray(R"({"id":1,"name":["7"],"name":["7"]})") << false << "name" << "twice";
-    QTest::newRow("key repeated with numbers") << QByteArray(R"({"a":1,"a":2})") << false << "a" << "twice";
-    QTest::newRow("key repeated through an escape")
-        << QByteArray(R"({"ab":1,"\u0061b":2})") << false << "ab" << "twice";
-    QTest::newRow("key repeated in a nested object")
-        << QByteArray(R"({"x":{"k":{},"k":[]}})") << false << "k" << "twice";
+    QTest::newRow("key repeated with arrays") << QByteArray(R"({"id":1,"name":["7"],"name":["7"]})") << false << "name"
+                                              << "twice";
+    QTest::newRow("key repeated with numbers") << QByteArray(R"({"a":1,"a":2})") << false << "a"
+                                               << "twice";
+    QTest::newRow("key repeated through an escape") << QByteArray(R"({"ab":1,"\u0061b":2})") << false << "ab"
+                                                    << "twice";
+    QTest::newRow("key repeated in a nested object") << QByteArray(R"({"x":{"k":{},"k":[]}})") << false << "k"
+                                                     << "twice";
     QTest::newRow("repeat after a syntax error is not reached")
         << QByteArray(R"({"a":[1,}, "a":[2]})") << false << QString() << "offset 8";
     QTest::newRow("nesting at the bound") << QByteArray(R"({"a":[[[[[[[1]]]]]]]})") << true << QString() << QString();

@@ -16,6 +16,8 @@
 #include <QJsonDocument>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -44,6 +46,7 @@ private slots:
     void badConfigurationChangesNothing();
     void partialConfigurationIsSentWhole();
     void terminalsAddSetRemove();
+    void storedTerminalOutsideTheRangeIsListedNotSwitched();
     void recordingSwitchAndStatus();
     void stationsAndMapAndSystem();
     void mapImageOnlyWithinItsPixelBound_data();
@@ -355,6 +358,11 @@ void tst_QApiServer::errorsNameTheField_data()
         << QByteArray("POST") << "/api/v1/terminals" << QByteArray(R"({"id":0,"name":"x"})") << 400 << "out_of_range"
         << "id"
         << "addTerminal";
+    // One byte per terminal in the call-control record: 300 would switch terminal 44.
+    QTest::newRow("terminal id 300") << QByteArray("POST") << "/api/v1/terminals"
+                                     << QByteArray(R"({"id":300,"name":"x"})") << 400 << "out_of_range"
+                                     << "id"
+                                     << "addTerminal";
     QTest::newRow("terminal without name")
         << QByteArray("POST") << "/api/v1/terminals" << QByteArray(R"({"id":3})") << 400 << "missing_field"
         << "name"
@@ -503,6 +511,32 @@ void tst_QApiServer::partialConfigurationIsSentWhole()
     QCOMPARE(recorded.size(), 1);
     QCOMPARE(recorded.first().source, QStringLiteral("API 127.0.0.1"));
     QCOMPARE(recorded.first().changes.first().key, QStringLiteral("Channel"));
+}
+
+// A row an older version stored with ID 300: listed (so it can be seen and removed), never switched.
+void tst_QApiServer::storedTerminalOutsideTheRangeIsListedNotSwitched()
+{
+    QVERIFY(startServer());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(m_dir->filePath(QStringLiteral("\\VelMs.db")));
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("insert into Terminal values (300, 'old')")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    ApiClient::Answer a = call("GET", "/api/v1/terminals/300");
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.json().value("status").toInt(), 0);
+    a = call("PATCH", "/api/v1/terminals/300", R"({"talk":false})");
+    QVERIFY2(a.status == 400, a.body.constData());
+    const QJsonObject error = a.json().value("error").toObject();
+    QCOMPARE(error.value("code").toString(), QStringLiteral("out_of_range"));
+    QCOMPARE(error.value("field").toString(), QStringLiteral("id"));
+    QCOMPARE(m_hal->getTerminalStatusByID(300), 0);
+    QCOMPARE(m_hal->getTerminalStatusByID(44), 0);
+    a = call("DELETE", "/api/v1/terminals/300");
+    QCOMPARE(a.status, 204);
+    QCOMPARE(m_hal->findNameById(300), QString());
 }
 
 void tst_QApiServer::terminalsAddSetRemove()
@@ -850,8 +884,10 @@ void tst_QApiServer::metricsPassPromtool()
     QVERIFY(has(QByteArray("velms_station_info{name=\"\",serial=\"") + kSerial + "\"}", 1));
     QVERIFY(has(QByteArray("velms_station_up{serial=\"") + kSerial + "\"}", 1));
     const double seen = s.value(QByteArray("velms_station_last_seen_timestamp_seconds{serial=\"") + kSerial + "\"}");
+    // The wall clock and the silence since (monotonic) are read one after the other: a loaded machine may put
+    // milliseconds between them, never seconds.
     QVERIFY2(
-        seen >= before - 0.001 && seen <= after + 0.001,
+        seen >= before - 0.05 && seen <= after + 0.05,
         qPrintable(
             QStringLiteral("%1 not in [%2, %3]").arg(seen, 0, 'f', 3).arg(before, 0, 'f', 3).arg(after, 0, 'f', 3)));
     int named = 0;

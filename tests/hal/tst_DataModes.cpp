@@ -3,6 +3,7 @@
 #include "QLog.h"
 #include "VelHalDef.h"
 #include "registry/QTerminalDB.h"
+#include "registry/QTerminalManager.h"
 #include "settings/SettingsStore.h"
 #include "support/FakeClock.h"
 
@@ -86,13 +87,14 @@ int runOperator(const QString &dataDir, const QString &defaultsDir, const QStrin
     const bool logged = logFile.open(QIODevice::ReadOnly) && logFile.readAll().contains(entry.toUtf8());
     std::printf("log=%s\n", logged ? "ok" : "failed");
     QTerminalDB db(QStringLiteral("operator"));
-    // One row per operator, replaced at each start.
-    bool dbOk = db.OpenDb() == ResultOk && db.remove(int(::getuid())) == ResultOk
-        && db.insert(int(::getuid()), name) == ResultOk;
+    // One row per operator, replaced at each start; the store takes terminal IDs 1-255 only, and the two
+    // operators' uids map to two of them.
+    const int row = 1 + int(::getuid() % MaxTerminalId);
+    bool dbOk = db.OpenDb() == ResultOk && db.remove(row) == ResultOk && db.insert(row, name) == ResultOk;
     // The write-ahead files exist while the connection is open; SQLite gives them the database's mode.
     std::printf("walMode=%s\n", qPrintable(octal(modeOf(QAppDir::filePath(QStringLiteral("\\VelMs.db-wal"))))));
     std::printf("shmMode=%s\n", qPrintable(octal(modeOf(QAppDir::filePath(QStringLiteral("\\VelMs.db-shm"))))));
-    dbOk = dbOk && db.findNameByID(int(::getuid())) == name;
+    dbOk = dbOk && db.findNameByID(row) == name;
     db.CloseDb();
     std::printf("db=%s\n", dbOk ? "ok" : "failed");
     return 0;

@@ -6,7 +6,10 @@
 #include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
 #include "support/TestFrames.h"
+#include "support/StorageFixture.h"
+#include "recording/QRecordPath.h"
 #include "alarms/QAlarmModel.h"
+#include "history/SiteFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,10 +21,18 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUdpSocket>
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
 
 // The facade wired to real sockets inside the test's private network namespace. A plain UDP socket plays
 // the device: its frames are built here byte by byte, so the link's decoder and encoder are both checked
@@ -43,11 +54,14 @@ private slots:
     void recordingSwitchSurvivesAKill();
     void stationEventsFollowReportsSilenceAndVoice();
     void storageFloorIsAnAlarmUntilSpaceReturns();
+    void aStallOfTheProgramIsNoPauseOfTheTalker_data();
+    void aStallOfTheProgramIsNoPauseOfTheTalker();
     void recordingEventsNameTheFileAndFollowTheSwitch();
     void terminalStatusesSurviveARestart_data();
     void terminalStatusesSurviveARestart();
     void terminalStatusChangesAreAnnouncedWhateverTheSource_data();
     void terminalStatusChangesAreAnnouncedWhateverTheSource();
+    void knownDevicesAndTheExportSurviveARestart();
 };
 
 namespace {
@@ -340,11 +354,15 @@ void tst_VelHalApi::callControlBroadcastLeavesAsRelayedData()
     VelHalApi api;
     QCOMPARE(api.VelHalInitial(), 0);
     api.addTerminalToManager(5);
+    api.addTerminalToManager(200);
+    api.setTerminalStatusByID(200, TERMINAL_CALL_SEND);
+    // One byte per terminal: 300 would go out as 44 and switch that terminal, so it is never registered.
     api.addTerminalToManager(300);
     api.setTerminalStatusByID(300, TERMINAL_CALL_SEND);
+    QCOMPARE(api.getTerminalStatusByID(300), 0);
 
-    // Status 2 first (terminal 300 named by its low byte, 44), then status 4; each frame goes to the group
-    // twice (the data frame's second address is the group too).
+    // Status 2 first (terminal 200, C8), then status 4; each frame goes to the group twice (the data frame's
+    // second address is the group too).
     const QList<QByteArray> sent = device.collectBeforeMarker(0xA5, [&] { api.sendAllTerminalCallCtrlStatus(); });
     QStringList records;
     for (const QByteArray &d : sent) {
@@ -355,7 +373,7 @@ void tst_VelHalApi::callControlBroadcastLeavesAsRelayedData()
         QCOMPARE(d.mid(14, 18).toHex(), QByteArray("0000000000000000000000000000ffffff0f"));
         records << QString::fromLatin1(d.mid(32).toHex());
     }
-    QCOMPARE(records, (QStringList { "0a04ff02012c", "0a04ff02012c", "0a04ff040105", "0a04ff040105" }));
+    QCOMPARE(records, (QStringList { "0a04ff0201c8", "0a04ff0201c8", "0a04ff040105", "0a04ff040105" }));
 }
 
 void tst_VelHalApi::terminalStatusesSurviveARestart_data()
@@ -364,12 +382,12 @@ void tst_VelHalApi::terminalStatusesSurviveARestart_data()
     QTest::addColumn<QStringList>("statuses");
     QTest::addColumn<QStringList>("records");
 
-    // Before the restart: 5 muted (none), 300 send only, 9 set to receive only and then removed, 12 untouched.
-    // After it the terminals come back in the order 9, 300, 5, 12; the records name them by their low byte.
-    QTest::newRow("restored by default") << QString() << QStringList { "5=1", "300=2", "9=4", "12=4" }
-                                         << QStringList { "0a04ff010105", "0a04ff02012c", "0a05ff0402090c" };
+    // Before the restart: 5 muted (none), 200 send only, 9 set to receive only and then removed, 12 untouched.
+    // After it the terminals come back in the order 9, 200, 5, 12.
+    QTest::newRow("restored by default") << QString() << QStringList { "5=1", "200=2", "9=4", "12=4" }
+                                         << QStringList { "0a04ff010105", "0a04ff0201c8", "0a05ff0402090c" };
     QTest::newRow("restore switched off: all send and receive")
-        << "false" << QStringList { "5=4", "300=4", "9=4", "12=4" } << QStringList { "0a07ff0404092c050c" };
+        << "false" << QStringList { "5=4", "200=4", "9=4", "12=4" } << QStringList { "0a07ff040409c8050c" };
 }
 
 // The status of each terminal outlives the program, and the first broadcast after the start carries it.
@@ -387,10 +405,10 @@ void tst_VelHalApi::terminalStatusesSurviveARestart()
     {
         VelHalApi api;
         QCOMPARE(api.VelHalInitial(), 0);
-        for (unsigned id : { 5u, 300u, 9u, 12u })
+        for (unsigned id : { 5u, 200u, 9u, 12u })
             api.addTerminalToManager(id);
         api.setTerminalStatusByID(5, TERMINAL_CALL_NONE);
-        api.setTerminalStatusByID(300, TERMINAL_CALL_SEND);
+        api.setTerminalStatusByID(200, TERMINAL_CALL_SEND);
         api.setTerminalStatusByID(9, TERMINAL_CALL_RECV);
         api.removeTerminalFromManager(9);
     }
@@ -399,11 +417,11 @@ void tst_VelHalApi::terminalStatusesSurviveARestart()
     QVERIFY(device.open());
     VelHalApi api;
     QCOMPARE(api.VelHalInitial(), 0);
-    for (unsigned id : { 9u, 300u, 5u, 12u })
+    for (unsigned id : { 9u, 200u, 5u, 12u })
         api.addTerminalToManager(id);
     SettingsStore::setShared(nullptr);
     QStringList got;
-    for (unsigned id : { 5u, 300u, 9u, 12u })
+    for (unsigned id : { 5u, 200u, 9u, 12u })
         got << QStringLiteral("%1=%2").arg(id).arg(api.getTerminalStatusByID(id));
     QCOMPARE(got, statuses);
 
@@ -558,6 +576,138 @@ void tst_VelHalApi::storageFloorIsAnAlarmUntilSpaceReturns()
     QCOMPARE(api.alarms()->alarm(a.id).state(), VelAlarm::Cleared);
 }
 
+namespace {
+// A talker on its own thread, so that it goes on while the test stalls the library's thread: the datagrams
+// are sent every 20 ms on a plain socket, with a pause of the talker after the frame numbered pauseAfter.
+class Talker
+{
+public:
+    Talker(QVector<QByteArray> frames, int pauseAfter, int pauseMs)
+        : m_frames(std::move(frames))
+        , m_pauseAfter(pauseAfter)
+        , m_pauseMs(pauseMs)
+    {
+    }
+    ~Talker()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void start()
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    void join() { m_thread.join(); }
+    int sent() const { return m_sent.load(); }
+
+private:
+    void run()
+    {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(kPort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timespec at {};
+        clock_gettime(CLOCK_MONOTONIC, &at);
+        for (int i = 0; i < m_frames.size(); ++i) {
+            const qint64 stepNs = (i == m_pauseAfter + 1 ? qint64(m_pauseMs) : 20) * 1000000;
+            at.tv_nsec += long(stepNs % 1000000000);
+            at.tv_sec += time_t(stepNs / 1000000000);
+            if (at.tv_nsec >= 1000000000) {
+                at.tv_nsec -= 1000000000;
+                ++at.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+            const QByteArray &f = m_frames.at(i);
+            ::sendto(fd, f.constData(), size_t(f.size()), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+            ++m_sent;
+        }
+        ::close(fd);
+    }
+
+    QVector<QByteArray> m_frames;
+    int m_pauseAfter;
+    int m_pauseMs;
+    std::atomic<int> m_sent { 0 };
+    std::thread m_thread;
+};
+} // namespace
+
+void tst_VelHalApi::aStallOfTheProgramIsNoPauseOfTheTalker_data()
+{
+    QTest::addColumn<int>("stallMs");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<int>("silentFrames");
+    // The frames of a 1.5 s stall wait in the socket's buffer: they follow each other in the file.
+    QTest::newRow("program stalls 1.5 s") << 1500 << 0 << 0;
+    // A talker who falls silent for 1.5 s: the pause is kept, as silence, in the same file.
+    QTest::newRow("talker pauses 1.5 s") << 0 << 1500 << 1500 / VoiceFrameMs;
+}
+
+void tst_VelHalApi::aStallOfTheProgramIsNoPauseOfTheTalker()
+{
+    QFETCH(int, stallMs);
+    QFETCH(int, pauseMs);
+    QFETCH(int, silentFrames);
+    TestAppDir dir;
+    Device device;
+    QVERIFY(device.open());
+    VelHalApi api;
+    QSignalSpy closed(&api, &VelHalApi::recordingFileClosed);
+    QCOMPARE(api.VelHalInitial(), 0);
+    device.send(report(7));
+    char serial[SERIAL_BUFFER_SIZE] = {};
+    std::strcpy(serial, kSerial);
+    QTRY_VERIFY(api.getBsConfig(serial) != nullptr);
+    api.openRecord();
+
+    constexpr int kFrames = 150;
+    constexpr int kBefore = 50;
+    QVector<QByteArray> frames;
+    QByteArray voice;
+    for (int i = 0; i < kFrames; ++i) {
+        const QByteArray pcm = StorageFixture::voiceFrame(i + 1);
+        voice += pcm;
+        frames << TestFrames::voiceFrame(TestFrames::CmdRelayVoice, DEV_TYPE_BS, kDevId, 5, 3, pcm);
+    }
+    Talker talker(frames, pauseMs > 0 ? kBefore - 1 : kFrames, pauseMs);
+    talker.start();
+    QTRY_VERIFY_WITH_TIMEOUT(api.voiceFramesRecorded() >= quint64(kBefore), 5000);
+    // The program holds its thread (a large import preview, a map being decoded): voice keeps arriving.
+    if (stallMs > 0)
+        QThread::msleep(ulong(stallMs));
+    QTRY_COMPARE_WITH_TIMEOUT(talker.sent(), kFrames, 10000);
+    talker.join();
+    QTRY_COMPARE_WITH_TIMEOUT(api.voiceFramesRecorded(), quint64(kFrames), 5000);
+    api.closeRecord();
+    QTRY_COMPARE(closed.size(), 1);
+
+    const QStringList files = QDir(QRecordPath::stationDir(int(kDevId))).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QByteArray all = StorageFixture::readFile(QRecordPath::stationDir(int(kDevId)) + "/" + files.first());
+    QCOMPARE(all.size() % VoiceFrameBytes, 0);
+    const QByteArray silence(VoiceFrameBytes, '\0');
+    QByteArray kept;
+    int silent = 0;
+    int firstSilent = -1;
+    for (int at = 0; at < all.size(); at += VoiceFrameBytes) {
+        if (all.mid(at, VoiceFrameBytes) == silence) {
+            if (firstSilent < 0)
+                firstSilent = at / VoiceFrameBytes;
+            ++silent;
+        } else {
+            kept += all.mid(at, VoiceFrameBytes);
+        }
+    }
+    QVERIFY2(kept == voice, "the voice in the file is not the talk, frame for frame");
+    // A frame of timing either way: the pause is measured between two frames' arrival.
+    QVERIFY2(qAbs(silent - silentFrames) <= 1,
+             qPrintable(QStringLiteral("%1 silent frames, %2 expected").arg(silent).arg(silentFrames)));
+    if (silentFrames > 0)
+        QCOMPARE(firstSilent, kBefore);
+}
+
 void tst_VelHalApi::recordingEventsNameTheFileAndFollowTheSwitch()
 {
     TestAppDir dir;
@@ -632,6 +782,76 @@ void tst_VelHalApi::terminalStatusChangesAreAnnouncedWhateverTheSource()
         }
     }
     QCOMPARE(seen, announced);
+}
+
+// Where each known device comes from, what the next run knows of it before it reports, and what the site
+// export carries or names as left out.
+void tst_VelHalApi::knownDevicesAndTheExportSurviveARestart()
+{
+    TestAppDir dir;
+    QVERIFY(QDir().mkpath(dir.path() + "/config"));
+    QFile names(dir.path() + "/config/NameTable.txt");
+    QVERIFY(names.open(QIODevice::WriteOnly));
+    names.write("EEEEEEEEEEEEEEEEEEEEEEEE,named\r\n");
+    names.close();
+    const QByteArray extension = "AAAAAAAAAAAAAAAAAAAAAAAA";
+    const QByteArray seen = "BBBBBBBBBBBBBBBBBBBBBBBB";
+    Device device;
+    QVERIFY(device.open());
+    auto sources = [](VelHalApi &api) {
+        QStringList out;
+        for (const VelKnownDevice &k : api.knownDevices())
+            out << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(QString::fromLatin1(k.serial.toLatin1().left(2)))
+                       .arg(k.sources)
+                       .arg(k.reported)
+                       .arg(k.hasConfig ? k.config.ZoneMagic : -1)
+                       .arg(k.name);
+        return out;
+    };
+    {
+        VelHalApi api;
+        QCOMPARE(api.VelHalInitial(), 0);
+        device.send(report(7));
+        device.send(frame(0xA2, "Serial:" + extension + "\nDevType:5\nZoneMagic:4\nIPAddress:127.0.0.1\n"));
+        device.send(frame(0xA2, "Serial:" + seen + "\nDevType:4\nZoneMagic:5\nIPAddress:127.0.0.1\n"));
+        QTRY_COMPARE(api.getAllBsSerial().size(), 3);
+        QCOMPARE(api.AddPanoBs(QString::fromLatin1(kSerial), 1, 2, 30, 30, "on.png", "off.png", "mt.png",
+                               PANO_DEV_USE_NORMAL, "mapped"),
+                 0);
+        char serial[SERIAL_BUFFER_SIZE] = {};
+        std::strcpy(serial, extension.constData());
+        BS_CONFIG cfg = *api.getBsConfig(serial);
+        cfg.ZoneMagic = 6;
+        QCOMPARE(api.setBsConfig(serial, &cfg), 0);
+        const int seenSinceStart = VelKnownDevice::SeenSinceStart;
+        QCOMPARE(sources(api),
+                 (QStringList { QStringLiteral("01 %1 1 3 mapped").arg(seenSinceStart | VelKnownDevice::Placed),
+                                QStringLiteral("AA %1 1 6 ").arg(seenSinceStart | VelKnownDevice::ConfiguredHere),
+                                QStringLiteral("BB %1 1 5 ").arg(seenSinceStart),
+                                QStringLiteral("EE %1 0 -1 named").arg(int(VelKnownDevice::Named)) }));
+    }
+
+    // The next run, before anything reports: the wired host that was only seen is not known any more.
+    VelHalApi api;
+    QCOMPARE(api.VelHalInitial(), 0);
+    QCOMPARE(sources(api),
+             (QStringList { QStringLiteral("EE %1 0 -1 named").arg(int(VelKnownDevice::Named)),
+                            QStringLiteral("01 %1 0 3 mapped").arg(int(VelKnownDevice::Placed)),
+                            // The record stored is the one the extension reported, not the one sent to it.
+                            QStringLiteral("AA %1 0 4 ").arg(int(VelKnownDevice::ConfiguredHere)) }));
+    QList<VelSiteOmission> omitted;
+    const SiteSnapshot snapshot = api.siteSnapshot(&omitted);
+    QCOMPARE(snapshot.devices.size(), 2);
+    QCOMPARE(snapshot.devices.at(0).serial, QString::fromLatin1(kSerial));
+    QCOMPARE(snapshot.devices.at(0).fields.value("Channel"), QStringLiteral("7"));
+    QCOMPARE(snapshot.devices.at(1).serial, QString::fromLatin1(extension));
+    QCOMPARE(snapshot.devices.at(1).type, int(DEV_TYPE_DT));
+    QCOMPARE(snapshot.devices.at(1).fields.value("ZoneMagic"), QStringLiteral("4"));
+    QCOMPARE(omitted.size(), 1);
+    QCOMPARE(omitted.at(0).serial, QStringLiteral("EEEEEEEEEEEEEEEEEEEEEEEE"));
+    QCOMPARE(omitted.at(0).name, QStringLiteral("named"));
+    QCOMPARE(omitted.at(0).reason, VelSiteOmission::NotReported);
 }
 
 void tst_VelHalApi::receiveBufferIsReportedOnceTheLinkIsUp()

@@ -3,6 +3,7 @@
 #include "VelHalDef.h"
 #include "alarms/QAlarmModel.h"
 #include "recording/QRecordPath.h"
+#include "settings/SettingsStore.h"
 #include "support/MountNs.h"
 #include "support/NetNs.h"
 #include "support/StorageFixture.h"
@@ -92,6 +93,13 @@ QByteArray recordedVoice()
     }
     return voice;
 }
+VelAlarm activeOfKind(const QAlarmModel *alarms, VelAlarmKind kind)
+{
+    for (const VelAlarm &a : alarms->active())
+        if (a.kind == kind)
+            return a;
+    return VelAlarm();
+}
 } // namespace
 
 class tst_VolumeFaults : public QObject
@@ -99,6 +107,7 @@ class tst_VolumeFaults : public QObject
     Q_OBJECT
 private slots:
     void recordingVolumeTurnsReadOnlyAndIsReplaced();
+    void logAndSettingsOnAFailedVolumeAreAlarms();
 };
 
 void tst_VolumeFaults::recordingVolumeTurnsReadOnlyAndIsReplaced()
@@ -205,6 +214,69 @@ void tst_VolumeFaults::recordingVolumeTurnsReadOnlyAndIsReplaced()
     QVERIFY2(lostAfterReplace <= 2000 / VoiceFrameMs,
              qPrintable(QStringLiteral("%1 frames lost after the new volume was mounted").arg(lostAfterReplace)));
     MountNs::unmount(voiceDir);
+}
+
+// The log and the settings file on a volume that fails: each failed write is an alarm naming the file and the
+// system's reason; the settings alarm clears with the first write that works on a volume put in its place.
+void tst_VolumeFaults::logAndSettingsOnAFailedVolumeAreAlarms()
+{
+    if (geteuid() != 0)
+        QSKIP("loop mounts need root");
+    TestAppDir app;
+    QVERIFY(app.isValid());
+    QTemporaryDir images;
+    QVERIFY(images.isValid());
+    const QString logDir = QAppDir::filePath("\\log");
+    QVERIFY(QDir().mkpath(logDir));
+    QString device, why;
+    if (!mountExt4(images.filePath("first.img"), logDir, &device, &why)) {
+        if (!QFile::exists("/dev/loop-control"))
+            QSKIP("no loop devices here");
+        QFAIL(qPrintable(why));
+    }
+    const QString trigger = QStringLiteral("/sys/fs/ext4/%1/trigger_fs_error").arg(device);
+    if (!QFile::exists(trigger)) {
+        MountNs::unmount(logDir);
+        QSKIP("this kernel has no ext4 error trigger");
+    }
+    const QString ini = logDir + QStringLiteral("/VelMs.ini");
+    {
+        SettingsStore settings(ini);
+        SettingsStore::setShared(&settings);
+        VelHalApi api;
+        QList<VelAlarm> told;
+        api.alarms()->setFaultOutput([&told](const VelAlarm &a) { told << a; });
+        QCOMPARE(api.VelHalInitial(), 0);
+        api.log(LOG_LEVEL_INFO, QStringLiteral("before\n"));
+        QVERIFY(settings.setValue(QStringLiteral("link/receiveRestMs"), 4));
+        QCOMPARE(api.alarms()->activeCount(), 0);
+
+        {
+            QFile t(trigger);
+            QVERIFY2(t.open(QIODevice::WriteOnly) && t.write("1\n") == 2, qPrintable(t.errorString()));
+        }
+        api.log(LOG_LEVEL_INFO, QStringLiteral("after\n"));
+        // The log writes on a thread of its own: its alarm follows the failed write.
+        QTRY_VERIFY(activeOfKind(api.alarms(), VelAlarmKind::LogFileFailed).isValid());
+        QVERIFY(!settings.setValue(QStringLiteral("link/receiveRestMs"), 3));
+        const VelAlarm log = activeOfKind(api.alarms(), VelAlarmKind::LogFileFailed);
+        QVERIFY2(log.isValid() && log.subject.startsWith(logDir), "no alarm for the log file");
+        QVERIFY2(!log.reason.isEmpty(), "the log alarm gives no reason");
+        const VelAlarm set = api.alarms()->activeAlarm(VelAlarmKind::SettingsFileFailed, ini);
+        QVERIFY2(set.isValid(), "no alarm for the settings file");
+        QCOMPARE(set.reason, errorText(EROFS));
+        // Both also went to the fault output (stderr, the journal), once each.
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(api.alarms()->activeCount(), 2);
+
+        QVERIFY2(MountNs::unmount(logDir), qPrintable(StorageFixture::errnoText()));
+        QString second;
+        QVERIFY2(mountExt4(images.filePath("second.img"), logDir, &second, &why), qPrintable(why));
+        QVERIFY(settings.setValue(QStringLiteral("link/receiveRestMs"), 3));
+        QVERIFY(!api.alarms()->isActive(VelAlarmKind::SettingsFileFailed, ini));
+        SettingsStore::setShared(nullptr);
+    }
+    MountNs::unmount(logDir);
 }
 
 // The mounts live in a mount namespace of this process alone (entered before any thread starts, so the

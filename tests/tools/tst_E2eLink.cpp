@@ -447,8 +447,9 @@ void tst_E2eLink::callControlRecordsReachTheDevicesEverySecond()
         records << m.captured(2) + ':' + m.captured(4);
     }
     // Per broadcast the passes run for statuses 1, 3, 2, 4; a status without terminals sends nothing, and
-    // terminal 300 goes out as its low byte, 44.
-    const QStringList round = { "3:9", "2:5,7", "4:11,44" };
+    // terminal 300 is not registered at all: the one byte per terminal would carry it as 44.
+    QCOMPARE(m_api->getTerminalStatusByID(300), 0);
+    const QStringList round = { "3:9", "2:5,7", "4:11" };
     QVERIFY2(records.size() >= 9, qPrintable(records.join(' ')));
     for (int i = 0; i < records.size(); ++i)
         QCOMPARE(records.at(i), round.at(i % 3));

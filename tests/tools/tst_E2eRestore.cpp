@@ -227,7 +227,8 @@ void tst_E2eRestore::restoreBringsBackTheExportedValuesAndConfirmsThem()
         preview << cells.join('|');
     }
     QCOMPARE(preview,
-             QStringList({ QString::fromLatin1(bs) + "|在线|频道|12|11", "||区域密码|31|21",
+             // A device by its name here (the map's) beside the serial.
+             QStringList({ "一号（" + QString::fromLatin1(bs) + "）|在线|频道|12|11", "||区域密码|31|21",
                            QString::fromLatin1(ct) + "|离线|区域密码|32|22", QString::fromLatin1(dt) + "|在线|组号|6|4",
                            "||分机号|10|9" }));
     QVERIFY(dlg.setSelected(QString::fromLatin1(ct), true));

@@ -104,7 +104,7 @@ int main(int argc, char **argv)
     FacadeDevCfgLink link(api.get());
     for (const auto &t :
          { qMakePair(5u, QStringLiteral("导演")), qMakePair(12u, QStringLiteral("摄像一号机位")),
-           qMakePair(27u, QStringLiteral("音频")), qMakePair(301u, QStringLiteral("舞台监督（很长的名字）")) }) {
+           qMakePair(27u, QStringLiteral("音频")), qMakePair(201u, QStringLiteral("舞台监督（很长的名字）")) }) {
         if (api->findNameById(t.first).isEmpty())
             api->saveTerminalInfoToDB(t.first, t.second);
     }

@@ -1,19 +1,21 @@
 #include "QBsListDlg.h"
 #include "ui_QBsListDlg.h"
 
-#include "QBsCfgDlg.h"
-#include "common/QCodeConvert.h"
-#include "QCtCfgDlg.h"
 #include "DevCfgLists.h"
+#include "QBsCfgDlg.h"
+#include "QCtCfgDlg.h"
 #include "QDevCfgDlgBase.h"
 #include "QDevCfgLink.h"
 #include "QDtCfgDlg.h"
 #include "QIfCfgDlg.h"
 #include "QRpCfgDlg.h"
 #include "catalogue/QNameTable.h"
+#include "common/QCodeConvert.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
+#include <QVBoxLayout>
 
 #include <cstring>
 
@@ -41,6 +43,7 @@ public:
     void disableAllBsStatus() override { m_inner->disableAllBsStatus(); }
     IgnoredCounts ignoredCounts() override { return m_inner->ignoredCounts(); }
     int sendAutoDiscovery() override { return m_inner->sendAutoDiscovery(); }
+    QVector<VelKnownDevice> knownDevices() override { return m_inner->knownDevices(); }
     void connectReports(QObject *receiver, ReportHandler onReport) override
     {
         m_inner->connectReports(receiver, std::move(onReport));
@@ -72,7 +75,8 @@ QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing 
     m_proxy->setSourceModel(m_model);
     m_proxy->setDynamicSortFilter(true);
     ui->tableBsList->setModel(m_proxy);
-    ui->tableBsList->sortByColumn(QBsListModel::ColType, Qt::AscendingOrder);
+    // Faults first: offline devices above the online ones, each group by type.
+    ui->tableBsList->sortByColumn(QBsListModel::ColState, Qt::AscendingOrder);
 
     QHeaderView *header = ui->tableBsList->horizontalHeader();
     header->setFixedHeight(40);
@@ -90,7 +94,28 @@ QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing 
     ui->tableBsList->setTextElideMode(Qt::ElideMiddle);
 
     connect(ui->editSearch, &QLineEdit::textChanged, m_proxy, &QBsListProxy::setSearchText);
-    ui->btnRefresh->setToolTip(tr("清空列表并重新搜索网络中的设备"));
+    ui->btnRefresh->setToolTip(tr("重新搜索网络中的设备（已知的设备留在列表中）"));
+
+    // Over the empty table, so that an empty result is not taken for an empty site.
+    m_noMatch = new QLabel(tr("没有匹配的设备"), ui->tableBsList->viewport());
+    m_noMatch->setObjectName(QStringLiteral("labelNoMatch"));
+    m_noMatch->setAlignment(Qt::AlignCenter);
+    m_noMatch->setStyleSheet(QStringLiteral("color: #2b3037; background: transparent;"));
+    auto *overlay = new QVBoxLayout(ui->tableBsList->viewport());
+    overlay->addWidget(m_noMatch);
+    m_noMatch->hide();
+    QFont countFont = ui->labelCount->font();
+    countFont.setBold(true);
+    ui->labelCount->setFont(countFont);
+    for (QAbstractItemModel *m :
+         { static_cast<QAbstractItemModel *>(m_model), static_cast<QAbstractItemModel *>(m_proxy) }) {
+        connect(m, &QAbstractItemModel::rowsInserted, this, &QBsListDlg::updateCounts);
+        connect(m, &QAbstractItemModel::rowsRemoved, this, &QBsListDlg::updateCounts);
+        connect(m, &QAbstractItemModel::modelReset, this, &QBsListDlg::updateCounts);
+        connect(m, &QAbstractItemModel::layoutChanged, this, &QBsListDlg::updateCounts);
+    }
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &QBsListDlg::updateCounts);
+    connect(ui->editSearch, &QLineEdit::textChanged, this, &QBsListDlg::updateCounts);
     ui->labelLinkNotes->hide();
     m_notesTimer.setInterval(timing.tickMs);
     connect(&m_notesTimer, &QTimer::timeout, this, &QBsListDlg::refreshLinkNotes);
@@ -99,6 +124,15 @@ QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing 
     setTabOrder(ui->editSearch, ui->btnRefresh);
 
     m_link->connectReports(this, [this](char *serial, PBS_CONFIG cfg) { on_reportBsConfig(serial, cfg); });
+    // The known devices are listed at once, before the first tick.
+    m_model->tick();
+    updateCounts();
+}
+
+void QBsListDlg::updateCounts()
+{
+    ui->labelCount->setText(tr("在线 %1 / %2").arg(m_model->onlineCount()).arg(m_model->rowCount()));
+    m_noMatch->setVisible(!ui->editSearch->text().trimmed().isEmpty() && m_proxy->rowCount() == 0);
 }
 
 QBsListDlg::~QBsListDlg()
@@ -137,7 +171,7 @@ void QBsListDlg::refreshLinkNotes()
 
 void QBsListDlg::on_btnRefresh_clicked()
 {
-    m_model->clear();
+    // Asks again; the rows stay and follow the answers (a device that does not answer shows offline).
     m_link->disableAllBsStatus();
     if (m_link->sendAutoDiscovery() < 0)
         QMessageBox::warning(this, tr("警告"), tr("无法发送设备搜索：网络未连接。请检查网络连接后再刷新。"));
@@ -162,8 +196,9 @@ void QBsListDlg::on_tableBsList_doubleClicked(QModelIndex index)
     QByteArray local = localText(serial);
     const PBS_CONFIG cfg = m_link->getBsConfig(local.data());
     if (!cfg) {
-        QMessageBox::warning(this, tr("警告"),
-                             tr("设备 %1 已不在设备列表中（可能已离线被移除）。请刷新后重试。").arg(serial));
+        QMessageBox::warning(
+            this, tr("警告"),
+            tr("设备 %1 自程序启动以来未上报，无法读取或设置它的配置。请等待设备上线后重试。").arg(serial));
         return;
     }
 

@@ -13,9 +13,11 @@ class QBsListDlg;
 class QNameTable;
 class QDevCfgLink;
 class QDevCfgDlgBase;
+class QLabel;
 
-// The device-management page: one row per device (updated in place by its reports), sortable by any column,
-// filtered by the search field; refresh to rediscover, double click to configure the device of the row.
+// The device-management page: one row per known device (updated in place by its reports), faults first,
+// sortable by any column, filtered by the search field, with the online count above; refresh asks the
+// network again (no known device leaves the list), double click configures the device of the row.
 class QBsListDlg : public QWidget
 {
     Q_OBJECT
@@ -44,6 +46,8 @@ private:
     // The dialog of the device type, or none for the types without one.
     QDevCfgDlgBase *createDialog(int devType, const QString &serial, QDevCfgLink *link);
     void selectSerial(const QString &serial);
+    // The count above the list and the note over an empty search result.
+    void updateCounts();
 
     Ui::QBsListDlg *ui;
     QNameTable *m_nameTable = nullptr;
@@ -51,4 +55,5 @@ private:
     QBsListModel *m_model;
     QBsListProxy *m_proxy;
     QTimer m_notesTimer;
+    QLabel *m_noMatch = nullptr;
 };

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -27,6 +28,9 @@ QByteArray localSerial(const QString &serial)
 {
     return localText(serial);
 }
+
+// Dark enough for 4.5:1 against both stripes of the list (white and #B4B4B4), still read as red.
+constexpr QRgb FaultRgb = 0x8b0000;
 
 } // namespace
 
@@ -102,33 +106,35 @@ QVariant QBsListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case ColType:
-            return DevCfg::deviceTypeName(row.devType);
+            return row.hasConfig ? DevCfg::deviceTypeName(row.devType) : QStringLiteral("—");
         case ColZone:
-            return QString::number(row.zone);
+            return row.hasConfig ? QString::number(row.zone) : QString();
         case ColAddress:
-            return DevCfg::addressText(row.address);
+            return row.hasConfig ? DevCfg::addressText(row.address) : QString();
         case ColName:
-            return row.name;
+            return row.name.isEmpty() ? row.knownName : row.name;
         case ColSerial:
             return row.serial;
         case ColState:
             return stateText(row);
         case ColLastSeen:
-            return DevCfg::lastSeenText(row.silentMs);
+            return row.reported ? DevCfg::lastSeenText(row.silentMs) : tr("未上报");
         }
         break;
     case SortRole:
         switch (index.column()) {
         case ColType:
-            return DevCfg::deviceTypeName(row.devType);
+            return data(index, Qt::DisplayRole);
         case ColZone:
             return row.zone;
         case ColAddress:
             return quint32(qFromBigEndian(row.address));
         case ColState:
-            return row.online ? 0 : 1;
+            // Faults first in ascending order.
+            return row.online ? 1 : 0;
         case ColLastSeen:
-            return row.silentMs;
+            // Never heard since start sorts as the longest silence.
+            return row.reported ? row.silentMs : std::numeric_limits<qint64>::max();
         default:
             return data(index, Qt::DisplayRole);
         }
@@ -137,10 +143,13 @@ QVariant QBsListModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
     case Qt::ForegroundRole:
-        if (row.confirm == Confirm::Unconfirmed && index.column() == ColState)
-            return QColor(0xc0, 0x30, 0x30);
-        return row.online ? QVariant() : QVariant(QColor(0x89, 0x89, 0x89));
+        if (!row.online || (row.confirm == Confirm::Unconfirmed && index.column() == ColState))
+            return faultColour();
+        return QVariant();
     case Qt::ToolTipRole:
+        if (index.column() == ColLastSeen && !row.reported)
+            return row.hasConfig ? tr("设备自程序启动以来未上报：显示的是上次保存的配置")
+                                 : tr("设备自程序启动以来未上报，也没有保存的配置");
         if (index.column() == ColState && row.confirm == Confirm::Unconfirmed)
             return tr("设备在规定时间内没有上报所设置的参数：请检查设备后重新设置");
         if (index.column() == ColName || index.column() == ColSerial)
@@ -216,6 +225,8 @@ void QBsListModel::flush()
         row.name = m_nameOf ? m_nameOf(serial) : QString();
         // A report means the device was just heard.
         row.online = true;
+        row.reported = true;
+        row.hasConfig = true;
         row.silentMs = 0;
         if ((row.confirm == Confirm::Waiting || row.confirm == Confirm::Unconfirmed) && comparedPart(cfg) == row.sent) {
             row.confirm = Confirm::Confirmed;
@@ -240,30 +251,87 @@ void QBsListModel::flush()
     }
 }
 
+void QBsListModel::fillFromKnown(Row &row, const VelKnownDevice &known)
+{
+    row.knownName = known.name;
+    if (!known.reported) {
+        row.online = false;
+        row.reported = false;
+        row.silentMs = -1;
+        // A row that showed a report this run keeps its values; otherwise the stored ones.
+        if (!row.hasConfig && known.hasConfig) {
+            row.hasConfig = true;
+            row.devType = known.config.DevType;
+            row.zone = known.config.ZoneMagic;
+            row.address = known.config.IPAddress;
+        }
+        return;
+    }
+    row.reported = true;
+    row.online = known.online;
+    row.silentMs = known.silentMs;
+}
+
 void QBsListModel::tick()
 {
     const qint64 t = now();
+    const QVector<VelKnownDevice> known = m_link->knownDevices();
+    QHash<QString, int> knownAt;
+    knownAt.reserve(known.size());
+    for (int i = 0; i < known.size(); ++i)
+        knownAt.insert(known.at(i).serial, i);
     for (int r = m_rows.size() - 1; r >= 0; --r) {
         Row &row = m_rows[r];
-        QByteArray local = localSerial(row.serial);
-        const qint64 silent = m_link->silentMs(local.data());
-        if (silent < 0) {
-            // The registry dropped the station (a report still waiting brings the row back).
-            beginRemoveRows(QModelIndex(), r, r);
-            m_rows.remove(r);
-            endRemoveRows();
-            reindex(r);
-            continue;
+        const int k = knownAt.value(row.serial, -1);
+        if (k >= 0) {
+            fillFromKnown(row, known.at(k));
+        } else {
+            // Not among the known devices: the registry's own word on the station.
+            QByteArray local = localSerial(row.serial);
+            const qint64 silent = m_link->silentMs(local.data());
+            if (silent < 0) {
+                // The registry dropped a stranger (a report still waiting brings the row back).
+                beginRemoveRows(QModelIndex(), r, r);
+                m_rows.remove(r);
+                endRemoveRows();
+                reindex(r);
+                continue;
+            }
+            row.silentMs = silent;
+            row.online = m_link->getBsStatus(local.data()) == 1;
         }
-        row.silentMs = silent;
-        row.online = m_link->getBsStatus(local.data()) == 1;
         if (row.confirm == Confirm::Waiting && t - row.confirmSince > m_timing.confirmTimeoutMs)
             row.confirm = Confirm::Unconfirmed;
         else if (row.confirm == Confirm::Confirmed && t - row.confirmSince > m_timing.confirmedShowMs)
             row.confirm = Confirm::None;
     }
     if (!m_rows.isEmpty())
-        emit dataChanged(index(0, ColState), index(m_rows.size() - 1, ColLastSeen));
+        emit dataChanged(index(0, 0), index(m_rows.size() - 1, ColumnCount - 1));
+
+    // Known devices the list has no row for yet (the pending reports bring their own).
+    QVector<Row> added;
+    for (const VelKnownDevice &k : known) {
+        if (m_index.contains(k.serial) || m_pending.contains(k.serial))
+            continue;
+        Row row;
+        row.serial = k.serial;
+        row.hasConfig = false;
+        row.name = m_nameOf ? m_nameOf(k.serial) : QString();
+        if (k.hasConfig) {
+            row.hasConfig = true;
+            row.devType = k.config.DevType;
+            row.zone = k.config.ZoneMagic;
+            row.address = k.config.IPAddress;
+        }
+        fillFromKnown(row, k);
+        m_index.insert(k.serial, m_rows.size() + added.size());
+        added.append(row);
+    }
+    if (!added.isEmpty()) {
+        beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size() + added.size() - 1);
+        m_rows += added;
+        endInsertRows();
+    }
 }
 
 void QBsListModel::noteSent(const QString &serial, const BS_CONFIG &cfg)
@@ -278,15 +346,17 @@ void QBsListModel::noteSent(const QString &serial, const BS_CONFIG &cfg)
     emit dataChanged(index(at, ColState), index(at, ColState));
 }
 
-void QBsListModel::clear()
+int QBsListModel::onlineCount() const
 {
-    beginResetModel();
-    m_rows.clear();
-    m_index.clear();
-    m_pending.clear();
-    m_pendingOrder.clear();
-    m_flushTimer.stop();
-    endResetModel();
+    int n = 0;
+    for (const Row &row : m_rows)
+        n += row.online ? 1 : 0;
+    return n;
+}
+
+QColor QBsListModel::faultColour()
+{
+    return QColor(FaultRgb);
 }
 
 int QBsListModel::rowOfSerial(const QString &serial) const
@@ -327,6 +397,14 @@ bool QBsListProxy::lessThan(const QModelIndex &left, const QModelIndex &right) c
         order = QString::compare(l.toString(), r.toString(), Qt::CaseSensitive);
     } else if (l.toLongLong() != r.toLongLong()) {
         order = l.toLongLong() < r.toLongLong() ? -1 : 1;
+    }
+    if (order == 0 && left.column() == QBsListModel::ColState) {
+        // Within online and offline, by type in the same direction whichever way the state is sorted.
+        const QString lt = left.sibling(left.row(), QBsListModel::ColType).data().toString();
+        const QString rt = right.sibling(right.row(), QBsListModel::ColType).data().toString();
+        const int byType = QString::compare(lt, rt, Qt::CaseSensitive);
+        if (byType != 0)
+            return sortOrder() == Qt::AscendingOrder ? byType < 0 : byType > 0;
     }
     if (order != 0)
         return order < 0;

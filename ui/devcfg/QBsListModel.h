@@ -1,9 +1,11 @@
 #pragma once
 
+#include "VelHalApi.h"
 #include "VelHalDef.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QColor>
 #include <QHash>
 #include <QSortFilterProxyModel>
 #include <QTimer>
@@ -20,7 +22,9 @@ QString lastSeenText(qint64 silentMs);
 
 // The devices of the device-management page: one row per serial, updated in place. Reports are coalesced
 // (a flood of them costs a few model updates per second, not one per datagram); online state and last-seen
-// age come from the registry once per tick, and a row goes when the registry no longer holds its station.
+// age come from the link once per tick. Every device the link knows has a row, reported or not (a known
+// device silent since start shows offline, "未上报", with its last stored configuration); a row goes only
+// when its station is neither known nor held by the registry any more (a stranger dropped at the bound).
 class QBsListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -58,11 +62,13 @@ public:
     void report(const QString &serial, const BS_CONFIG &cfg);
     // The configuration the program just sent to the device: the row waits for a report that carries it.
     void noteSent(const QString &serial, const BS_CONFIG &cfg);
-    void clear();
-
     int rowOfSerial(const QString &serial) const;
     // How many reports are waiting for the next flush.
     int pendingCount() const { return m_pending.size(); }
+    // Rows whose device is online now.
+    int onlineCount() const;
+    // The text colour of an offline row's cells and of an unconfirmed state.
+    static QColor faultColour();
 
 public slots:
     // Applies the waiting reports now.
@@ -79,6 +85,12 @@ private:
         quint32 address = 0;
         QString name;
         bool online = true;
+        // Heard since start; false for a known device listed from what is stored.
+        bool reported = true;
+        // Type, zone and address are known (from a report or a stored configuration).
+        bool hasConfig = true;
+        // The link's name (name table, else map) for a device the name table callback does not name.
+        QString knownName;
         qint64 silentMs = 0;
         Confirm confirm = Confirm::None;
         qint64 confirmSince = 0;
@@ -86,6 +98,7 @@ private:
     };
 
     QString stateText(const Row &row) const;
+    static void fillFromKnown(Row &row, const VelKnownDevice &known);
     void reindex(int from);
     qint64 now() const;
 
@@ -102,8 +115,9 @@ private:
     QTimer m_tickTimer;
 };
 
-// Sorts by the raw values (the type column by the type name's characters, ties in arrival order) and keeps
-// the rows whose name, serial or address contain the filter text.
+// Sorts by the raw values (the type column by the type name's characters; the state column offline first,
+// ties by type; other ties in arrival order) and keeps the rows whose name, serial or address contain the
+// filter text.
 class QBsListProxy : public QSortFilterProxyModel
 {
     Q_OBJECT

@@ -51,6 +51,11 @@ int FacadeDevCfgLink::sendAutoDiscovery()
     return m_api->sendAutoDiscovery();
 }
 
+QVector<VelKnownDevice> FacadeDevCfgLink::knownDevices()
+{
+    return m_api->knownDevices();
+}
+
 void FacadeDevCfgLink::connectReports(QObject *receiver, ReportHandler onReport)
 {
     // Direct: the record the pointer names is the registry's and is read before the link goes on.

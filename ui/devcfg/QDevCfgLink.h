@@ -1,11 +1,13 @@
 #pragma once
 
+#include "VelHalApi.h"
 #include "VelHalDef.h"
+
+#include <QVector>
 
 #include <functional>
 
 class QObject;
-class VelHalApi;
 
 // The library operations the device pages use. The program hands the pages a FacadeDevCfgLink; a test hands
 // in its own implementation to see exactly what the pages would send.
@@ -31,6 +33,9 @@ public:
     };
     virtual IgnoredCounts ignoredCounts() = 0;
     virtual int sendAutoDiscovery() = 0;
+    // Every device the operator knows (name table, map, configured from this PC, registered since start),
+    // with its live state or, when it has not reported since start, its last stored configuration.
+    virtual QVector<VelKnownDevice> knownDevices() = 0;
 
     // Calls onReport on the GUI thread, synchronously, for every configuration a device reports, for as long
     // as receiver lives.
@@ -51,6 +56,7 @@ public:
     void disableAllBsStatus() override;
     IgnoredCounts ignoredCounts() override;
     int sendAutoDiscovery() override;
+    QVector<VelKnownDevice> knownDevices() override;
     void connectReports(QObject *receiver, ReportHandler onReport) override;
 
 private:

@@ -136,6 +136,8 @@ QString presenceName(int presence)
         return tr("在线");
     case RestoreItem::Offline:
         return tr("离线");
+    case RestoreItem::NotReported:
+        return tr("离线（未上报）");
     default:
         return tr("未知设备");
     }

@@ -98,6 +98,26 @@ bool QSiteImportDlg::loadFile(const QString &path)
                 online.insert(d.serial.toUpper());
         }
         plan = SiteRestorePlan::plan(current, online, file) + SiteRestorePlan::imagePlan(images);
+        // A device known here only by its stored configuration cannot be sent to until it reports.
+        m_names.clear();
+        for (const VelKnownDevice &k : m_api->knownDevices()) {
+            if (!k.name.isEmpty())
+                m_names.insert(k.serial.toUpper(), k.name);
+        }
+        for (RestoreItem &item : plan) {
+            if (item.kind != RestoreItem::Device)
+                continue;
+            if (item.presence == RestoreItem::Offline) {
+                QByteArray serial = item.object.toLatin1();
+                serial.resize(SERIAL_BUFFER_SIZE);
+                if (!m_api->getBsConfig(serial.data())) {
+                    item.presence = RestoreItem::NotReported;
+                    item.selected = false;
+                }
+            }
+            if (!m_names.contains(item.object) && !item.device.name.isEmpty())
+                m_names.insert(item.object, item.device.name);
+        }
         // What can delete recordings or stop recording is left unticked, with what it would do here.
         SiteRestorePlan::guard(&plan, m_api);
         // A value the settings store or the name table would refuse makes the whole file unusable.
@@ -159,6 +179,13 @@ QString QSiteImportDlg::finishedText() const
     return text + tr("。");
 }
 
+QString QSiteImportDlg::objectText(const RestoreItem &item) const
+{
+    // Devices by their name beside the serial: the name here, else the one the file gives.
+    const QString name = item.kind == RestoreItem::Device ? m_names.value(item.object) : QString();
+    return name.isEmpty() ? item.object : tr("%1（%2）").arg(name, item.object);
+}
+
 void QSiteImportDlg::fill()
 {
     m_table->setRowCount(0);
@@ -173,7 +200,8 @@ void QSiteImportDlg::fill()
             auto *check = new QTableWidgetItem;
             check->setData(ItemRole, i);
             if (k == 0) {
-                const bool applicable = item.kind != RestoreItem::Device || item.presence != RestoreItem::Unknown;
+                const bool applicable = item.kind != RestoreItem::Device
+                    || (item.presence != RestoreItem::Unknown && item.presence != RestoreItem::NotReported);
                 check->setFlags(applicable ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled : Qt::NoItemFlags);
                 check->setCheckState(item.selected ? Qt::Checked : Qt::Unchecked);
             } else {
@@ -183,7 +211,7 @@ void QSiteImportDlg::fill()
             const FieldChange &c = rows.at(k);
             const QStringList cells {
                 k == 0 ? HistoryTexts::restoreKindName(item.kind) : QString(),
-                k == 0 ? item.object : QString(),
+                k == 0 ? objectText(item) : QString(),
                 k == 0 && item.kind == RestoreItem::Device ? HistoryTexts::presenceName(item.presence) : QString(),
                 c.key.isEmpty() ? QString() : HistoryTexts::fieldName(c.key),
                 HistoryTexts::valueText(c.key, c.before),
@@ -296,8 +324,10 @@ void QSiteImportDlg::onItemChanged(int index, int outcome)
 
 QString QSiteImportDlg::resultOf(const QString &object) const
 {
+    // By the plan's object: the cell may show a name beside it.
     for (int r = 0; r < m_table->rowCount(); ++r) {
-        if (m_table->item(r, 2)->text() == object)
+        const int i = m_table->item(r, 0)->data(ItemRole).toInt();
+        if (i >= 0 && i < m_plan.size() && m_plan.at(i).object == object && !m_table->item(r, 2)->text().isEmpty())
             return m_table->item(r, ColumnResult)->text();
     }
     return QString();

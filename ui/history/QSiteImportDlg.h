@@ -3,6 +3,8 @@
 #include "HistoryFrame.h"
 #include "history/QSiteRestore.h"
 
+#include <QHash>
+
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -41,12 +43,15 @@ private:
     void onOpenClicked();
     void onItemChanged(int index, int outcome);
     void fill();
+    QString objectText(const RestoreItem &item) const;
     void startRestore();
     QString finishedText() const;
 
     VelHalApi *m_api;
     QSiteRestore *m_restore;
     QList<RestoreItem> m_plan;
+    // Device names by upper-case serial, for the preview.
+    QHash<QString, QString> m_names;
     QString m_fileName;
     QString m_error;
     QLabel *m_summary;

@@ -3,7 +3,8 @@
 
 #include <QLabel>
 #include <QMouseEvent>
-#include <climits>
+
+#include "registry/QTerminalManager.h"
 
 QTermianlEditDlg::QTermianlEditDlg(QWidget *parent)
     : QDialog(parent)
@@ -24,6 +25,10 @@ QTermianlEditDlg::QTermianlEditDlg(QWidget *parent)
     ui->btnAdd->setAutoDefault(true);
     ui->btnClose->setAutoDefault(false);
     ui->btnClose->setToolTip(tr("关闭"));
+    ui->editDevID->setMaxLength(12);
+    ui->editDevID->setPlaceholderText(tr("%1–%2").arg(MinTerminalId).arg(MaxTerminalId));
+    ui->editDevID->setToolTip(tr("终端编号，%1 到 %2").arg(MinTerminalId).arg(MaxTerminalId));
+    ui->editName->setMaxLength(64);
     setTabOrder(ui->editDevID, ui->editName);
     setTabOrder(ui->editName, ui->btnAdd);
     ui->editDevID->setFocus();
@@ -35,9 +40,12 @@ QString QTermianlEditDlg::idProblem(const QString &text, const QSet<int> &taken)
     if (trimmed.isEmpty())
         return tr("请输入设备编号。");
     bool ok = false;
-    const int id = trimmed.toInt(&ok, 10);
-    if (!ok || id < 1)
-        return tr("设备编号“%1”无效：请输入 1 到 %2 之间的整数。").arg(trimmed).arg(INT_MAX);
+    const qlonglong id = trimmed.toLongLong(&ok, 10);
+    if (!ok)
+        return tr("设备编号“%1”无效：请输入 %2 到 %3 之间的整数。").arg(trimmed).arg(MinTerminalId).arg(MaxTerminalId);
+    // The call-control record carries one byte per terminal: a larger number would switch another terminal.
+    if (!isTerminalIdInRange(id))
+        return tr("设备编号 %1 超出范围：终端编号为 %2 到 %3。").arg(trimmed).arg(MinTerminalId).arg(MaxTerminalId);
     if (taken.contains(id))
         return tr("设备编号 %1 已存在：请换一个编号，或先删除已有的终端。").arg(id);
     return QString();

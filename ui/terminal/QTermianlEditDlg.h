@@ -21,7 +21,7 @@ public:
 
     // IDs already in use: adding one of them is refused with a message in the dialog.
     void setTakenIds(const QSet<int> &ids) { m_takenIds = ids; }
-    // Why the typed ID cannot be added; empty when it can. IDs are whole numbers from 1 up.
+    // Why the typed ID cannot be added; empty when it can. IDs are whole numbers from 1 to 255.
     static QString idProblem(const QString &text, const QSet<int> &taken);
 
     // Values taken when the add button was clicked: 0 and empty before.

@@ -10,6 +10,9 @@ class QTerminalCallCtrl;
 }
 
 class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class QTerminalCallItem;
 class QTerminalDB;
 
@@ -24,6 +27,11 @@ public:
     ~QTerminalCallCtrl() override;
 
     QList<QTerminalCallItem *> tiles() const { return m_tileList; }
+    // The tiles the filter shows, in display order.
+    QList<QTerminalCallItem *> shownTiles() const;
+    // Shown tiles whose selection box is ticked: what the batch buttons switch.
+    QList<QTerminalCallItem *> selectedTiles() const;
+    bool isCompact() const { return m_compact; }
 
 public slots:
     void on_btnAddTerminal_clicked();
@@ -31,6 +39,9 @@ public slots:
     void on_terminalTimerout();
     void on_terminalCallStatusChanged(int terminalId, int status);
     void on_terminalStored(int terminalId, const QString &name);
+    void on_terminalCallStatusReported(int terminalId, int status);
+    void setCompact(bool compact);
+    void setFilter(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -40,6 +51,10 @@ private:
     void addTile(int ID, const QString &name);
     void appendTile(int ID, const QString &name);
     void layoutTiles();
+    void buildToolbar();
+    void updateSelectionCount();
+    // Switches every selected tile's send (or receive) permission to `on`, as one operator action.
+    void switchSelected(bool send, bool on);
 
     Ui::QTerminalCallCtrl *ui;
     VelHalApi *m_api;
@@ -48,4 +63,8 @@ private:
     QTimer timer;
     QTerminalDB *store;
     int m_laidOutWidth = -1;
+    bool m_compact = false;
+    QLineEdit *m_filter = nullptr;
+    QLabel *m_count = nullptr;
+    QList<QPushButton *> m_batchButtons;
 };

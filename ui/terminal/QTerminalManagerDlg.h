@@ -17,7 +17,6 @@ public:
     explicit QTerminalManagerDlg(VelHalApi *api, QWidget *parent = nullptr);
     ~QTerminalManagerDlg() override;
 
-
 public slots:
     void on_tbtnCallCtrl_clicked(bool checked);
 

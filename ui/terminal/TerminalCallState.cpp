@@ -4,16 +4,6 @@
 
 namespace TerminalCallState {
 
-namespace {
-
-QString buttonStyle(const char *pressedImage, const char *normalImage)
-{
-    return QStringLiteral(
-               "QPushButton::pressed{\tbackground-image: url(:/images/images/%1.png);\tborder:0;\tcolor:black;}"
-               "QPushButton{\tbackground-image: url(:/images/images/%2.png);\tborder:0;\tcolor:black;}")
-        .arg(QLatin1String(pressedImage), QLatin1String(normalImage));
-}
-
 bool sendAllowed(int status)
 {
     return status == TERMINAL_CALL_SEND || status == TERMINAL_CALL_SEND_RECV;
@@ -24,12 +14,32 @@ bool recvAllowed(int status)
     return status == TERMINAL_CALL_RECV || status == TERMINAL_CALL_SEND_RECV;
 }
 
-bool knownStatus(int status)
+namespace {
+int statusOf(bool send, bool recv)
 {
-    return status >= TERMINAL_CALL_UNREGISTERED && status <= TERMINAL_CALL_SEND_RECV;
+    if (send && recv)
+        return TERMINAL_CALL_SEND_RECV;
+    if (send)
+        return TERMINAL_CALL_SEND;
+    return recv ? TERMINAL_CALL_RECV : TERMINAL_CALL_NONE;
+}
+} // namespace
+
+int statusWithSend(int status, bool on)
+{
+    return isSwitchable(status) ? statusOf(on, recvAllowed(status)) : status;
 }
 
-} // namespace
+int statusWithRecv(int status, bool on)
+{
+    return isSwitchable(status) ? statusOf(sendAllowed(status), on) : status;
+}
+
+bool matchesFilter(int id, const QString &name, const QString &filter)
+{
+    const QString f = filter.trimmed();
+    return f.isEmpty() || name.contains(f, Qt::CaseInsensitive) || QString::number(id).contains(f);
+}
 
 bool isSwitchable(int status)
 {
@@ -68,33 +78,17 @@ int statusAfterRecv(int status)
     }
 }
 
-QString sendStyleSheet(int status)
+int columnsForWidth(int width, int spacing, int margins, int tileWidth)
 {
-    if (!knownStatus(status))
-        return QString();
-    return sendAllowed(status) ? buttonStyle("TerminalSendDis", "TerminalSendEn")
-                               : buttonStyle("TerminalSendEn", "TerminalSendDis");
-}
-
-QString recvStyleSheet(int status)
-{
-    if (!knownStatus(status))
-        return QString();
-    return recvAllowed(status) ? buttonStyle("TerminalRecvDis", "TerminalRecvEn")
-                               : buttonStyle("TerminalRecvEn", "TerminalRecvDis");
-}
-
-int columnsForWidth(int width, int spacing, int margins)
-{
-    // n tiles take n * kTileWidth + (n - 1) * spacing + margins.
+    // n tiles take n * tileWidth + (n - 1) * spacing + margins.
     const int room = width - margins + qMax(0, spacing);
-    return qMax(1, room / (kTileWidth + qMax(0, spacing)));
+    return qMax(1, room / (qMax(1, tileWidth) + qMax(0, spacing)));
 }
 
-QVector<QPoint> gridCells(int count, int width, int spacing, int margins)
+QVector<QPoint> gridCells(int count, int width, int spacing, int margins, int tileWidth)
 {
     QVector<QPoint> cells;
-    const int columns = columnsForWidth(width, spacing, margins);
+    const int columns = columnsForWidth(width, spacing, margins, tileWidth);
     cells.reserve(count);
     for (int j = 0; j < count; ++j)
         cells.append(QPoint(j % columns, j / columns));

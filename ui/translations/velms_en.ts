@@ -510,6 +510,10 @@
         <source>接管数据目录</source>
         <translation>Take over the data folder</translation>
     </message>
+    <message>
+        <source>离线（未上报）</source>
+        <translation>Offline (not reported)</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -1005,10 +1009,6 @@ Use: %5</translation>
         <translation>Refresh</translation>
     </message>
     <message>
-        <source>清空列表并重新搜索网络中的设备</source>
-        <translation>Clear the list and search the network for devices again</translation>
-    </message>
-    <message>
         <source>设备数已达上限，已忽略 %1 个上报</source>
         <translation>Device limit reached: %1 reports ignored</translation>
     </message>
@@ -1033,12 +1033,24 @@ Use: %5</translation>
         <translation>Cannot send the device search: the network is not connected. Check the network connection, then refresh.</translation>
     </message>
     <message>
-        <source>设备 %1 已不在设备列表中（可能已离线被移除）。请刷新后重试。</source>
-        <translation>Device %1 is no longer in the device list (it may have gone offline and been removed). Refresh and try again.</translation>
-    </message>
-    <message>
         <source>设置未发送：设备 %1 已不在设备列表中。请刷新后重试。</source>
         <translation>Settings not sent: device %1 is no longer in the device list. Refresh and try again.</translation>
+    </message>
+    <message>
+        <source>重新搜索网络中的设备（已知的设备留在列表中）</source>
+        <translation>Search the network for devices again (known devices stay in the list)</translation>
+    </message>
+    <message>
+        <source>没有匹配的设备</source>
+        <translation>No matching devices</translation>
+    </message>
+    <message>
+        <source>在线 %1 / %2</source>
+        <translation>Online %1 / %2</translation>
+    </message>
+    <message>
+        <source>设备 %1 自程序启动以来未上报，无法读取或设置它的配置。请等待设备上线后重试。</source>
+        <translation>Device %1 has not reported since the program started: its configuration cannot be read or set. Wait until the device is online and try again.</translation>
     </message>
 </context>
 <context>
@@ -1114,6 +1126,18 @@ Use: %5</translation>
     <message>
         <source>最后上报</source>
         <translation>Last report</translation>
+    </message>
+    <message>
+        <source>未上报</source>
+        <translation>not reported</translation>
+    </message>
+    <message>
+        <source>设备自程序启动以来未上报：显示的是上次保存的配置</source>
+        <translation>The device has not reported since the program started: the values shown are the last configuration stored</translation>
+    </message>
+    <message>
+        <source>设备自程序启动以来未上报，也没有保存的配置</source>
+        <translation>The device has not reported since the program started, and no configuration of it is stored</translation>
     </message>
 </context>
 <context>
@@ -2135,6 +2159,42 @@ The station will show no image on the map. Save anyway?</translation>
         <source>已备份到 %1</source>
         <translation>Backed up to %1</translation>
     </message>
+    <message>
+        <source>有 %1 个终端未导出：编号超出 %2 到 %3，呼叫控制无法寻址（%4）。请删除后用有效编号重新添加。</source>
+        <translation>Terminals not exported: %1. Their numbers are outside %2 to %3, which the call control cannot address (%4). Delete them and add them again with valid numbers.</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>自程序启动以来未上报，也没有保存的配置</source>
+        <translation>not reported since the program started, no configuration stored</translation>
+    </message>
+    <message>
+        <source>设备类型没有可设置的参数</source>
+        <translation>device type without settable parameters</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1 等</source>
+        <translation>%1 and others</translation>
+    </message>
+    <message>
+        <source>%1 台（%2）：%3</source>
+        <translation>%1 (%2): %3</translation>
+    </message>
+    <message>
+        <source>%1 台已知设备未导出：%2</source>
+        <translation>Known devices not exported: %1. %2</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
 </context>
 <context>
     <name>QSiteHistoryDlg</name>
@@ -2387,6 +2447,10 @@ Apply them anyway?</translation>
         <source>未应用任何更改。</source>
         <translation>Nothing was changed.</translation>
     </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>QSystemSettingsDlg</name>
@@ -2443,19 +2507,31 @@ Apply them anyway?</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation>Off</translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>请输入设备编号。</source>
         <translation>Enter a device number.</translation>
     </message>
     <message>
-        <source>设备编号“%1”无效：请输入 1 到 %2 之间的整数。</source>
-        <translation>Device number &quot;%1&quot; is not valid: enter a whole number from 1 to %2.</translation>
-    </message>
-    <message>
         <source>设备编号 %1 已存在：请换一个编号，或先删除已有的终端。</source>
         <translation>Device number %1 exists already: choose another number, or delete the existing terminal first.</translation>
+    </message>
+    <message>
+        <source>%1–%2</source>
+        <translation>%1–%2</translation>
+    </message>
+    <message>
+        <source>终端编号，%1 到 %2</source>
+        <translation>Terminal number, %1 to %2</translation>
+    </message>
+    <message>
+        <source>设备编号“%1”无效：请输入 %2 到 %3 之间的整数。</source>
+        <translation>Device number &quot;%1&quot; is not valid: enter a whole number from %2 to %3.</translation>
+    </message>
+    <message>
+        <source>设备编号 %1 超出范围：终端编号为 %2 到 %3。</source>
+        <translation>Device number %1 is out of range: terminal numbers are %2 to %3.</translation>
     </message>
 </context>
 <context>
@@ -2484,16 +2560,84 @@ Apply them anyway?</translation>
         <source>终端 %1 无法从数据库删除（数据库未打开）。终端仍保留；请检查数据目录后重试。</source>
         <translation>Terminal %1 could not be deleted from the database (it is not open). The terminal stays; check the data folder, then try again.</translation>
     </message>
+    <message>
+        <source>按名称或编号筛选</source>
+        <translation>Filter by name or number</translation>
+    </message>
+    <message>
+        <source>只显示名称或编号中含有这段文字的终端；Esc 清除</source>
+        <translation>Show only terminals whose name or number contains this text; Esc clears it</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>选中筛选后显示的所有终端</source>
+        <translation>Select every terminal the filter shows</translation>
+    </message>
+    <message>
+        <source>取消选择</source>
+        <translation>Deselect</translation>
+    </message>
+    <message>
+        <source>取消所有终端的选中</source>
+        <translation>Deselect all terminals</translation>
+    </message>
+    <message>
+        <source>发送开</source>
+        <translation>Send on</translation>
+    </message>
+    <message>
+        <source>打开所有选中终端的发送（可以讲话）</source>
+        <translation>Turn sending on for every selected terminal (they can talk)</translation>
+    </message>
+    <message>
+        <source>发送关</source>
+        <translation>Send off</translation>
+    </message>
+    <message>
+        <source>关闭所有选中终端的发送（不能讲话）</source>
+        <translation>Turn sending off for every selected terminal (they cannot talk)</translation>
+    </message>
+    <message>
+        <source>接收开</source>
+        <translation>Receive on</translation>
+    </message>
+    <message>
+        <source>打开所有选中终端的接收（可以收听）</source>
+        <translation>Turn receiving on for every selected terminal (they can listen)</translation>
+    </message>
+    <message>
+        <source>接收关</source>
+        <translation>Receive off</translation>
+    </message>
+    <message>
+        <source>关闭所有选中终端的接收（听不到）</source>
+        <translation>Turn receiving off for every selected terminal (they hear nothing)</translation>
+    </message>
+    <message>
+        <source>紧凑显示</source>
+        <translation>Compact</translation>
+    </message>
+    <message>
+        <source>缩小终端方块，一屏显示更多终端</source>
+        <translation>Smaller tiles: more terminals on one screen</translation>
+    </message>
+    <message>
+        <source>没有匹配的终端</source>
+        <translation>No matching terminal</translation>
+    </message>
+    <message>
+        <source>显示 %1 / %2，已选 %3</source>
+        <translation>Showing %1 / %2, %3 selected</translation>
+    </message>
 </context>
 <context>
     <name>QTerminalCallItem</name>
     <message>
         <source>Form</source>
         <translation>Form</translation>
-    </message>
-    <message>
-        <source>是否确认要删除？</source>
-        <translation>Delete this?</translation>
     </message>
     <message>
         <source>终端控制</source>
@@ -2522,6 +2666,90 @@ Apply them anyway?</translation>
     <message>
         <source>终端 %1 的呼叫控制状态 %2 无法识别，未作切换。</source>
         <translation>Terminal %1 has an unknown call-control state %2; nothing was switched.</translation>
+    </message>
+    <message>
+        <source>选中后可与其他选中的终端一起切换</source>
+        <translation>Selected terminals are switched together</translation>
+    </message>
+    <message>
+        <source>收</source>
+        <translation>Rx</translation>
+    </message>
+    <message>
+        <source>发</source>
+        <translation>Tx</translation>
+    </message>
+    <message>
+        <source>编号超范围，不广播</source>
+        <translation>Bad ID, not sent</translation>
+    </message>
+    <message>
+        <source>终端未上报</source>
+        <translation>No report yet</translation>
+    </message>
+    <message>
+        <source>开</source>
+        <translation>on</translation>
+    </message>
+    <message>
+        <source>关</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>上报 发%1 收%2</source>
+        <translation>Rep. Tx %1 Rx %2</translation>
+    </message>
+    <message>
+        <source>发送：%1</source>
+        <translation>Send: %1</translation>
+    </message>
+    <message>
+        <source>接收：%1</source>
+        <translation>Receive: %1</translation>
+    </message>
+    <message>
+        <source>终端上报（%1）：发送%2，接收%3</source>
+        <translation>Terminal reported (%1): send %2, receive %3</translation>
+    </message>
+    <message>
+        <source>终端尚未上报自己的状态</source>
+        <translation>The terminal has not reported its state yet</translation>
+    </message>
+    <message>
+        <source>编号 %1 超出 %2 到 %3 的范围：呼叫控制无法寻址，不会广播，也不能切换。请删除后用有效编号重新添加。</source>
+        <translation>Number %1 is outside %2 to %3: the call control cannot address it, so it is never sent and cannot be switched. Delete it and add it again with a valid number.</translation>
+    </message>
+    <message>
+        <source>终端没有注册到呼叫控制，无法切换</source>
+        <translation>The terminal is not registered with the call control and cannot be switched</translation>
+    </message>
+    <message>
+        <source>单击关闭发送（终端不能讲话）</source>
+        <translation>Click to turn sending off (the terminal cannot talk)</translation>
+    </message>
+    <message>
+        <source>单击打开发送（终端可以讲话）</source>
+        <translation>Click to turn sending on (the terminal can talk)</translation>
+    </message>
+    <message>
+        <source>单击关闭接收（终端听不到）</source>
+        <translation>Click to turn receiving off (the terminal hears nothing)</translation>
+    </message>
+    <message>
+        <source>单击打开接收（终端可以收听）</source>
+        <translation>Click to turn receiving on (the terminal can listen)</translation>
+    </message>
+    <message>
+        <source>删除终端 %1</source>
+        <translation>Delete terminal %1</translation>
+    </message>
+    <message>
+        <source>是否确认要删除终端“%1”（编号 %2）？</source>
+        <translation>Delete terminal &quot;%1&quot; (number %2)?</translation>
+    </message>
+    <message>
+        <source>终端 %1 的编号超出 %2 到 %3 的范围，呼叫控制无法寻址，不能切换。请删除该终端后用有效编号重新添加。</source>
+        <translation>Terminal %1 has a number outside %2 to %3: the call control cannot address it, so it cannot be switched. Delete the terminal and add it again with a valid number.</translation>
     </message>
 </context>
 <context>

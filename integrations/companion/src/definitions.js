@@ -60,7 +60,7 @@ export function actionDefinitions(state, controller) {
 		terminal_add: {
 			name: 'Add terminal',
 			options: [
-				{ type: 'number', id: 'id', label: 'Terminal ID', min: 1, max: 65535, default: 1 },
+				{ type: 'number', id: 'id', label: 'Terminal ID (1-255)', min: 1, max: 255, default: 1 },
 				{ type: 'textinput', id: 'name', label: 'Name', default: '' },
 			],
 			callback: async (action) => {

@@ -19,6 +19,8 @@ class tst_SiteFile : public QObject
     Q_OBJECT
 private slots:
     void writtenFileReadsBackTheSame();
+    void terminalIdsAreTheAddressableOnes_data();
+    void terminalIdsAreTheAddressableOnes();
     void secretSettingsAreNotWritten();
     void olderFileWithTheWebhookAddressReadsWithoutIt();
     void brokenFileIsRejectedWithItsProblem_data();
@@ -214,6 +216,41 @@ void tst_SiteFile::brokenFileIsRejectedWithItsProblem_data()
     }) << "超过 1000 项";
 }
 
+void tst_SiteFile::terminalIdsAreTheAddressableOnes_data()
+{
+    QTest::addColumn<int>("id");
+    // Empty when the file is read; else what the refusal names.
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("1") << 1 << QString();
+    QTest::newRow("255") << 255 << QString();
+    QTest::newRow("0") << 0 << QStringLiteral("terminals[0].id 的值 0 超出范围 1 到 255");
+    QTest::newRow("256") << 256 << QStringLiteral("terminals[0].id 的值 256 超出范围 1 到 255");
+    QTest::newRow("300, which the record would carry as 44")
+        << 300 << QStringLiteral("terminals[0].id 的值 300 超出范围 1 到 255");
+    QTest::newRow("negative") << -1 << QStringLiteral("terminals[0].id 的值 -1 超出范围 1 到 255");
+}
+
+// The call-control record carries one byte per terminal: a file naming a larger ID is refused as a whole,
+// with the range, before anything is restored.
+void tst_SiteFile::terminalIdsAreTheAddressableOnes()
+{
+    QFETCH(int, id);
+    QFETCH(QString, problem);
+    QJsonObject root = QJsonDocument::fromJson(SiteFile::toJson(sample())).object();
+    root["terminals"] = QJsonArray { QJsonObject { { "id", id }, { "name", "t" }, { "status", 4 } } };
+    SiteSnapshot out;
+    QString error;
+    const bool ok = SiteFile::parse(QJsonDocument(root).toJson(), &out, &error);
+    QCOMPARE(ok, problem.isEmpty());
+    QCOMPARE(error, problem);
+    if (ok) {
+        QCOMPARE(out.terminals.size(), 1);
+        QCOMPARE(out.terminals.first().id, id);
+    } else {
+        QVERIFY(out.terminals.isEmpty());
+    }
+}
+
 void tst_SiteFile::brokenFileIsRejectedWithItsProblem()
 {
     QFETCH(QByteArray, bytes);
@@ -237,6 +274,15 @@ void tst_SiteFile::planListsChangedFieldsAndUnknownOrOfflineDevices()
     c.type = 0;
     c.fields = { { "Channel", "2" } };
     file.devices.append(c);
+    // Known here without a configuration: one on the map, one in the name table (written in lower case).
+    SiteDevice placed = c, named = c;
+    placed.serial = "D1D2D3D4D5D6D7D8D9DADBDC";
+    named.serial = "E1E2E3E4E5E6E7E8E9EAEBEC";
+    file.devices << placed << named;
+    SitePlacement onMap = current.placements.value(0);
+    onMap.serial = placed.serial;
+    current.placements.append(onMap);
+    current.nameTable.append({ named.serial.toLower(), "五号" });
     const QList<RestoreItem> plan = SiteRestorePlan::plan(current, { SerialA }, file);
 
     QList<RestoreItem> devices;
@@ -244,7 +290,11 @@ void tst_SiteFile::planListsChangedFieldsAndUnknownOrOfflineDevices()
         if (i.kind == RestoreItem::Device)
             devices.append(i);
     }
-    QCOMPARE(devices.size(), 3);
+    QCOMPARE(devices.size(), 5);
+    for (int k : { 3, 4 }) {
+        QCOMPARE(devices.at(k).presence, RestoreItem::NotReported);
+        QVERIFY(!devices.at(k).selected);
+    }
     QCOMPARE(devices.at(0).object, QString(SerialA));
     QCOMPARE(devices.at(0).presence, RestoreItem::Online);
     QVERIFY(devices.at(0).selected);

@@ -14,6 +14,8 @@ private slots:
     void batchReadsWhatIsQueued_data();
     void batchReadsWhatIsQueued();
     void oversizedDatagramFillsItsSlot();
+    void agesTellHowLongDatagramsWaited_data();
+    void agesTellHowLongDatagramsWaited();
     void udpTableDropsSumsTheSocketsRows_data();
     void udpTableDropsSumsTheSocketsRows();
     void receiveDropsAreTheKernelsCount();
@@ -109,6 +111,44 @@ void tst_WxPlatform::oversizedDatagramFillsItsSlot()
     // The largest frame fits; a longer one is cut to the slot, one byte more than any frame, and so is dropped
     // by the parser; the next one is whole.
     QCOMPARE(sizes, QList<int>({ WxLink::MaxFrame, SlotBytes, 100 }));
+}
+
+void tst_WxPlatform::agesTellHowLongDatagramsWaited_data()
+{
+    QTest::addColumn<bool>("stamped");
+    QTest::addColumn<bool>("readTimes");
+    QTest::newRow("stamped and read") << true << true;
+    QTest::newRow("stamped, not read") << true << false;
+    QTest::newRow("not stamped") << false << true;
+}
+
+void tst_WxPlatform::agesTellHowLongDatagramsWaited()
+{
+    if (!WxPlatform::hasBatchReceive())
+        QSKIP("no batch receive on this platform: datagrams count as arriving when read");
+    QFETCH(bool, stamped);
+    QFETCH(bool, readTimes);
+    QUdpSocket rx;
+    QVERIFY(rx.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    if (stamped)
+        QVERIFY(WxPlatform::enableReceiveTimes(rx.socketDescriptor()));
+    QUdpSocket tx;
+    // Two datagrams 300 ms apart, both read 200 ms after the second.
+    QVERIFY(queue(tx, rx, 1));
+    QTest::qSleep(300);
+    QVERIFY(tx.writeDatagram(datagram(1), QHostAddress::LocalHost, rx.localPort()) == 100);
+    QTest::qSleep(200);
+    WxPlatform::ReceiveBatch batch(4, SlotBytes);
+    batch.setReadTimes(readTimes);
+    QCOMPARE(WxPlatform::receiveBatch(rx.socketDescriptor(), batch, 4), 2);
+    if (!stamped || !readTimes) {
+        QCOMPARE(batch.ageMs(0), qint64(0));
+        QCOMPARE(batch.ageMs(1), qint64(0));
+        return;
+    }
+    QVERIFY2(batch.ageMs(0) >= 490 && batch.ageMs(0) < 1500, qPrintable(QString::number(batch.ageMs(0))));
+    QVERIFY2(batch.ageMs(1) >= 190 && batch.ageMs(1) < 1200, qPrintable(QString::number(batch.ageMs(1))));
+    QVERIFY(batch.ageMs(0) - batch.ageMs(1) >= 290);
 }
 
 void tst_WxPlatform::udpTableDropsSumsTheSocketsRows_data()

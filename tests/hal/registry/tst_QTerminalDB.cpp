@@ -12,6 +12,8 @@ class tst_QTerminalDB : public QObject
     Q_OBJECT
 private slots:
     void storesFindsAndRemoves();
+    void insertTakesOnlyAddressableIds_data();
+    void insertTakesOnlyAddressableIds();
     void duplicateIdFollowsInstalledTable_data();
     void duplicateIdFollowsInstalledTable();
     void textIsBoundNotSpliced();
@@ -58,11 +60,12 @@ void tst_QTerminalDB::storesFindsAndRemoves()
 
     QCOMPARE(db.insert(7, QStringLiteral("导演")), 0);
     QCOMPARE(db.insert(3, QStringLiteral("摄像 1")), 0);
-    QCOMPARE(db.insert(-5, QStringLiteral("neg")), 0);
+    // A row an older version stored outside 1-255 is listed and found as it is, and can be removed.
+    QVERIFY(execOn(app.filePath("\\VelMs.db"), QStringLiteral("insert into Terminal values (300, 'old')")));
     QCOMPARE(db.findNameByID(3), QStringLiteral("摄像 1"));
-    QCOMPARE(db.findNameByID(-5), QStringLiteral("neg"));
+    QCOMPARE(db.findNameByID(300), QStringLiteral("old"));
     QCOMPARE(db.findNameByID(4), QString());
-    QCOMPARE(ids(db.findAllRecord()), (QStringList { "7=导演", "3=摄像 1", "-5=neg" }));
+    QCOMPARE(ids(db.findAllRecord()), (QStringList { "7=导演", "3=摄像 1", "300=old" }));
     const QSqlRecord first = db.findAllRecord().value(0);
     QCOMPARE(first.count(), 2);
     QCOMPARE(first.fieldName(0), QStringLiteral("ID"));
@@ -71,10 +74,38 @@ void tst_QTerminalDB::storesFindsAndRemoves()
     QCOMPARE(db.remove(7), 0);
     QCOMPARE(db.remove(7), 0); // nothing left to delete is not an error
     QCOMPARE(db.findNameByID(7), QString());
-    QCOMPARE(ids(db.findAllRecord()), (QStringList { "3=摄像 1", "-5=neg" }));
+    QCOMPARE(ids(db.findAllRecord()), (QStringList { "3=摄像 1", "300=old" }));
+    QCOMPARE(db.remove(300), 0);
+    QCOMPARE(ids(db.findAllRecord()), (QStringList { "3=摄像 1" }));
     QCOMPARE(db.CloseDb(), 0);
     QCOMPARE(db.CloseDb(), -1);
     QCOMPARE(db.insert(8, QStringLiteral("closed")), -1);
+}
+
+void tst_QTerminalDB::insertTakesOnlyAddressableIds_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("result");
+    QTest::newRow("1") << 1 << 0;
+    QTest::newRow("255") << 255 << 0;
+    QTest::newRow("0") << 0 << -1;
+    QTest::newRow("256") << 256 << -1;
+    QTest::newRow("300 (would be sent as 44)") << 300 << -1;
+    QTest::newRow("negative") << -5 << -1;
+    QTest::newRow("largest int") << INT_MAX << -1;
+}
+
+// The call control carries one byte per terminal: the store takes no ID it could not address.
+void tst_QTerminalDB::insertTakesOnlyAddressableIds()
+{
+    QFETCH(int, id);
+    QFETCH(int, result);
+    TestAppDir app;
+    QVERIFY(app.isValid());
+    QTerminalDB db(QStringLiteral("terminal"));
+    QCOMPARE(db.OpenDb(), 0);
+    QCOMPARE(db.insert(id, QStringLiteral("t")), result);
+    QCOMPARE(db.findAllRecord().size(), result == 0 ? 1 : 0);
 }
 
 void tst_QTerminalDB::duplicateIdFollowsInstalledTable_data()

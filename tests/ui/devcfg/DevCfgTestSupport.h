@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devcfg/QDevCfgLink.h"
 #include "VelHalDef.h"
+#include "devcfg/QDevCfgLink.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -46,6 +46,7 @@ public:
         calls << QStringLiteral("sendAutoDiscovery");
         return 0;
     }
+    QVector<VelKnownDevice> knownDevices() override { return known; }
     // The tests hand reports to the page themselves.
     void connectReports(QObject *, ReportHandler) override { }
 
@@ -56,6 +57,7 @@ public:
     QSet<QByteArray> dropped;
     IgnoredCounts ignored;
     QMap<QByteArray, qint64> silent;
+    QVector<VelKnownDevice> known;
 };
 
 // Closes the next message box that appears (modal boxes would block the test) and remembers its texts.

@@ -16,6 +16,7 @@
 
 #include <arpa/inet.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -114,7 +115,11 @@ private slots:
     void rowsFromReports_data();
     void rowsFromReports();
     void cellsCarryTheSerialAndAreCentred();
-    void refreshClearsRowsAndSendsDiscovery();
+    void refreshKeepsTheRowsAndSendsDiscovery();
+    void knownDevicesAreListedUntilTheyReport();
+    void offlineTextIsRedAndReadableOnBothStripes();
+    void countAboveTheList();
+    void emptySearchSaysSo();
     void doubleClickOpensTheDialogOfTheType_data();
     void doubleClickOpensTheDialogOfTheType();
     void reportsWhileTheDialogIsOpenKeepTheSelectionOnTheDevice();
@@ -149,6 +154,10 @@ void tst_QBsListDlg::init()
     m_link.store.clear();
     m_link.sent.clear();
     m_link.calls.clear();
+    m_link.offline.clear();
+    m_link.dropped.clear();
+    m_link.silent.clear();
+    m_link.known.clear();
 }
 
 void tst_QBsListDlg::cleanup()
@@ -228,7 +237,7 @@ void tst_QBsListDlg::cellsCarryTheSerialAndAreCentred()
     }
 }
 
-void tst_QBsListDlg::refreshClearsRowsAndSendsDiscovery()
+void tst_QBsListDlg::refreshKeepsTheRowsAndSendsDiscovery()
 {
     QBsListDlg list(nullptr, &m_link);
     list.findChild<QPushButton *>("btnRefresh")->click();
@@ -239,11 +248,13 @@ void tst_QBsListDlg::refreshClearsRowsAndSendsDiscovery()
     for (int i = 0; i < 3; ++i)
         deliver(list, parseReport(QStringLiteral("CCCCCCCCCCCCCCCCCCCCCCC%1,%1,1,10.0.0.1").arg(i)));
     list.model()->flush();
-    // One report still waiting for its flush must not come back after the refresh either.
-    deliver(list, parseReport(QStringLiteral("CCCCCCCCCCCCCCCCCCCCCCC9,1,1,10.0.0.1")));
+    // A report still waiting for its flush is shown after the refresh too.
+    deliver(list, parseReport(QStringLiteral("CCCCCCCCCCCCCCCCCCCCCCC9,1,1,10.0.0.9")));
+    const QStringList before = rowsOf(list);
     list.findChild<QPushButton *>("btnRefresh")->click();
-    QCOMPARE(rowsOf(list), QStringList());
     QCOMPARE(m_link.calls, (QStringList { "disableAllBsStatus", "sendAutoDiscovery" }));
+    QCOMPARE(rowsOf(list), before);
+    QCOMPARE(serialsOf(list).size(), 4);
 }
 
 void tst_QBsListDlg::doubleClickOpensTheDialogOfTheType_data()
@@ -387,13 +398,15 @@ void tst_QBsListDlg::headerClickSorts_data()
 
     // A: 有线主机 zone 30 10.0.0.20 silent 5 s; B: 无线主机 zone 4 10.0.0.3 offline silent 40 s;
     // C: 无线主机 zone 200 9.255.0.1 silent 1 s.
+    QTest::newRow("offline first by default, then by type")
+        << int(QBsListModel::ColState) << 0 << QStringList { "B", "C", "A" };
+    QTest::newRow("online first, still by type") << int(QBsListModel::ColState) << 1 << QStringList { "C", "A", "B" };
     QTest::newRow("type ascending, ties in arrival order")
-        << int(QBsListModel::ColType) << 0 << QStringList { "B", "C", "A" };
+        << int(QBsListModel::ColType) << 1 << QStringList { "B", "C", "A" };
     QTest::newRow("type descending, ties in arrival order")
-        << int(QBsListModel::ColType) << 1 << QStringList { "A", "B", "C" };
+        << int(QBsListModel::ColType) << 2 << QStringList { "A", "B", "C" };
     QTest::newRow("zone by number, not text") << int(QBsListModel::ColZone) << 1 << QStringList { "B", "A", "C" };
     QTest::newRow("address by number, not text") << int(QBsListModel::ColAddress) << 1 << QStringList { "C", "B", "A" };
-    QTest::newRow("online first") << int(QBsListModel::ColState) << 1 << QStringList { "A", "C", "B" };
     QTest::newRow("most recently seen first") << int(QBsListModel::ColLastSeen) << 1 << QStringList { "C", "A", "B" };
     QTest::newRow("longest silent first") << int(QBsListModel::ColLastSeen) << 2 << QStringList { "B", "A", "C" };
 }
@@ -474,15 +487,16 @@ void tst_QBsListDlg::stateAndAgeFollowTheRegistry()
     m_link.offline = { "B" };
     m_link.dropped = { "C" };
     list.model()->tick();
+    // Offline first; a stranger the registry dropped leaves the list.
     QCOMPARE(rowsOf(list, QBsListModel::ColSerial, QBsListModel::ColLastSeen),
-             (QStringList { "A|在线|3秒前", "B|离线|2分钟前" }));
+             (QStringList { "B|离线|2分钟前", "A|在线|3秒前" }));
     QCOMPARE(list.model()->rowOfSerial("C"), -1);
     QCOMPARE(list.model()->rowOfSerial("B"), 1);
 
     // A dropped station that reports again comes back as a new row.
     m_link.dropped.clear();
     deliver(list, parseReport("C,0,1,10.0.0.3"));
-    QCOMPARE(serialsOf(list), (QStringList { "A", "B", "C" }));
+    QCOMPARE(serialsOf(list), (QStringList { "B", "A", "C" }));
     QCOMPARE(list.model()->rowOfSerial("C"), 2);
 }
 
@@ -604,6 +618,159 @@ void tst_QBsListDlg::linkNotesShowWhatIsIgnored()
     auto *label = list.findChild<QLabel *>("labelLinkNotes");
     QCOMPARE(label->text(), text);
     QCOMPARE(label->isVisible(), !text.isEmpty());
+}
+
+namespace {
+VelKnownDevice knownDevice(const QString &serial, const QString &name, bool reported, const QString &stored = {})
+{
+    VelKnownDevice k;
+    k.serial = serial;
+    k.name = name;
+    k.reported = reported;
+    k.online = reported;
+    k.silentMs = reported ? 0 : -1;
+    if (!stored.isEmpty()) {
+        k.config = parseReport(serial + QLatin1Char(',') + stored).cfg;
+        k.hasConfig = true;
+    }
+    return k;
+}
+
+// WCAG 2 relative luminance and contrast ratio.
+double luminance(const QColor &c)
+{
+    auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+} // namespace
+
+// A device known from the name table, the map or a stored configuration has a row from the start, offline
+// and not reported, and keeps it through a refresh until its report makes it an ordinary row.
+void tst_QBsListDlg::knownDevicesAreListedUntilTheyReport()
+{
+    m_link.known = { knownDevice("K1", QStringLiteral("二号演播室"), false, "4,7,10.0.0.7"),
+                     knownDevice("K2", QStringLiteral("地图上的分机"), false) };
+    m_link.dropped = { "K1", "K2" };
+    QBsListDlg list(nullptr, &m_link);
+    deliver(list, parseReport("R1,0,3,10.0.0.3"));
+    m_link.known.append(knownDevice("R1", QString(), true));
+    const QStringList expected { "—|||地图上的分机|K2|离线|未上报", "有线主机|7|10.0.0.7|二号演播室|K1|离线|未上报",
+                                 "无线主机|3|10.0.0.3||R1|在线|刚刚" };
+    QCOMPARE(rowsOf(list, 0, QBsListModel::ColLastSeen), expected);
+
+    list.findChild<QPushButton *>("btnRefresh")->click();
+    list.model()->tick();
+    QCOMPARE(rowsOf(list, 0, QBsListModel::ColLastSeen), expected);
+
+    // Its report brings the live values; the row is the same one.
+    const int row = list.model()->rowOfSerial("K1");
+    deliver(list, parseReport("K1,4,8,10.0.0.8"));
+    m_link.known[0] = knownDevice("K1", QStringLiteral("二号演播室"), true);
+    m_link.dropped.clear();
+    list.model()->flush();
+    list.model()->tick();
+    QCOMPARE(list.model()->rowOfSerial("K1"), row);
+    QCOMPARE(rowsOf(list, 0, QBsListModel::ColLastSeen),
+             (QStringList { "—|||地图上的分机|K2|离线|未上报", "无线主机|3|10.0.0.3||R1|在线|刚刚",
+                            "有线主机|8|10.0.0.8|二号演播室|K1|在线|刚刚" }));
+}
+
+// The text of an offline row against the list's own two stripes, as its palette holds them after the style
+// sheet applied.
+void tst_QBsListDlg::offlineTextIsRedAndReadableOnBothStripes()
+{
+    QBsListDlg list(nullptr, &m_link);
+    list.resize(900, 550);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    deliver(list, parseReport("A,0,1,10.0.0.1"));
+    deliver(list, parseReport("B,0,1,10.0.0.2"));
+    m_link.offline = { "A", "B" };
+    list.model()->flush();
+    list.model()->tick();
+
+    auto *table = list.findChild<QTableView *>("tableBsList");
+    QVERIFY(table->alternatingRowColors());
+    const QColor stripes[]
+        = { table->palette().color(QPalette::Base), table->palette().color(QPalette::AlternateBase) };
+    QCOMPARE(stripes[0], QColor(255, 255, 255));
+    QCOMPARE(stripes[1], QColor(0xb4, 0xb4, 0xb4));
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < QBsListModel::ColumnCount; ++c) {
+            const QVariant fg = table->model()->index(r, c).data(Qt::ForegroundRole);
+            QVERIFY2(fg.canConvert<QColor>(),
+                     qPrintable(QStringLiteral("row %1 column %2 has no colour").arg(r).arg(c)));
+            const QColor colour = fg.value<QColor>();
+            QVERIFY2(colour.red() > 2 * (colour.green() + colour.blue()), qPrintable(colour.name()));
+            for (const QColor &stripe : stripes) {
+                QVERIFY2(contrast(colour, stripe) >= 4.5,
+                         qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                        .arg(colour.name(), stripe.name())
+                                        .arg(contrast(colour, stripe), 0, 'f', 2)));
+            }
+        }
+    }
+    // Online rows keep the palette's own text colour.
+    m_link.offline.clear();
+    list.model()->tick();
+    QVERIFY(!table->model()->index(0, 0).data(Qt::ForegroundRole).isValid());
+}
+
+void tst_QBsListDlg::countAboveTheList()
+{
+    m_link.known = { knownDevice("K1", QString(), false) };
+    m_link.dropped = { "K1" };
+    QBsListDlg list(nullptr, &m_link);
+    auto *count = list.findChild<QLabel *>("labelCount");
+    QCOMPARE(count->text(), QStringLiteral("在线 0 / 1"));
+    deliver(list, parseReport("A,0,1,10.0.0.1"));
+    deliver(list, parseReport("B,4,1,10.0.0.2"));
+    list.model()->flush();
+    QCOMPARE(count->text(), QStringLiteral("在线 2 / 3"));
+    m_link.offline = { "B" };
+    list.model()->tick();
+    QCOMPARE(count->text(), QStringLiteral("在线 1 / 3"));
+    // The count is of the whole list, whatever the search shows.
+    list.findChild<QLineEdit *>("editSearch")->setText("A");
+    QCOMPARE(count->text(), QStringLiteral("在线 1 / 3"));
+    // Above the table.
+    auto *table = list.findChild<QTableView *>("tableBsList");
+    list.resize(900, 550);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(count->geometry().bottom() <= table->geometry().top());
+}
+
+void tst_QBsListDlg::emptySearchSaysSo()
+{
+    QBsListDlg list(nullptr, &m_link);
+    list.resize(900, 550);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    auto *note = list.findChild<QLabel *>("labelNoMatch");
+    auto *search = list.findChild<QLineEdit *>("editSearch");
+    QVERIFY(note);
+    QCOMPARE(note->text(), QStringLiteral("没有匹配的设备"));
+    // An empty site without a search is no search result.
+    QVERIFY(!note->isVisible());
+    deliver(list, parseReport("AAAA0001,0,1,10.0.0.1"));
+    list.model()->flush();
+    search->setText("xyz");
+    QVERIFY(note->isVisible());
+    // A report that matches takes the note away.
+    deliver(list, parseReport("XYZ00002,0,1,10.0.0.2"));
+    list.model()->flush();
+    QVERIFY(!note->isVisible());
+    search->setText("nothing");
+    QVERIFY(note->isVisible());
+    search->clear();
+    QVERIFY(!note->isVisible());
 }
 
 QTEST_MAIN(tst_QBsListDlg)

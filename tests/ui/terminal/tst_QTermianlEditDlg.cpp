@@ -33,21 +33,27 @@ void tst_QTermianlEditDlg::addReturnsTheNumberAndTheNameAsTyped_data()
 
     QTest::newRow("number and name") << "12"
                                      << "一号机" << 12 << "";
-    QTest::newRow("name kept with its spaces") << "300"
-                                               << " 导播 台 " << 300 << "";
+    QTest::newRow("name kept with its spaces") << "255"
+                                               << " 导播 台 " << 255 << "";
+    QTest::newRow("lowest") << "1"
+                            << "x" << 1 << "";
     QTest::newRow("blanks around the number") << " 7 "
                                               << "x" << 7 << "";
     QTest::newRow("digits then letters") << "12a"
-                                         << "x" << 0 << "设备编号“12a”无效：请输入 1 到 2147483647 之间的整数。";
+                                         << "x" << 0 << "设备编号“12a”无效：请输入 1 到 255 之间的整数。";
     QTest::newRow("empty") << ""
                            << "" << 0 << "请输入设备编号。";
+    // The call-control record carries one byte per terminal: 300 would be sent as 44.
+    QTest::newRow("300") << "300"
+                         << "high" << 0 << "设备编号 300 超出范围：终端编号为 1 到 255。";
+    QTest::newRow("256") << "256"
+                         << "high" << 0 << "设备编号 256 超出范围：终端编号为 1 到 255。";
     QTest::newRow("too large for int") << "99999999999"
-                                       << "big" << 0
-                                       << "设备编号“99999999999”无效：请输入 1 到 2147483647 之间的整数。";
+                                       << "big" << 0 << "设备编号 99999999999 超出范围：终端编号为 1 到 255。";
     QTest::newRow("zero") << "0"
-                          << "z" << 0 << "设备编号“0”无效：请输入 1 到 2147483647 之间的整数。";
+                          << "z" << 0 << "设备编号 0 超出范围：终端编号为 1 到 255。";
     QTest::newRow("negative") << "-4"
-                              << "neg" << 0 << "设备编号“-4”无效：请输入 1 到 2147483647 之间的整数。";
+                              << "neg" << 0 << "设备编号 -4 超出范围：终端编号为 1 到 255。";
     QTest::newRow("taken") << "5"
                            << "dup" << 0 << "设备编号 5 已存在：请换一个编号，或先删除已有的终端。";
 }
