@@ -567,7 +567,8 @@ void Server::run(Exchange *x)
         if (!std::regex_match(x->req.path, m, r.pattern))
             continue;
         pathKnown = true;
-        if (r.method == x->req.method) {
+        // HEAD is GET without the body, which the library leaves out.
+        if (r.method == x->req.method || (x->req.method == "HEAD" && r.method == "GET")) {
             found = &r;
             break;
         }

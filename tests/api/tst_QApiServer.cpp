@@ -60,6 +60,7 @@ private slots:
     void twoHundredConcurrentClientsAllAnswered();
     void pipelinedWritesAnsweredInOrder();
     void postWithoutBodyHasAnEmptyBody();
+    void headIsGetWithoutBody();
     void headersBeyondTheirLimitGet431_data();
     void headersBeyondTheirLimitGet431();
     void idleAndTricklingConnectionsDoNotStarveOthers();
@@ -1012,6 +1013,17 @@ void tst_QApiServer::postWithoutBodyHasAnEmptyBody()
     const QByteArray got = exchange("POST /api/v1/discovery HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + m_rw
                                     + "\r\nConnection: close\r\n\r\n");
     QVERIFY2(got.startsWith("HTTP/1.1 202"), got.constData());
+}
+
+void tst_QApiServer::headIsGetWithoutBody()
+{
+    QVERIFY(startServer());
+    const QByteArray got = exchange("HEAD /api/v1/system HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + m_ro
+                                    + "\r\nConnection: close\r\n\r\n");
+    QVERIFY2(got.startsWith("HTTP/1.1 200"), got.constData());
+    QVERIFY2(got.endsWith("\r\n\r\n"), got.constData());
+    QCOMPARE(exchange("DELETE /api/v1/system HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").left(12),
+             QByteArray("HTTP/1.1 405"));
 }
 
 void tst_QApiServer::headersBeyondTheirLimitGet431_data()
