@@ -18,6 +18,8 @@ namespace ApiJson {
 
 // The largest request body accepted (413 beyond).
 constexpr int MaxBodyBytes = 64 * 1024;
+// Header lines of one request in total (names and values); beyond: 431.
+constexpr int MaxHeaderBytes = 8 * 1024;
 // JSON nesting is refused beyond this depth: every body the API takes is one flat object.
 constexpr int MaxNestingDepth = 8;
 

@@ -1,6 +1,6 @@
 #include "ApiWebPage.h"
 
-#include <httplib.h>
+#include "ApiHttp.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -39,7 +39,7 @@ const char *ApiWebPage::contentSecurityPolicy()
            "frame-ancestors 'none'";
 }
 
-bool ApiWebPage::serve(const std::string &path, httplib::Response &res) const
+bool ApiWebPage::serve(const std::string &path, ApiHttp::Response &res) const
 {
     const QString key = path == "/" ? QStringLiteral("/index.html") : QString::fromStdString(path);
     const auto it = m_files.constFind(key);

@@ -4,7 +4,7 @@
 #include <QMap>
 #include <QString>
 
-namespace httplib {
+namespace ApiHttp {
 struct Response;
 }
 
@@ -20,7 +20,7 @@ public:
     static const char *contentSecurityPolicy();
 
     // Answers a request for path ("/", "/app.css", "/js/app.js"); false when the page has no such file.
-    bool serve(const std::string &path, httplib::Response &res) const;
+    bool serve(const std::string &path, ApiHttp::Response &res) const;
 
 private:
     struct File

@@ -1,7 +1,7 @@
 #include "QApiServer.h"
 
+#include "ApiHttp.h"
 #include "ApiMetrics.h"
-#include "ApiTaskQueue.h"
 #include "ApiTokens.h"
 #include "VelHalApi.h"
 #include "catalogue/QNameTable.h"
@@ -9,8 +9,6 @@
 #include "panorama/PanoImageBound.h"
 #include "recording/QRecordPath.h"
 #include "settings/SettingsStore.h"
-
-#include <httplib.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,12 +18,11 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QRandomGenerator>
 #include <QSqlRecord>
 #include <QThread>
 #include <QVariant>
 #include <QtEndian>
-
-#include <sys/socket.h>
 
 #include <chrono>
 #include <cstring>
@@ -34,14 +31,15 @@
 Q_LOGGING_CATEGORY(lcApi, "velms.api")
 
 namespace {
-// Requests per second per client address: a burst of this many seconds' worth is allowed.
-constexpr double BurstSeconds = 2.0;
 // A reader of the event stream may lag this many events behind before it is dropped.
 constexpr std::size_t EventAllowance = 256;
-constexpr int KeepAliveMs = 15000;
+// One pull of the event stream formats at most about this much; the rest follows as the client reads.
+constexpr std::size_t EventPullBytes = 64 * 1024;
 constexpr int MaxRecordingsListed = 5000;
 constexpr qint64 MaxWindowDays = 31;
-constexpr int ListenBacklog = 512;
+// The rate window: a second in RateSlots - 1 slots of RateSlotMs, plus the slot now being filled.
+constexpr qint64 RateSlotMs = 100;
+constexpr int RateSlots = 11;
 
 QByteArray compact(const QJsonObject &o)
 {
@@ -72,7 +70,26 @@ ApiConfig ApiConfig::load(SettingsStore &store)
     c.keyFile = store.stringValue(QStringLiteral("api/keyFile"), QString(), 1024);
     c.requestsPerSecond = store.intValue(QStringLiteral("api/requestsPerSecond"), 50, 1, 100000);
     c.maxEventClients = store.intValue(QStringLiteral("api/maxEventClients"), 32, 1, 256);
+    c.allowPlainHttp = store.boolValue(QStringLiteral("api/allowPlainHttp"), false);
     return c;
+}
+
+bool ApiConfig::isLoopbackBind() const
+{
+    return QHostAddress(bindAddress).isLoopback();
+}
+
+QString ApiConfig::refusal() const
+{
+    if (https && (certFile.trimmed().isEmpty() || keyFile.trimmed().isEmpty()))
+        return QCoreApplication::translate("ApiConfig", "已启用 HTTPS，但没有填写证书和私钥文件");
+    if (plainHttpRefused())
+        return QCoreApplication::translate("ApiConfig",
+                                           "监听地址 %1 不是本机回环地址：访问令牌会以明文经过网络。"
+                                           "请启用 HTTPS 并填写证书和私钥，"
+                                           "或勾选“允许在此网络上使用明文 HTTP”。")
+            .arg(bindAddress);
+    return QString();
 }
 
 QApiServer::QApiServer(VelHalApi *hal, QObject *parent)
@@ -81,6 +98,9 @@ QApiServer::QApiServer(VelHalApi *hal, QObject *parent)
     , m_names(std::make_unique<QNameTable>())
 {
     m_startedAt = QDateTime::currentDateTime();
+    // 48 random bits: two runs never share an identity, so an id from another run is always recognised.
+    m_instance
+        = QByteArray::number(QRandomGenerator::system()->generate64() & 0xFFFFFFFFFFFFull, 16).rightJustified(12, '0');
     m_uptime.start();
     m_rateClock.start();
 
@@ -127,11 +147,13 @@ void QApiServer::publish(const QString &name, const QJsonObject &data)
     QJsonObject withTime = data;
     withTime.insert(QStringLiteral("time"), ApiJson::isoTime(QDateTime::currentDateTime()));
     m_ring.append(name.toStdString(), stdString(compact(withTime)));
+    if (m_server)
+        m_server->wakeStreams();
 }
 
 bool QApiServer::isRunning() const
 {
-    return m_server && m_thread.joinable();
+    return m_server && m_server->isRunning();
 }
 
 void QApiServer::setTokens(const QByteArray &readWriteToken, const QByteArray &readOnlyToken)
@@ -149,55 +171,54 @@ bool QApiServer::start(const ApiConfig &config, const QByteArray &readWriteToken
         *error = tr("没有访问令牌");
         return false;
     }
+    const QString refused = config.refusal();
+    if (!refused.isEmpty()) {
+        *error = refused;
+        return false;
+    }
     m_config = config;
     setTokens(readWriteToken, readOnlyToken);
+    std::string cert;
+    std::string key;
     if (config.https) {
-        auto ssl = std::make_unique<httplib::SSLServer>(config.certFile.toLocal8Bit().constData(),
-                                                        config.keyFile.toLocal8Bit().constData());
-        if (!ssl->is_valid()) {
+        QFile certFile(config.certFile);
+        QFile keyFile(config.keyFile);
+        if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly) || certFile.size() > 1 << 20
+            || keyFile.size() > 1 << 20) {
             *error = tr("无法读取证书或私钥");
             return false;
         }
-        m_server = std::move(ssl);
-    } else {
-        m_server = std::make_unique<httplib::Server>();
+        cert = stdString(certFile.readAll());
+        key = stdString(keyFile.readAll());
+        if (cert.empty() || key.empty()) {
+            *error = tr("无法读取证书或私钥");
+            return false;
+        }
     }
-    const int workers = config.workers;
-    m_server->new_task_queue = [workers] { return new ApiTaskQueue(workers, ApiConfig::QueuedConnections); };
-    m_server->set_payload_max_length(std::size_t(ApiJson::MaxBodyBytes));
-    m_server->set_read_timeout(config.readTimeoutSec, 0);
-    m_server->set_write_timeout(config.writeTimeoutSec, 0);
-    m_server->set_keep_alive_max_count(100);
-    m_server->set_keep_alive_timeout(5);
-    m_server->set_tcp_nodelay(true);
+    m_server = std::make_unique<ApiHttp::Server>();
     installRoutes();
-
-    // The library listens with a backlog of 5, fixed when it was built: a burst of clients would wait for SYN
-    // retransmissions for seconds. The listening socket is caught here and its backlog raised after binding.
-    auto listening = std::make_shared<int>(-1);
-    m_server->set_socket_options([listening](socket_t sock) {
-        httplib::default_socket_options(sock);
-        *listening = sock;
-    });
-    const std::string host = config.bindAddress.toStdString();
-    int bound = 0;
-    if (config.port == 0)
-        bound = m_server->bind_to_any_port(host);
-    else
-        bound = m_server->bind_to_port(host, config.port) ? config.port : -1;
-    if (bound <= 0) {
-        *error = tr("无法监听 %1:%2").arg(config.bindAddress).arg(config.port);
+    ApiHttp::Limits limits;
+    limits.connections = unsigned(config.maxConnections);
+    limits.connectionsPerAddress = unsigned(config.connectionsPerAddress);
+    limits.bodyBytes = std::size_t(ApiJson::MaxBodyBytes);
+    limits.headerBytes = std::size_t(ApiJson::MaxHeaderBytes);
+    limits.requestDeadlineMs = config.requestDeadlineSec * 1000;
+    limits.idleTimeoutSec = unsigned(config.idleTimeoutSec);
+    limits.workers = config.workers;
+    QString why;
+    if (!m_server->start(config.bindAddress.toStdString(), config.port, cert, key, limits, &why)) {
+        *error = config.https ? tr("无法监听 %1:%2，或证书与私钥不可用").arg(config.bindAddress).arg(config.port)
+                              : tr("无法监听 %1:%2").arg(config.bindAddress).arg(config.port);
         m_server.reset();
         return false;
     }
-    if (*listening >= 0)
-        ::listen(*listening, ListenBacklog);
-    m_port = bound;
+    m_port = m_server->port();
     m_stopping = false;
-    httplib::Server *server = m_server.get();
-    m_thread = std::thread([server] { server->listen_after_bind(); });
     qCInfo(lcApi).nospace() << "listening on " << config.bindAddress << ':' << m_port
                             << (config.https ? " (HTTPS)" : "");
+    if (!config.https && !config.isLoopbackBind())
+        qCWarning(lcApi).nospace() << "plain HTTP on " << config.bindAddress
+                                   << " allowed by api/allowPlainHttp: the tokens cross the network in clear";
     return true;
 }
 
@@ -208,8 +229,6 @@ void QApiServer::stop()
     m_stopping = true;
     m_ring.close();
     m_server->stop();
-    if (m_thread.joinable())
-        m_thread.join();
     m_server.reset();
     m_port = 0;
     // The ring keeps its events for the next start; only the readers were sent away.
@@ -219,7 +238,6 @@ void QApiServer::stop()
 namespace {
 // The client of the write request this HTTP thread is serving; empty while it serves a read.
 thread_local std::string t_writeClient;
-thread_local std::chrono::steady_clock::time_point t_requestStart;
 } // namespace
 
 bool QApiServer::onGui(const std::function<void()> &userFn)
@@ -267,51 +285,51 @@ bool QApiServer::onGui(const std::function<void()> &userFn)
     return true;
 }
 
-void QApiServer::send(httplib::Response &res, const Reply &reply)
+void QApiServer::send(ApiHttp::Response &res, const Reply &reply)
 {
     res.status = reply.status;
     if (!reply.body.isEmpty() || reply.status != 204)
         res.set_content(stdString(reply.body), reply.contentType.constData());
 }
 
-void QApiServer::sendError(httplib::Response &res, const ApiJson::Error &error)
+void QApiServer::sendError(ApiHttp::Response &res, const ApiJson::Error &error)
 {
     res.status = error.status;
     res.set_content(stdString(ApiJson::errorBody(error)), "application/json");
 }
 
-bool QApiServer::admit(const httplib::Request &req, httplib::Response &res, Access access)
+bool QApiServer::admit(const ApiHttp::Request &req, ApiHttp::Response &res, Access access)
 {
-    if (ApiTaskQueue::refusing()) {
-        res.set_header("Connection", "close");
-        sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("too many connections")));
-        return false;
-    }
     {
-        // A token bucket per client address.
+        // At most requestsPerSecond in any one second per client address. The count covers the slot now being
+        // filled and the ten before it: always at least the last whole second, so no second ever passes more.
         std::lock_guard<std::mutex> lock(m_rateMutex);
-        const qint64 now = m_rateClock.elapsed();
-        const double rate = m_config.requestsPerSecond;
-        auto it = m_buckets.find(req.remote_addr);
-        if (it == m_buckets.end()) {
-            // Bounded: clients idle long enough to have refilled are forgotten when the table grows.
-            if (m_buckets.size() >= 4096) {
-                for (auto b = m_buckets.begin(); b != m_buckets.end();)
-                    b = (now - b->second.lastMs) > qint64(BurstSeconds * 1000) ? m_buckets.erase(b) : std::next(b);
+        const qint64 slot = m_rateClock.elapsed() / RateSlotMs;
+        auto it = m_windows.find(req.remote_addr);
+        if (it == m_windows.end()) {
+            // Bounded: addresses silent for a whole window are forgotten when the table grows.
+            if (m_windows.size() >= 4096) {
+                for (auto w = m_windows.begin(); w != m_windows.end();)
+                    w = slot - w->second.slot >= RateSlots ? m_windows.erase(w) : std::next(w);
             }
-            it = m_buckets.emplace(req.remote_addr, Bucket { rate * BurstSeconds, now }).first;
+            it = m_windows.emplace(req.remote_addr, Window()).first;
+            it->second.slot = slot;
         }
-        Bucket &b = it->second;
-        b.tokens = qMin(rate * BurstSeconds, b.tokens + (now - b.lastMs) * rate / 1000.0);
-        b.lastMs = now;
-        if (b.tokens < 1.0) {
+        Window &w = it->second;
+        for (qint64 s = w.slot + 1; s <= slot && s <= w.slot + RateSlots; ++s)
+            w.counts[s % RateSlots] = 0;
+        w.slot = slot;
+        quint64 inWindow = 0;
+        for (quint32 c : w.counts)
+            inWindow += c;
+        if (inWindow >= quint64(m_config.requestsPerSecond)) {
             res.set_header("Retry-After", "1");
             sendError(res,
                       ApiJson::error(429, QStringLiteral("too_many_requests"),
-                                     QStringLiteral("at most %1 requests per second").arg(rate)));
+                                     QStringLiteral("at most %1 requests per second").arg(m_config.requestsPerSecond)));
             return false;
         }
-        b.tokens -= 1.0;
+        ++w.counts[slot % RateSlots];
     }
     const std::string token = ApiTokens::bearerOf(req.get_header_value("Authorization"));
     bool readWrite = false;
@@ -349,9 +367,9 @@ void QApiServer::noteWrite(const std::string &clientAddress, const QString &acti
 
 void QApiServer::installRoutes()
 {
-    httplib::Server &s = *m_server;
-    auto bind = [this](void (QApiServer::*method)(const httplib::Request &, httplib::Response &), Access access) {
-        return [this, method, access](const httplib::Request &req, httplib::Response &res) {
+    ApiHttp::Server &s = *m_server;
+    auto bind = [this](void (QApiServer::*method)(const ApiHttp::Request &, ApiHttp::Response &), Access access) {
+        return [this, method, access](const ApiHttp::Request &req, ApiHttp::Response &res) {
             if (!admit(req, res, access))
                 return;
             t_writeClient = access == Access::Write ? req.remote_addr : std::string();
@@ -359,66 +377,40 @@ void QApiServer::installRoutes()
             t_writeClient.clear();
         };
     };
-    s.Get("/api/v1/stations", bind(&QApiServer::getStations, Access::Read));
-    s.Get(R"(/api/v1/stations/([^/]+))", bind(&QApiServer::getStation, Access::Read));
-    s.Patch(R"(/api/v1/stations/([^/]+)/config)", bind(&QApiServer::patchStationConfig, Access::Write));
-    s.Post("/api/v1/discovery", bind(&QApiServer::postDiscovery, Access::Write));
-    s.Get("/api/v1/recording", bind(&QApiServer::getRecording, Access::Read));
-    s.Put("/api/v1/recording", bind(&QApiServer::putRecording, Access::Write));
-    s.Get("/api/v1/recordings", bind(&QApiServer::getRecordings, Access::Read));
-    s.Get(R"(/api/v1/recordings/([^/]+)/audio)", bind(&QApiServer::getRecordingAudio, Access::Read));
-    s.Get("/api/v1/terminals", bind(&QApiServer::getTerminals, Access::Read));
-    s.Post("/api/v1/terminals", bind(&QApiServer::postTerminal, Access::Write));
-    s.Get(R"(/api/v1/terminals/([^/]+))", bind(&QApiServer::getTerminal, Access::Read));
-    s.Patch(R"(/api/v1/terminals/([^/]+))", bind(&QApiServer::patchTerminal, Access::Write));
-    s.Delete(R"(/api/v1/terminals/([^/]+))", bind(&QApiServer::deleteTerminal, Access::Write));
-    s.Get("/api/v1/map", bind(&QApiServer::getMap, Access::Read));
-    s.Get("/api/v1/map/image", bind(&QApiServer::getMapImage, Access::Read));
-    s.Get("/api/v1/system", bind(&QApiServer::getSystem, Access::Read));
-    s.Get("/api/v1/events", bind(&QApiServer::getEvents, Access::Read));
-    s.Get("/metrics", bind(&QApiServer::getMetrics, Access::Read));
-    s.Get("/favicon.ico", [](const httplib::Request &, httplib::Response &res) { res.status = 204; });
+    s.route("GET", "/api/v1/stations", bind(&QApiServer::getStations, Access::Read));
+    s.route("GET", R"(/api/v1/stations/([^/]+))", bind(&QApiServer::getStation, Access::Read));
+    s.route("PATCH", R"(/api/v1/stations/([^/]+)/config)", bind(&QApiServer::patchStationConfig, Access::Write));
+    s.route("POST", "/api/v1/discovery", bind(&QApiServer::postDiscovery, Access::Write));
+    s.route("GET", "/api/v1/recording", bind(&QApiServer::getRecording, Access::Read));
+    s.route("PUT", "/api/v1/recording", bind(&QApiServer::putRecording, Access::Write));
+    s.route("GET", "/api/v1/recordings", bind(&QApiServer::getRecordings, Access::Read));
+    s.route("GET", R"(/api/v1/recordings/([^/]+)/audio)", bind(&QApiServer::getRecordingAudio, Access::Read));
+    s.route("GET", "/api/v1/terminals", bind(&QApiServer::getTerminals, Access::Read));
+    s.route("POST", "/api/v1/terminals", bind(&QApiServer::postTerminal, Access::Write));
+    s.route("GET", R"(/api/v1/terminals/([^/]+))", bind(&QApiServer::getTerminal, Access::Read));
+    s.route("PATCH", R"(/api/v1/terminals/([^/]+))", bind(&QApiServer::patchTerminal, Access::Write));
+    s.route("DELETE", R"(/api/v1/terminals/([^/]+))", bind(&QApiServer::deleteTerminal, Access::Write));
+    s.route("GET", "/api/v1/map", bind(&QApiServer::getMap, Access::Read));
+    s.route("GET", "/api/v1/map/image", bind(&QApiServer::getMapImage, Access::Read));
+    s.route("GET", "/api/v1/system", bind(&QApiServer::getSystem, Access::Read));
+    s.route("GET", "/api/v1/events", bind(&QApiServer::getEvents, Access::Read));
+    s.route("GET", "/metrics", bind(&QApiServer::getMetrics, Access::Read));
+    s.route("GET", "/favicon.ico", [](const ApiHttp::Request &, ApiHttp::Response &res) { res.status = 204; });
     // The floor page itself needs no token: it asks for one and sends it with every API request.
-    s.Get(R"(/|/app\.css|/js/[a-z0-9]+\.js)", [this](const httplib::Request &req, httplib::Response &res) {
+    s.route("GET", R"(/|/app\.css|/js/[a-z0-9]+\.js)", [this](const ApiHttp::Request &req, ApiHttp::Response &res) {
         if (!m_webPage.serve(req.path, res))
             sendError(res, ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("no such resource")));
     });
 
-    // Answers the library makes itself (no route, body too large, bad request line) get a JSON body too.
-    s.set_error_handler([](const httplib::Request &, httplib::Response &res) {
-        if (!res.body.empty())
-            return;
-        QString code = QStringLiteral("not_found");
-        QString message = QStringLiteral("no such resource");
-        if (res.status == 413) {
-            code = QStringLiteral("too_large");
-            message = QStringLiteral("the body is larger than 64 KiB");
-        } else if (res.status == 400) {
-            code = QStringLiteral("malformed_json");
-            message = QStringLiteral("the request could not be read");
-        } else if (res.status == 405) {
-            code = QStringLiteral("method_not_allowed");
-            message = QStringLiteral("this method is not offered here");
-        } else if (res.status != 404) {
-            code = QStringLiteral("busy");
-            message = QStringLiteral("the request could not be served");
-        }
-        sendError(res, ApiJson::error(res.status, code, message));
+    // Answers the layer makes itself (no route, body or headers too large, busy) get a JSON body too.
+    s.setErrorBody([](int status, const char *code, const char *message) {
+        return stdString(ApiJson::errorBody(ApiJson::error(status, QLatin1String(code), QString::fromUtf8(message))));
     });
-    // A connection's requests are read and answered on one thread, one after the other: the start of the one
-    // being answered is the thread's. A request that never reached routing (its head did not parse) is not timed.
-    s.set_pre_routing_handler([](const httplib::Request &, httplib::Response &) {
-        t_requestStart = std::chrono::steady_clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    s.set_logger([this](const httplib::Request &req, const httplib::Response &res) {
-        const bool timed = t_requestStart != std::chrono::steady_clock::time_point();
-        const double seconds
-            = timed ? std::chrono::duration<double>(std::chrono::steady_clock::now() - t_requestStart).count() : -1;
-        t_requestStart = std::chrono::steady_clock::time_point();
-        m_metrics.observeRequest(req.method, req.path, res.status, seconds);
+    // seconds: from the whole request received to its answer made; -1 for one the layer refused before routing.
+    s.setLogger([this](const ApiHttp::Request &req, int status, double seconds) {
+        m_metrics.observeRequest(req.method, req.path, status, seconds);
         // Method, path and status only: headers (the token) are never logged.
-        qCDebug(lcApi).nospace() << req.method.c_str() << ' ' << req.path.c_str() << ' ' << res.status << " from "
+        qCDebug(lcApi).nospace() << req.method.c_str() << ' ' << req.path.c_str() << ' ' << status << " from "
                                  << req.remote_addr.c_str();
     });
 }
@@ -480,7 +472,7 @@ void QApiServer::appendStationJson(QByteArray &out, const StationCopy &s, const 
     out += '}';
 }
 
-void QApiServer::getStations(const httplib::Request &, httplib::Response &res)
+void QApiServer::getStations(const ApiHttp::Request &, ApiHttp::Response &res)
 {
     QVector<StationCopy> copies;
     if (!onGui([&] { copies = copyStations(); }))
@@ -499,7 +491,7 @@ void QApiServer::getStations(const httplib::Request &, httplib::Response &res)
     send(res, { 200, body });
 }
 
-void QApiServer::getStation(const httplib::Request &req, httplib::Response &res)
+void QApiServer::getStation(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     const std::string serial = req.matches[1];
     if (!ApiJson::isSerialSegment(serial))
@@ -516,7 +508,7 @@ void QApiServer::getStation(const httplib::Request &req, httplib::Response &res)
     send(res, { 200, compact(stationJson(copies.first(), QDateTime::currentDateTime())) });
 }
 
-void QApiServer::patchStationConfig(const httplib::Request &req, httplib::Response &res)
+void QApiServer::patchStationConfig(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     const std::string serialText = req.matches[1];
     if (!ApiJson::isSerialSegment(serialText))
@@ -574,7 +566,7 @@ void QApiServer::patchStationConfig(const httplib::Request &req, httplib::Respon
                      { QStringLiteral("sent"), sent } }) });
 }
 
-void QApiServer::postDiscovery(const httplib::Request &req, httplib::Response &res)
+void QApiServer::postDiscovery(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     int result = -1;
     bool up = false;
@@ -600,7 +592,7 @@ QJsonObject recordingStatus(VelHalApi *hal)
 }
 }
 
-void QApiServer::getRecording(const httplib::Request &, httplib::Response &res)
+void QApiServer::getRecording(const ApiHttp::Request &, ApiHttp::Response &res)
 {
     QJsonObject status;
     if (!onGui([&] { status = recordingStatus(m_hal); }))
@@ -608,7 +600,7 @@ void QApiServer::getRecording(const httplib::Request &, httplib::Response &res)
     send(res, { 200, compact(status) });
 }
 
-void QApiServer::putRecording(const httplib::Request &req, httplib::Response &res)
+void QApiServer::putRecording(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     QJsonObject body;
     ApiJson::Error err;
@@ -630,7 +622,7 @@ void QApiServer::putRecording(const httplib::Request &req, httplib::Response &re
     send(res, { 200, compact(status) });
 }
 
-void QApiServer::getRecordings(const httplib::Request &req, httplib::Response &res)
+void QApiServer::getRecordings(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     auto bad = [&](const QString &field, const QString &message) {
         sendError(res, ApiJson::error(400, QStringLiteral("bad_parameter"), message, field));
@@ -702,7 +694,7 @@ void QApiServer::getRecordings(const httplib::Request &req, httplib::Response &r
     send(res, { 200, compact({ { QStringLiteral("recordings"), out }, { QStringLiteral("truncated"), truncated } }) });
 }
 
-void QApiServer::getRecordingAudio(const httplib::Request &req, httplib::Response &res)
+void QApiServer::getRecordingAudio(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     ApiJson::RecordingKey key;
     if (!ApiJson::parseRecordingId(QString::fromStdString(req.matches[1]), &key))
@@ -725,7 +717,7 @@ void QApiServer::getRecordingAudio(const httplib::Request &req, httplib::Respons
                    QStringLiteral("attachment; filename=\"%1.wav\"").arg(ApiJson::recordingId(key)).toStdString());
     res.set_content_provider(
         total, "audio/wav",
-        [file, header](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+        [file, header](std::size_t offset, std::size_t length, ApiHttp::DataSink &sink) {
             // 64 KiB at a time: the file is streamed, never loaded whole.
             constexpr std::size_t Chunk = 64 * 1024;
             const std::size_t headerBytes = std::size_t(header.size());
@@ -774,7 +766,7 @@ ApiJson::Error noSuchTerminal()
 }
 }
 
-void QApiServer::getTerminals(const httplib::Request &, httplib::Response &res)
+void QApiServer::getTerminals(const ApiHttp::Request &, ApiHttp::Response &res)
 {
     QVector<ApiJson::TerminalRecord> terminals;
     if (!onGui([&] { terminals = terminalsOf(m_hal); }))
@@ -785,7 +777,7 @@ void QApiServer::getTerminals(const httplib::Request &, httplib::Response &res)
     send(res, { 200, compact({ { QStringLiteral("terminals"), out } }) });
 }
 
-void QApiServer::getTerminal(const httplib::Request &req, httplib::Response &res)
+void QApiServer::getTerminal(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     int id = 0;
     if (!ApiJson::parseIdSegment(req.matches[1], 1, 65535, &id))
@@ -799,7 +791,7 @@ void QApiServer::getTerminal(const httplib::Request &req, httplib::Response &res
     send(res, { 200, compact(ApiJson::terminalToJson(t)) });
 }
 
-void QApiServer::postTerminal(const httplib::Request &req, httplib::Response &res)
+void QApiServer::postTerminal(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     QJsonObject body;
     ApiJson::Error err;
@@ -833,7 +825,7 @@ void QApiServer::postTerminal(const httplib::Request &req, httplib::Response &re
     send(res, { 201, compact(ApiJson::terminalToJson(t)) });
 }
 
-void QApiServer::patchTerminal(const httplib::Request &req, httplib::Response &res)
+void QApiServer::patchTerminal(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     int id = 0;
     if (!ApiJson::parseIdSegment(req.matches[1], 1, 65535, &id))
@@ -875,7 +867,7 @@ void QApiServer::patchTerminal(const httplib::Request &req, httplib::Response &r
     send(res, { 200, compact(ApiJson::terminalToJson(t)) });
 }
 
-void QApiServer::deleteTerminal(const httplib::Request &req, httplib::Response &res)
+void QApiServer::deleteTerminal(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     int id = 0;
     if (!ApiJson::parseIdSegment(req.matches[1], 1, 65535, &id))
@@ -898,7 +890,7 @@ void QApiServer::deleteTerminal(const httplib::Request &req, httplib::Response &
     res.status = 204;
 }
 
-void QApiServer::getMap(const httplib::Request &, httplib::Response &res)
+void QApiServer::getMap(const ApiHttp::Request &, ApiHttp::Response &res)
 {
     QJsonArray placements;
     if (!onGui([&] {
@@ -922,7 +914,7 @@ void QApiServer::getMap(const httplib::Request &, httplib::Response &res)
     send(res, { 200, compact({ { QStringLiteral("placements"), placements } }) });
 }
 
-void QApiServer::getMapImage(const httplib::Request &, httplib::Response &res)
+void QApiServer::getMapImage(const ApiHttp::Request &, ApiHttp::Response &res)
 {
     // The map is the site's own picture; a file larger than this is not a map and is not sent.
     constexpr qint64 MaxMapBytes = 32 * 1024 * 1024;
@@ -951,7 +943,7 @@ void QApiServer::getMapImage(const httplib::Request &, httplib::Response &res)
     res.set_content(bytes.constData(), std::size_t(bytes.size()), type);
 }
 
-void QApiServer::getSystem(const httplib::Request &req, httplib::Response &res)
+void QApiServer::getSystem(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     // What the caller's token allows, so that a client (the floor page) can offer only what it may do.
     bool readWrite = false;
@@ -978,7 +970,7 @@ void QApiServer::getSystem(const httplib::Request &req, httplib::Response &res)
     send(res, { 200, compact(o) });
 }
 
-void QApiServer::getMetrics(const httplib::Request &, httplib::Response &res)
+void QApiServer::getMetrics(const ApiHttp::Request &, ApiHttp::Response &res)
 {
     ApiMetricsSnapshot s;
     if (!onGui([&] {
@@ -1005,55 +997,98 @@ void QApiServer::getMetrics(const httplib::Request &, httplib::Response &res)
     res.set_content(stdString(m_metrics.format(s, ProcessStats::read())), ApiMetrics::ContentType);
 }
 
-void QApiServer::getEvents(const httplib::Request &req, httplib::Response &res)
+namespace {
+bool isDigits(const std::string &text, std::size_t from, std::size_t maxDigits)
 {
-    quint64 cursor = m_ring.lastId();
+    const std::size_t n = text.size() - from;
+    if (n == 0 || n > maxDigits)
+        return false;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void QApiServer::getEvents(const ApiHttp::Request &req, ApiHttp::Response &res)
+{
+    const quint64 last = m_ring.lastId();
+    quint64 cursor = last;
     bool replay = false;
+    // Told first: the client's id is of another run of the program (or of a version before ids named their run).
+    std::string reset;
     if (req.has_header("Last-Event-ID")) {
         const std::string text = req.get_header_value("Last-Event-ID");
-        bool ok = !text.empty() && text.size() <= 19;
-        quint64 v = 0;
-        for (char c : text) {
-            ok = ok && c >= '0' && c <= '9';
-            v = v * 10 + quint64(c - '0');
+        const std::size_t dash = text.find('-');
+        const bool ours = dash != std::string::npos && text.compare(0, dash, m_instance.constData()) == 0;
+        bool wellFormed = false;
+        if (dash == std::string::npos) {
+            wellFormed = isDigits(text, 0, 19);
+        } else {
+            wellFormed = dash >= 1 && dash <= 16 && isDigits(text, dash + 1, 19);
+            for (std::size_t i = 0; wellFormed && i < dash; ++i)
+                wellFormed = (text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'z');
         }
-        if (!ok)
+        if (!wellFormed)
             return sendError(res,
                              ApiJson::error(400, QStringLiteral("bad_parameter"),
                                             QStringLiteral("Last-Event-ID must be an event id"),
                                             QStringLiteral("Last-Event-ID")));
-        // An id from the future (a restarted program) replays nothing.
-        cursor = qMin(v, cursor);
-        replay = true;
+        if (ours) {
+            const quint64 v = std::stoull(text.substr(dash + 1));
+            cursor = qMin(v, last);
+            replay = true;
+        } else {
+            reset = "event: replay.gap\nid: " + stdString(m_instance) + '-' + std::to_string(last)
+                + "\ndata: {\"oldestId\":" + std::to_string(last + 1) + ",\"instance\":\"" + stdString(m_instance)
+                + "\"}\n\n";
+        }
     }
     if (m_eventClients.fetch_add(1) >= m_config.maxEventClients) {
         m_eventClients.fetch_sub(1);
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("too many event clients")));
     }
     res.set_header("Cache-Control", "no-cache");
-    auto position = std::make_shared<quint64>(cursor);
-    auto firstRead = std::make_shared<bool>(replay);
-    res.set_chunked_content_provider(
+    struct Position
+    {
+        quint64 cursor;
+        bool firstRead;
+        std::string prefix;
+    };
+    auto at = std::make_shared<Position>(Position { cursor, replay, reset });
+    const std::string instance = stdString(m_instance);
+    // Called by the HTTP layer whenever the client can take more; never waits: with nothing to send the
+    // connection sleeps until the next publish() or the keep-alive comment.
+    res.set_event_stream(
         "text/event-stream",
-        [this, position, firstRead](std::size_t, httplib::DataSink &sink) {
+        [this, at, instance](std::string *out) {
+            if (m_stopping)
+                return false;
+            *out += at->prefix;
+            at->prefix.clear();
             std::vector<ApiEventRing::Event> events;
             quint64 oldest = 0;
             // The first read of a replay may go back over the whole ring; later ones must keep up.
-            const std::size_t allowance = *firstRead ? std::size_t(-1) : EventAllowance;
-            *firstRead = false;
-            const ApiEventRing::Read r = m_ring.readAfter(*position, allowance, KeepAliveMs, &events, &oldest);
-            if (r == ApiEventRing::Read::Closed || r == ApiEventRing::Read::TooSlow || m_stopping)
+            const bool replaying = at->firstRead;
+            const std::size_t allowance = replaying ? std::size_t(-1) : EventAllowance;
+            at->firstRead = false;
+            const ApiEventRing::Read r = m_ring.readAfter(at->cursor, allowance, 0, &events, &oldest);
+            if (r == ApiEventRing::Read::Closed || r == ApiEventRing::Read::TooSlow)
                 return false;
-            std::string out;
             if (r == ApiEventRing::Read::Gap)
-                out += "event: replay.gap\ndata: {\"oldestId\":" + std::to_string(oldest) + "}\n\n";
+                *out += "event: replay.gap\ndata: {\"oldestId\":" + std::to_string(oldest) + "}\n\n";
             for (const ApiEventRing::Event &e : events) {
-                out += "id: " + std::to_string(e.id) + "\nevent: " + e.name + "\ndata: " + e.data + "\n\n";
-                *position = e.id;
+                if (out->size() >= EventPullBytes) {
+                    // The rest of a replay follows on the next pull, which must not count it as lagging.
+                    at->firstRead = replaying;
+                    break;
+                }
+                *out += "id: " + instance + '-' + std::to_string(e.id) + "\nevent: " + e.name + "\ndata: " + e.data
+                    + "\n\n";
+                at->cursor = e.id;
             }
-            if (out.empty())
-                out = ": keep-alive\n\n";
-            return sink.write(out.data(), out.size());
+            return true;
         },
-        [this](bool) { m_eventClients.fetch_sub(1); });
+        [this] { m_eventClients.fetch_sub(1); });
 }

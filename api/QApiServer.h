@@ -25,7 +25,7 @@ class QNameTable;
 class SettingsStore;
 class VelHalApi;
 
-namespace httplib {
+namespace ApiHttp {
 class Server;
 struct Request;
 struct Response;
@@ -41,22 +41,34 @@ struct ApiConfig
     QString certFile;
     QString keyFile;
     int requestsPerSecond = 50;
-    // Connections served at once; further ones wait (at most QueuedConnections) or get 503.
-    int workers = 64;
+    // A plain-HTTP bind on an address other than loopback is refused unless this is set.
+    bool allowPlainHttp = false;
+    // Requests served at once (threads running routes); further ones wait in the HTTP layer's queue.
+    int workers = 16;
     int maxEventClients = 32;
-    int readTimeoutSec = 5;
-    int writeTimeoutSec = 5;
+    // Connections open at once, in all and from one client address; beyond, a connection is closed at once.
+    int maxConnections = 4096;
+    int connectionsPerAddress = 256;
+    // A whole request (headers and body) must arrive within this; a connection idle this long is closed.
+    int requestDeadlineSec = 10;
+    int idleTimeoutSec = 5;
     // How long an HTTP thread waits for the GUI thread before it answers 503.
     int guiWaitMs = 2000;
 
-    static constexpr int QueuedConnections = 256;
     static constexpr int DefaultPort = 8088;
+
+    bool isLoopbackBind() const;
+    // Plain HTTP on an address other than loopback without the explicit permission: the tokens would cross the
+    // network in clear, so the server does not start.
+    bool plainHttpRefused() const { return !https && !isLoopbackBind() && !allowPlainHttp; }
+    // Empty when the configuration may be served; otherwise why not and what to change.
+    QString refusal() const;
 
     // Reads "api/..." with defaults and ranges (bad values fall back and are reported by the store).
     static ApiConfig load(SettingsStore &store);
 };
 
-// The control and monitoring API: HTTP/1.1 with JSON on cpp-httplib, the event stream and /metrics.
+// The control and monitoring API: HTTP/1.1 with JSON on the HTTP layer ApiHttp, the event stream and /metrics.
 // Lives on the GUI thread beside the facade. The library's threads never see the HTTP threads: every
 // request that needs the library hops to the GUI thread (queued call, bounded wait) and the HTTP thread
 // formats the answer from plain copies.
@@ -81,6 +93,9 @@ public:
 
     int eventClients() const { return m_eventClients.load(); }
     quint64 lastEventId() const { return m_ring.lastId(); }
+    // The stream identity, made at construction: every event id is "<instance>-<sequence>", so that a client
+    // coming back after a restart is recognised and told of the gap.
+    QByteArray instanceId() const { return m_instance; }
 
     // Appends one event to the live stream (GUI thread). data: a JSON object.
     void publish(const QString &name, const QJsonObject &data);
@@ -101,33 +116,33 @@ private:
 
     void installRoutes();
     // Rate limit and authorisation; false when `res` already holds the refusal.
-    bool admit(const httplib::Request &req, httplib::Response &res, Access access);
-    static void send(httplib::Response &res, const Reply &reply);
-    static void sendError(httplib::Response &res, const ApiJson::Error &error);
+    bool admit(const ApiHttp::Request &req, ApiHttp::Response &res, Access access);
+    static void send(ApiHttp::Response &res, const Reply &reply);
+    static void sendError(ApiHttp::Response &res, const ApiJson::Error &error);
     // Runs fn on the GUI thread and waits at most guiWaitMs; false when the GUI thread did not take it
     // in time (then fn never runs).
     bool onGui(const std::function<void()> &fn);
     void noteWrite(const std::string &clientAddress, const QString &action, const QJsonObject &details);
 
     // Route bodies (HTTP threads).
-    void getStations(const httplib::Request &req, httplib::Response &res);
-    void getStation(const httplib::Request &req, httplib::Response &res);
-    void patchStationConfig(const httplib::Request &req, httplib::Response &res);
-    void postDiscovery(const httplib::Request &req, httplib::Response &res);
-    void getRecording(const httplib::Request &req, httplib::Response &res);
-    void putRecording(const httplib::Request &req, httplib::Response &res);
-    void getRecordings(const httplib::Request &req, httplib::Response &res);
-    void getRecordingAudio(const httplib::Request &req, httplib::Response &res);
-    void getTerminals(const httplib::Request &req, httplib::Response &res);
-    void getTerminal(const httplib::Request &req, httplib::Response &res);
-    void postTerminal(const httplib::Request &req, httplib::Response &res);
-    void patchTerminal(const httplib::Request &req, httplib::Response &res);
-    void deleteTerminal(const httplib::Request &req, httplib::Response &res);
-    void getMap(const httplib::Request &req, httplib::Response &res);
-    void getMapImage(const httplib::Request &req, httplib::Response &res);
-    void getSystem(const httplib::Request &req, httplib::Response &res);
-    void getEvents(const httplib::Request &req, httplib::Response &res);
-    void getMetrics(const httplib::Request &req, httplib::Response &res);
+    void getStations(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void getStation(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void patchStationConfig(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void postDiscovery(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void getRecording(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void putRecording(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void getRecordings(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void getRecordingAudio(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void getTerminals(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void getTerminal(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void postTerminal(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void patchTerminal(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void deleteTerminal(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void getMap(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void getMapImage(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void getSystem(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void getEvents(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void getMetrics(const ApiHttp::Request &req, ApiHttp::Response &res);
 
     // A station as the GUI thread copied it; the JSON is made from it on an HTTP thread.
     struct StationCopy
@@ -147,8 +162,8 @@ private:
     ApiWebPage m_webPage;
     ApiEventRing m_ring;
     ApiConfig m_config;
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
+    std::unique_ptr<ApiHttp::Server> m_server;
+    QByteArray m_instance;
     int m_port = 0;
     QDateTime m_startedAt;
     QElapsedTimer m_uptime;
@@ -157,13 +172,14 @@ private:
     QByteArray m_readWriteToken;
     QByteArray m_readOnlyToken;
 
-    struct Bucket
+    // Requests per client address in the last second, in slots of a tenth of a second (see admit()).
+    struct Window
     {
-        double tokens;
-        qint64 lastMs;
+        qint64 slot = 0;
+        quint32 counts[11] = {};
     };
     std::mutex m_rateMutex;
-    std::unordered_map<std::string, Bucket> m_buckets;
+    std::unordered_map<std::string, Window> m_windows;
     QElapsedTimer m_rateClock;
 
     ApiMetrics m_metrics;

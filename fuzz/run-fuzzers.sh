@@ -41,8 +41,13 @@ for bin in "$build"/fuzz-bin/fuzz_*; do
         run=$((seconds < 15 ? seconds : 15)) ;;
     *) run=$seconds ;;
     esac
+    # Whole requests with a body are longer than libFuzzer's first inputs; let them grow to a body's bound.
+    extra=()
+    case "$name" in
+    fuzz_apihttp) extra=(-max_len=70000) ;;
+    esac
     echo "== $name: $run s"
-    if "$bin" -max_total_time="$run" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    if "$bin" -max_total_time="$run" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${extra[@]}" \
         -artifact_prefix="$artifacts/" "$work" "$root/fuzz/corpus/$name" >"$log" 2>&1; then
         result=ok
     else

@@ -1,10 +1,11 @@
 // Request latency of the control API's station list with 1000 registered stations, measured by a real HTTP
 // client over loopback inside a private network namespace. The reference, measured in the same run with the same
-// client, is a bare server of the same HTTP library answering a body of the same size from memory: the ratio is
-// what the API adds (the hop to the GUI thread, the copies, the JSON).
+// client, is a bare server of the same HTTP layer (ApiHttp, with the API's limits) answering a body of the same size
+// from memory: the ratio is what the API adds (the hop to the GUI thread, the copies, the JSON).
 //
 // Figures: p50 and p99 of each, and their ratios.
 
+#include "ApiHttp.h"
 #include "ApiTokens.h"
 #include "QApiServer.h"
 #include "VelHalApi.h"
@@ -113,13 +114,17 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    // The reference: a bare server of the same library with a body of the same size.
-    httplib::Server bare;
+    // The reference: a bare server of the same HTTP layer with a body of the same size.
+    ApiHttp::Server bare;
     std::string body;
-    bare.Get("/list",
-             [&body](const httplib::Request &, httplib::Response &res) { res.set_content(body, "application/json"); });
-    const int barePort = bare.bind_to_any_port("127.0.0.1");
-    std::thread bareThread([&bare] { bare.listen_after_bind(); });
+    bare.route("GET", "/list", [&body](const ApiHttp::Request &, ApiHttp::Response &res) {
+        res.set_content(body, "application/json");
+    });
+    if (!bare.start("127.0.0.1", 0, std::string(), std::string(), ApiHttp::Limits(), &err)) {
+        std::fprintf(stderr, "reference did not start: %s\n", qPrintable(err));
+        return 2;
+    }
+    const int barePort = bare.port();
 
     Figures api;
     Figures ref;
@@ -135,14 +140,13 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     client.join();
     bare.stop();
-    bareThread.join();
     server.stop();
 
     std::printf("station list with %d registered stations (%zu bytes of JSON), %d requests after %d warm-up, one "
                 "keep-alive client over loopback\n",
                 registered, api.bytes, Requests, Warmup);
     std::printf("  GET /api/v1/stations: p50 %.3f ms, p99 %.3f ms (failures %d)\n", api.p50, api.p99, api.failures);
-    std::printf("  reference, bare server of the same library, same body size from memory: p50 %.3f ms, p99 %.3f ms\n",
+    std::printf("  reference, bare server of the same HTTP layer, same body size from memory: p50 %.3f ms, p99 %.3f ms\n",
                 ref.p50, ref.p99);
     std::printf("  ratio to the reference: p50 %.1fx, p99 %.1fx\n", ref.p50 > 0 ? api.p50 / ref.p50 : 0.0,
                 ref.p99 > 0 ? api.p99 / ref.p99 : 0.0);

@@ -306,6 +306,7 @@ const QHash<QString, KeyRule> &keyRules()
     static const QHash<QString, KeyRule> rules {
         { QStringLiteral("api/enabled"), { KeyRule::Bool } },
         { QStringLiteral("api/https"), { KeyRule::Bool } },
+        { QStringLiteral("api/allowPlainHttp"), { KeyRule::Bool } },
         { QStringLiteral("api/alarmWebhook"), { KeyRule::Bool } },
         { QStringLiteral("api/alarmJournal"), { KeyRule::Bool } },
         { QStringLiteral("api/alarmDesktop"), { KeyRule::Bool } },

@@ -20,8 +20,11 @@
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 // The API server over a real facade and real sockets inside the test's private network namespace; a plain UDP
@@ -48,12 +51,24 @@ private slots:
     void stationsAndMapAndSystem();
     void mapImageOnlyWithinItsPixelBound_data();
     void mapImageOnlyWithinItsPixelBound();
+    void requestsBeyondTheRateGet429_data();
     void requestsBeyondTheRateGet429();
     void eventStreamReplaysAfterReconnect();
     void slowEventReaderIsDropped();
     void metricsPassPromtool();
     void receiveBufferDropsAreCounted();
     void twoHundredConcurrentClientsAllAnswered();
+    void pipelinedWritesAnsweredInOrder();
+    void postWithoutBodyHasAnEmptyBody();
+    void headIsGetWithoutBody();
+    void headersBeyondTheirLimitGet431_data();
+    void headersBeyondTheirLimitGet431();
+    void idleAndTricklingConnectionsDoNotStarveOthers();
+    void endlessHeaderLinesCostNoMemory();
+    void reconnectFromAnotherRunGetsTheGapAtOnce_data();
+    void reconnectFromAnotherRunGetsTheGapAtOnce();
+    void plainHttpBeyondLoopbackIsRefused_data();
+    void plainHttpBeyondLoopbackIsRefused();
 
 private:
     ApiClient::Answer call(const QByteArray &method, const QString &path, const QByteArray &body = QByteArray(),
@@ -63,7 +78,9 @@ private:
     void keep(const QString &operationId, const ApiClient::Answer &a);
     void keepEvent(const QString &schema, const QByteArray &data);
     void sendReport(int channel);
-    bool startServer(int requestsPerSecond = 100000);
+    bool startServer(int requestsPerSecond = 100000, const std::function<void(ApiConfig &)> &adjust = {});
+    // One raw exchange on a connection of its own: writes `raw`, reads until the server closes or timeoutMs.
+    QByteArray exchange(const QByteArray &raw, int timeoutMs = 5000);
     // Reads the raw event stream until `until` appears or timeoutMs pass.
     QByteArray readEvents(const QByteArray &lastEventId, const QByteArray &until, int timeoutMs);
 
@@ -143,12 +160,14 @@ void tst_QApiServer::init()
     m_server = std::make_unique<QApiServer>(m_hal.get());
 }
 
-bool tst_QApiServer::startServer(int requestsPerSecond)
+bool tst_QApiServer::startServer(int requestsPerSecond, const std::function<void(ApiConfig &)> &adjust)
 {
     ApiConfig config;
     config.enabled = true;
     config.port = 0;
     config.requestsPerSecond = requestsPerSecond;
+    if (adjust)
+        adjust(config);
     QString error;
     if (!m_server->start(config, m_rw, m_ro, &error)) {
         qWarning() << error;
@@ -661,6 +680,7 @@ void tst_QApiServer::stationsAndMapAndSystem()
     keep("getSystem", a);
     QCOMPARE(a.json().value("version").toString(), QStringLiteral(VELMS_VERSION));
     QCOMPARE(a.json().value("linkUp").toBool(), true);
+    QCOMPARE(a.json().value("version").toString(), QStringLiteral(VELMS_VERSION));
     QVERIFY(a.json().value("diskFreeBytes").toDouble() > 0);
 
     a = call("POST", "/api/v1/discovery");
@@ -668,20 +688,35 @@ void tst_QApiServer::stationsAndMapAndSystem()
     keep("sendDiscovery", a);
 }
 
+void tst_QApiServer::requestsBeyondTheRateGet429_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::newRow("2 per second") << 2;
+    QTest::newRow("50 per second") << 50;
+}
+
 void tst_QApiServer::requestsBeyondTheRateGet429()
 {
-    QVERIFY(startServer(2));
-    // A burst of two seconds' worth, then refusals until the bucket refills.
+    QFETCH(int, rate);
+    QVERIFY(startServer(rate));
+    // As fast as the client goes for a second: no more than the rate pass in it, not even at the start.
     int ok = 0;
+    int sent = 0;
     ApiClient::Answer refused;
-    for (int i = 0; i < 8; ++i) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 900) {
         const ApiClient::Answer a = call("GET", "/api/v1/system");
+        if (t.elapsed() >= 1000)
+            break;
+        ++sent;
         if (a.status == 200)
             ++ok;
         else if (a.status == 429)
             refused = a;
     }
-    QVERIFY2(ok >= 4 && ok < 8, qPrintable(QString::number(ok)));
+    QVERIFY2(sent > rate, qPrintable(QStringLiteral("only %1 sent").arg(sent)));
+    QCOMPARE(ok, rate);
     QCOMPARE(refused.status, 429);
     QCOMPARE(refused.header("Retry-After"), QByteArray("1"));
     QCOMPARE(refused.json().value("error").toObject().value("code").toString(), QStringLiteral("too_many_requests"));
@@ -720,15 +755,17 @@ void tst_QApiServer::eventStreamReplaysAfterReconnect()
     const quint64 last = m_server->lastEventId();
     QCOMPARE(last, quint64(3));
 
-    // Replay of everything after event 1.
-    QByteArray got = readEvents("1", "event: recording.switched", 5000);
+    // Replay of everything after event 1; every id names this run of the server.
+    const QByteArray run = m_server->instanceId();
+    QByteArray got = readEvents(run + "-1", "event: recording.switched", 5000);
     QVERIFY2(got.startsWith("HTTP/1.1 200"), got.constData());
     QVERIFY2(got.contains("Content-Type: text/event-stream"), got.constData());
-    QVERIFY2(!got.contains("id: 1\n"), got.constData());
-    QVERIFY2(got.contains("id: 2\nevent: terminal.status\ndata: {"), got.constData());
-    QVERIFY2(got.contains("id: 3\nevent: recording.switched\ndata: {"), got.constData());
-    const int dataAt
-        = got.indexOf("id: 2\nevent: terminal.status\ndata: ") + int(qstrlen("id: 2\nevent: terminal.status\ndata: "));
+    QVERIFY2(!got.contains("id: " + run + "-1\n"), got.constData());
+    QVERIFY2(!got.contains("replay.gap"), got.constData());
+    const QByteArray second = "id: " + run + "-2\nevent: terminal.status\ndata: ";
+    QVERIFY2(got.contains(second + '{'), got.constData());
+    QVERIFY2(got.contains("id: " + run + "-3\nevent: recording.switched\ndata: {"), got.constData());
+    const int dataAt = got.indexOf(second) + second.size();
     const QByteArray data = got.mid(dataAt, got.indexOf('\n', dataAt) - dataAt);
     const QJsonObject ev = QJsonDocument::fromJson(data).object();
     QCOMPARE(ev.value("id").toInt(), 3);
@@ -754,7 +791,7 @@ void tst_QApiServer::eventStreamReplaysAfterReconnect()
     QVERIFY(QTest::qWaitFor(
         [&] {
             liveGot += live.readAll();
-            return liveGot.contains("id: 4\nevent: recording.switched");
+            return liveGot.contains("id: " + run + "-4\nevent: recording.switched");
         },
         5000));
     live.abort();
@@ -762,7 +799,7 @@ void tst_QApiServer::eventStreamReplaysAfterReconnect()
     // An id older than the ring: the gap is announced first. A ring of 1024 is passed by terminal changes.
     for (int i = 0; i < 1100; ++i)
         m_hal->setTerminalStatusByID(3, TERMINAL_CALL_STATUS(i % 2 ? TERMINAL_CALL_SEND : TERMINAL_CALL_NONE));
-    got = readEvents("2", QByteArray("id: ") + QByteArray::number(m_server->lastEventId()) + "\n", 5000);
+    got = readEvents(run + "-2", "id: " + run + '-' + QByteArray::number(m_server->lastEventId()) + "\n", 5000);
     QVERIFY2(got.contains("event: replay.gap\ndata: {\"oldestId\":"), got.left(400).constData());
     QVERIFY(got.indexOf("replay.gap") < got.indexOf("id: "));
     const int gapAt = got.indexOf("event: replay.gap\ndata: ") + int(qstrlen("event: replay.gap\ndata: "));
@@ -933,6 +970,319 @@ void tst_QApiServer::twoHundredConcurrentClientsAllAnswered()
     }
     QVERIFY2(all, qPrintable(QStringLiteral("%1 answered").arg(answered)));
     QCOMPARE(answered, Clients);
+}
+
+QByteArray tst_QApiServer::exchange(const QByteArray &raw, int timeoutMs)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, quint16(m_server->port()));
+    if (!s.waitForConnected(3000))
+        return "no connection";
+    s.write(raw);
+    QByteArray got;
+    QTest::qWaitFor(
+        [&] {
+            got += s.readAll();
+            return s.state() == QAbstractSocket::UnconnectedState;
+        },
+        timeoutMs);
+    return got + s.readAll();
+}
+
+void tst_QApiServer::pipelinedWritesAnsweredInOrder()
+{
+    QVERIFY(startServer());
+    // Two writes in one segment, the second sent before the first is answered: both are applied, in order.
+    auto post = [this](int id, const QByteArray &close) {
+        const QByteArray body = "{\"id\":" + QByteArray::number(id) + ",\"name\":\"p" + QByteArray::number(id) + "\"}";
+        return "POST /api/v1/terminals HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + m_rw
+            + "\r\nContent-Type: application/json\r\n" + close + "Content-Length: " + QByteArray::number(body.size())
+            + "\r\n\r\n" + body;
+    };
+    const QByteArray got = exchange(post(31, "") + post(32, "Connection: close\r\n"));
+    QCOMPARE(got.count("HTTP/1.1 201"), 2);
+    QVERIFY2(got.indexOf("\"id\":31") < got.indexOf("\"id\":32"), got.constData());
+    const QJsonArray terminals = call("GET", "/api/v1/terminals").json().value("terminals").toArray();
+    QCOMPARE(terminals.size(), 2);
+}
+
+void tst_QApiServer::postWithoutBodyHasAnEmptyBody()
+{
+    QVERIFY(startServer());
+    // No Content-Length and no body: an empty body, which discovery expects.
+    const QByteArray got = exchange("POST /api/v1/discovery HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + m_rw
+                                    + "\r\nConnection: close\r\n\r\n");
+    QVERIFY2(got.startsWith("HTTP/1.1 202"), got.constData());
+}
+
+void tst_QApiServer::headIsGetWithoutBody()
+{
+    QVERIFY(startServer());
+    const QByteArray got = exchange("HEAD /api/v1/system HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + m_ro
+                                    + "\r\nConnection: close\r\n\r\n");
+    QVERIFY2(got.startsWith("HTTP/1.1 200"), got.constData());
+    QVERIFY2(got.endsWith("\r\n\r\n"), got.constData());
+    QCOMPARE(exchange("DELETE /api/v1/system HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").left(12),
+             QByteArray("HTTP/1.1 405"));
+}
+
+void tst_QApiServer::headersBeyondTheirLimitGet431_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("lineBytes");
+    QTest::addColumn<int>("status");
+    QTest::newRow("100 lines of 70 bytes") << 100 << 70 << 200;
+    QTest::newRow("one line of 16 KiB") << 1 << 16 * 1024 << 431;
+    QTest::newRow("2000 lines of 60 bytes") << 2000 << 60 << 431;
+    QTest::newRow("one line of 4 MiB") << 1 << 4 * 1024 * 1024 << 431;
+    QTest::newRow("one line of 48 KiB") << 1 << 48 * 1024 << 431;
+}
+
+void tst_QApiServer::headersBeyondTheirLimitGet431()
+{
+    QFETCH(int, count);
+    QFETCH(int, lineBytes);
+    QFETCH(int, status);
+    QVERIFY(startServer());
+    QByteArray head = "GET /api/v1/system HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + m_rw + "\r\n";
+    for (int i = 0; i < count; ++i) {
+        QByteArray line = "X-Fill-" + QByteArray::number(i) + ": ";
+        line += QByteArray(qMax(1, lineBytes - line.size() - 2), 'a') + "\r\n";
+        head += line;
+    }
+    QElapsedTimer t;
+    t.start();
+    const QByteArray got = exchange(head + "Connection: close\r\n\r\n", 10000);
+    // Far beyond the connection's memory the server stops reading: its answer may then be lost to the reset
+    // of the data still in flight, but it must end the connection at once rather than read on.
+    const bool farBeyond = head.size() > 1024 * 1024;
+    if (!farBeyond || !got.isEmpty())
+        QVERIFY2(got.startsWith("HTTP/1.1 " + QByteArray::number(status)), got.left(300).constData());
+    if (status == 431 && got.contains("\r\n\r\n{"))
+        QVERIFY2(got.contains("\"code\":\"headers_too_large\""), got.constData());
+    QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+    // The server is unharmed: the next request is served.
+    QCOMPARE(call("GET", "/api/v1/system").status, 200);
+}
+
+void tst_QApiServer::idleAndTricklingConnectionsDoNotStarveOthers()
+{
+    QVERIFY(startServer(100000, [](ApiConfig &c) {
+        c.requestDeadlineSec = 3;
+        c.connectionsPerAddress = 100;
+    }));
+    auto open = [this](const char *from, int n) {
+        std::vector<std::unique_ptr<QTcpSocket>> out;
+        for (int i = 0; i < n; ++i) {
+            auto s = std::make_unique<QTcpSocket>();
+            s->bind(QHostAddress(QLatin1String(from)));
+            s->connectToHost(QHostAddress::LocalHost, quint16(m_server->port()));
+            out.push_back(std::move(s));
+        }
+        return out;
+    };
+    auto connected = [](const std::vector<std::unique_ptr<QTcpSocket>> &sockets) {
+        return int(std::count_if(sockets.begin(), sockets.end(), [](const std::unique_ptr<QTcpSocket> &s) {
+            return s->state() == QAbstractSocket::ConnectedState;
+        }));
+    };
+    // 300 idle connections from one address (beyond its limit of 100), 64 from another sending a byte a second.
+    auto idle = open("127.0.0.2", 300);
+    auto trickle = open("127.0.0.3", 64);
+    QElapsedTimer since;
+    since.start();
+    QTRY_VERIFY(connected(trickle) == 64);
+    for (auto &s : trickle)
+        s->write("GET /api/v1/system HTTP/1.1\r\nHost: x\r\nX-Slow: ");
+    QTimer drip;
+    drip.setInterval(1000);
+    connect(&drip, &QTimer::timeout, this, [&] {
+        for (auto &s : trickle) {
+            if (s->state() == QAbstractSocket::ConnectedState)
+                s->write("a");
+        }
+    });
+    drip.start();
+    QTRY_VERIFY_WITH_TIMEOUT(connected(idle) <= 100, 3000);
+
+    // A well-behaved client meanwhile: every request answered, and soon.
+    qint64 slowest = 0;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(call("GET", "/api/v1/system").status, 200);
+        slowest = qMax(slowest, t.elapsed());
+    }
+    qInfo("slowest of 20 answers beside %d idle and %d trickling connections: %lld ms", connected(idle),
+          connected(trickle), slowest);
+    QVERIFY2(slowest < 500, qPrintable(QStringLiteral("slowest answer %1 ms").arg(slowest)));
+
+    // A request must arrive whole within its deadline, however it trickles: the server ends them all.
+    QTRY_VERIFY_WITH_TIMEOUT(connected(trickle) == 0, 8000);
+    QVERIFY2(since.elapsed() >= 3000, qPrintable(QString::number(since.elapsed())));
+    QCOMPARE(call("GET", "/api/v1/system").status, 200);
+}
+
+namespace {
+qint64 residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+} // namespace
+
+void tst_QApiServer::endlessHeaderLinesCostNoMemory()
+{
+    QVERIFY(startServer());
+    QCOMPARE(call("GET", "/api/v1/system").status, 200);
+    const qint64 before = residentKiB();
+    QVERIFY(before > 0);
+    // 16 connections each offering 64 MiB of one header line, as fast as the server takes it.
+    constexpr int Connections = 16;
+    constexpr qint64 Offered = 64ll * 1024 * 1024;
+    const QByteArray piece(64 * 1024, 'a');
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    std::vector<qint64> sent(Connections, 0);
+    for (int i = 0; i < Connections; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost, quint16(m_server->port()));
+        QVERIFY(sockets.back()->waitForConnected(3000));
+        sockets.back()->write("GET /api/v1/system HTTP/1.1\r\nHost: x\r\nX-Endless: ");
+    }
+    qint64 peak = before;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        bool open = false;
+        for (int i = 0; i < Connections; ++i) {
+            QTcpSocket &s = *sockets[i];
+            if (s.state() != QAbstractSocket::ConnectedState)
+                continue;
+            open = true;
+            // The client's own buffer stays small: a piece only once the last one left.
+            if (s.bytesToWrite() < piece.size() && sent[i] < Offered) {
+                s.write(piece);
+                sent[i] += piece.size();
+            }
+        }
+        peak = qMax(peak, residentKiB());
+        if (!open)
+            break;
+        QTest::qWait(2);
+    }
+    qint64 total = 0;
+    for (int i = 0; i < Connections; ++i) {
+        QVERIFY2(sockets[i]->state() != QAbstractSocket::ConnectedState, qPrintable(QString::number(sent[i])));
+        total += sent[i];
+    }
+    // The server stopped reading each connection near its memory bound, far before what was offered.
+    qInfo("%d connections took %lld KiB of header line in all before being ended; resident %lld -> peak %lld KiB",
+          Connections, total / 1024, before, peak);
+    QVERIFY2(total < Connections * 8ll * 1024 * 1024, qPrintable(QString::number(total)));
+    QVERIFY2(peak - before < 10 * 1024, qPrintable(QStringLiteral("%1 KiB -> %2 KiB").arg(before).arg(peak)));
+    QCOMPARE(call("GET", "/api/v1/system").status, 200);
+}
+
+void tst_QApiServer::reconnectFromAnotherRunGetsTheGapAtOnce_data()
+{
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("id of the run before a restart") << true;
+    QTest::newRow("id without a run") << false;
+}
+
+void tst_QApiServer::reconnectFromAnotherRunGetsTheGapAtOnce()
+{
+    QFETCH(bool, restart);
+    QVERIFY(startServer());
+    m_hal->openRecord();
+    m_hal->closeRecord();
+    QByteArray lastSeen = m_server->instanceId() + "-2";
+    if (restart) {
+        // The program restarts: its new run counts from 1 again, and has events of its own already.
+        m_server = std::make_unique<QApiServer>(m_hal.get());
+        QVERIFY(startServer());
+        m_hal->openRecord();
+        m_hal->closeRecord();
+        m_hal->openRecord();
+        QVERIFY(m_server->instanceId() + "-2" != lastSeen);
+    } else {
+        lastSeen = "2";
+    }
+    const QByteArray run = m_server->instanceId();
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, quint16(m_server->port()));
+    QVERIFY(s.waitForConnected(3000));
+    s.write("GET /api/v1/events HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + m_ro + "\r\nLast-Event-ID: " + lastSeen
+            + "\r\n\r\n");
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            got += s.readAll();
+            return got.contains("\n\n");
+        },
+        3000));
+    // At once, not with the next event or keep-alive; and the gap carries an id of this run.
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    const QByteArray gap
+        = "event: replay.gap\nid: " + run + '-' + QByteArray::number(m_server->lastEventId()) + "\ndata: ";
+    QVERIFY2(got.contains(gap), got.constData());
+    QVERIFY2(!got.contains("event: recording.switched"), got.constData());
+    const int dataAt = got.indexOf(gap) + gap.size();
+    const QJsonObject data = QJsonDocument::fromJson(got.mid(dataAt, got.indexOf('\n', dataAt) - dataAt)).object();
+    QCOMPARE(data.value("instance").toString(), QString::fromLatin1(run));
+    keepEvent("EventReplayGap", got.mid(dataAt, got.indexOf('\n', dataAt) - dataAt));
+    // Then the live stream.
+    m_server->publish(QStringLiteral("storage.floor"), { { QStringLiteral("belowFloor"), true } });
+    const QByteArray next = "id: " + run + '-' + QByteArray::number(m_server->lastEventId()) + "\nevent: storage.floor";
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            got += s.readAll();
+            return got.contains(next);
+        },
+        3000));
+}
+
+void tst_QApiServer::plainHttpBeyondLoopbackIsRefused_data()
+{
+    QTest::addColumn<QString>("bind");
+    QTest::addColumn<bool>("https");
+    QTest::addColumn<bool>("allowPlain");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("loopback, plain") << "127.0.0.1" << false << false << true;
+    QTest::newRow("every address, plain") << "0.0.0.0" << false << false << false;
+    QTest::newRow("every address, plain allowed") << "0.0.0.0" << false << true << true;
+    QTest::newRow("every address, HTTPS without files") << "0.0.0.0" << true << false << false;
+}
+
+void tst_QApiServer::plainHttpBeyondLoopbackIsRefused()
+{
+    QFETCH(QString, bind);
+    QFETCH(bool, https);
+    QFETCH(bool, allowPlain);
+    QFETCH(bool, starts);
+    ApiConfig config;
+    config.enabled = true;
+    config.port = 0;
+    config.bindAddress = bind;
+    config.https = https;
+    config.allowPlainHttp = allowPlain;
+    if (starts && allowPlain)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("plain HTTP on .* allowed by api/allowPlainHttp"));
+    QString error;
+    QCOMPARE(m_server->start(config, m_rw, m_ro, &error), starts);
+    QCOMPARE(m_server->isRunning(), starts);
+    if (!starts) {
+        QVERIFY2(error.contains(QLatin1String("HTTPS")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("证书")), qPrintable(error));
+    }
 }
 
 VELMS_NETNS_TEST_MAIN(tst_QApiServer)

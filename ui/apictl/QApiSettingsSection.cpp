@@ -51,6 +51,27 @@ QApiSettingsSection::QApiSettingsSection(QAlarmSinks *alarms, QWidget *parent)
     m_key = new QLineEdit(this);
     m_key->setObjectName(QStringLiteral("editApiKey"));
     form->addRow(tr("私钥文件"), m_key);
+    m_allowPlain = new QCheckBox(tr("允许在此网络上使用明文 HTTP"), this);
+    m_allowPlain->setObjectName(QStringLiteral("chkApiAllowPlainHttp"));
+    m_allowPlain->setToolTip(tr("不建议：访问令牌和所有数据会以明文经过网络"));
+    form->addRow(QString(), m_allowPlain);
+    m_plainWarning = new QLabel(this);
+    m_plainWarning->setObjectName(QStringLiteral("labApiPlainHttpWarning"));
+    m_plainWarning->setWordWrap(true);
+    m_plainWarning->setStyleSheet(QStringLiteral("color: #d9534f;"));
+    m_plainWarning->setText(tr("警告：控制接口在非本机地址上使用明文 HTTP，访问令牌可被同一网络中的任何人看到。"));
+    m_plainWarning->hide();
+    form->addRow(QString(), m_plainWarning);
+    m_storedRefused = new QLabel(this);
+    m_storedRefused->setObjectName(QStringLiteral("labApiStoredRefused"));
+    m_storedRefused->setWordWrap(true);
+    m_storedRefused->setStyleSheet(QStringLiteral("color: #d9534f;"));
+    m_storedRefused->hide();
+    form->addRow(QString(), m_storedRefused);
+    connect(m_enabled, &QCheckBox::toggled, this, &QApiSettingsSection::updatePlainWarning);
+    connect(m_https, &QCheckBox::toggled, this, &QApiSettingsSection::updatePlainWarning);
+    connect(m_allowPlain, &QCheckBox::toggled, this, &QApiSettingsSection::updatePlainWarning);
+    connect(m_bind, &QLineEdit::textChanged, this, &QApiSettingsSection::updatePlainWarning);
 
     const QString tokenLabels[2] = { tr("读写令牌"), tr("只读令牌") };
     for (int i = 0; i < 2; ++i) {
@@ -120,6 +141,27 @@ QString QApiSettingsSection::title() const
     return tr("控制接口");
 }
 
+ApiConfig QApiSettingsSection::formConfig() const
+{
+    ApiConfig c;
+    c.enabled = m_enabled->isChecked();
+    c.bindAddress = m_bind->text().trimmed();
+    c.port = m_port->value();
+    c.https = m_https->isChecked();
+    c.certFile = m_cert->text().trimmed();
+    c.keyFile = m_key->text().trimmed();
+    c.allowPlainHttp = m_allowPlain->isChecked();
+    return c;
+}
+
+void QApiSettingsSection::updatePlainWarning()
+{
+    const ApiConfig c = formConfig();
+    // Shown for as long as the API serves plain HTTP beyond this machine, not only when it is switched on.
+    m_plainWarning->setVisible(c.enabled && !c.https && !c.isLoopbackBind() && c.allowPlainHttp
+                               && !QHostAddress(c.bindAddress).isNull());
+}
+
 void QApiSettingsSection::showToken(bool readOnly)
 {
     const int i = readOnly ? 1 : 0;
@@ -146,6 +188,13 @@ void QApiSettingsSection::load(SettingsStore &store)
     m_https->setChecked(c.https);
     m_cert->setText(c.certFile);
     m_key->setText(c.keyFile);
+    m_allowPlain->setChecked(c.allowPlainHttp);
+    updatePlainWarning();
+    // The server refuses these settings at start; say so here, where they are fixed.
+    const bool refused = c.enabled && c.plainHttpRefused();
+    m_storedRefused->setVisible(refused);
+    if (refused)
+        m_storedRefused->setText(tr("控制接口没有启动：") + validate());
     for (int i = 0; i < 2; ++i) {
         m_stored[i] = store.stringValue(QLatin1String(TokenKeys[i]), QString(), 128).size() >= 16;
         m_pending[i].clear();
@@ -174,6 +223,11 @@ QString QApiSettingsSection::validate() const
         if (!QFileInfo(m_key->text().trimmed()).isReadable())
             return tr("私钥文件：无法读取");
     }
+    // The same rule the server applies when it reads the settings file.
+    if (m_enabled->isChecked() && formConfig().plainHttpRefused())
+        return tr("监听地址 %1 不是本机地址，访问令牌会以明文经过网络：请启用 HTTPS 并填写证书文件和私钥文件，"
+                  "或勾选“允许在此网络上使用明文 HTTP”")
+            .arg(m_bind->text().trimmed());
     if (m_webhook->isChecked()) {
         const QUrl url(m_webhookUrl->text().trimmed(), QUrl::StrictMode);
         if (!url.isValid() || url.host().isEmpty()
@@ -191,6 +245,7 @@ void QApiSettingsSection::apply(SettingsStore &store)
     store.setValue(QStringLiteral("api/https"), m_https->isChecked());
     store.setValue(QStringLiteral("api/certFile"), m_cert->text().trimmed());
     store.setValue(QStringLiteral("api/keyFile"), m_key->text().trimmed());
+    store.setValue(QStringLiteral("api/allowPlainHttp"), m_allowPlain->isChecked());
     for (int i = 0; i < 2; ++i) {
         if (m_pending[i].isEmpty())
             continue;

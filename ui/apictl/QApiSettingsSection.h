@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QApiServer.h"
 #include "common/QSettingsSection.h"
 
 #include <QByteArray>
@@ -12,8 +13,9 @@ class QPushButton;
 class QSpinBox;
 
 // The control API and its alarm sinks in the 系统设置 dialog: on/off, address and port, HTTPS with certificate
-// and key, the two tokens (each shown once when created or renewed, with a copy button), and the sinks with
-// their hold-off and the webhook's test button.
+// and key (required on an address other than loopback unless plain HTTP is allowed explicitly), the two tokens (each
+// shown once when created or renewed, with a copy button), and the sinks with their hold-off and the webhook's test
+// button.
 class QApiSettingsSection : public QSettingsSection
 {
     Q_OBJECT
@@ -28,6 +30,9 @@ public:
 
 private:
     void renew(bool readOnly);
+    // The configuration as the form holds it now (for the plain-HTTP rule and its warning).
+    ApiConfig formConfig() const;
+    void updatePlainWarning();
     void showToken(bool readOnly);
 
     QAlarmSinks *m_alarms;
@@ -37,6 +42,10 @@ private:
     QCheckBox *m_https;
     QLineEdit *m_cert;
     QLineEdit *m_key;
+    QCheckBox *m_allowPlain;
+    QLabel *m_plainWarning;
+    // Why the stored settings keep the API from starting (a settings file edited by hand), until they are fixed.
+    QLabel *m_storedRefused;
     QLineEdit *m_token[2];
     QPushButton *m_copy[2];
     QPushButton *m_renew[2];

@@ -676,6 +676,26 @@ Use: %5</translation>
         <translation>Enable the control interface</translation>
     </message>
     <message>
+        <source>控制接口没有启动：</source>
+        <translation>The control interface did not start: </translation>
+    </message>
+    <message>
+        <source>允许在此网络上使用明文 HTTP</source>
+        <translation>Allow plain HTTP on this network</translation>
+    </message>
+    <message>
+        <source>不建议：访问令牌和所有数据会以明文经过网络</source>
+        <translation>Not recommended: the tokens and all data cross the network in clear</translation>
+    </message>
+    <message>
+        <source>警告：控制接口在非本机地址上使用明文 HTTP，访问令牌可被同一网络中的任何人看到。</source>
+        <translation>Warning: the control interface serves plain HTTP on an address other than this computer; anyone on the same network can see the tokens.</translation>
+    </message>
+    <message>
+        <source>监听地址 %1 不是本机地址，访问令牌会以明文经过网络：请启用 HTTPS 并填写证书文件和私钥文件，或勾选“允许在此网络上使用明文 HTTP”</source>
+        <translation>Listen address %1 is not on this computer and the tokens would cross the network in clear: turn on HTTPS and fill in the certificate and key files, or tick “Allow plain HTTP on this network”</translation>
+    </message>
+    <message>
         <source>监听地址</source>
         <translation>Listen address</translation>
     </message>

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QHostAddress>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -23,6 +25,7 @@ private slots:
     void validateNamesTheField_data();
     void validateNamesTheField();
     void tokenIsShownOnceAndStoredOnApply();
+    void refusedStoredSettingsAreNamed();
     void valuesRoundTripThroughTheStore();
     void sectionInTheDialog();
 
@@ -48,22 +51,33 @@ void tst_QApiSettingsSection::validateNamesTheField_data()
     QTest::addColumn<bool>("https");
     QTest::addColumn<QString>("webhookUrl");
     QTest::addColumn<QString>("problemStart"); // empty: valid
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("allowPlain");
     QTest::newRow("defaults") << "127.0.0.1" << false << ""
-                              << "";
+                              << "" << false << false;
     QTest::newRow("any address") << "0.0.0.0" << false << ""
-                                 << "";
+                                 << "" << false << false;
     QTest::newRow("host name") << "localhost" << false << ""
-                               << "监听地址";
+                               << "监听地址" << false << false;
     QTest::newRow("IPv6") << "::1" << false << ""
-                          << "监听地址";
+                          << "监听地址" << false << false;
     QTest::newRow("HTTPS without files") << "10.0.0.5" << true << ""
-                                         << "证书文件";
+                                         << "证书文件" << false << false;
     QTest::newRow("webhook ftp") << "127.0.0.1" << false << "ftp://x/hook"
-                                 << "Webhook 地址";
+                                 << "Webhook 地址" << false << false;
     QTest::newRow("webhook without host") << "127.0.0.1" << false << "http://"
-                                          << "Webhook 地址";
+                                          << "Webhook 地址" << false << false;
     QTest::newRow("webhook http") << "127.0.0.1" << false << "http://10.0.0.9:8080/alarm"
-                                  << "";
+                                  << "" << false << false;
+    // With the API on, an address beyond this computer needs HTTPS or the explicit permission.
+    QTest::newRow("on, LAN, plain") << "10.0.0.5" << false << ""
+                                    << "监听地址 10.0.0.5 不是本机地址" << true << false;
+    QTest::newRow("on, every address, plain") << "0.0.0.0" << false << ""
+                                              << "监听地址 0.0.0.0 不是本机地址" << true << false;
+    QTest::newRow("on, LAN, plain allowed") << "10.0.0.5" << false << ""
+                                            << "" << true << true;
+    QTest::newRow("on, loopback, plain") << "127.0.0.1" << false << ""
+                                         << "" << true << false;
 }
 
 void tst_QApiSettingsSection::validateNamesTheField()
@@ -72,6 +86,10 @@ void tst_QApiSettingsSection::validateNamesTheField()
     QFETCH(bool, https);
     QFETCH(QString, webhookUrl);
     QFETCH(QString, problemStart);
+    QFETCH(bool, enabled);
+    QFETCH(bool, allowPlain);
+    child<QCheckBox>("chkApiEnabled")->setChecked(enabled);
+    child<QCheckBox>("chkApiAllowPlainHttp")->setChecked(allowPlain);
     child<QLineEdit>("editApiBind")->setText(bind);
     child<QCheckBox>("chkApiHttps")->setChecked(https);
     child<QCheckBox>("chkAlarmWebhook")->setChecked(!webhookUrl.isEmpty());
@@ -81,6 +99,29 @@ void tst_QApiSettingsSection::validateNamesTheField()
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     else
         QVERIFY2(problem.startsWith(problemStart), qPrintable(problem));
+    // The warning stays in the section for as long as plain HTTP is allowed beyond this computer.
+    const bool warned = enabled && allowPlain && !https && !QHostAddress(bind).isLoopback();
+    QCOMPARE(!child<QLabel>("labApiPlainHttpWarning")->isHidden(), warned);
+}
+
+void tst_QApiSettingsSection::refusedStoredSettingsAreNamed()
+{
+    // A settings file edited by hand: the API on beyond loopback, plain. The server does not start on it, and the
+    // section says why and how to fix it.
+    m_store->setValue("api/enabled", true);
+    m_store->setValue("api/bindAddress", QStringLiteral("10.0.0.5"));
+    QApiSettingsSection section(nullptr);
+    section.load(*m_store);
+    auto *refused = section.findChild<QLabel *>("labApiStoredRefused");
+    QVERIFY(!refused->isHidden());
+    QVERIFY2(refused->text().contains(QStringLiteral("HTTPS")), qPrintable(refused->text()));
+    QVERIFY2(refused->text().contains(QStringLiteral("允许在此网络上使用明文 HTTP")), qPrintable(refused->text()));
+    // Allowed explicitly: nothing refused, the warning instead.
+    m_store->setValue("api/allowPlainHttp", true);
+    QApiSettingsSection allowed(nullptr);
+    allowed.load(*m_store);
+    QVERIFY(allowed.findChild<QLabel *>("labApiStoredRefused")->isHidden());
+    QVERIFY(!allowed.findChild<QLabel *>("labApiPlainHttpWarning")->isHidden());
 }
 
 void tst_QApiSettingsSection::tokenIsShownOnceAndStoredOnApply()
@@ -118,6 +159,7 @@ void tst_QApiSettingsSection::valuesRoundTripThroughTheStore()
     child<QCheckBox>("chkApiEnabled")->setChecked(true);
     child<QLineEdit>("editApiBind")->setText("0.0.0.0");
     child<QSpinBox>("spinApiPort")->setValue(9100);
+    child<QCheckBox>("chkApiAllowPlainHttp")->setChecked(true);
     child<QCheckBox>("chkAlarmJournal")->setChecked(true);
     child<QSpinBox>("spinAlarmHoldOff")->setValue(30);
     m_section->apply(*m_store);
@@ -126,6 +168,8 @@ void tst_QApiSettingsSection::valuesRoundTripThroughTheStore()
     QVERIFY(again.findChild<QCheckBox *>("chkApiEnabled")->isChecked());
     QCOMPARE(again.findChild<QLineEdit *>("editApiBind")->text(), QStringLiteral("0.0.0.0"));
     QCOMPARE(again.findChild<QSpinBox *>("spinApiPort")->value(), 9100);
+    QVERIFY(again.findChild<QCheckBox *>("chkApiAllowPlainHttp")->isChecked());
+    QVERIFY(!again.findChild<QLabel *>("labApiPlainHttpWarning")->isHidden());
     QVERIFY(again.findChild<QCheckBox *>("chkAlarmJournal")->isChecked());
     QCOMPARE(again.findChild<QSpinBox *>("spinAlarmHoldOff")->value(), 30);
 }
