@@ -9,7 +9,8 @@ BUILD="${VELMS_BUILD_DIR:-$ROOT/build}"
 # gives the build Debian's hardening flags (dpkg-buildflags).
 BUILD_PKGS=(cmake g++ make pkg-config dpkg-dev qtbase5-dev qtmultimedia5-dev libqt5sql5-sqlite libqt5multimedia5-plugins qttranslations5-l10n
     qttools5-dev qttools5-dev-tools
-    sqlite3 fonts-wqy-microhei libsndfile1-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev libsystemd-dev libzip-dev prometheus-cpp-dev)
+    sqlite3 fonts-wqy-microhei libsndfile1-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev libsystemd-dev libzip-dev prometheus-cpp-dev
+    libmicrohttpd-dev)
 # prometheus brings promtool (the metrics check); nodejs runs the OpenAPI validator, the control-surface
 # module's tests and the browser tests, which drive Debian's chromium; openssl makes the HTTPS test's certificate;
 # dbus-daemon runs the private session bus the desktop notification test sends to; xvfb is the display the exit test
