@@ -9,7 +9,7 @@
 #include "registry/QTerminalDB.h"
 #include "support/FakeClock.h"
 #include "support/MountNs.h"
-#include "support/NetNs.h"
+#include "support/NetNsTestMain.h"
 #include "support/StorageFixture.h"
 #include "support/TestAppDir.h"
 
@@ -606,20 +606,6 @@ void tst_StorageFaults::facadeStartsOnFaultyDatabase()
 
 // Mounts of this test live in a mount namespace of its own, so a crash leaves none behind; the facade opens
 // sockets, so the process also has a network namespace of its own.
-int main(int argc, char *argv[])
-{
-    QString err;
-    if (!NetNs::enterPrivate(&err)) {
-        std::fprintf(stderr, "FAIL! cannot create a private network namespace: %s\n", qPrintable(err));
-        return 1;
-    }
-    if (!MountNs::enterPrivate(&err)) {
-        std::fprintf(stderr, "FAIL! cannot create a private mount namespace: %s\n", qPrintable(err));
-        return 1;
-    }
-    QCoreApplication app(argc, argv);
-    tst_StorageFaults tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+VELMS_NETNS_MOUNTNS_TEST_MAIN(tst_StorageFaults)
 
 #include "tst_StorageFaults.moc"

@@ -5,7 +5,7 @@
 #include "recording/QRecordPath.h"
 #include "settings/SettingsStore.h"
 #include "support/MountNs.h"
-#include "support/NetNs.h"
+#include "support/NetNsTestMain.h"
 #include "support/StorageFixture.h"
 #include "support/TestAppDir.h"
 #include "support/TestFrames.h"
@@ -72,6 +72,43 @@ QString errorText(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
+// A fresh ext4 image loop-mounted on `dir` that the test can make fail as a disk does, through the kernel's error
+// trigger for it. Where this machine cannot (no loop devices, a kernel without the trigger) `skip` says why and
+// nothing stays mounted; any other failure is in `failure`.
+struct FailableVolume
+{
+    QString trigger;
+    QString skip;
+    QString failure;
+};
+
+FailableVolume mountFailableExt4(const QString &image, const QString &dir)
+{
+    FailableVolume volume;
+    QString device, why;
+    if (!mountExt4(image, dir, &device, &why)) {
+        if (!QFile::exists("/dev/loop-control"))
+            volume.skip = QStringLiteral("no loop devices here");
+        volume.failure = why.isEmpty() ? QStringLiteral("cannot mount %1 on %2").arg(image, dir) : why;
+        return volume;
+    }
+    volume.trigger = QStringLiteral("/sys/fs/ext4/%1/trigger_fs_error").arg(device);
+    if (!QFile::exists(volume.trigger)) {
+        MountNs::unmount(dir);
+        volume.skip = QStringLiteral("this kernel has no ext4 error trigger");
+    }
+    return volume;
+}
+
+// The disk fails: ext4 aborts its journal and remounts itself read-only under the open files.
+bool failVolume(const FailableVolume &volume, QString *why)
+{
+    QFile t(volume.trigger);
+    const bool ok = t.open(QIODevice::WriteOnly) && t.write("1\n") == 2;
+    *why = t.errorString();
+    return ok;
+}
+
 unsigned int stationDevID()
 {
     char serial[SERIAL_BUFFER_SIZE] = {};
@@ -120,17 +157,11 @@ void tst_VolumeFaults::recordingVolumeTurnsReadOnlyAndIsReplaced()
     QVERIFY(images.isValid());
     const QString voiceDir = QRecordPath::voiceDir();
     QVERIFY(QDir().mkpath(voiceDir));
-    QString device, why;
-    if (!mountExt4(images.filePath("first.img"), voiceDir, &device, &why)) {
-        if (!QFile::exists("/dev/loop-control"))
-            QSKIP("no loop devices here");
-        QFAIL(qPrintable(why));
-    }
-    const QString trigger = QStringLiteral("/sys/fs/ext4/%1/trigger_fs_error").arg(device);
-    if (!QFile::exists(trigger)) {
-        MountNs::unmount(voiceDir);
-        QSKIP("this kernel has no ext4 error trigger");
-    }
+    const FailableVolume volume = mountFailableExt4(images.filePath("first.img"), voiceDir);
+    if (!volume.skip.isEmpty())
+        QSKIP(qPrintable(volume.skip));
+    QVERIFY2(volume.failure.isEmpty(), qPrintable(volume.failure));
+    QString why;
 
     VelHalApi api;
     QCOMPARE(api.VelHalInitial(), 0);
@@ -163,11 +194,8 @@ void tst_VolumeFaults::recordingVolumeTurnsReadOnlyAndIsReplaced()
     QTRY_VERIFY_WITH_TIMEOUT(recordedVoice().size() >= 25 * VoiceFrameBytes, 5000);
     QCOMPARE(api.alarms()->activeCount(), 0);
 
-    // The disk fails: ext4 aborts its journal and remounts itself read-only under the open files.
-    {
-        QFile t(trigger);
-        QVERIFY2(t.open(QIODevice::WriteOnly) && t.write("1\n") == 2, qPrintable(t.errorString()));
-    }
+    // The disk fails under the open files.
+    QVERIFY2(failVolume(volume, &why), qPrintable(why));
     QTRY_VERIFY_WITH_TIMEOUT(api.alarms()->isActive(VelAlarmKind::RecordingFileFailed, voiceDir), 5000);
     const VelAlarm alarm = api.alarms()->activeAlarm(VelAlarmKind::RecordingFileFailed, voiceDir);
     QVERIFY2(alarm.text.contains(QRecordPath::stationDir(int(stationDevID()))), qPrintable(alarm.text));
@@ -228,17 +256,11 @@ void tst_VolumeFaults::logAndSettingsOnAFailedVolumeAreAlarms()
     QVERIFY(images.isValid());
     const QString logDir = QAppDir::filePath("\\log");
     QVERIFY(QDir().mkpath(logDir));
-    QString device, why;
-    if (!mountExt4(images.filePath("first.img"), logDir, &device, &why)) {
-        if (!QFile::exists("/dev/loop-control"))
-            QSKIP("no loop devices here");
-        QFAIL(qPrintable(why));
-    }
-    const QString trigger = QStringLiteral("/sys/fs/ext4/%1/trigger_fs_error").arg(device);
-    if (!QFile::exists(trigger)) {
-        MountNs::unmount(logDir);
-        QSKIP("this kernel has no ext4 error trigger");
-    }
+    const FailableVolume volume = mountFailableExt4(images.filePath("first.img"), logDir);
+    if (!volume.skip.isEmpty())
+        QSKIP(qPrintable(volume.skip));
+    QVERIFY2(volume.failure.isEmpty(), qPrintable(volume.failure));
+    QString why;
     const QString ini = logDir + QStringLiteral("/VelMs.ini");
     {
         SettingsStore settings(ini);
@@ -251,10 +273,7 @@ void tst_VolumeFaults::logAndSettingsOnAFailedVolumeAreAlarms()
         QVERIFY(settings.setValue(QStringLiteral("link/receiveRestMs"), 4));
         QCOMPARE(api.alarms()->activeCount(), 0);
 
-        {
-            QFile t(trigger);
-            QVERIFY2(t.open(QIODevice::WriteOnly) && t.write("1\n") == 2, qPrintable(t.errorString()));
-        }
+        QVERIFY2(failVolume(volume, &why), qPrintable(why));
         api.log(LOG_LEVEL_INFO, QStringLiteral("after\n"));
         // The log writes on a thread of its own: its alarm follows the failed write.
         QTRY_VERIFY(activeOfKind(api.alarms(), VelAlarmKind::LogFileFailed).isValid());
@@ -281,20 +300,6 @@ void tst_VolumeFaults::logAndSettingsOnAFailedVolumeAreAlarms()
 
 // The mounts live in a mount namespace of this process alone (entered before any thread starts, so the
 // recorder's writer thread sees them too); the facade opens sockets, so a network namespace as well.
-int main(int argc, char *argv[])
-{
-    QString err;
-    if (!NetNs::enterPrivate(&err)) {
-        std::fprintf(stderr, "FAIL! cannot create a private network namespace: %s\n", qPrintable(err));
-        return 1;
-    }
-    if (!MountNs::enterPrivate(&err)) {
-        std::fprintf(stderr, "FAIL! cannot create a private mount namespace: %s\n", qPrintable(err));
-        return 1;
-    }
-    QApplication app(argc, argv);
-    tst_VolumeFaults tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+VELMS_NETNS_MOUNTNS_TEST_MAIN(tst_VolumeFaults)
 
 #include "tst_VolumeFaults.moc"

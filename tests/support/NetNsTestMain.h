@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MountNs.h"
 #include "NetNs.h"
 
 #include <QtTest>
@@ -17,19 +18,28 @@
 #define VELMS_TEST_APP QCoreApplication
 #endif
 
-#define VELMS_NETNS_TEST_MAIN(TestObject)                                                                    \
-    int main(int argc, char *argv[])                                                                         \
-    {                                                                                                        \
-        QString nsError;                                                                                     \
-        if (!NetNs::enterPrivate(&nsError)) {                                                                \
-            std::fprintf(stderr, "FAIL! cannot create a private network namespace: %s\n",                  \
-                         qPrintable(nsError));                                                               \
-            return 1;                                                                                        \
-        }                                                                                                    \
-        std::fprintf(stderr, "running inside a private network namespace\n");                               \
-        VELMS_TEST_APP app(argc, argv);                                                                      \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
-        TestObject tc;                                                                                       \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        return QTest::qExec(&tc, argc, argv);                                                                \
+// Both macros enter the namespaces before the application object exists, so that every thread the test
+// starts later lives in them too.
+#define VELMS_NETNS_TEST_MAIN(TestObject) VELMS_TEST_MAIN_IN_NAMESPACES(TestObject, false)
+// The same in a private mount namespace as well (MountNs), for tests that mount filesystems; needs root.
+#define VELMS_NETNS_MOUNTNS_TEST_MAIN(TestObject) VELMS_TEST_MAIN_IN_NAMESPACES(TestObject, true)
+
+#define VELMS_TEST_MAIN_IN_NAMESPACES(TestObject, withMountNs)                                                         \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        QString nsError;                                                                                               \
+        if (!NetNs::enterPrivate(&nsError)) {                                                                          \
+            std::fprintf(stderr, "FAIL! cannot create a private network namespace: %s\n", qPrintable(nsError));        \
+            return 1;                                                                                                  \
+        }                                                                                                              \
+        std::fprintf(stderr, "running inside a private network namespace\n");                                          \
+        if ((withMountNs) && !MountNs::enterPrivate(&nsError)) {                                                       \
+            std::fprintf(stderr, "FAIL! cannot create a private mount namespace: %s\n", qPrintable(nsError));          \
+            return 1;                                                                                                  \
+        }                                                                                                              \
+        VELMS_TEST_APP app(argc, argv);                                                                                \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
     }

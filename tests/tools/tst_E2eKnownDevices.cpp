@@ -8,8 +8,8 @@
 #include "link/WxConfigCodec.h"
 #include "settings/SettingsStore.h"
 #include "support/NetNsTestMain.h"
+#include "support/SettingsAppDir.h"
 #include "support/SimProcess.h"
-#include "support/TestAppDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,8 +43,7 @@ private:
     void refresh() { m_list->findChild<QPushButton *>("btnRefresh")->click(); }
     QString path(const QString &name) const { return m_appDir->filePath("/" + name); }
 
-    std::unique_ptr<TestAppDir> m_appDir;
-    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<SettingsAppDir> m_appDir;
     std::unique_ptr<NetNs> m_ns;
     std::unique_ptr<SimProcess> m_sim;
     std::unique_ptr<VelHalApi> m_api;
@@ -62,11 +61,8 @@ const char NamedOnly[] = "0F0F0F0F0F0F0F0F0F0F0F0F";
 
 void tst_E2eKnownDevices::initTestCase()
 {
-    m_appDir.reset(new TestAppDir);
+    m_appDir.reset(new SettingsAppDir);
     QVERIFY(m_appDir->isValid());
-    m_settings.reset(new SettingsStore(path("VelMs.ini")));
-    SettingsStore::setShared(m_settings.get());
-    m_settings->setValue("backup/enabled", false);
     QVERIFY(QDir().mkpath(path("config")));
     QFile names(path("config/NameTable.txt"));
     QVERIFY(names.open(QIODevice::WriteOnly));
@@ -88,8 +84,6 @@ void tst_E2eKnownDevices::cleanupTestCase()
         m_sim->stop();
     m_sim.reset();
     m_ns.reset();
-    SettingsStore::setShared(nullptr);
-    m_settings.reset();
     m_appDir.reset();
 }
 

@@ -7,8 +7,8 @@
 #include "link/WxConfigCodec.h"
 #include "settings/SettingsStore.h"
 #include "support/NetNsTestMain.h"
+#include "support/SettingsAppDir.h"
 #include "support/SimProcess.h"
-#include "support/TestAppDir.h"
 #include "support/TestImages.h"
 
 #include <QDir>
@@ -40,8 +40,7 @@ private:
     int configSetsSince(int from);
     QString path(const QString &name) const { return m_appDir->filePath("/" + name); }
 
-    std::unique_ptr<TestAppDir> m_appDir;
-    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<SettingsAppDir> m_appDir;
     std::unique_ptr<NetNs> m_ns;
     std::unique_ptr<VelHalApi> m_api;
     std::unique_ptr<SimProcess> m_sim;
@@ -66,11 +65,8 @@ QMap<QString, QString> changedOf(const QString &line)
 
 void tst_E2eRestore::init()
 {
-    m_appDir.reset(new TestAppDir);
+    m_appDir.reset(new SettingsAppDir);
     QVERIFY(m_appDir->isValid());
-    m_settings.reset(new SettingsStore(path("VelMs.ini")));
-    SettingsStore::setShared(m_settings.get());
-    m_settings->setValue("backup/enabled", false);
     m_ns.reset(new NetNs);
     QString err;
     QVERIFY2(m_ns->addPeer(LibAddr, SimAddr, &err), qPrintable(err));
@@ -88,8 +84,6 @@ void tst_E2eRestore::cleanup()
     m_sim.reset();
     m_api.reset();
     m_ns.reset();
-    SettingsStore::setShared(nullptr);
-    m_settings.reset();
     m_appDir.reset();
 }
 

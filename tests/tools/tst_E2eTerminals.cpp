@@ -1,6 +1,7 @@
 #include "VelHalApi.h"
 #include "support/ModalDriver.h"
 #include "support/NetNsTestMain.h"
+#include "support/RawTerminalRow.h"
 #include "support/SimProcess.h"
 #include "support/TestAppDir.h"
 #include "terminal/QTerminalCallCtrl.h"
@@ -10,8 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include <memory>
 
@@ -71,17 +70,9 @@ void tst_E2eTerminals::cleanup()
 
 void tst_E2eTerminals::storeRaw(int id, const QString &name)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw store"));
-        db.setDatabaseName(m_appDir->filePath(QStringLiteral("\\VelMs.db")));
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("insert into Terminal values (:id, :name)"));
-        q.bindValue(QStringLiteral(":id"), id);
-        q.bindValue(QStringLiteral(":name"), name);
-        QVERIFY(q.exec());
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw store"));
+    QString error;
+    QVERIFY2(storeRawTerminalRow(m_appDir->filePath(QStringLiteral("\\VelMs.db")), id, name, &error),
+             qPrintable(error));
 }
 
 QTerminalCallItem *tst_E2eTerminals::tile(int id) const

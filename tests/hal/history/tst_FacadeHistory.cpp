@@ -1,9 +1,9 @@
-#include "support/NetNsTestMain.h"
-#include "history/QSiteHistory.h"
-#include "settings/SettingsStore.h"
-#include "history/SiteFile.h"
-#include "support/TestAppDir.h"
 #include "VelHalApi.h"
+#include "history/QSiteHistory.h"
+#include "history/SiteFile.h"
+#include "settings/SettingsStore.h"
+#include "support/NetNsTestMain.h"
+#include "support/SettingsAppDir.h"
 
 #include <memory>
 
@@ -31,19 +31,14 @@ private slots:
 
 private:
     QList<HistoryEntry> entries() const { return m_api->history()->entries({}); }
-    std::unique_ptr<TestAppDir> m_dir;
-    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<SettingsAppDir> m_dir;
     std::unique_ptr<VelHalApi> m_api;
 };
 
 void tst_FacadeHistory::init()
 {
-    m_dir.reset(new TestAppDir);
+    m_dir.reset(new SettingsAppDir);
     QVERIFY(m_dir->isValid());
-    m_settings.reset(new SettingsStore(m_dir->filePath("\\VelMs.ini")));
-    SettingsStore::setShared(m_settings.get());
-    // No scheduled backup while the test runs.
-    m_settings->setValue("backup/enabled", false);
     m_api.reset(new VelHalApi);
     QCOMPARE(m_api->VelHalInitial(), 0);
 }
@@ -51,8 +46,6 @@ void tst_FacadeHistory::init()
 void tst_FacadeHistory::cleanup()
 {
     m_api.reset();
-    SettingsStore::setShared(nullptr);
-    m_settings.reset();
     m_dir.reset();
 }
 
@@ -71,7 +64,8 @@ void tst_FacadeHistory::terminalChangesAreRecorded()
     QCOMPARE(e.at(2).kind, QString(QSiteHistory::KindTerminalAdd));
     QCOMPARE(e.at(2).changes, QList<FieldChange>({ { "name", "", "导播" } }));
     QCOMPARE(e.at(1).kind, QString(QSiteHistory::KindTerminalStatus));
-    QCOMPARE(e.at(1).changes, QList<FieldChange>({ { "status", "4", "2" } })); // a new terminal starts sending and receiving
+    QCOMPARE(e.at(1).changes,
+             QList<FieldChange>({ { "status", "4", "2" } })); // a new terminal starts sending and receiving
     QCOMPARE(e.at(0).kind, QString(QSiteHistory::KindTerminalRemove));
     QCOMPARE(e.at(0).changes, QList<FieldChange>({ { "name", "导播", "" } }));
     for (const HistoryEntry &x : e) {
@@ -116,9 +110,9 @@ void tst_FacadeHistory::recordingSwitchIsRecordedWhenItChanges()
 
 void tst_FacadeHistory::settingsChangesAreRecordedWithSecretsHidden()
 {
-    m_settings->setValue("history/retentionDays", 30);
-    m_settings->setValue("history/retentionDays", 30); // unchanged
-    m_settings->setValue("api/token", "abc", true);
+    m_dir->settings()->setValue("history/retentionDays", 30);
+    m_dir->settings()->setValue("history/retentionDays", 30); // unchanged
+    m_dir->settings()->setValue("api/token", "abc", true);
     const QList<HistoryEntry> e = entries();
     QCOMPARE(e.size(), 2);
     QCOMPARE(e.at(1).kind, QString(QSiteHistory::KindSettingsChange));
@@ -131,9 +125,8 @@ void tst_FacadeHistory::snapshotHoldsTerminalsPlacementsAndSettings()
     m_api->saveTerminalInfoToDB(5, "导播");
     m_api->addTerminalToManager(5);
     m_api->setTerminalStatusByID(5, TERMINAL_CALL_RECV);
-    m_api->AddPanoBs("0102030405060708090A0B0C", 1, 2, 3, 4, "a.png", "b.png", "c.png", PANO_DEV_USE_MAINTENANCE,
-                     "x");
-    m_settings->setValue("api/token", "abc", true);
+    m_api->AddPanoBs("0102030405060708090A0B0C", 1, 2, 3, 4, "a.png", "b.png", "c.png", PANO_DEV_USE_MAINTENANCE, "x");
+    m_dir->settings()->setValue("api/token", "abc", true);
     const SiteSnapshot s = m_api->siteSnapshot();
     QCOMPARE(s.terminals.size(), 1);
     QCOMPARE(s.terminals.first().name, QString("导播"));

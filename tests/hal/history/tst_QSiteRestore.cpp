@@ -10,7 +10,7 @@
 #include "settings/SettingsStore.h"
 #include "support/FakeClock.h"
 #include "support/NetNsTestMain.h"
-#include "support/TestAppDir.h"
+#include "support/SettingsAppDir.h"
 #include "support/TestImages.h"
 
 #include <QDirIterator>
@@ -50,18 +50,14 @@ private:
     QByteArray readFile(const QString &relative) const;
     QStringList leftovers() const;
 
-    std::unique_ptr<TestAppDir> m_dir;
-    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<SettingsAppDir> m_dir;
     std::unique_ptr<VelHalApi> m_api;
 };
 
 void tst_QSiteRestore::init()
 {
-    m_dir = std::make_unique<TestAppDir>();
+    m_dir = std::make_unique<SettingsAppDir>();
     QVERIFY(m_dir->isValid());
-    m_settings = std::make_unique<SettingsStore>(m_dir->filePath("\\VelMs.ini"));
-    SettingsStore::setShared(m_settings.get());
-    m_settings->setValue("backup/enabled", false);
     m_api = std::make_unique<VelHalApi>();
     QCOMPARE(m_api->VelHalInitial(), 0);
 }
@@ -69,8 +65,6 @@ void tst_QSiteRestore::init()
 void tst_QSiteRestore::cleanup()
 {
     m_api.reset();
-    SettingsStore::setShared(nullptr);
-    m_settings.reset();
     m_dir.reset();
 }
 
@@ -104,8 +98,8 @@ QStringList tst_QSiteRestore::leftovers() const
 void tst_QSiteRestore::restoreBringsBackSettingsNameTableAndImages()
 {
     QString error;
-    m_settings->setValue("api/port", 8100);
-    m_settings->setValue("ui/language", "en");
+    m_dir->settings()->setValue("api/port", 8100);
+    m_dir->settings()->setValue("ui/language", "en");
     QVERIFY2(QNameTable::writeTable({ { "A1", "甲站" }, { "B2", "乙站" } }, &error), qPrintable(error));
     writeFile("panorama/Map.png", png("map"));
     writeFile("panorama/images/on.png", png("on"));
@@ -115,10 +109,10 @@ void tst_QSiteRestore::restoreBringsBackSettingsNameTableAndImages()
     QVERIFY2(SiteArchive::write(zip, m_api->siteFile(), m_api->siteImages(), &error), qPrintable(error));
 
     // Everything changes after the export; a name table already in use follows its file.
-    m_settings->setValue("api/port", 8200);
-    m_settings->setValue("ui/language", "zh");
-    m_settings->setValue("history/maxRows", 500);
-    m_settings->setValue("api/token", "kept-secret", true);
+    m_dir->settings()->setValue("api/port", 8200);
+    m_dir->settings()->setValue("ui/language", "zh");
+    m_dir->settings()->setValue("history/maxRows", 500);
+    m_dir->settings()->setValue("api/token", "kept-secret", true);
     QNameTable names;
     QCOMPARE(names.getNameBySerial("A1"), QString("甲站"));
     QVERIFY2(QNameTable::writeTable({ { "A1", "丙站" }, { "C3", "丁站" } }, &error), qPrintable(error));
@@ -162,10 +156,10 @@ void tst_QSiteRestore::restoreBringsBackSettingsNameTableAndImages()
     QVERIFY(finished.count() == 1 || finished.wait(3000));
     QCOMPARE(restore.outcomes(), QVector<QSiteRestore::Outcome>(plan.size(), QSiteRestore::Applied).toList());
 
-    QCOMPARE(m_settings->intValue("api/port", 0, 0, 65535), 8100);
-    QCOMPARE(m_settings->stringValue("ui/language"), QString("en"));
-    QVERIFY(!m_settings->contains("history/maxRows"));
-    QCOMPARE(m_settings->stringValue("api/token"), QString("kept-secret"));
+    QCOMPARE(m_dir->settings()->intValue("api/port", 0, 0, 65535), 8100);
+    QCOMPARE(m_dir->settings()->stringValue("ui/language"), QString("en"));
+    QVERIFY(!m_dir->settings()->contains("history/maxRows"));
+    QCOMPARE(m_dir->settings()->stringValue("api/token"), QString("kept-secret"));
     QCOMPARE(names.getNameBySerial("A1"), QString("甲站"));
     QCOMPARE(names.getNameBySerial("B2"), QString("乙站"));
     QCOMPARE(names.getNameBySerial("C3"), QString());
@@ -238,7 +232,7 @@ void tst_QSiteRestore::badLineAppliesNothing()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, refusal);
     QString error;
-    m_settings->setValue("api/port", 8100);
+    m_dir->settings()->setValue("api/port", 8100);
     QVERIFY2(QNameTable::writeTable({ { "A1", "甲站" } }, &error), qPrintable(error));
     const QByteArray nameFile = readFile("config/NameTable.txt");
 
@@ -282,7 +276,7 @@ void tst_QSiteRestore::badLineAppliesNothing()
     QVERIFY2(restore.lastError().contains(refusal), qPrintable(restore.lastError()));
     QVERIFY(!restore.isRunning());
     QCOMPARE(changed.size(), 0);
-    QCOMPARE(m_settings->intValue("api/port", 0, 0, 65535), 8100);
+    QCOMPARE(m_dir->settings()->intValue("api/port", 0, 0, 65535), 8100);
     QCOMPARE(m_api->findNameById(9), QString());
     QCOMPARE(m_api->getTerminalStatusByID(9), int(TERMINAL_CALL_UNREGISTERED));
     QVERIFY(!QFile::exists(path("panorama/images/new.png")));
@@ -294,8 +288,8 @@ void tst_QSiteRestore::badLineAppliesNothing()
 void tst_QSiteRestore::webhookAddressIsNeitherExportedNorRestored()
 {
     const QString here = "https://hooks.example.invalid/T1/cap-here";
-    m_settings->setValue("api/alarmWebhook", true);
-    m_settings->setValue("api/alarmWebhookUrl", here);
+    m_dir->settings()->setValue("api/alarmWebhook", true);
+    m_dir->settings()->setValue("api/alarmWebhookUrl", here);
     const QByteArray exported = m_api->siteFile();
     QVERIFY(!exported.contains("cap-here"));
     QVERIFY(exported.contains("api/alarmWebhook"));
@@ -325,8 +319,8 @@ void tst_QSiteRestore::webhookAddressIsNeitherExportedNorRestored()
     QSignalSpy finished(&restore, &QSiteRestore::finished);
     QVERIFY2(restore.start(plan, "theirs.json"), qPrintable(restore.lastError()));
     QVERIFY(finished.count() == 1 || finished.wait(3000));
-    QCOMPARE(m_settings->boolValue("api/alarmWebhook", true), false);
-    QCOMPARE(m_settings->stringValue("api/alarmWebhookUrl"), here);
+    QCOMPARE(m_dir->settings()->boolValue("api/alarmWebhook", true), false);
+    QCOMPARE(m_dir->settings()->stringValue("api/alarmWebhookUrl"), here);
 }
 
 void tst_QSiteRestore::foreignSettingsThatDeleteOrStopRecordingNeedASecondYes()
@@ -392,8 +386,8 @@ void tst_QSiteRestore::foreignSettingsThatDeleteOrStopRecordingNeedASecondYes()
         QSiteRestore restore(m_api.get(), 1000);
         QVERIFY(!restore.start(plan, "stranger.json"));
         QVERIFY2(restore.lastError().contains("再次确认"), qPrintable(restore.lastError()));
-        QVERIFY(!m_settings->contains("ui/language"));
-        QVERIFY(!m_settings->contains("recording/retentionDays"));
+        QVERIFY(!m_dir->settings()->contains("ui/language"));
+        QVERIFY(!m_dir->settings()->contains("recording/retentionDays"));
     }
     for (RestoreItem &item : plan) {
         if (item.object == "recording/retentionDays")
@@ -403,8 +397,8 @@ void tst_QSiteRestore::foreignSettingsThatDeleteOrStopRecordingNeedASecondYes()
     QSignalSpy finished(&restore, &QSiteRestore::finished);
     QVERIFY2(restore.start(plan, "stranger.json"), qPrintable(restore.lastError()));
     QVERIFY(finished.count() == 1 || finished.wait(3000));
-    QCOMPARE(m_settings->intValue("recording/retentionDays", 0, 0, 36500), 1);
-    QCOMPARE(m_settings->intValue("recording/maxPathsTotal", 0, 0, 4096), 0); // left unticked: not applied
+    QCOMPARE(m_dir->settings()->intValue("recording/retentionDays", 0, 0, 36500), 1);
+    QCOMPARE(m_dir->settings()->intValue("recording/maxPathsTotal", 0, 0, 4096), 0); // left unticked: not applied
 
     // The next checks delete nothing before the grace; the alarm says what would go.
     QSignalSpy pending(m_api.get(), &VelHalApi::retentionPendingChanged);
@@ -420,7 +414,7 @@ void tst_QSiteRestore::foreignSettingsThatDeleteOrStopRecordingNeedASecondYes()
 
     // Cancelled: the setting goes back, the alarm clears, and nothing is deleted ever after.
     QVERIFY(m_api->cancelPendingRetention());
-    QCOMPARE(m_settings->intValue("recording/retentionDays", -1, 0, 36500), 0);
+    QCOMPARE(m_dir->settings()->intValue("recording/retentionDays", -1, 0, 36500), 0);
     QVERIFY(!m_api->alarms()->isActive(VelAlarmKind::Generic, "recording/retention"));
     clock.advance(48 * 3600 * 1000LL);
     m_api->checkStorageNow();

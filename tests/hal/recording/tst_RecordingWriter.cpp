@@ -52,6 +52,15 @@ std::shared_ptr<RecordingFile> openFile(const QString &path)
     return file;
 }
 
+// A pipe stands for a disk that stopped: a write beyond its buffer waits until the other end reads. Null when
+// the pipe cannot be made or opened.
+std::shared_ptr<RecordingFile> openStalled(const QString &fifo)
+{
+    if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+        return nullptr;
+    return openFile(fifo);
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -93,11 +102,9 @@ void tst_RecordingWriter::writesInOrderAndAnnouncesTheClose()
 
 void tst_RecordingWriter::stalledDiskNeitherBlocksNorGrowsTheQueue()
 {
-    // A pipe stands for a disk that stopped: a write beyond its buffer waits until the other end reads.
     QTemporaryDir dir;
     const QString fifo = dir.filePath("stalled");
-    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    auto stalled = openFile(fifo);
+    auto stalled = openStalled(fifo);
     QVERIFY(stalled);
     RecordingBounds bounds;
     const QByteArray big = frames(200, 0); // beyond the pipe's buffer
@@ -155,8 +162,7 @@ void tst_RecordingWriter::theWaitAtExitIsBounded()
     // The exit waits for the writer at most its budget: a stalled volume (a pipe nobody reads) does not hold it.
     QTemporaryDir dir;
     const QString fifo = dir.filePath("stalled");
-    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    auto stalled = openFile(fifo);
+    auto stalled = openStalled(fifo);
     QVERIFY(stalled);
     RecordingWriter writer;
     const QByteArray big = frames(200, 0);

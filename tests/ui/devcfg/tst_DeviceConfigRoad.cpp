@@ -1,20 +1,20 @@
-#include "support/NetNsTestMain.h"
+#include "VelHalApi.h"
 #include "devcfg/QBsListDlg.h"
 #include "devcfg/QDevCfgLink.h"
+#include "support/LoopbackSim.h"
+#include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
-#include "VelHalApi.h"
 
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 
 #include <memory>
 
 namespace {
-const QString BaseStation = QStringLiteral("0102030405060708090A0B0C");
-const QString Repeater = QStringLiteral("0A0B0C0D0E0F101112131415");
-const QString WiredHost = QStringLiteral("1111111111111111111111AA");
+const QString BaseStation = LoopbackSim::baseStation();
+const QString Repeater = LoopbackSim::repeater();
+const QString WiredHost = LoopbackSim::wiredHost();
 } // namespace
 
 // The whole road of a configuration with the real library and simulated devices, inside this test's own
@@ -31,11 +31,9 @@ private slots:
 private:
     int rowOf(const QString &serial) const;
     QString cell(int row, int column) const;
-    bool simulatorSaid(const QString &text);
 
     std::unique_ptr<TestAppDir> m_appDir;
-    QProcess m_sim;
-    QString m_simOutput;
+    LoopbackSim m_sim;
     std::unique_ptr<VelHalApi> m_api;
     std::unique_ptr<FacadeDevCfgLink> m_link;
     std::unique_ptr<QBsListDlg> m_list;
@@ -51,12 +49,8 @@ void tst_DeviceConfigRoad::initTestCase()
     m_link = std::make_unique<FacadeDevCfgLink>(m_api.get());
 
     // Devices that only answer discovery, so rows can only come from the refresh.
-    m_sim.setProcessChannelMode(QProcess::MergedChannels);
-    m_sim.start(QStringLiteral(VELMS_APP_BIN_DIR "/velsim"),
-                { "--devices", QStringLiteral("0=%1,1=%2,4=%3").arg(BaseStation, Repeater, WiredHost), "--heartbeat",
-                  "0", "--ip", "127.0.0.1", "--no-stdin" });
-    QVERIFY2(m_sim.waitForStarted(), qPrintable(m_sim.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(simulatorSaid("ready"), 10000);
+    QString error;
+    QVERIFY2(m_sim.start(&error), qPrintable(error));
 
     m_list.reset(new QBsListDlg(nullptr, m_link.get()));
     m_list->show();
@@ -68,8 +62,7 @@ void tst_DeviceConfigRoad::cleanupTestCase()
     m_list.reset();
     m_link.reset();
     m_api.reset();
-    m_sim.kill();
-    m_sim.waitForFinished();
+    m_sim.stop();
 }
 
 QString tst_DeviceConfigRoad::cell(int row, int column) const
@@ -85,12 +78,6 @@ int tst_DeviceConfigRoad::rowOf(const QString &serial) const
             return r;
     }
     return -1;
-}
-
-bool tst_DeviceConfigRoad::simulatorSaid(const QString &text)
-{
-    m_simOutput += QString::fromLocal8Bit(m_sim.readAll());
-    return m_simOutput.contains(text);
 }
 
 void tst_DeviceConfigRoad::refreshShowsTheDevices()
@@ -137,11 +124,11 @@ void tst_DeviceConfigRoad::setReachesTheDevice()
     QCOMPARE(m_table->selectionModel()->selectedRows().value(0).row(), row);
     QCOMPARE(cell(row, QBsListModel::ColState), QStringLiteral("在线（等待确认）"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(simulatorSaid("applied serial=" + Repeater + " changed=Channel=9"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim.said("applied serial=" + Repeater + " changed=Channel=9"), 10000);
 
     // The device answers the set with a report of its own, carrying the new value: the row confirms it.
     QTRY_COMPARE_WITH_TIMEOUT(cell(row, QBsListModel::ColState), QStringLiteral("在线（已确认）"), 10000);
-    QVERIFY(simulatorSaid("tx report serial=" + Repeater + " type=1 reason=set"));
+    QVERIFY(m_sim.said("tx report serial=" + Repeater + " type=1 reason=set"));
     QCOMPARE(m_table->model()->rowCount(), 3);
     QByteArray serial = Repeater.toLatin1();
     const PBS_CONFIG cfg = m_api->getBsConfig(serial.data());

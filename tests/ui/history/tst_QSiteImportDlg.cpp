@@ -5,7 +5,7 @@
 #include "settings/SettingsStore.h"
 #include "support/FakeClock.h"
 #include "support/NetNsTestMain.h"
-#include "support/TestAppDir.h"
+#include "support/SettingsAppDir.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -35,8 +35,7 @@ private:
     int rowOf(const QSiteImportDlg &dlg, const QString &object) const;
     QString writeStrangerFile();
 
-    std::unique_ptr<TestAppDir> m_dir;
-    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<SettingsAppDir> m_dir;
     std::unique_ptr<VelHalApi> m_api;
     FakeClock m_clock { QDateTime::currentDateTime() };
     QStringList m_recordings;
@@ -44,11 +43,8 @@ private:
 
 void tst_QSiteImportDlg::init()
 {
-    m_dir = std::make_unique<TestAppDir>();
+    m_dir = std::make_unique<SettingsAppDir>();
     QVERIFY(m_dir->isValid());
-    m_settings = std::make_unique<SettingsStore>(m_dir->filePath("\\VelMs.ini"));
-    SettingsStore::setShared(m_settings.get());
-    m_settings->setValue("backup/enabled", false);
     m_api = std::make_unique<VelHalApi>();
     QCOMPARE(m_api->VelHalInitial(), 0);
     m_api->setStorageClock(&m_clock);
@@ -72,8 +68,6 @@ void tst_QSiteImportDlg::init()
 void tst_QSiteImportDlg::cleanup()
 {
     m_api.reset();
-    SettingsStore::setShared(nullptr);
-    m_settings.reset();
     m_dir.reset();
 }
 
@@ -146,7 +140,7 @@ void tst_QSiteImportDlg::riskyLineNeedsASecondYes()
     QVERIFY2(box->text().contains("recording/retentionDays") && box->text().contains("将删除 2 条录音"),
              qPrintable(box->text()));
     QVERIFY(!box->text().contains("maxPathsTotal")); // left unticked: not asked about
-    QVERIFY(!m_settings->contains("ui/language"));
+    QVERIFY(!m_dir->settings()->contains("ui/language"));
     QCOMPARE(box->defaultButton()->text(), QString("不应用"));
     QPushButton *button = nullptr;
     for (QAbstractButton *b : box->buttons()) {
@@ -156,9 +150,9 @@ void tst_QSiteImportDlg::riskyLineNeedsASecondYes()
     QVERIFY(button);
     button->click();
     QTRY_VERIFY(!dlg.restore()->isRunning());
-    QCOMPARE(m_settings->contains("recording/retentionDays"), yes);
-    QCOMPARE(m_settings->contains("ui/language"), yes);
-    QVERIFY(!m_settings->contains("recording/maxPathsTotal"));
+    QCOMPARE(m_dir->settings()->contains("recording/retentionDays"), yes);
+    QCOMPARE(m_dir->settings()->contains("ui/language"), yes);
+    QVERIFY(!m_dir->settings()->contains("recording/maxPathsTotal"));
     // Even when confirmed, the next check deletes nothing: the grace period runs first.
     m_api->checkStorageNow();
     for (const QString &p : m_recordings)

@@ -5,6 +5,7 @@
 #include "netmonitor/QPanoStationDetailsDlg.h"
 #include "netmonitor/QWGraphicsPixmapItem.h"
 #include "netmonitor/QWGraphicsView.h"
+#include "support/LoopbackSim.h"
 #include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
 
@@ -22,9 +23,9 @@
 #include <memory>
 
 namespace {
-const QString BaseStation = QStringLiteral("0102030405060708090A0B0C");
-const QString Repeater = QStringLiteral("0A0B0C0D0E0F101112131415");
-const QString WiredHost = QStringLiteral("1111111111111111111111AA");
+const QString BaseStation = LoopbackSim::baseStation();
+const QString Repeater = LoopbackSim::repeater();
+const QString WiredHost = LoopbackSim::wiredHost();
 } // namespace
 
 // Acting on the map with the real library and simulated devices that reported, inside this test's own network
@@ -41,7 +42,7 @@ private slots:
 
 private:
     std::unique_ptr<TestAppDir> m_appDir;
-    QProcess m_sim;
+    LoopbackSim m_sim;
     std::unique_ptr<VelHalApi> m_api;
 };
 
@@ -72,13 +73,8 @@ void tst_MapActions::initTestCase()
     m_api = std::make_unique<VelHalApi>();
     m_api->VelHalInitial();
     // Devices that only answer discovery: they are known once asked.
-    m_sim.setProcessChannelMode(QProcess::MergedChannels);
-    m_sim.start(QStringLiteral(VELMS_APP_BIN_DIR "/velsim"),
-                { "--devices", QStringLiteral("0=%1,1=%2,4=%3").arg(BaseStation, Repeater, WiredHost), "--heartbeat",
-                  "0", "--ip", "127.0.0.1", "--no-stdin" });
-    QVERIFY2(m_sim.waitForStarted(), qPrintable(m_sim.errorString()));
-    QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += m_sim.readAll()).contains("ready") || m_sim.state() != QProcess::Running, 10000);
+    QString error;
+    QVERIFY2(m_sim.start(&error), qPrintable(error));
     QCOMPARE(m_sim.state(), QProcess::Running);
     m_api->sendAutoDiscovery();
     QTRY_COMPARE_WITH_TIMEOUT(m_api->getAllBsSerial().size(), 3, 10000);
@@ -87,8 +83,7 @@ void tst_MapActions::initTestCase()
 void tst_MapActions::cleanupTestCase()
 {
     m_api.reset();
-    m_sim.kill();
-    m_sim.waitForFinished();
+    m_sim.stop();
 }
 
 void tst_MapActions::newPlacementStartsFromAKnownDevice()

@@ -111,6 +111,7 @@ private slots:
 private:
     void addStation(const QString &serial, int x, int y, int useStatus, const QString &name = QString());
     static QList<QWGraphicsPixmapItem *> stations(const QNetMonitorDlg &monitor);
+    static QWGraphicsView *showOnScreen(QNetMonitorDlg &monitor);
     QString logText() const;
 
     TestAppDir *m_dir = nullptr;
@@ -162,6 +163,17 @@ void tst_QNetMonitorDlg::addStation(const QString &serial, int x, int y, int use
     QCOMPARE(m_api->AddPanoBs(serial, x, y, 16, 12, "on.png", "off.png", "maint.png",
                               PANO_DEV_DB_USE_STATUS_TYPE(useStatus), name),
              0);
+}
+
+// The monitor at the size the page is designed for, exposed on the screen; its map view, or null when it did
+// not come up.
+QWGraphicsView *tst_QNetMonitorDlg::showOnScreen(QNetMonitorDlg &monitor)
+{
+    monitor.resize(1026, 654);
+    monitor.show();
+    if (!QTest::qWaitForWindowExposed(&monitor))
+        return nullptr;
+    return monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
 }
 
 QList<QWGraphicsPixmapItem *> tst_QNetMonitorDlg::stations(const QNetMonitorDlg &monitor)
@@ -664,11 +676,9 @@ void tst_QNetMonitorDlg::stationTooltipOnHover()
         askedSilent = serial;
         return qint64(7000);
     });
-    monitor.resize(1026, 654);
-    monitor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&monitor));
+    auto *view = showOnScreen(monitor);
+    QVERIFY(view);
     monitor.on_checkStatusTimer();
-    auto *view = monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
     QWGraphicsPixmapItem *station = stations(monitor).at(0);
 
     const QString expected
@@ -699,10 +709,8 @@ void tst_QNetMonitorDlg::screenFollowsBlinkAndStatusAtEveryTick()
     QHash<QByteArray, int> online { { "STILL", 1 }, { "BLINK", 0 }, { "MAINT", 0 } };
     QNetMonitorDlg monitor(m_api);
     monitor.setStatusQuery([&](char *serial) { return online.value(serial); });
-    monitor.resize(1026, 654);
-    monitor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&monitor));
-    auto *view = monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
+    auto *view = showOnScreen(monitor);
+    QVERIFY(view);
     const auto paints = [view] { return view->picturesDrawn() + view->picturesCopied(); };
     // Each tick after the first is in the other phase of the blink.
     int ticks = 0;
@@ -841,10 +849,8 @@ void tst_QNetMonitorDlg::haloAndRedNameInBothBlinkPhases()
     addStation("UP", 700, 200, 1, QStringLiteral("在线台"));
     QNetMonitorDlg monitor(m_api);
     monitor.setStatusQuery([](char *serial) { return QByteArray(serial) == "UP" ? 1 : 0; });
-    monitor.resize(1026, 654);
-    monitor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&monitor));
-    auto *view = monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
+    auto *view = showOnScreen(monitor);
+    QVERIFY(view);
     const auto screen = [&] {
         QCoreApplication::processEvents();
         const QImage window = monitor.screen()->grabWindow(monitor.winId()).toImage();
@@ -1021,11 +1027,9 @@ void tst_QNetMonitorDlg::doubleClickOpensTheStationsDetails()
     monitor.setSilentQuery([](const QByteArray &) { return qint64(12000); });
     const QDateTime now(QDate(2027, 1, 3), QTime(18, 30, 12));
     monitor.setClock([now] { return now; });
-    monitor.resize(1026, 654);
-    monitor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&monitor));
+    auto *view = showOnScreen(monitor);
+    QVERIFY(view);
     monitor.on_checkStatusTimer();
-    auto *view = monitor.findChild<QWGraphicsView *>("graphicsViewMonitor");
     QWGraphicsPixmapItem *station = stations(monitor).at(0);
 
     // On the bare map nothing opens.

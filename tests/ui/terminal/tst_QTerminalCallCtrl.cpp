@@ -5,6 +5,7 @@
 #include "support/LinkPort.h"
 #include "support/ModalDriver.h"
 #include "support/NetNsTestMain.h"
+#include "support/RawTerminalRow.h"
 #include "support/TestAppDir.h"
 #include "terminal/QTerminalCallCtrl.h"
 #include "terminal/QTerminalCallItem.h"
@@ -121,17 +122,8 @@ void tst_QTerminalCallCtrl::storeTerminal(int id, const QString &name)
 
 void tst_QTerminalCallCtrl::storeRaw(int id, const QString &name)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw store"));
-        db.setDatabaseName(m_app->filePath(QStringLiteral("\\VelMs.db")));
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("insert into Terminal values (:id, :name)"));
-        q.bindValue(QStringLiteral(":id"), id);
-        q.bindValue(QStringLiteral(":name"), name);
-        QVERIFY(q.exec());
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw store"));
+    QString error;
+    QVERIFY2(storeRawTerminalRow(m_app->filePath(QStringLiteral("\\VelMs.db")), id, name, &error), qPrintable(error));
 }
 
 int tst_QTerminalCallCtrl::storedRows(int id)
