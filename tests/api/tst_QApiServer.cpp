@@ -736,7 +736,8 @@ QByteArray tst_QApiServer::readEvents(const QByteArray &lastEventId, const QByte
         req += "Last-Event-ID: " + lastEventId + "\r\n";
     s.write(req + "\r\n");
     QByteArray got;
-    QTest::qWaitFor(
+    // What arrived by then is the answer either way: the caller compares it.
+    (void)QTest::qWaitFor(
         [&] {
             got += s.readAll();
             return got.contains(until);
@@ -980,7 +981,7 @@ QByteArray tst_QApiServer::exchange(const QByteArray &raw, int timeoutMs)
         return "no connection";
     s.write(raw);
     QByteArray got;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             got += s.readAll();
             return s.state() == QAbstractSocket::UnconnectedState;

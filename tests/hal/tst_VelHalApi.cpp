@@ -639,10 +639,12 @@ void tst_VelHalApi::aStallOfTheProgramIsNoPauseOfTheTalker_data()
     QTest::addColumn<int>("stallMs");
     QTest::addColumn<int>("pauseMs");
     QTest::addColumn<int>("silentFrames");
+    QTest::addColumn<int>("tolerance"); // frames either way
     // The frames of a 1.5 s stall wait in the socket's buffer: they follow each other in the file.
-    QTest::newRow("program stalls 1.5 s") << 1500 << 0 << 0;
-    // A talker who falls silent for 1.5 s: the pause is kept, as silence, in the same file.
-    QTest::newRow("talker pauses 1.5 s") << 0 << 1500 << 1500 / VoiceFrameMs;
+    QTest::newRow("program stalls 1.5 s") << 1500 << 0 << 0 << 1;
+    // A talker who falls silent for 1.5 s: the pause is kept, as silence, in the same file. The talker's own
+    // thread keeps its pace only roughly on a loaded machine: a few frames either way (73 seen at a load of 10).
+    QTest::newRow("talker pauses 1.5 s") << 0 << 1500 << 1500 / VoiceFrameMs << 5;
 }
 
 void tst_VelHalApi::aStallOfTheProgramIsNoPauseOfTheTalker()
@@ -650,6 +652,7 @@ void tst_VelHalApi::aStallOfTheProgramIsNoPauseOfTheTalker()
     QFETCH(int, stallMs);
     QFETCH(int, pauseMs);
     QFETCH(int, silentFrames);
+    QFETCH(int, tolerance);
     TestAppDir dir;
     Device device;
     QVERIFY(device.open());
@@ -701,8 +704,8 @@ void tst_VelHalApi::aStallOfTheProgramIsNoPauseOfTheTalker()
         }
     }
     QVERIFY2(kept == voice, "the voice in the file is not the talk, frame for frame");
-    // A frame of timing either way: the pause is measured between two frames' arrival.
-    QVERIFY2(qAbs(silent - silentFrames) <= 1,
+    // The pause is measured between two frames' arrival.
+    QVERIFY2(qAbs(silent - silentFrames) <= tolerance,
              qPrintable(QStringLiteral("%1 silent frames, %2 expected").arg(silent).arg(silentFrames)));
     if (silentFrames > 0)
         QCOMPARE(firstSilent, kBefore);
