@@ -126,6 +126,11 @@ void tst_E2eExit::everyFrameReceivedBeforeTheSignalIsOnDisk()
         QVERIFY2(!display.isEmpty(), "Xvfb named no display");
         appEnv << "QT_QPA_PLATFORM=xcb"
                << "DISPLAY=:" + QString::fromLatin1(display);
+        // Under AddressSanitizer (scripts/sanitize.sh) the X keyboard library Qt's xcb plugin loads hands strndup a
+        // bound longer than its buffer; the strict string checks report that in the system's library, not ours.
+        const QByteArray asan = qgetenv("ASAN_OPTIONS");
+        if (!asan.isEmpty())
+            appEnv << "ASAN_OPTIONS=" + QString::fromLatin1(asan) + ":strict_string_checks=0";
     }
     AppProcess app;
     QVERIFY(app.start(data.path(), {}, appEnv));
