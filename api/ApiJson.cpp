@@ -485,6 +485,75 @@ bool parseRecordingSwitch(const QJsonObject &body, bool *on, Error *err)
     return true;
 }
 
+QString alarmStateName(VelAlarm::State state)
+{
+    switch (state) {
+    case VelAlarm::Active:
+        return QStringLiteral("active");
+    case VelAlarm::Acknowledged:
+        return QStringLiteral("acknowledged");
+    case VelAlarm::Cleared:
+        break;
+    }
+    return QStringLiteral("cleared");
+}
+
+QJsonObject alarmToJson(const VelAlarm &alarm)
+{
+    auto timeOrNull = [](bool set, const QDateTime &t) { return set ? QJsonValue(isoTime(t)) : QJsonValue(); };
+    return QJsonObject {
+        { QStringLiteral("id"), qint64(alarm.id) },
+        { QStringLiteral("kind"), QAlarmModel::kindName(alarm.kind) },
+        { QStringLiteral("subject"), alarm.subject },
+        { QStringLiteral("text"), alarm.text },
+        { QStringLiteral("reason"), alarm.reason },
+        { QStringLiteral("state"), alarmStateName(alarm.state()) },
+        { QStringLiteral("raised"), isoTime(alarm.raised) },
+        { QStringLiteral("acknowledgedAt"), timeOrNull(alarm.acknowledged, alarm.acknowledgedAt) },
+        { QStringLiteral("clearedAt"), timeOrNull(alarm.cleared, alarm.clearedAt) },
+        { QStringLiteral("count"), alarm.count },
+    };
+}
+
+bool parseAlarmAcknowledge(const QJsonObject &body, QVector<quint64> *ids, bool *all, Error *err)
+{
+    if (!onlyKeys(body, { QStringLiteral("ids") }, err))
+        return false;
+    ids->clear();
+    *all = !body.contains(QStringLiteral("ids"));
+    if (*all)
+        return true;
+    const QJsonValue v = body.value(QStringLiteral("ids"));
+    if (!v.isArray()) {
+        *err = error(400, QStringLiteral("wrong_type"), QStringLiteral("an array of alarm ids is expected"),
+                     QStringLiteral("ids"));
+        return false;
+    }
+    const QJsonArray list = v.toArray();
+    if (list.isEmpty() || list.size() > MaxAlarmIds) {
+        *err = error(400, QStringLiteral("out_of_range"),
+                     QStringLiteral("from 1 to %1 alarm ids are expected").arg(MaxAlarmIds), QStringLiteral("ids"));
+        return false;
+    }
+    for (const QJsonValue &item : list) {
+        // Ids are below 2^53: a double holds them exactly, and anything with a fraction is no id.
+        const double d = item.toDouble(-1);
+        if (!item.isDouble() || d < 1 || d > 9007199254740991.0 || d != double(qint64(d))) {
+            *err = error(400, QStringLiteral("wrong_type"), QStringLiteral("an alarm id is a whole number from 1"),
+                         QStringLiteral("ids"));
+            return false;
+        }
+        const quint64 id = quint64(d);
+        if (ids->contains(id)) {
+            *err = error(400, QStringLiteral("out_of_range"), QStringLiteral("alarm %1 is named twice").arg(id),
+                         QStringLiteral("ids"));
+            return false;
+        }
+        ids->append(id);
+    }
+    return true;
+}
+
 bool parseIdSegment(const std::string &text, int min, int max, int *value)
 {
     if (text.empty() || text.size() > 10)

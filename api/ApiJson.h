@@ -4,6 +4,7 @@
 // the metrics text. No sockets, no library objects: the server and the fuzzer call these.
 
 #include "VelHalDef.h"
+#include "alarms/QAlarmModel.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -79,6 +80,15 @@ bool parseNewTerminal(const QJsonObject &body, int *id, QString *name, Error *er
 bool parseTerminalPatch(const QJsonObject &body, int current, int *next, Error *err);
 // {"on": bool}
 bool parseRecordingSwitch(const QJsonObject &body, bool *on, Error *err);
+
+// An alarm of the library's list: id, kind name, subject, texts, state and the times of each step.
+QJsonObject alarmToJson(const VelAlarm &alarm);
+// "active", "acknowledged" or "cleared".
+QString alarmStateName(VelAlarm::State state);
+// The most alarms one acknowledgement names.
+constexpr int MaxAlarmIds = 1000;
+// {} (every active alarm) or {"ids": [id, ...]} with 1 to MaxAlarmIds distinct ids (each 1 or more).
+bool parseAlarmAcknowledge(const QJsonObject &body, QVector<quint64> *ids, bool *all, Error *err);
 
 // A path segment that must be a number in [min, max].
 bool parseIdSegment(const std::string &text, int min, int max, int *value);

@@ -4,6 +4,7 @@
 #include "ApiMetrics.h"
 #include "ApiTokens.h"
 #include "VelHalApi.h"
+#include "alarms/QAlarmModel.h"
 #include "catalogue/QNameTable.h"
 #include "history/QSiteHistory.h"
 #include "panorama/PanoImageBound.h"
@@ -135,6 +136,28 @@ QApiServer::QApiServer(VelHalApi *hal, QObject *parent)
     connect(hal, &VelHalApi::recordingSwitched, this, [this](bool on) {
         publish(QStringLiteral("recording.switched"), { { QStringLiteral("on"), on } });
     });
+    QAlarmModel *alarms = hal->alarms();
+    for (const VelAlarm &a : alarms->active()) {
+        if (a.acknowledged)
+            m_alarmsAcknowledged.insert(a.id);
+    }
+    connect(alarms, &QAlarmModel::alarmRaised, this,
+            [this](const VelAlarm &a) { publish(QStringLiteral("alarm.raised"), ApiJson::alarmToJson(a)); });
+    connect(alarms, &QAlarmModel::alarmChanged, this, &QApiServer::publishAlarmChange);
+}
+
+void QApiServer::publishAlarmChange(const VelAlarm &a)
+{
+    // The model tells one kind of change; the stream names it, so that a client need not compare states.
+    QString name = QStringLiteral("alarm.changed");
+    if (a.cleared) {
+        m_alarmsAcknowledged.remove(a.id);
+        name = QStringLiteral("alarm.cleared");
+    } else if (a.acknowledged && !m_alarmsAcknowledged.contains(a.id)) {
+        m_alarmsAcknowledged.insert(a.id);
+        name = QStringLiteral("alarm.acknowledged");
+    }
+    publish(name, ApiJson::alarmToJson(a));
 }
 
 QApiServer::~QApiServer()
@@ -393,6 +416,9 @@ void QApiServer::installRoutes()
     s.route("GET", "/api/v1/map", bind(&QApiServer::getMap, Access::Read));
     s.route("GET", "/api/v1/map/image", bind(&QApiServer::getMapImage, Access::Read));
     s.route("GET", "/api/v1/system", bind(&QApiServer::getSystem, Access::Read));
+    s.route("GET", "/api/v1/alarms", bind(&QApiServer::getAlarms, Access::Read));
+    s.route("POST", "/api/v1/alarms/acknowledge", bind(&QApiServer::postAlarmsAcknowledge, Access::Write));
+    s.route("POST", R"(/api/v1/alarms/([^/]+)/acknowledge)", bind(&QApiServer::postAlarmAcknowledge, Access::Write));
     s.route("GET", "/api/v1/events", bind(&QApiServer::getEvents, Access::Read));
     s.route("GET", "/metrics", bind(&QApiServer::getMetrics, Access::Read));
     s.route("GET", "/favicon.ico", [](const ApiHttp::Request &, ApiHttp::Response &res) { res.status = 204; });
@@ -968,6 +994,158 @@ void QApiServer::getSystem(const ApiHttp::Request &req, ApiHttp::Response &res)
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     o.insert(QStringLiteral("access"), readWrite ? QStringLiteral("read-write") : QStringLiteral("read-only"));
     send(res, { 200, compact(o) });
+}
+
+namespace {
+ApiJson::Error busy()
+{
+    return ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy"));
+}
+
+ApiJson::Error noSuchAlarm(const QString &field)
+{
+    return ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("no such alarm"), field);
+}
+
+QJsonArray alarmArray(const QVector<VelAlarm> &alarms)
+{
+    QJsonArray out;
+    for (const VelAlarm &a : alarms)
+        out.append(ApiJson::alarmToJson(a));
+    return out;
+}
+} // namespace
+
+void QApiServer::getAlarms(const ApiHttp::Request &req, ApiHttp::Response &res)
+{
+    // Optional filter: one state.
+    QString state;
+    if (req.has_param("state")) {
+        state = QString::fromStdString(req.get_param_value("state"));
+        if (state != QLatin1String("active") && state != QLatin1String("acknowledged")
+            && state != QLatin1String("cleared"))
+            return sendError(res,
+                             ApiJson::error(400, QStringLiteral("bad_parameter"),
+                                            QStringLiteral("active, acknowledged or cleared is expected"),
+                                            QStringLiteral("state")));
+    }
+    QVector<VelAlarm> active;
+    QVector<VelAlarm> cleared;
+    if (!onGui([&] {
+            active = m_hal->alarms()->active();
+            cleared = m_hal->alarms()->cleared();
+        }))
+        return sendError(res, busy());
+    int unacknowledged = 0;
+    QVector<VelAlarm> listed;
+    listed.reserve(active.size() + cleared.size());
+    for (const VelAlarm &a : qAsConst(active)) {
+        unacknowledged += a.acknowledged ? 0 : 1;
+        if (state.isEmpty() || ApiJson::alarmStateName(a.state()) == state)
+            listed.append(a);
+    }
+    if (state.isEmpty() || state == QLatin1String("cleared")) {
+        // Most recent first, after the active ones.
+        for (auto it = cleared.crbegin(); it != cleared.crend(); ++it)
+            listed.append(*it);
+    }
+    send(res,
+         { 200,
+           compact({ { QStringLiteral("alarms"), alarmArray(listed) },
+                     { QStringLiteral("activeCount"), active.size() },
+                     { QStringLiteral("unacknowledgedCount"), unacknowledged } }) });
+}
+
+QVector<VelAlarm> QApiServer::acknowledgeAlarms(const std::string &clientAddress, const QVector<quint64> &ids)
+{
+    QAlarmModel *model = m_hal->alarms();
+    QVector<VelAlarm> done;
+    QJsonArray told;
+    for (quint64 id : ids) {
+        if (!model->acknowledge(id))
+            continue;
+        const VelAlarm a = model->alarm(id);
+        done.append(a);
+        told.append(qint64(id));
+        m_hal->history()->record(
+            QString::fromLatin1(QSiteHistory::KindAlarmAcknowledge),
+            QAlarmModel::kindName(a.kind) + QLatin1Char(' ') + a.subject,
+            { { QStringLiteral("state"), QStringLiteral("active"), QStringLiteral("acknowledged") } });
+    }
+    if (!done.isEmpty())
+        noteWrite(clientAddress, QStringLiteral("alarm.acknowledge"), { { QStringLiteral("ids"), told } });
+    return done;
+}
+
+void QApiServer::postAlarmAcknowledge(const ApiHttp::Request &req, ApiHttp::Response &res)
+{
+    int idValue = 0;
+    if (!ApiJson::parseIdSegment(req.matches[1], 1, INT_MAX, &idValue))
+        return sendError(res, noSuchAlarm(QStringLiteral("id")));
+    const quint64 id = quint64(idValue);
+    VelAlarm alarm;
+    if (!onGui([&] {
+            alarm = m_hal->alarms()->alarm(id);
+            if (alarm.isValid() && !alarm.cleared && !alarm.acknowledged) {
+                acknowledgeAlarms(req.remote_addr, { id });
+                alarm = m_hal->alarms()->alarm(id);
+            }
+        }))
+        return sendError(res, busy());
+    if (!alarm.isValid())
+        return sendError(res, noSuchAlarm(QStringLiteral("id")));
+    if (alarm.cleared)
+        return sendError(res,
+                         ApiJson::error(409, QStringLiteral("alarm_cleared"),
+                                        QStringLiteral("the alarm was cleared: there is nothing to acknowledge"),
+                                        QStringLiteral("id")));
+    // Acknowledged already (by anyone): the same answer, nothing done again.
+    send(res, { 200, compact(ApiJson::alarmToJson(alarm)) });
+}
+
+void QApiServer::postAlarmsAcknowledge(const ApiHttp::Request &req, ApiHttp::Response &res)
+{
+    QJsonObject body;
+    ApiJson::Error err;
+    // No body at all stands for {}: every active alarm.
+    if (!req.body.empty() && !ApiJson::parseObject(req.body, &body, &err))
+        return sendError(res, err);
+    QVector<quint64> ids;
+    bool all = false;
+    if (!ApiJson::parseAlarmAcknowledge(body, &ids, &all, &err))
+        return sendError(res, err);
+    QVector<VelAlarm> done;
+    bool checked = false;
+    if (!onGui([&] {
+            QAlarmModel *model = m_hal->alarms();
+            if (all) {
+                for (const VelAlarm &a : model->active()) {
+                    if (!a.acknowledged)
+                        ids.append(a.id);
+                }
+            } else {
+                // Whole or nothing: every id named must be an alarm that is still active.
+                for (quint64 id : qAsConst(ids)) {
+                    const VelAlarm a = model->alarm(id);
+                    if (!a.isValid()) {
+                        err = noSuchAlarm(QStringLiteral("ids"));
+                        err.message = QStringLiteral("no alarm %1").arg(id);
+                        return;
+                    }
+                    if (a.cleared) {
+                        err = ApiJson::error(409, QStringLiteral("alarm_cleared"),
+                                             QStringLiteral("alarm %1 was cleared").arg(id), QStringLiteral("ids"));
+                        return;
+                    }
+                }
+            }
+            checked = true;
+            done = acknowledgeAlarms(req.remote_addr, ids);
+        }))
+        return sendError(res, busy());
+    if (!checked)
+        return sendError(res, err);
+    send(res, { 200, compact({ { QStringLiteral("acknowledged"), alarmArray(done) } }) });
 }
 
 void QApiServer::getMetrics(const ApiHttp::Request &, ApiHttp::Response &res)

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -141,6 +142,9 @@ private:
     void getMap(const ApiHttp::Request &req, ApiHttp::Response &res);
     void getMapImage(const ApiHttp::Request &req, ApiHttp::Response &res);
     void getSystem(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void getAlarms(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void postAlarmAcknowledge(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void postAlarmsAcknowledge(const ApiHttp::Request &req, ApiHttp::Response &res);
     void getEvents(const ApiHttp::Request &req, ApiHttp::Response &res);
     void getMetrics(const ApiHttp::Request &req, ApiHttp::Response &res);
 
@@ -156,6 +160,11 @@ private:
     static QJsonObject stationJson(const StationCopy &s, const QDateTime &now);
     static void appendStationJson(QByteArray &out, const StationCopy &s, const QDateTime &now);
     QString stationName(const QString &serial, unsigned devId);
+    // GUI thread: the alarm model's change as an event (raised again, acknowledged or cleared).
+    void publishAlarmChange(const VelAlarm &alarm);
+    // GUI thread: acknowledges `ids` (active, not yet acknowledged ones) for the client, with one audit
+    // entry per alarm and one write note for the request: the alarms acknowledged now.
+    QVector<VelAlarm> acknowledgeAlarms(const std::string &clientAddress, const QVector<quint64> &ids);
 
     VelHalApi *m_hal;
     std::unique_ptr<QNameTable> m_names;
@@ -165,6 +174,8 @@ private:
     std::unique_ptr<ApiHttp::Server> m_server;
     QByteArray m_instance;
     int m_port = 0;
+    // GUI thread: the active alarms already told as acknowledged, so that a change is named for what it was.
+    QSet<quint64> m_alarmsAcknowledged;
     QDateTime m_startedAt;
     QElapsedTimer m_uptime;
 

@@ -48,6 +48,9 @@ private slots:
     void terminalsAddSetRemove();
     void storedTerminalOutsideTheRangeIsListedNotSwitched();
     void recordingSwitchAndStatus();
+    void alarmsListedAcknowledgedAndStreamed();
+    void alarmAcknowledgementsAreWholeOrNothing_data();
+    void alarmAcknowledgementsAreWholeOrNothing();
     void stationsAndMapAndSystem();
     void mapImageOnlyWithinItsPixelBound_data();
     void mapImageOnlyWithinItsPixelBound();
@@ -607,6 +610,142 @@ void tst_QApiServer::recordingSwitchAndStatus()
     QCOMPARE(a.status, 200);
     keep("listRecordings", a);
     QCOMPARE(a.json().value("recordings").toArray().size(), 0);
+}
+
+namespace {
+QByteArray eventData(const QByteArray &stream, const QByteArray &name)
+{
+    const QByteArray head = "event: " + name + "\ndata: ";
+    const int at = stream.indexOf(head);
+    if (at < 0)
+        return QByteArray();
+    const int from = at + head.size();
+    return stream.mid(from, stream.indexOf('\n', from) - from);
+}
+} // namespace
+
+void tst_QApiServer::alarmsListedAcknowledgedAndStreamed()
+{
+    QVERIFY(startServer());
+    QAlarmModel *alarms = m_hal->alarms();
+    const quint64 offline
+        = alarms->raise(VelAlarmKind::StationOffline, QString::fromLatin1(kSerial), QStringLiteral("基站离线"));
+    const quint64 floor
+        = alarms->raise(VelAlarmKind::StorageBelowFloor, QStringLiteral("/data"), QStringLiteral("空间不足"));
+    const quint64 gone = alarms->raise(VelAlarmKind::Generic, QStringLiteral("x"), QStringLiteral("临时"));
+    QVERIFY(alarms->clearId(gone));
+    // Raised again with a new text: a change, not a new alarm.
+    QCOMPARE(alarms->raise(VelAlarmKind::StationOffline, QString::fromLatin1(kSerial), QStringLiteral("基站仍离线")),
+             offline);
+
+    ApiClient::Answer a = call("GET", "/api/v1/alarms");
+    QCOMPARE(a.status, 200);
+    keep("listAlarms", a);
+    QJsonArray list = a.json().value("alarms").toArray();
+    QCOMPARE(list.size(), 3);
+    QCOMPARE(list.at(0).toObject().value("id").toVariant().toLongLong(), qint64(offline));
+    QCOMPARE(list.at(0).toObject().value("kind").toString(), QStringLiteral("station.offline"));
+    QCOMPARE(list.at(0).toObject().value("text").toString(), QStringLiteral("基站仍离线"));
+    QCOMPARE(list.at(0).toObject().value("count").toInt(), 2);
+    QVERIFY(list.at(0).toObject().value("acknowledgedAt").isNull());
+    QCOMPARE(list.at(2).toObject().value("state").toString(), QStringLiteral("cleared"));
+    QVERIFY(!list.at(2).toObject().value("clearedAt").isNull());
+    QCOMPARE(a.json().value("unacknowledgedCount").toInt(), 2);
+
+    // The read-only token may list but not acknowledge.
+    a = call("POST", QStringLiteral("/api/v1/alarms/%1/acknowledge").arg(offline), QByteArray(), m_ro);
+    QCOMPARE(a.status, 403);
+    QVERIFY(!alarms->alarm(offline).acknowledged);
+
+    QSignalSpy writes(m_server.get(), &QApiServer::writeApplied);
+    a = call("POST", QStringLiteral("/api/v1/alarms/%1/acknowledge").arg(offline));
+    QCOMPARE(a.status, 200);
+    keep("acknowledgeAlarm", a);
+    QCOMPARE(a.json().value("state").toString(), QStringLiteral("acknowledged"));
+    QVERIFY(alarms->alarm(offline).acknowledged);
+    // Again: the same answer, nothing recorded twice.
+    a = call("POST", QStringLiteral("/api/v1/alarms/%1/acknowledge").arg(offline));
+    QCOMPARE(a.status, 200);
+    QCOMPARE(writes.size(), 1);
+    QCOMPARE(writes.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(writes.at(0).at(1).toString(), QStringLiteral("alarm.acknowledge"));
+
+    // Acknowledging all takes the one left; the cleared one is not touched.
+    a = call("POST", QStringLiteral("/api/v1/alarms/acknowledge"));
+    QCOMPARE(a.status, 200);
+    keep("acknowledgeAlarms", a);
+    list = a.json().value("acknowledged").toArray();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.at(0).toObject().value("id").toVariant().toLongLong(), qint64(floor));
+    QCOMPARE(alarms->unacknowledgedCount(), 0);
+    a = call("GET", "/api/v1/alarms?state=acknowledged");
+    QCOMPARE(a.json().value("alarms").toArray().size(), 2);
+    QCOMPARE(call("GET", "/api/v1/alarms?state=open").status, 400);
+
+    // The site history names the client of each acknowledgement.
+    QSiteHistory::Filter filter;
+    filter.kinds = QStringList { QString::fromLatin1(QSiteHistory::KindAlarmAcknowledge) };
+    const QList<HistoryEntry> entries = m_hal->history()->entries(filter);
+    QCOMPARE(entries.size(), 2);
+    for (const HistoryEntry &e : entries)
+        QCOMPARE(e.source, QStringLiteral("API 127.0.0.1"));
+
+    // The stream tells each step by its name, with the alarm as the list shows it.
+    QVERIFY(alarms->clearId(floor));
+    const QByteArray run = m_server->instanceId();
+    const QByteArray all
+        = readEvents(run + "-0", "id: " + run + '-' + QByteArray::number(m_server->lastEventId()) + '\n', 5000);
+    for (const char *name : { "alarm.raised", "alarm.changed", "alarm.acknowledged", "alarm.cleared" }) {
+        const QByteArray data = eventData(all, name);
+        QVERIFY2(!data.isEmpty(), name);
+        keepEvent("Alarm", data);
+    }
+    QCOMPARE(QJsonDocument::fromJson(eventData(all, "alarm.changed")).object().value("text").toString(),
+             QStringLiteral("基站仍离线"));
+    QCOMPARE(
+        QJsonDocument::fromJson(eventData(all, "alarm.acknowledged")).object().value("id").toVariant().toLongLong(),
+        qint64(offline));
+    QVERIFY(all.indexOf("event: alarm.acknowledged") < all.lastIndexOf("event: alarm.cleared"));
+}
+
+void tst_QApiServer::alarmAcknowledgementsAreWholeOrNothing_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    // {a} an active alarm, {c} a cleared one.
+    QTest::newRow("unknown id beside a good one") << QByteArray(R"({"ids":[{a},999]})") << 404 << "not_found";
+    QTest::newRow("cleared id beside a good one") << QByteArray(R"({"ids":[{a},{c}]})") << 409 << "alarm_cleared";
+    QTest::newRow("named twice") << QByteArray(R"({"ids":[{a},{a}]})") << 400 << "out_of_range";
+    QTest::newRow("empty list") << QByteArray(R"({"ids":[]})") << 400 << "out_of_range";
+    QTest::newRow("fraction") << QByteArray(R"({"ids":[1.5]})") << 400 << "wrong_type";
+    QTest::newRow("text id") << QByteArray(R"({"ids":["{a}"]})") << 400 << "wrong_type";
+    QTest::newRow("unknown field") << QByteArray(R"({"all":true})") << 400 << "unknown_field";
+    QTest::newRow("not json") << QByteArray("ids=1") << 400 << "malformed_json";
+}
+
+void tst_QApiServer::alarmAcknowledgementsAreWholeOrNothing()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    QVERIFY(startServer());
+    QAlarmModel *alarms = m_hal->alarms();
+    const quint64 active = alarms->raise(VelAlarmKind::Generic, QStringLiteral("a"), QStringLiteral("甲"));
+    const quint64 cleared = alarms->raise(VelAlarmKind::Generic, QStringLiteral("b"), QStringLiteral("乙"));
+    QVERIFY(alarms->clearId(cleared));
+    QSignalSpy writes(m_server.get(), &QApiServer::writeApplied);
+    const QByteArray text
+        = QByteArray(body).replace("{a}", QByteArray::number(active)).replace("{c}", QByteArray::number(cleared));
+    const ApiClient::Answer a = call("POST", QStringLiteral("/api/v1/alarms/acknowledge"), text);
+    QCOMPARE(a.status, status);
+    QCOMPARE(a.json().value("error").toObject().value("code").toString(), code);
+    QVERIFY(!alarms->alarm(active).acknowledged);
+    QCOMPARE(writes.size(), 0);
+    // One alarm by path: an unknown id and a cleared one.
+    QCOMPARE(call("POST", "/api/v1/alarms/999/acknowledge").status, 404);
+    QCOMPARE(call("POST", QStringLiteral("/api/v1/alarms/%1/acknowledge").arg(cleared)).status, 409);
+    QCOMPARE(call("POST", "/api/v1/alarms/x1/acknowledge").status, 404);
 }
 
 void tst_QApiServer::mapImageOnlyWithinItsPixelBound_data()
