@@ -138,6 +138,16 @@ export class VelmsClient {
 	setRecording(on) {
 		return this.request('PUT', `${ApiVersionPath}/recording`, { on })
 	}
+	// The active alarms (acknowledged or not); the cleared ones the server keeps are left out.
+	alarms() {
+		return this.request('GET', `${ApiVersionPath}/alarms`).then((b) => b.alarms.filter((a) => a.state !== 'cleared'))
+	}
+	// Every active alarm, or those of `ids`: the alarms acknowledged now.
+	acknowledgeAlarms(ids = undefined) {
+		return this.request('POST', `${ApiVersionPath}/alarms/acknowledge`, ids ? { ids } : undefined).then(
+			(b) => b.acknowledged,
+		)
+	}
 	discovery() {
 		return this.request('POST', `${ApiVersionPath}/discovery`)
 	}
