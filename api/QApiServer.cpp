@@ -12,6 +12,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -315,6 +316,32 @@ void QApiServer::send(ApiHttp::Response &res, const Reply &reply)
         res.set_content(stdString(reply.body), reply.contentType.constData());
 }
 
+void QApiServer::sendList(const ApiHttp::Request &req, ApiHttp::Response &res, const QByteArray &body)
+{
+    // A strong validator: equal bodies, equal tags; 128 bits of the digest are plenty for that.
+    const std::string tag
+        = '"' + stdString(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex().left(32)) + '"';
+    res.set_header("ETag", tag);
+    res.set_header("Cache-Control", "no-cache");
+    const std::string match = req.get_header_value("If-None-Match");
+    std::size_t at = 0;
+    while (!match.empty() && at <= match.size()) {
+        const std::size_t comma = std::min(match.find(',', at), match.size());
+        std::string one = match.substr(at, comma - at);
+        one.erase(0, one.find_first_not_of(" \t"));
+        one.erase(std::min(one.find_last_not_of(" \t") + 1, one.size()));
+        // If-None-Match compares weakly: a W/ tag names the same body.
+        if (one.compare(0, 2, "W/") == 0)
+            one.erase(0, 2);
+        if (one == "*" || one == tag) {
+            res.status = 304;
+            return;
+        }
+        at = comma + 1;
+    }
+    send(res, { 200, body });
+}
+
 void QApiServer::sendError(ApiHttp::Response &res, const ApiJson::Error &error)
 {
     res.status = error.status;
@@ -498,7 +525,7 @@ void QApiServer::appendStationJson(QByteArray &out, const StationCopy &s, const 
     out += '}';
 }
 
-void QApiServer::getStations(const ApiHttp::Request &, ApiHttp::Response &res)
+void QApiServer::getStations(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     QVector<StationCopy> copies;
     if (!onGui([&] { copies = copyStations(); }))
@@ -514,7 +541,7 @@ void QApiServer::getStations(const ApiHttp::Request &, ApiHttp::Response &res)
         appendStationJson(body, copies.at(i), now);
     }
     body += "]}";
-    send(res, { 200, body });
+    sendList(req, res, body);
 }
 
 void QApiServer::getStation(const ApiHttp::Request &req, ApiHttp::Response &res)
@@ -717,7 +744,7 @@ void QApiServer::getRecordings(const ApiHttp::Request &req, ApiHttp::Response &r
                                  { QStringLiteral("bytes"), bytes },
                                  { QStringLiteral("seconds"), double(bytes) / (16000.0 * 2) } });
     }
-    send(res, { 200, compact({ { QStringLiteral("recordings"), out }, { QStringLiteral("truncated"), truncated } }) });
+    sendList(req, res, compact({ { QStringLiteral("recordings"), out }, { QStringLiteral("truncated"), truncated } }));
 }
 
 void QApiServer::getRecordingAudio(const ApiHttp::Request &req, ApiHttp::Response &res)
@@ -792,7 +819,7 @@ ApiJson::Error noSuchTerminal()
 }
 }
 
-void QApiServer::getTerminals(const ApiHttp::Request &, ApiHttp::Response &res)
+void QApiServer::getTerminals(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     QVector<ApiJson::TerminalRecord> terminals;
     if (!onGui([&] { terminals = terminalsOf(m_hal); }))
@@ -800,7 +827,7 @@ void QApiServer::getTerminals(const ApiHttp::Request &, ApiHttp::Response &res)
     QJsonArray out;
     for (const auto &t : qAsConst(terminals))
         out.append(ApiJson::terminalToJson(t));
-    send(res, { 200, compact({ { QStringLiteral("terminals"), out } }) });
+    sendList(req, res, compact({ { QStringLiteral("terminals"), out } }));
 }
 
 void QApiServer::getTerminal(const ApiHttp::Request &req, ApiHttp::Response &res)
@@ -916,7 +943,7 @@ void QApiServer::deleteTerminal(const ApiHttp::Request &req, ApiHttp::Response &
     res.status = 204;
 }
 
-void QApiServer::getMap(const ApiHttp::Request &, ApiHttp::Response &res)
+void QApiServer::getMap(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     QJsonArray placements;
     if (!onGui([&] {
@@ -937,7 +964,7 @@ void QApiServer::getMap(const ApiHttp::Request &, ApiHttp::Response &res)
             }
         }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
-    send(res, { 200, compact({ { QStringLiteral("placements"), placements } }) });
+    sendList(req, res, compact({ { QStringLiteral("placements"), placements } }));
 }
 
 void QApiServer::getMapImage(const ApiHttp::Request &, ApiHttp::Response &res)
@@ -1049,11 +1076,10 @@ void QApiServer::getAlarms(const ApiHttp::Request &req, ApiHttp::Response &res)
         for (auto it = cleared.crbegin(); it != cleared.crend(); ++it)
             listed.append(*it);
     }
-    send(res,
-         { 200,
-           compact({ { QStringLiteral("alarms"), alarmArray(listed) },
-                     { QStringLiteral("activeCount"), active.size() },
-                     { QStringLiteral("unacknowledgedCount"), unacknowledged } }) });
+    sendList(req, res,
+             compact({ { QStringLiteral("alarms"), alarmArray(listed) },
+                       { QStringLiteral("activeCount"), active.size() },
+                       { QStringLiteral("unacknowledgedCount"), unacknowledged } }));
 }
 
 QVector<VelAlarm> QApiServer::acknowledgeAlarms(const std::string &clientAddress, const QVector<quint64> &ids)

@@ -119,6 +119,9 @@ private:
     // Rate limit and authorisation; false when `res` already holds the refusal.
     bool admit(const ApiHttp::Request &req, ApiHttp::Response &res, Access access);
     static void send(ApiHttp::Response &res, const Reply &reply);
+    // A list's 200 with its ETag (a digest of the body), or 304 without the body when the client's
+    // If-None-Match names it already.
+    static void sendList(const ApiHttp::Request &req, ApiHttp::Response &res, const QByteArray &body);
     static void sendError(ApiHttp::Response &res, const ApiJson::Error &error);
     // Runs fn on the GUI thread and waits at most guiWaitMs; false when the GUI thread did not take it
     // in time (then fn never runs).

@@ -49,6 +49,8 @@ private slots:
     void storedTerminalOutsideTheRangeIsListedNotSwitched();
     void recordingSwitchAndStatus();
     void alarmsListedAcknowledgedAndStreamed();
+    void listsAnswer304ForTheirETag_data();
+    void listsAnswer304ForTheirETag();
     void alarmAcknowledgementsAreWholeOrNothing_data();
     void alarmAcknowledgementsAreWholeOrNothing();
     void stationsAndMapAndSystem();
@@ -706,6 +708,56 @@ void tst_QApiServer::alarmsListedAcknowledgedAndStreamed()
         QJsonDocument::fromJson(eventData(all, "alarm.acknowledged")).object().value("id").toVariant().toLongLong(),
         qint64(offline));
     QVERIFY(all.indexOf("event: alarm.acknowledged") < all.lastIndexOf("event: alarm.cleared"));
+}
+
+void tst_QApiServer::listsAnswer304ForTheirETag_data()
+{
+    QTest::addColumn<QString>("path");
+    // How the list is changed between two reads.
+    QTest::addColumn<int>("change");
+    QTest::newRow("terminals") << "/api/v1/terminals" << 0;
+    QTest::newRow("alarms") << "/api/v1/alarms" << 1;
+    QTest::newRow("map") << "/api/v1/map" << -1;
+    QTest::newRow("recordings") << "/api/v1/recordings?from=2020-01-01T00:00:00%2B00:00&to=2020-01-20T00:00:00%2B00:00"
+                                << -1;
+    QTest::newRow("stations") << "/api/v1/stations" << -1;
+}
+
+void tst_QApiServer::listsAnswer304ForTheirETag()
+{
+    QFETCH(QString, path);
+    QFETCH(int, change);
+    QVERIFY(startServer());
+    ApiClient::Answer a = call("GET", path);
+    QCOMPARE(a.status, 200);
+    const QByteArray tag = a.header("ETag");
+    QVERIFY2(tag.startsWith('"') && tag.endsWith('"') && tag.size() == 34, tag.constData());
+
+    struct Ask
+    {
+        QByteArray ifNoneMatch;
+        int status;
+    };
+    const Ask asks[] = { { tag, 304 }, { "W/" + tag, 304 },  { "\"other\", " + tag, 304 },
+                         { "*", 304 }, { "\"other\"", 200 }, { tag.left(tag.size() - 2) + '"', 200 } };
+    for (const Ask &ask : asks) {
+        a = call("GET", path, QByteArray(), QByteArray(), { { "If-None-Match", ask.ifNoneMatch } });
+        QVERIFY2(a.status == ask.status, ask.ifNoneMatch.constData());
+        QCOMPARE(a.header("ETag"), tag);
+        if (ask.status == 304)
+            QVERIFY(a.body.isEmpty());
+    }
+    if (change < 0)
+        return;
+    // After a change the old tag no longer matches: the new list comes whole, with a new tag.
+    if (change == 0)
+        m_hal->saveTerminalInfoToDB(7, QStringLiteral("新"));
+    else
+        m_hal->alarms()->raise(VelAlarmKind::Generic, QStringLiteral("etag"), QStringLiteral("变化"));
+    a = call("GET", path, QByteArray(), QByteArray(), { { "If-None-Match", tag } });
+    QCOMPARE(a.status, 200);
+    QVERIFY(!a.body.isEmpty());
+    QVERIFY(a.header("ETag") != tag);
 }
 
 void tst_QApiServer::alarmAcknowledgementsAreWholeOrNothing_data()
