@@ -78,6 +78,25 @@ bool parseNewTerminal(const QJsonObject &body, int *id, QString *name, Error *er
 // {"talk"?: bool, "listen"?: bool}, at least one: the status after applying it to `current` (a status outside
 // 1-4, unregistered included, counts as neither).
 bool parseTerminalPatch(const QJsonObject &body, int current, int *next, Error *err);
+// A terminal's change: {"talk"?: bool, "listen"?: bool, "name"?: at most 64 characters}, at least one.
+struct TerminalChange
+{
+    bool switches = false; // talk or listen named
+    int status = 0; // the status after it (when switches)
+    bool renames = false;
+    QString name;
+};
+bool parseTerminalChange(const QJsonObject &body, int current, TerminalChange *change, Error *err);
+// The most terminals one bulk write names (every ID the call control addresses).
+constexpr int MaxBulkTerminals = 255;
+struct TerminalBulkItem
+{
+    int id = 0;
+    QJsonObject change; // checked by parseTerminalChange once the terminal's state is known
+};
+// {"terminals": [{"id": 1..65535, talk/listen/name...}, ...]}: 1 to MaxBulkTerminals distinct ids. Errors
+// name the item ("terminals[3].id").
+bool parseTerminalBulk(const QJsonObject &body, QVector<TerminalBulkItem> *items, Error *err);
 // {"on": bool}
 bool parseRecordingSwitch(const QJsonObject &body, bool *on, Error *err);
 

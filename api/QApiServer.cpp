@@ -437,6 +437,7 @@ void QApiServer::installRoutes()
     s.route("GET", R"(/api/v1/recordings/([^/]+)/audio)", bind(&QApiServer::getRecordingAudio, Access::Read));
     s.route("GET", "/api/v1/terminals", bind(&QApiServer::getTerminals, Access::Read));
     s.route("POST", "/api/v1/terminals", bind(&QApiServer::postTerminal, Access::Write));
+    s.route("PATCH", "/api/v1/terminals", bind(&QApiServer::patchTerminals, Access::Write));
     s.route("GET", R"(/api/v1/terminals/([^/]+))", bind(&QApiServer::getTerminal, Access::Read));
     s.route("PATCH", R"(/api/v1/terminals/([^/]+))", bind(&QApiServer::patchTerminal, Access::Write));
     s.route("DELETE", R"(/api/v1/terminals/([^/]+))", bind(&QApiServer::deleteTerminal, Access::Write));
@@ -878,6 +879,80 @@ void QApiServer::postTerminal(const ApiHttp::Request &req, ApiHttp::Response &re
     send(res, { 201, compact(ApiJson::terminalToJson(t)) });
 }
 
+bool QApiServer::applyTerminalChanges(const QVector<ApiJson::TerminalBulkItem> &items, bool bulk,
+                                      QVector<ApiJson::TerminalRecord> *after, QJsonArray *notes, ApiJson::Error *err)
+{
+    struct Plan
+    {
+        ApiJson::TerminalRecord before;
+        ApiJson::TerminalChange change;
+    };
+    QVector<Plan> plans;
+    bool anySwitch = false;
+    // Every change is checked against the terminals as they are before anything is applied.
+    for (int i = 0; i < items.size(); ++i) {
+        const ApiJson::TerminalBulkItem &item = items.at(i);
+        const QString at = bulk ? QStringLiteral("terminals[%1].").arg(i) : QString();
+        Plan plan;
+        if (!findTerminal(m_hal, item.id, &plan.before)) {
+            *err = noSuchTerminal();
+            err->field = at + QStringLiteral("id");
+            return false;
+        }
+        // A terminal stored with an ID the call control cannot address is listed but never changed.
+        if (!ApiJson::parseTerminalChange(item.change, plan.before.status, &plan.change, err)
+            || !ApiJson::checkTerminalId(item.id, err)) {
+            err->field = at + (err->field.isEmpty() ? QStringLiteral("id") : err->field);
+            return false;
+        }
+        anySwitch = anySwitch || plan.change.switches;
+        plans.append(plan);
+    }
+    if (anySwitch && !m_hal->isLinkUp()) {
+        *err = ApiJson::error(503, QStringLiteral("link_down"), QStringLiteral("the device link is down"));
+        return false;
+    }
+    // Renames first: the store can refuse one, and then the ones before it are put back and nothing is switched.
+    for (int i = 0; i < plans.size(); ++i) {
+        const Plan &plan = plans.at(i);
+        if (!plan.change.renames || plan.change.name == plan.before.name)
+            continue;
+        m_hal->saveTerminalInfoToDB(unsigned(plan.before.id), plan.change.name);
+        if (m_hal->findNameById(unsigned(plan.before.id)) == plan.change.name)
+            continue;
+        for (int j = 0; j < i; ++j) {
+            const Plan &done = plans.at(j);
+            if (done.change.renames && done.change.name != done.before.name)
+                m_hal->saveTerminalInfoToDB(unsigned(done.before.id), done.before.name);
+        }
+        *err = ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the terminal store refused the name"));
+        return false;
+    }
+    for (const Plan &plan : qAsConst(plans)) {
+        const int id = plan.before.id;
+        if (plan.change.switches) {
+            // A stored terminal that is not registered with the call control yet is registered first.
+            if (plan.before.status == TERMINAL_CALL_UNREGISTERED)
+                m_hal->addTerminalToManager(unsigned(id));
+            m_hal->setTerminalStatusByID(unsigned(id), TERMINAL_CALL_STATUS(plan.change.status));
+        }
+        ApiJson::TerminalRecord now;
+        findTerminal(m_hal, id, &now);
+        after->append(now);
+        QJsonObject note { { QStringLiteral("id"), id } };
+        if (plan.change.switches) {
+            note.insert(QStringLiteral("was"), plan.before.status);
+            note.insert(QStringLiteral("status"), now.status);
+        }
+        if (plan.change.renames) {
+            note.insert(QStringLiteral("wasName"), plan.before.name);
+            note.insert(QStringLiteral("name"), now.name);
+        }
+        notes->append(note);
+    }
+    return true;
+}
+
 void QApiServer::patchTerminal(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     int id = 0;
@@ -888,36 +963,46 @@ void QApiServer::patchTerminal(const ApiHttp::Request &req, ApiHttp::Response &r
     if (!ApiJson::parseObject(req.body, &body, &err))
         return sendError(res, err);
     bool applied = false;
-    ApiJson::TerminalRecord t;
+    QVector<ApiJson::TerminalRecord> after;
     if (!onGui([&] {
-            if (!findTerminal(m_hal, id, &t)) {
-                err = noSuchTerminal();
+            QJsonArray notes;
+            applied = applyTerminalChanges({ { id, body } }, false, &after, &notes, &err);
+            if (!applied)
                 return;
-            }
-            int next = 0;
-            // A terminal stored with an ID the call control cannot address is listed but never switched.
-            if (!ApiJson::parseTerminalPatch(body, t.status, &next, &err) || !ApiJson::checkTerminalId(id, &err))
-                return;
-            if (!m_hal->isLinkUp()) {
-                err = ApiJson::error(503, QStringLiteral("link_down"), QStringLiteral("the device link is down"));
-                return;
-            }
-            // A stored terminal that is not registered with the call control yet is registered first.
-            if (t.status == TERMINAL_CALL_UNREGISTERED)
-                m_hal->addTerminalToManager(unsigned(id));
-            m_hal->setTerminalStatusByID(unsigned(id), TERMINAL_CALL_STATUS(next));
-            const int was = t.status;
-            findTerminal(m_hal, id, &t);
-            applied = true;
-            noteWrite(req.remote_addr, QStringLiteral("terminal.set"),
-                      { { QStringLiteral("id"), id },
-                        { QStringLiteral("was"), was },
-                        { QStringLiteral("status"), t.status } });
+            const QJsonObject note = notes.first().toObject();
+            noteWrite(req.remote_addr,
+                      note.contains(QStringLiteral("status")) ? QStringLiteral("terminal.set")
+                                                              : QStringLiteral("terminal.rename"),
+                      note);
         }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     if (!applied)
         return sendError(res, err);
-    send(res, { 200, compact(ApiJson::terminalToJson(t)) });
+    send(res, { 200, compact(ApiJson::terminalToJson(after.first())) });
+}
+
+void QApiServer::patchTerminals(const ApiHttp::Request &req, ApiHttp::Response &res)
+{
+    QJsonObject body;
+    ApiJson::Error err;
+    QVector<ApiJson::TerminalBulkItem> items;
+    if (!ApiJson::parseObject(req.body, &body, &err) || !ApiJson::parseTerminalBulk(body, &items, &err))
+        return sendError(res, err);
+    bool applied = false;
+    QVector<ApiJson::TerminalRecord> after;
+    if (!onGui([&] {
+            QJsonArray notes;
+            applied = applyTerminalChanges(items, true, &after, &notes, &err);
+            if (applied)
+                noteWrite(req.remote_addr, QStringLiteral("terminal.bulk"), { { QStringLiteral("terminals"), notes } });
+        }))
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    if (!applied)
+        return sendError(res, err);
+    QJsonArray out;
+    for (const ApiJson::TerminalRecord &t : qAsConst(after))
+        out.append(ApiJson::terminalToJson(t));
+    send(res, { 200, compact({ { QStringLiteral("terminals"), out } }) });
 }
 
 void QApiServer::deleteTerminal(const ApiHttp::Request &req, ApiHttp::Response &res)

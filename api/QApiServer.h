@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
@@ -141,6 +142,12 @@ private:
     void getTerminal(const ApiHttp::Request &req, ApiHttp::Response &res);
     void postTerminal(const ApiHttp::Request &req, ApiHttp::Response &res);
     void patchTerminal(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void patchTerminals(const ApiHttp::Request &req, ApiHttp::Response &res);
+    // GUI thread: checks every change, then applies them all (renames first, put back if the store refuses
+    // one) or none. bulk: errors name the item ("terminals[2].talk"). after: the terminals as they are now;
+    // notes: what was asked and done, one object per terminal.
+    bool applyTerminalChanges(const QVector<ApiJson::TerminalBulkItem> &items, bool bulk,
+                              QVector<ApiJson::TerminalRecord> *after, QJsonArray *notes, ApiJson::Error *err);
     void deleteTerminal(const ApiHttp::Request &req, ApiHttp::Response &res);
     void getMap(const ApiHttp::Request &req, ApiHttp::Response &res);
     void getMapImage(const ApiHttp::Request &req, ApiHttp::Response &res);

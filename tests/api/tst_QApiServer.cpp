@@ -47,6 +47,9 @@ private slots:
     void partialConfigurationIsSentWhole();
     void terminalsAddSetRemove();
     void storedTerminalOutsideTheRangeIsListedNotSwitched();
+    void terminalRenamedAndSwitchedInOneWrite();
+    void bulkTerminalWriteIsWholeOrNothing_data();
+    void bulkTerminalWriteIsWholeOrNothing();
     void recordingSwitchAndStatus();
     void alarmsListedAcknowledgedAndStreamed();
     void listsAnswer304ForTheirETag_data();
@@ -543,6 +546,97 @@ void tst_QApiServer::storedTerminalOutsideTheRangeIsListedNotSwitched()
     a = call("DELETE", "/api/v1/terminals/300");
     QCOMPARE(a.status, 204);
     QCOMPARE(m_hal->findNameById(300), QString());
+}
+
+void tst_QApiServer::terminalRenamedAndSwitchedInOneWrite()
+{
+    QVERIFY(startServer());
+    QCOMPARE(call("POST", "/api/v1/terminals", R"({"id":9,"name":"旧名"})").status, 201);
+    QSignalSpy writes(m_server.get(), &QApiServer::writeApplied);
+    ApiClient::Answer a = call("PATCH", "/api/v1/terminals/9", R"({"name":"新名"})");
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.json().value("name").toString(), QStringLiteral("新名"));
+    QCOMPARE(m_hal->findNameById(9), QStringLiteral("新名"));
+    // A rename alone leaves talk and listen as they were.
+    QCOMPARE(m_hal->getTerminalStatusByID(9), int(TERMINAL_CALL_SEND_RECV));
+    a = call("PATCH", "/api/v1/terminals/9", R"({"name":"三号","talk":false})");
+    QCOMPARE(a.status, 200);
+    keep("setTerminal", a);
+    QCOMPARE(m_hal->findNameById(9), QStringLiteral("三号"));
+    QCOMPARE(m_hal->getTerminalStatusByID(9), int(TERMINAL_CALL_RECV));
+    // A bad part refuses the whole change: the name stays.
+    a = call("PATCH", "/api/v1/terminals/9", R"({"name":"四号","listen":1})");
+    QCOMPARE(a.status, 400);
+    QCOMPARE(a.json().value("error").toObject().value("field").toString(), QStringLiteral("listen"));
+    QCOMPARE(m_hal->findNameById(9), QStringLiteral("三号"));
+    QCOMPARE(call("PATCH", "/api/v1/terminals/9", '{"name":"' + QByteArray(65, 'x') + "\"}").status, 400);
+    QCOMPARE(writes.size(), 2);
+    QCOMPARE(writes.at(0).at(1).toString(), QStringLiteral("terminal.rename"));
+    QCOMPARE(writes.at(1).at(1).toString(), QStringLiteral("terminal.set"));
+    // The site history has the rename with the client as its source.
+    QSiteHistory::Filter filter;
+    filter.kinds = QStringList { QString::fromLatin1(QSiteHistory::KindTerminalAdd) };
+    bool seen = false;
+    for (const HistoryEntry &e : m_hal->history()->entries(filter))
+        seen = seen
+            || (e.source == QStringLiteral("API 127.0.0.1") && !e.changes.isEmpty()
+                && e.changes.first().before == QStringLiteral("旧名"));
+    QVERIFY(seen);
+}
+
+void tst_QApiServer::bulkTerminalWriteIsWholeOrNothing_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("all applied") << QByteArray(
+        R"({"terminals":[{"id":1,"talk":false},{"id":2,"name":"丙","listen":false}]})")
+                                 << 200 << QString();
+    QTest::newRow("unknown terminal last")
+        << QByteArray(R"({"terminals":[{"id":1,"talk":false},{"id":77,"talk":false}]})") << 404 << "terminals[1].id";
+    QTest::newRow("wrong type last") << QByteArray(R"({"terminals":[{"id":2,"name":"丙"},{"id":1,"talk":"no"}]})")
+                                     << 400 << "terminals[1].talk";
+    QTest::newRow("unknown field") << QByteArray(R"({"terminals":[{"id":1,"talk":false,"volume":3}]})") << 400
+                                   << "terminals[0].volume";
+    QTest::newRow("named twice") << QByteArray(R"({"terminals":[{"id":1,"talk":false},{"id":1,"listen":false}]})")
+                                 << 400 << "terminals[1].id";
+    QTest::newRow("nothing to change") << QByteArray(R"({"terminals":[{"id":1,"talk":false},{"id":2}]})") << 400
+                                       << "terminals[1].id";
+    QTest::newRow("empty") << QByteArray(R"({"terminals":[]})") << 400 << "terminals";
+    QTest::newRow("no id") << QByteArray(R"({"terminals":[{"talk":false}]})") << 400 << "terminals[0].id";
+    QTest::newRow("name too long") << QByteArray(R"({"terminals":[{"id":1,"talk":false},{"id":2,"name":"{long}"}]})")
+                                   << 400 << "terminals[1].name";
+}
+
+void tst_QApiServer::bulkTerminalWriteIsWholeOrNothing()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, field);
+    QVERIFY(startServer());
+    QCOMPARE(call("POST", "/api/v1/terminals", R"({"id":1,"name":"甲"})").status, 201);
+    QCOMPARE(call("POST", "/api/v1/terminals", R"({"id":2,"name":"乙"})").status, 201);
+    QSignalSpy writes(m_server.get(), &QApiServer::writeApplied);
+    const ApiClient::Answer a
+        = call("PATCH", "/api/v1/terminals", QByteArray(body).replace("{long}", QByteArray(65, 'x')));
+    QCOMPARE(a.status, status);
+    if (status == 200) {
+        keep("setTerminals", a);
+        QCOMPARE(a.json().value("terminals").toArray().size(), 2);
+        QCOMPARE(m_hal->getTerminalStatusByID(1), int(TERMINAL_CALL_RECV));
+        QCOMPARE(m_hal->getTerminalStatusByID(2), int(TERMINAL_CALL_SEND));
+        QCOMPARE(m_hal->findNameById(2), QStringLiteral("丙"));
+        QCOMPARE(writes.size(), 1);
+        QCOMPARE(writes.at(0).at(1).toString(), QStringLiteral("terminal.bulk"));
+        return;
+    }
+    keep("setTerminals", a);
+    QCOMPARE(a.json().value("error").toObject().value("field").toString(), field);
+    // Nothing of it applied.
+    QCOMPARE(m_hal->getTerminalStatusByID(1), int(TERMINAL_CALL_SEND_RECV));
+    QCOMPARE(m_hal->getTerminalStatusByID(2), int(TERMINAL_CALL_SEND_RECV));
+    QCOMPARE(m_hal->findNameById(2), QStringLiteral("乙"));
+    QCOMPARE(writes.size(), 0);
 }
 
 void tst_QApiServer::terminalsAddSetRemove()
