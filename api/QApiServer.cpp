@@ -118,12 +118,10 @@ QApiServer::QApiServer(VelHalApi *hal, QObject *parent)
         publish(QStringLiteral("station.config"),
                 { { QStringLiteral("serial"), serial }, { QStringLiteral("name"), stationName(serial, 0) } });
     });
-    connect(hal, &VelHalApi::recordingFileOpened, this, [this](const QString &path) {
-        publish(QStringLiteral("recording.file.opened"), { { QStringLiteral("path"), path } });
-    });
-    connect(hal, &VelHalApi::recordingFileClosed, this, [this](const QString &path) {
-        publish(QStringLiteral("recording.file.closed"), { { QStringLiteral("path"), path } });
-    });
+    connect(hal, &VelHalApi::recordingFileOpened, this,
+            [this](const QString &path) { publish(QStringLiteral("recording.file.opened"), recordingEvent(path)); });
+    connect(hal, &VelHalApi::recordingFileClosed, this,
+            [this](const QString &path) { publish(QStringLiteral("recording.file.closed"), recordingEvent(path)); });
     connect(hal, &VelHalApi::terminalCallStatusChanged, this, [this](int id, int status) {
         publish(QStringLiteral("terminal.status"),
                 { { QStringLiteral("id"), id },
@@ -469,6 +467,29 @@ void QApiServer::installRoutes()
     });
 }
 
+QHash<int, QApiServer::RecordingOwner> QApiServer::recordingOwners()
+{
+    QHash<int, RecordingOwner> out;
+    for (const VelStationState &st : m_hal->getAllBsStates())
+        out.insert(int(st.config.DevID), { st.serial, stationName(st.serial, st.config.DevID) });
+    return out;
+}
+
+QJsonObject QApiServer::recordingEvent(const QString &path)
+{
+    ApiJson::RecordingKey key;
+    QJsonObject o;
+    if (!QRecordPath::parseFileName(QFileInfo(path).fileName(), &key.devId, &key.type, &key.zoneMagic, &key.groupId,
+                                    &key.indexTime))
+        return o;
+    const RecordingOwner owner = recordingOwners().value(key.devId);
+    o.insert(QStringLiteral("id"), ApiJson::recordingId(key));
+    o.insert(QStringLiteral("devId"), key.devId);
+    o.insert(QStringLiteral("serial"), owner.serial);
+    o.insert(QStringLiteral("name"), owner.name.isEmpty() ? m_names->getNameByDevID(unsigned(key.devId)) : owner.name);
+    return o;
+}
+
 QString QApiServer::stationName(const QString &serial, unsigned devId)
 {
     QString name = m_names->getNameBySerial(serial);
@@ -639,10 +660,28 @@ void QApiServer::postDiscovery(const ApiHttp::Request &req, ApiHttp::Response &r
 }
 
 namespace {
+// The recording id of a file the recorder names; empty for any other path.
+QString recordingIdOfPath(const QString &path)
+{
+    ApiJson::RecordingKey key;
+    if (!QRecordPath::parseFileName(QFileInfo(path).fileName(), &key.devId, &key.type, &key.zoneMagic, &key.groupId,
+                                    &key.indexTime))
+        return QString();
+    return ApiJson::recordingId(key);
+}
+
 QJsonObject recordingStatus(VelHalApi *hal)
 {
+    const QStringList files = hal->openRecordingFiles();
+    QJsonArray ids;
+    for (const QString &f : files) {
+        const QString id = recordingIdOfPath(f);
+        if (!id.isEmpty())
+            ids.append(id);
+    }
     return { { QStringLiteral("on"), hal->getReocrdStatus() == 1 },
-             { QStringLiteral("openFiles"), QJsonArray::fromStringList(hal->openRecordingFiles()) } };
+             { QStringLiteral("openFiles"), QJsonArray::fromStringList(files) },
+             { QStringLiteral("openRecordings"), ids } };
 }
 }
 
@@ -715,7 +754,11 @@ void QApiServer::getRecordings(const ApiHttp::Request &req, ApiHttp::Response &r
     const QString start = QRecordPath::indexTime(from.toLocalTime());
     const QString end = QRecordPath::indexTime(to.toLocalTime());
     QList<QSqlRecord> rows;
-    if (!onGui([&] { rows = m_hal->findRecordRows(start, end); }))
+    QHash<int, RecordingOwner> owners;
+    if (!onGui([&] {
+            rows = m_hal->findRecordRows(start, end);
+            owners = recordingOwners();
+        }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     QJsonArray out;
     bool truncated = false;
@@ -736,8 +779,11 @@ void QApiServer::getRecordings(const ApiHttp::Request &req, ApiHttp::Response &r
         const QString path = QRecordPath::filePath(key.devId, key.type, key.zoneMagic, key.groupId, key.indexTime);
         const qint64 bytes = QFileInfo(path).size();
         const QDateTime startTime = QDateTime::fromString(key.indexTime, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        const RecordingOwner owner = owners.value(key.devId);
         out.append(QJsonObject { { QStringLiteral("id"), ApiJson::recordingId(key) },
                                  { QStringLiteral("devId"), key.devId },
+                                 { QStringLiteral("serial"), owner.serial },
+                                 { QStringLiteral("name"), owner.name },
                                  { QStringLiteral("type"), key.type },
                                  { QStringLiteral("zoneMagic"), key.zoneMagic },
                                  { QStringLiteral("groupId"), key.groupId },

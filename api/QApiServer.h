@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
@@ -170,6 +171,16 @@ private:
     static QJsonObject stationJson(const StationCopy &s, const QDateTime &now);
     static void appendStationJson(QByteArray &out, const StationCopy &s, const QDateTime &now);
     QString stationName(const QString &serial, unsigned devId);
+    // GUI thread: the serial and name of the station of each device ID registered now (recordings name their
+    // device by ID only).
+    struct RecordingOwner
+    {
+        QString serial;
+        QString name;
+    };
+    QHash<int, RecordingOwner> recordingOwners();
+    // GUI thread: a recording event's data for a file the recorder names: its id, device ID, serial and name.
+    QJsonObject recordingEvent(const QString &path);
     // GUI thread: the alarm model's change as an event (raised again, acknowledged or cleared).
     void publishAlarmChange(const VelAlarm &alarm);
     // GUI thread: acknowledges `ids` (active, not yet acknowledged ones) for the client, with one audit
