@@ -233,6 +233,24 @@ export function presetDefinitions(state, label = 'velms') {
 			}
 		}
 	}
+	// Hold to talk: talk on while the button is held, off when it is let go.
+	for (const t of state.terminals.values()) {
+		presets[`terminal_${t.id}_hold_talk`] = {
+			type: 'button',
+			category: 'Terminals: hold to talk',
+			name: `${t.name || t.id} hold to talk`,
+			style: { text: `${t.name || t.id}\nPTT`, size: '14', color: White, bgcolor: Grey },
+			steps: [
+				{
+					down: [{ actionId: 'terminal_talk', options: { terminal: t.id, mode: 'on' } }],
+					up: [{ actionId: 'terminal_talk', options: { terminal: t.id, mode: 'off' } }],
+				},
+			],
+			feedbacks: [
+				{ feedbackId: 'terminal_talk', options: { terminal: t.id }, style: { bgcolor: Green, color: White } },
+			],
+		}
+	}
 	for (const s of state.stations.values()) {
 		presets[`station_${s.serial}`] = {
 			type: 'button',

@@ -1,7 +1,13 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { SiteState } from '../src/state.js'
-import { nextValue, variableValues, presetDefinitions, feedbackDefinitions } from '../src/definitions.js'
+import {
+	nextValue,
+	variableValues,
+	presetDefinitions,
+	feedbackDefinitions,
+	actionDefinitions,
+} from '../src/definitions.js'
 
 function site() {
 	const s = new SiteState()
@@ -128,4 +134,25 @@ test('presets: talk and listen per terminal, one per station, naming the connect
 		['station_S1', 'station_S2', 'station_S3', 'station_S4'],
 	)
 	assert.match(p.alarm.style.text, /\$\(studio:stations_alarming\)/)
+})
+
+test('hold to talk: the preset switches talk on at the press and off at the release', async () => {
+	const s = site()
+	const p = presetDefinitions(s, 'studio').terminal_5_hold_talk
+	assert.equal(p.category, 'Terminals: hold to talk')
+	const [step] = p.steps
+	const sent = []
+	const controller = {
+		client: { setTerminal: async (id, change) => sent.push([id, change]) },
+		call: async (fn) => fn(),
+		report: (m) => assert.fail(m),
+	}
+	const actions = actionDefinitions(s, controller)
+	for (const phase of ['down', 'up'])
+		for (const a of step[phase]) await actions[a.actionId].callback({ options: a.options })
+	// Talk was on already: the press keeps it on rather than toggling it off.
+	assert.deepEqual(sent, [
+		[5, { talk: true }],
+		[5, { talk: false }],
+	])
 })
