@@ -471,6 +471,86 @@ bool parseTerminalPatch(const QJsonObject &body, int current, int *next, Error *
     return true;
 }
 
+bool parseTerminalChange(const QJsonObject &body, int current, TerminalChange *change, Error *err)
+{
+    if (!onlyKeys(body, { QStringLiteral("talk"), QStringLiteral("listen"), QStringLiteral("name") }, err))
+        return false;
+    *change = TerminalChange();
+    if (body.isEmpty()) {
+        *err = error(400, QStringLiteral("missing_field"), QStringLiteral("name talk, listen, name or several"));
+        return false;
+    }
+    if (body.contains(QStringLiteral("name"))) {
+        const QJsonValue v = body.value(QStringLiteral("name"));
+        if (!v.isString()) {
+            *err = error(400, QStringLiteral("wrong_type"), QStringLiteral("a text is expected"),
+                         QStringLiteral("name"));
+            return false;
+        }
+        if (v.toString().size() > 64) {
+            *err = error(400, QStringLiteral("out_of_range"), QStringLiteral("at most 64 characters"),
+                         QStringLiteral("name"));
+            return false;
+        }
+        change->renames = true;
+        change->name = v.toString();
+    }
+    QJsonObject switches = body;
+    switches.remove(QStringLiteral("name"));
+    if (switches.isEmpty())
+        return true;
+    change->switches = true;
+    return parseTerminalPatch(switches, current, &change->status, err);
+}
+
+bool parseTerminalBulk(const QJsonObject &body, QVector<TerminalBulkItem> *items, Error *err)
+{
+    if (!onlyKeys(body, { QStringLiteral("terminals") }, err))
+        return false;
+    const QJsonValue v = body.value(QStringLiteral("terminals"));
+    if (!v.isArray()) {
+        *err = error(400, v.isUndefined() ? QStringLiteral("missing_field") : QStringLiteral("wrong_type"),
+                     QStringLiteral("an array of terminal changes is expected"), QStringLiteral("terminals"));
+        return false;
+    }
+    const QJsonArray list = v.toArray();
+    if (list.isEmpty() || list.size() > MaxBulkTerminals) {
+        *err = error(400, QStringLiteral("out_of_range"),
+                     QStringLiteral("from 1 to %1 terminals are expected").arg(MaxBulkTerminals),
+                     QStringLiteral("terminals"));
+        return false;
+    }
+    items->clear();
+    for (int i = 0; i < list.size(); ++i) {
+        const QString at = QStringLiteral("terminals[%1]").arg(i);
+        if (!list.at(i).isObject()) {
+            *err = error(400, QStringLiteral("wrong_type"), QStringLiteral("an object is expected"), at);
+            return false;
+        }
+        QJsonObject o = list.at(i).toObject();
+        const QJsonValue id = o.value(QStringLiteral("id"));
+        const double d = id.toDouble(-1);
+        if (!id.isDouble() || d != double(qint64(d)) || d < 1 || d > 65535) {
+            *err = error(400, id.isUndefined() ? QStringLiteral("missing_field") : QStringLiteral("wrong_type"),
+                         QStringLiteral("a terminal number from 1 to 65535 is expected"), at + QStringLiteral(".id"));
+            return false;
+        }
+        TerminalBulkItem item;
+        item.id = int(d);
+        for (const TerminalBulkItem &seen : qAsConst(*items)) {
+            if (seen.id == item.id) {
+                *err = error(400, QStringLiteral("out_of_range"),
+                             QStringLiteral("terminal %1 is named twice").arg(item.id), at + QStringLiteral(".id"));
+                return false;
+            }
+        }
+        o.remove(QStringLiteral("id"));
+        item.change = o;
+        items->append(item);
+    }
+    return true;
+}
+
 bool parseRecordingSwitch(const QJsonObject &body, bool *on, Error *err)
 {
     if (!onlyKeys(body, { QStringLiteral("on") }, err))
@@ -482,6 +562,75 @@ bool parseRecordingSwitch(const QJsonObject &body, bool *on, Error *err)
         return false;
     }
     *on = v.toBool();
+    return true;
+}
+
+QString alarmStateName(VelAlarm::State state)
+{
+    switch (state) {
+    case VelAlarm::Active:
+        return QStringLiteral("active");
+    case VelAlarm::Acknowledged:
+        return QStringLiteral("acknowledged");
+    case VelAlarm::Cleared:
+        break;
+    }
+    return QStringLiteral("cleared");
+}
+
+QJsonObject alarmToJson(const VelAlarm &alarm)
+{
+    auto timeOrNull = [](bool set, const QDateTime &t) { return set ? QJsonValue(isoTime(t)) : QJsonValue(); };
+    return QJsonObject {
+        { QStringLiteral("id"), qint64(alarm.id) },
+        { QStringLiteral("kind"), QAlarmModel::kindName(alarm.kind) },
+        { QStringLiteral("subject"), alarm.subject },
+        { QStringLiteral("text"), alarm.text },
+        { QStringLiteral("reason"), alarm.reason },
+        { QStringLiteral("state"), alarmStateName(alarm.state()) },
+        { QStringLiteral("raised"), isoTime(alarm.raised) },
+        { QStringLiteral("acknowledgedAt"), timeOrNull(alarm.acknowledged, alarm.acknowledgedAt) },
+        { QStringLiteral("clearedAt"), timeOrNull(alarm.cleared, alarm.clearedAt) },
+        { QStringLiteral("count"), alarm.count },
+    };
+}
+
+bool parseAlarmAcknowledge(const QJsonObject &body, QVector<quint64> *ids, bool *all, Error *err)
+{
+    if (!onlyKeys(body, { QStringLiteral("ids") }, err))
+        return false;
+    ids->clear();
+    *all = !body.contains(QStringLiteral("ids"));
+    if (*all)
+        return true;
+    const QJsonValue v = body.value(QStringLiteral("ids"));
+    if (!v.isArray()) {
+        *err = error(400, QStringLiteral("wrong_type"), QStringLiteral("an array of alarm ids is expected"),
+                     QStringLiteral("ids"));
+        return false;
+    }
+    const QJsonArray list = v.toArray();
+    if (list.isEmpty() || list.size() > MaxAlarmIds) {
+        *err = error(400, QStringLiteral("out_of_range"),
+                     QStringLiteral("from 1 to %1 alarm ids are expected").arg(MaxAlarmIds), QStringLiteral("ids"));
+        return false;
+    }
+    for (const QJsonValue &item : list) {
+        // Ids are below 2^53: a double holds them exactly, and anything with a fraction is no id.
+        const double d = item.toDouble(-1);
+        if (!item.isDouble() || d < 1 || d > 9007199254740991.0 || d != double(qint64(d))) {
+            *err = error(400, QStringLiteral("wrong_type"), QStringLiteral("an alarm id is a whole number from 1"),
+                         QStringLiteral("ids"));
+            return false;
+        }
+        const quint64 id = quint64(d);
+        if (ids->contains(id)) {
+            *err = error(400, QStringLiteral("out_of_range"), QStringLiteral("alarm %1 is named twice").arg(id),
+                         QStringLiteral("ids"));
+            return false;
+        }
+        ids->append(id);
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 // the metrics text. No sockets, no library objects: the server and the fuzzer call these.
 
 #include "VelHalDef.h"
+#include "alarms/QAlarmModel.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -77,8 +78,36 @@ bool parseNewTerminal(const QJsonObject &body, int *id, QString *name, Error *er
 // {"talk"?: bool, "listen"?: bool}, at least one: the status after applying it to `current` (a status outside
 // 1-4, unregistered included, counts as neither).
 bool parseTerminalPatch(const QJsonObject &body, int current, int *next, Error *err);
+// A terminal's change: {"talk"?: bool, "listen"?: bool, "name"?: at most 64 characters}, at least one.
+struct TerminalChange
+{
+    bool switches = false; // talk or listen named
+    int status = 0; // the status after it (when switches)
+    bool renames = false;
+    QString name;
+};
+bool parseTerminalChange(const QJsonObject &body, int current, TerminalChange *change, Error *err);
+// The most terminals one bulk write names (every ID the call control addresses).
+constexpr int MaxBulkTerminals = 255;
+struct TerminalBulkItem
+{
+    int id = 0;
+    QJsonObject change; // checked by parseTerminalChange once the terminal's state is known
+};
+// {"terminals": [{"id": 1..65535, talk/listen/name...}, ...]}: 1 to MaxBulkTerminals distinct ids. Errors
+// name the item ("terminals[3].id").
+bool parseTerminalBulk(const QJsonObject &body, QVector<TerminalBulkItem> *items, Error *err);
 // {"on": bool}
 bool parseRecordingSwitch(const QJsonObject &body, bool *on, Error *err);
+
+// An alarm of the library's list: id, kind name, subject, texts, state and the times of each step.
+QJsonObject alarmToJson(const VelAlarm &alarm);
+// "active", "acknowledged" or "cleared".
+QString alarmStateName(VelAlarm::State state);
+// The most alarms one acknowledgement names.
+constexpr int MaxAlarmIds = 1000;
+// {} (every active alarm) or {"ids": [id, ...]} with 1 to MaxAlarmIds distinct ids (each 1 or more).
+bool parseAlarmAcknowledge(const QJsonObject &body, QVector<quint64> *ids, bool *all, Error *err);
 
 // A path segment that must be a number in [min, max].
 bool parseIdSegment(const std::string &text, int min, int max, int *value);

@@ -4,6 +4,7 @@
 #include "ApiMetrics.h"
 #include "ApiTokens.h"
 #include "VelHalApi.h"
+#include "alarms/QAlarmModel.h"
 #include "catalogue/QNameTable.h"
 #include "history/QSiteHistory.h"
 #include "panorama/PanoImageBound.h"
@@ -11,6 +12,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -116,12 +118,10 @@ QApiServer::QApiServer(VelHalApi *hal, QObject *parent)
         publish(QStringLiteral("station.config"),
                 { { QStringLiteral("serial"), serial }, { QStringLiteral("name"), stationName(serial, 0) } });
     });
-    connect(hal, &VelHalApi::recordingFileOpened, this, [this](const QString &path) {
-        publish(QStringLiteral("recording.file.opened"), { { QStringLiteral("path"), path } });
-    });
-    connect(hal, &VelHalApi::recordingFileClosed, this, [this](const QString &path) {
-        publish(QStringLiteral("recording.file.closed"), { { QStringLiteral("path"), path } });
-    });
+    connect(hal, &VelHalApi::recordingFileOpened, this,
+            [this](const QString &path) { publish(QStringLiteral("recording.file.opened"), recordingEvent(path)); });
+    connect(hal, &VelHalApi::recordingFileClosed, this,
+            [this](const QString &path) { publish(QStringLiteral("recording.file.closed"), recordingEvent(path)); });
     connect(hal, &VelHalApi::terminalCallStatusChanged, this, [this](int id, int status) {
         publish(QStringLiteral("terminal.status"),
                 { { QStringLiteral("id"), id },
@@ -135,6 +135,28 @@ QApiServer::QApiServer(VelHalApi *hal, QObject *parent)
     connect(hal, &VelHalApi::recordingSwitched, this, [this](bool on) {
         publish(QStringLiteral("recording.switched"), { { QStringLiteral("on"), on } });
     });
+    QAlarmModel *alarms = hal->alarms();
+    for (const VelAlarm &a : alarms->active()) {
+        if (a.acknowledged)
+            m_alarmsAcknowledged.insert(a.id);
+    }
+    connect(alarms, &QAlarmModel::alarmRaised, this,
+            [this](const VelAlarm &a) { publish(QStringLiteral("alarm.raised"), ApiJson::alarmToJson(a)); });
+    connect(alarms, &QAlarmModel::alarmChanged, this, &QApiServer::publishAlarmChange);
+}
+
+void QApiServer::publishAlarmChange(const VelAlarm &a)
+{
+    // The model tells one kind of change; the stream names it, so that a client need not compare states.
+    QString name = QStringLiteral("alarm.changed");
+    if (a.cleared) {
+        m_alarmsAcknowledged.remove(a.id);
+        name = QStringLiteral("alarm.cleared");
+    } else if (a.acknowledged && !m_alarmsAcknowledged.contains(a.id)) {
+        m_alarmsAcknowledged.insert(a.id);
+        name = QStringLiteral("alarm.acknowledged");
+    }
+    publish(name, ApiJson::alarmToJson(a));
 }
 
 QApiServer::~QApiServer()
@@ -292,6 +314,32 @@ void QApiServer::send(ApiHttp::Response &res, const Reply &reply)
         res.set_content(stdString(reply.body), reply.contentType.constData());
 }
 
+void QApiServer::sendList(const ApiHttp::Request &req, ApiHttp::Response &res, const QByteArray &body)
+{
+    // A strong validator: equal bodies, equal tags; 128 bits of the digest are plenty for that.
+    const std::string tag
+        = '"' + stdString(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex().left(32)) + '"';
+    res.set_header("ETag", tag);
+    res.set_header("Cache-Control", "no-cache");
+    const std::string match = req.get_header_value("If-None-Match");
+    std::size_t at = 0;
+    while (!match.empty() && at <= match.size()) {
+        const std::size_t comma = std::min(match.find(',', at), match.size());
+        std::string one = match.substr(at, comma - at);
+        one.erase(0, one.find_first_not_of(" \t"));
+        one.erase(std::min(one.find_last_not_of(" \t") + 1, one.size()));
+        // If-None-Match compares weakly: a W/ tag names the same body.
+        if (one.compare(0, 2, "W/") == 0)
+            one.erase(0, 2);
+        if (one == "*" || one == tag) {
+            res.status = 304;
+            return;
+        }
+        at = comma + 1;
+    }
+    send(res, { 200, body });
+}
+
 void QApiServer::sendError(ApiHttp::Response &res, const ApiJson::Error &error)
 {
     res.status = error.status;
@@ -387,12 +435,16 @@ void QApiServer::installRoutes()
     s.route("GET", R"(/api/v1/recordings/([^/]+)/audio)", bind(&QApiServer::getRecordingAudio, Access::Read));
     s.route("GET", "/api/v1/terminals", bind(&QApiServer::getTerminals, Access::Read));
     s.route("POST", "/api/v1/terminals", bind(&QApiServer::postTerminal, Access::Write));
+    s.route("PATCH", "/api/v1/terminals", bind(&QApiServer::patchTerminals, Access::Write));
     s.route("GET", R"(/api/v1/terminals/([^/]+))", bind(&QApiServer::getTerminal, Access::Read));
     s.route("PATCH", R"(/api/v1/terminals/([^/]+))", bind(&QApiServer::patchTerminal, Access::Write));
     s.route("DELETE", R"(/api/v1/terminals/([^/]+))", bind(&QApiServer::deleteTerminal, Access::Write));
     s.route("GET", "/api/v1/map", bind(&QApiServer::getMap, Access::Read));
     s.route("GET", "/api/v1/map/image", bind(&QApiServer::getMapImage, Access::Read));
     s.route("GET", "/api/v1/system", bind(&QApiServer::getSystem, Access::Read));
+    s.route("GET", "/api/v1/alarms", bind(&QApiServer::getAlarms, Access::Read));
+    s.route("POST", "/api/v1/alarms/acknowledge", bind(&QApiServer::postAlarmsAcknowledge, Access::Write));
+    s.route("POST", R"(/api/v1/alarms/([^/]+)/acknowledge)", bind(&QApiServer::postAlarmAcknowledge, Access::Write));
     s.route("GET", "/api/v1/events", bind(&QApiServer::getEvents, Access::Read));
     s.route("GET", "/metrics", bind(&QApiServer::getMetrics, Access::Read));
     s.route("GET", "/favicon.ico", [](const ApiHttp::Request &, ApiHttp::Response &res) { res.status = 204; });
@@ -413,6 +465,29 @@ void QApiServer::installRoutes()
         qCDebug(lcApi).nospace() << req.method.c_str() << ' ' << req.path.c_str() << ' ' << status << " from "
                                  << req.remote_addr.c_str();
     });
+}
+
+QHash<int, QApiServer::RecordingOwner> QApiServer::recordingOwners()
+{
+    QHash<int, RecordingOwner> out;
+    for (const VelStationState &st : m_hal->getAllBsStates())
+        out.insert(int(st.config.DevID), { st.serial, stationName(st.serial, st.config.DevID) });
+    return out;
+}
+
+QJsonObject QApiServer::recordingEvent(const QString &path)
+{
+    ApiJson::RecordingKey key;
+    QJsonObject o;
+    if (!QRecordPath::parseFileName(QFileInfo(path).fileName(), &key.devId, &key.type, &key.zoneMagic, &key.groupId,
+                                    &key.indexTime))
+        return o;
+    const RecordingOwner owner = recordingOwners().value(key.devId);
+    o.insert(QStringLiteral("id"), ApiJson::recordingId(key));
+    o.insert(QStringLiteral("devId"), key.devId);
+    o.insert(QStringLiteral("serial"), owner.serial);
+    o.insert(QStringLiteral("name"), owner.name.isEmpty() ? m_names->getNameByDevID(unsigned(key.devId)) : owner.name);
+    return o;
 }
 
 QString QApiServer::stationName(const QString &serial, unsigned devId)
@@ -472,7 +547,7 @@ void QApiServer::appendStationJson(QByteArray &out, const StationCopy &s, const 
     out += '}';
 }
 
-void QApiServer::getStations(const ApiHttp::Request &, ApiHttp::Response &res)
+void QApiServer::getStations(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     QVector<StationCopy> copies;
     if (!onGui([&] { copies = copyStations(); }))
@@ -488,7 +563,7 @@ void QApiServer::getStations(const ApiHttp::Request &, ApiHttp::Response &res)
         appendStationJson(body, copies.at(i), now);
     }
     body += "]}";
-    send(res, { 200, body });
+    sendList(req, res, body);
 }
 
 void QApiServer::getStation(const ApiHttp::Request &req, ApiHttp::Response &res)
@@ -585,10 +660,28 @@ void QApiServer::postDiscovery(const ApiHttp::Request &req, ApiHttp::Response &r
 }
 
 namespace {
+// The recording id of a file the recorder names; empty for any other path.
+QString recordingIdOfPath(const QString &path)
+{
+    ApiJson::RecordingKey key;
+    if (!QRecordPath::parseFileName(QFileInfo(path).fileName(), &key.devId, &key.type, &key.zoneMagic, &key.groupId,
+                                    &key.indexTime))
+        return QString();
+    return ApiJson::recordingId(key);
+}
+
 QJsonObject recordingStatus(VelHalApi *hal)
 {
+    const QStringList files = hal->openRecordingFiles();
+    QJsonArray ids;
+    for (const QString &f : files) {
+        const QString id = recordingIdOfPath(f);
+        if (!id.isEmpty())
+            ids.append(id);
+    }
     return { { QStringLiteral("on"), hal->getReocrdStatus() == 1 },
-             { QStringLiteral("openFiles"), QJsonArray::fromStringList(hal->openRecordingFiles()) } };
+             { QStringLiteral("openFiles"), QJsonArray::fromStringList(files) },
+             { QStringLiteral("openRecordings"), ids } };
 }
 }
 
@@ -661,7 +754,11 @@ void QApiServer::getRecordings(const ApiHttp::Request &req, ApiHttp::Response &r
     const QString start = QRecordPath::indexTime(from.toLocalTime());
     const QString end = QRecordPath::indexTime(to.toLocalTime());
     QList<QSqlRecord> rows;
-    if (!onGui([&] { rows = m_hal->findRecordRows(start, end); }))
+    QHash<int, RecordingOwner> owners;
+    if (!onGui([&] {
+            rows = m_hal->findRecordRows(start, end);
+            owners = recordingOwners();
+        }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     QJsonArray out;
     bool truncated = false;
@@ -682,8 +779,11 @@ void QApiServer::getRecordings(const ApiHttp::Request &req, ApiHttp::Response &r
         const QString path = QRecordPath::filePath(key.devId, key.type, key.zoneMagic, key.groupId, key.indexTime);
         const qint64 bytes = QFileInfo(path).size();
         const QDateTime startTime = QDateTime::fromString(key.indexTime, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        const RecordingOwner owner = owners.value(key.devId);
         out.append(QJsonObject { { QStringLiteral("id"), ApiJson::recordingId(key) },
                                  { QStringLiteral("devId"), key.devId },
+                                 { QStringLiteral("serial"), owner.serial },
+                                 { QStringLiteral("name"), owner.name },
                                  { QStringLiteral("type"), key.type },
                                  { QStringLiteral("zoneMagic"), key.zoneMagic },
                                  { QStringLiteral("groupId"), key.groupId },
@@ -691,7 +791,7 @@ void QApiServer::getRecordings(const ApiHttp::Request &req, ApiHttp::Response &r
                                  { QStringLiteral("bytes"), bytes },
                                  { QStringLiteral("seconds"), double(bytes) / (16000.0 * 2) } });
     }
-    send(res, { 200, compact({ { QStringLiteral("recordings"), out }, { QStringLiteral("truncated"), truncated } }) });
+    sendList(req, res, compact({ { QStringLiteral("recordings"), out }, { QStringLiteral("truncated"), truncated } }));
 }
 
 void QApiServer::getRecordingAudio(const ApiHttp::Request &req, ApiHttp::Response &res)
@@ -766,7 +866,7 @@ ApiJson::Error noSuchTerminal()
 }
 }
 
-void QApiServer::getTerminals(const ApiHttp::Request &, ApiHttp::Response &res)
+void QApiServer::getTerminals(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     QVector<ApiJson::TerminalRecord> terminals;
     if (!onGui([&] { terminals = terminalsOf(m_hal); }))
@@ -774,7 +874,7 @@ void QApiServer::getTerminals(const ApiHttp::Request &, ApiHttp::Response &res)
     QJsonArray out;
     for (const auto &t : qAsConst(terminals))
         out.append(ApiJson::terminalToJson(t));
-    send(res, { 200, compact({ { QStringLiteral("terminals"), out } }) });
+    sendList(req, res, compact({ { QStringLiteral("terminals"), out } }));
 }
 
 void QApiServer::getTerminal(const ApiHttp::Request &req, ApiHttp::Response &res)
@@ -825,6 +925,80 @@ void QApiServer::postTerminal(const ApiHttp::Request &req, ApiHttp::Response &re
     send(res, { 201, compact(ApiJson::terminalToJson(t)) });
 }
 
+bool QApiServer::applyTerminalChanges(const QVector<ApiJson::TerminalBulkItem> &items, bool bulk,
+                                      QVector<ApiJson::TerminalRecord> *after, QJsonArray *notes, ApiJson::Error *err)
+{
+    struct Plan
+    {
+        ApiJson::TerminalRecord before;
+        ApiJson::TerminalChange change;
+    };
+    QVector<Plan> plans;
+    bool anySwitch = false;
+    // Every change is checked against the terminals as they are before anything is applied.
+    for (int i = 0; i < items.size(); ++i) {
+        const ApiJson::TerminalBulkItem &item = items.at(i);
+        const QString at = bulk ? QStringLiteral("terminals[%1].").arg(i) : QString();
+        Plan plan;
+        if (!findTerminal(m_hal, item.id, &plan.before)) {
+            *err = noSuchTerminal();
+            err->field = at + QStringLiteral("id");
+            return false;
+        }
+        // A terminal stored with an ID the call control cannot address is listed but never changed.
+        if (!ApiJson::parseTerminalChange(item.change, plan.before.status, &plan.change, err)
+            || !ApiJson::checkTerminalId(item.id, err)) {
+            err->field = at + (err->field.isEmpty() ? QStringLiteral("id") : err->field);
+            return false;
+        }
+        anySwitch = anySwitch || plan.change.switches;
+        plans.append(plan);
+    }
+    if (anySwitch && !m_hal->isLinkUp()) {
+        *err = ApiJson::error(503, QStringLiteral("link_down"), QStringLiteral("the device link is down"));
+        return false;
+    }
+    // Renames first: the store can refuse one, and then the ones before it are put back and nothing is switched.
+    for (int i = 0; i < plans.size(); ++i) {
+        const Plan &plan = plans.at(i);
+        if (!plan.change.renames || plan.change.name == plan.before.name)
+            continue;
+        m_hal->saveTerminalInfoToDB(unsigned(plan.before.id), plan.change.name);
+        if (m_hal->findNameById(unsigned(plan.before.id)) == plan.change.name)
+            continue;
+        for (int j = 0; j < i; ++j) {
+            const Plan &done = plans.at(j);
+            if (done.change.renames && done.change.name != done.before.name)
+                m_hal->saveTerminalInfoToDB(unsigned(done.before.id), done.before.name);
+        }
+        *err = ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the terminal store refused the name"));
+        return false;
+    }
+    for (const Plan &plan : qAsConst(plans)) {
+        const int id = plan.before.id;
+        if (plan.change.switches) {
+            // A stored terminal that is not registered with the call control yet is registered first.
+            if (plan.before.status == TERMINAL_CALL_UNREGISTERED)
+                m_hal->addTerminalToManager(unsigned(id));
+            m_hal->setTerminalStatusByID(unsigned(id), TERMINAL_CALL_STATUS(plan.change.status));
+        }
+        ApiJson::TerminalRecord now;
+        findTerminal(m_hal, id, &now);
+        after->append(now);
+        QJsonObject note { { QStringLiteral("id"), id } };
+        if (plan.change.switches) {
+            note.insert(QStringLiteral("was"), plan.before.status);
+            note.insert(QStringLiteral("status"), now.status);
+        }
+        if (plan.change.renames) {
+            note.insert(QStringLiteral("wasName"), plan.before.name);
+            note.insert(QStringLiteral("name"), now.name);
+        }
+        notes->append(note);
+    }
+    return true;
+}
+
 void QApiServer::patchTerminal(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     int id = 0;
@@ -835,36 +1009,46 @@ void QApiServer::patchTerminal(const ApiHttp::Request &req, ApiHttp::Response &r
     if (!ApiJson::parseObject(req.body, &body, &err))
         return sendError(res, err);
     bool applied = false;
-    ApiJson::TerminalRecord t;
+    QVector<ApiJson::TerminalRecord> after;
     if (!onGui([&] {
-            if (!findTerminal(m_hal, id, &t)) {
-                err = noSuchTerminal();
+            QJsonArray notes;
+            applied = applyTerminalChanges({ { id, body } }, false, &after, &notes, &err);
+            if (!applied)
                 return;
-            }
-            int next = 0;
-            // A terminal stored with an ID the call control cannot address is listed but never switched.
-            if (!ApiJson::parseTerminalPatch(body, t.status, &next, &err) || !ApiJson::checkTerminalId(id, &err))
-                return;
-            if (!m_hal->isLinkUp()) {
-                err = ApiJson::error(503, QStringLiteral("link_down"), QStringLiteral("the device link is down"));
-                return;
-            }
-            // A stored terminal that is not registered with the call control yet is registered first.
-            if (t.status == TERMINAL_CALL_UNREGISTERED)
-                m_hal->addTerminalToManager(unsigned(id));
-            m_hal->setTerminalStatusByID(unsigned(id), TERMINAL_CALL_STATUS(next));
-            const int was = t.status;
-            findTerminal(m_hal, id, &t);
-            applied = true;
-            noteWrite(req.remote_addr, QStringLiteral("terminal.set"),
-                      { { QStringLiteral("id"), id },
-                        { QStringLiteral("was"), was },
-                        { QStringLiteral("status"), t.status } });
+            const QJsonObject note = notes.first().toObject();
+            noteWrite(req.remote_addr,
+                      note.contains(QStringLiteral("status")) ? QStringLiteral("terminal.set")
+                                                              : QStringLiteral("terminal.rename"),
+                      note);
         }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     if (!applied)
         return sendError(res, err);
-    send(res, { 200, compact(ApiJson::terminalToJson(t)) });
+    send(res, { 200, compact(ApiJson::terminalToJson(after.first())) });
+}
+
+void QApiServer::patchTerminals(const ApiHttp::Request &req, ApiHttp::Response &res)
+{
+    QJsonObject body;
+    ApiJson::Error err;
+    QVector<ApiJson::TerminalBulkItem> items;
+    if (!ApiJson::parseObject(req.body, &body, &err) || !ApiJson::parseTerminalBulk(body, &items, &err))
+        return sendError(res, err);
+    bool applied = false;
+    QVector<ApiJson::TerminalRecord> after;
+    if (!onGui([&] {
+            QJsonArray notes;
+            applied = applyTerminalChanges(items, true, &after, &notes, &err);
+            if (applied)
+                noteWrite(req.remote_addr, QStringLiteral("terminal.bulk"), { { QStringLiteral("terminals"), notes } });
+        }))
+        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+    if (!applied)
+        return sendError(res, err);
+    QJsonArray out;
+    for (const ApiJson::TerminalRecord &t : qAsConst(after))
+        out.append(ApiJson::terminalToJson(t));
+    send(res, { 200, compact({ { QStringLiteral("terminals"), out } }) });
 }
 
 void QApiServer::deleteTerminal(const ApiHttp::Request &req, ApiHttp::Response &res)
@@ -890,7 +1074,7 @@ void QApiServer::deleteTerminal(const ApiHttp::Request &req, ApiHttp::Response &
     res.status = 204;
 }
 
-void QApiServer::getMap(const ApiHttp::Request &, ApiHttp::Response &res)
+void QApiServer::getMap(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
     QJsonArray placements;
     if (!onGui([&] {
@@ -911,7 +1095,7 @@ void QApiServer::getMap(const ApiHttp::Request &, ApiHttp::Response &res)
             }
         }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
-    send(res, { 200, compact({ { QStringLiteral("placements"), placements } }) });
+    sendList(req, res, compact({ { QStringLiteral("placements"), placements } }));
 }
 
 void QApiServer::getMapImage(const ApiHttp::Request &, ApiHttp::Response &res)
@@ -968,6 +1152,157 @@ void QApiServer::getSystem(const ApiHttp::Request &req, ApiHttp::Response &res)
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     o.insert(QStringLiteral("access"), readWrite ? QStringLiteral("read-write") : QStringLiteral("read-only"));
     send(res, { 200, compact(o) });
+}
+
+namespace {
+ApiJson::Error busy()
+{
+    return ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy"));
+}
+
+ApiJson::Error noSuchAlarm(const QString &field)
+{
+    return ApiJson::error(404, QStringLiteral("not_found"), QStringLiteral("no such alarm"), field);
+}
+
+QJsonArray alarmArray(const QVector<VelAlarm> &alarms)
+{
+    QJsonArray out;
+    for (const VelAlarm &a : alarms)
+        out.append(ApiJson::alarmToJson(a));
+    return out;
+}
+} // namespace
+
+void QApiServer::getAlarms(const ApiHttp::Request &req, ApiHttp::Response &res)
+{
+    // Optional filter: one state.
+    QString state;
+    if (req.has_param("state")) {
+        state = QString::fromStdString(req.get_param_value("state"));
+        if (state != QLatin1String("active") && state != QLatin1String("acknowledged")
+            && state != QLatin1String("cleared"))
+            return sendError(res,
+                             ApiJson::error(400, QStringLiteral("bad_parameter"),
+                                            QStringLiteral("active, acknowledged or cleared is expected"),
+                                            QStringLiteral("state")));
+    }
+    QVector<VelAlarm> active;
+    QVector<VelAlarm> cleared;
+    if (!onGui([&] {
+            active = m_hal->alarms()->active();
+            cleared = m_hal->alarms()->cleared();
+        }))
+        return sendError(res, busy());
+    int unacknowledged = 0;
+    QVector<VelAlarm> listed;
+    listed.reserve(active.size() + cleared.size());
+    for (const VelAlarm &a : qAsConst(active)) {
+        unacknowledged += a.acknowledged ? 0 : 1;
+        if (state.isEmpty() || ApiJson::alarmStateName(a.state()) == state)
+            listed.append(a);
+    }
+    if (state.isEmpty() || state == QLatin1String("cleared")) {
+        // Most recent first, after the active ones.
+        for (auto it = cleared.crbegin(); it != cleared.crend(); ++it)
+            listed.append(*it);
+    }
+    sendList(req, res,
+             compact({ { QStringLiteral("alarms"), alarmArray(listed) },
+                       { QStringLiteral("activeCount"), active.size() },
+                       { QStringLiteral("unacknowledgedCount"), unacknowledged } }));
+}
+
+QVector<VelAlarm> QApiServer::acknowledgeAlarms(const std::string &clientAddress, const QVector<quint64> &ids)
+{
+    QAlarmModel *model = m_hal->alarms();
+    QVector<VelAlarm> done;
+    QJsonArray told;
+    for (quint64 id : ids) {
+        if (!model->acknowledge(id))
+            continue;
+        const VelAlarm a = model->alarm(id);
+        done.append(a);
+        told.append(qint64(id));
+        m_hal->history()->record(
+            QString::fromLatin1(QSiteHistory::KindAlarmAcknowledge),
+            QAlarmModel::kindName(a.kind) + QLatin1Char(' ') + a.subject,
+            { { QStringLiteral("state"), QStringLiteral("active"), QStringLiteral("acknowledged") } });
+    }
+    if (!done.isEmpty())
+        noteWrite(clientAddress, QStringLiteral("alarm.acknowledge"), { { QStringLiteral("ids"), told } });
+    return done;
+}
+
+void QApiServer::postAlarmAcknowledge(const ApiHttp::Request &req, ApiHttp::Response &res)
+{
+    int idValue = 0;
+    if (!ApiJson::parseIdSegment(req.matches[1], 1, INT_MAX, &idValue))
+        return sendError(res, noSuchAlarm(QStringLiteral("id")));
+    const quint64 id = quint64(idValue);
+    VelAlarm alarm;
+    if (!onGui([&] {
+            alarm = m_hal->alarms()->alarm(id);
+            if (alarm.isValid() && !alarm.cleared && !alarm.acknowledged) {
+                acknowledgeAlarms(req.remote_addr, { id });
+                alarm = m_hal->alarms()->alarm(id);
+            }
+        }))
+        return sendError(res, busy());
+    if (!alarm.isValid())
+        return sendError(res, noSuchAlarm(QStringLiteral("id")));
+    if (alarm.cleared)
+        return sendError(res,
+                         ApiJson::error(409, QStringLiteral("alarm_cleared"),
+                                        QStringLiteral("the alarm was cleared: there is nothing to acknowledge"),
+                                        QStringLiteral("id")));
+    // Acknowledged already (by anyone): the same answer, nothing done again.
+    send(res, { 200, compact(ApiJson::alarmToJson(alarm)) });
+}
+
+void QApiServer::postAlarmsAcknowledge(const ApiHttp::Request &req, ApiHttp::Response &res)
+{
+    QJsonObject body;
+    ApiJson::Error err;
+    // No body at all stands for {}: every active alarm.
+    if (!req.body.empty() && !ApiJson::parseObject(req.body, &body, &err))
+        return sendError(res, err);
+    QVector<quint64> ids;
+    bool all = false;
+    if (!ApiJson::parseAlarmAcknowledge(body, &ids, &all, &err))
+        return sendError(res, err);
+    QVector<VelAlarm> done;
+    bool checked = false;
+    if (!onGui([&] {
+            QAlarmModel *model = m_hal->alarms();
+            if (all) {
+                for (const VelAlarm &a : model->active()) {
+                    if (!a.acknowledged)
+                        ids.append(a.id);
+                }
+            } else {
+                // Whole or nothing: every id named must be an alarm that is still active.
+                for (quint64 id : qAsConst(ids)) {
+                    const VelAlarm a = model->alarm(id);
+                    if (!a.isValid()) {
+                        err = noSuchAlarm(QStringLiteral("ids"));
+                        err.message = QStringLiteral("no alarm %1").arg(id);
+                        return;
+                    }
+                    if (a.cleared) {
+                        err = ApiJson::error(409, QStringLiteral("alarm_cleared"),
+                                             QStringLiteral("alarm %1 was cleared").arg(id), QStringLiteral("ids"));
+                        return;
+                    }
+                }
+            }
+            checked = true;
+            done = acknowledgeAlarms(req.remote_addr, ids);
+        }))
+        return sendError(res, busy());
+    if (!checked)
+        return sendError(res, err);
+    send(res, { 200, compact({ { QStringLiteral("acknowledged"), alarmArray(done) } }) });
 }
 
 void QApiServer::getMetrics(const ApiHttp::Request &, ApiHttp::Response &res)

@@ -9,9 +9,12 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -118,6 +121,9 @@ private:
     // Rate limit and authorisation; false when `res` already holds the refusal.
     bool admit(const ApiHttp::Request &req, ApiHttp::Response &res, Access access);
     static void send(ApiHttp::Response &res, const Reply &reply);
+    // A list's 200 with its ETag (a digest of the body), or 304 without the body when the client's
+    // If-None-Match names it already.
+    static void sendList(const ApiHttp::Request &req, ApiHttp::Response &res, const QByteArray &body);
     static void sendError(ApiHttp::Response &res, const ApiJson::Error &error);
     // Runs fn on the GUI thread and waits at most guiWaitMs; false when the GUI thread did not take it
     // in time (then fn never runs).
@@ -137,10 +143,19 @@ private:
     void getTerminal(const ApiHttp::Request &req, ApiHttp::Response &res);
     void postTerminal(const ApiHttp::Request &req, ApiHttp::Response &res);
     void patchTerminal(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void patchTerminals(const ApiHttp::Request &req, ApiHttp::Response &res);
+    // GUI thread: checks every change, then applies them all (renames first, put back if the store refuses
+    // one) or none. bulk: errors name the item ("terminals[2].talk"). after: the terminals as they are now;
+    // notes: what was asked and done, one object per terminal.
+    bool applyTerminalChanges(const QVector<ApiJson::TerminalBulkItem> &items, bool bulk,
+                              QVector<ApiJson::TerminalRecord> *after, QJsonArray *notes, ApiJson::Error *err);
     void deleteTerminal(const ApiHttp::Request &req, ApiHttp::Response &res);
     void getMap(const ApiHttp::Request &req, ApiHttp::Response &res);
     void getMapImage(const ApiHttp::Request &req, ApiHttp::Response &res);
     void getSystem(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void getAlarms(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void postAlarmAcknowledge(const ApiHttp::Request &req, ApiHttp::Response &res);
+    void postAlarmsAcknowledge(const ApiHttp::Request &req, ApiHttp::Response &res);
     void getEvents(const ApiHttp::Request &req, ApiHttp::Response &res);
     void getMetrics(const ApiHttp::Request &req, ApiHttp::Response &res);
 
@@ -156,6 +171,21 @@ private:
     static QJsonObject stationJson(const StationCopy &s, const QDateTime &now);
     static void appendStationJson(QByteArray &out, const StationCopy &s, const QDateTime &now);
     QString stationName(const QString &serial, unsigned devId);
+    // GUI thread: the serial and name of the station of each device ID registered now (recordings name their
+    // device by ID only).
+    struct RecordingOwner
+    {
+        QString serial;
+        QString name;
+    };
+    QHash<int, RecordingOwner> recordingOwners();
+    // GUI thread: a recording event's data for a file the recorder names: its id, device ID, serial and name.
+    QJsonObject recordingEvent(const QString &path);
+    // GUI thread: the alarm model's change as an event (raised again, acknowledged or cleared).
+    void publishAlarmChange(const VelAlarm &alarm);
+    // GUI thread: acknowledges `ids` (active, not yet acknowledged ones) for the client, with one audit
+    // entry per alarm and one write note for the request: the alarms acknowledged now.
+    QVector<VelAlarm> acknowledgeAlarms(const std::string &clientAddress, const QVector<quint64> &ids);
 
     VelHalApi *m_hal;
     std::unique_ptr<QNameTable> m_names;
@@ -165,6 +195,8 @@ private:
     std::unique_ptr<ApiHttp::Server> m_server;
     QByteArray m_instance;
     int m_port = 0;
+    // GUI thread: the active alarms already told as acknowledged, so that a change is named for what it was.
+    QSet<quint64> m_alarmsAcknowledged;
     QDateTime m_startedAt;
     QElapsedTimer m_uptime;
 

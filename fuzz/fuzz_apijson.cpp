@@ -45,8 +45,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     case 2: {
         int next = 0;
-        if (ApiJson::parseObject(body, &object, &err) && ApiJson::parseTerminalPatch(object, devType, &next, &err)
-            && (next < 1 || next > 4))
+        if (!ApiJson::parseObject(body, &object, &err))
+            break;
+        if (ApiJson::parseTerminalPatch(object, devType, &next, &err) && (next < 1 || next > 4))
+            __builtin_trap();
+        // The same body as a change (talk, listen, name), as a bulk write and as an acknowledgement.
+        ApiJson::TerminalChange change;
+        if (ApiJson::parseTerminalChange(object, devType, &change, &err)
+            && ((!change.switches && !change.renames) || change.name.size() > 64
+                || (change.switches && (change.status < 1 || change.status > 4))))
+            __builtin_trap();
+        QVector<ApiJson::TerminalBulkItem> items;
+        if (ApiJson::parseTerminalBulk(object, &items, &err)) {
+            if (items.isEmpty() || items.size() > ApiJson::MaxBulkTerminals)
+                __builtin_trap();
+            for (const ApiJson::TerminalBulkItem &item : qAsConst(items)) {
+                if (item.id < 1 || item.id > 65535)
+                    __builtin_trap();
+            }
+        }
+        QVector<quint64> ids;
+        bool all = false;
+        if (ApiJson::parseAlarmAcknowledge(object, &ids, &all, &err)
+            && (all ? !ids.isEmpty() : ids.isEmpty() || ids.size() > ApiJson::MaxAlarmIds))
             __builtin_trap();
         break;
     }

@@ -51,6 +51,8 @@ public:
     static const char KindRestore[];
     // The data directory's lock of another PC taken over at start.
     static const char KindLockTakeover[];
+    // An alarm acknowledged (from a page or the API); object: the alarm's kind name and subject.
+    static const char KindAlarmAcknowledge[];
     static QStringList kinds();
 
     // Settings ("history/..."): days an entry is kept and the most rows the table holds.

@@ -47,7 +47,15 @@ private slots:
     void partialConfigurationIsSentWhole();
     void terminalsAddSetRemove();
     void storedTerminalOutsideTheRangeIsListedNotSwitched();
+    void terminalRenamedAndSwitchedInOneWrite();
+    void bulkTerminalWriteIsWholeOrNothing_data();
+    void bulkTerminalWriteIsWholeOrNothing();
     void recordingSwitchAndStatus();
+    void alarmsListedAcknowledgedAndStreamed();
+    void listsAnswer304ForTheirETag_data();
+    void listsAnswer304ForTheirETag();
+    void alarmAcknowledgementsAreWholeOrNothing_data();
+    void alarmAcknowledgementsAreWholeOrNothing();
     void stationsAndMapAndSystem();
     void mapImageOnlyWithinItsPixelBound_data();
     void mapImageOnlyWithinItsPixelBound();
@@ -540,6 +548,97 @@ void tst_QApiServer::storedTerminalOutsideTheRangeIsListedNotSwitched()
     QCOMPARE(m_hal->findNameById(300), QString());
 }
 
+void tst_QApiServer::terminalRenamedAndSwitchedInOneWrite()
+{
+    QVERIFY(startServer());
+    QCOMPARE(call("POST", "/api/v1/terminals", R"({"id":9,"name":"旧名"})").status, 201);
+    QSignalSpy writes(m_server.get(), &QApiServer::writeApplied);
+    ApiClient::Answer a = call("PATCH", "/api/v1/terminals/9", R"({"name":"新名"})");
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.json().value("name").toString(), QStringLiteral("新名"));
+    QCOMPARE(m_hal->findNameById(9), QStringLiteral("新名"));
+    // A rename alone leaves talk and listen as they were.
+    QCOMPARE(m_hal->getTerminalStatusByID(9), int(TERMINAL_CALL_SEND_RECV));
+    a = call("PATCH", "/api/v1/terminals/9", R"({"name":"三号","talk":false})");
+    QCOMPARE(a.status, 200);
+    keep("setTerminal", a);
+    QCOMPARE(m_hal->findNameById(9), QStringLiteral("三号"));
+    QCOMPARE(m_hal->getTerminalStatusByID(9), int(TERMINAL_CALL_RECV));
+    // A bad part refuses the whole change: the name stays.
+    a = call("PATCH", "/api/v1/terminals/9", R"({"name":"四号","listen":1})");
+    QCOMPARE(a.status, 400);
+    QCOMPARE(a.json().value("error").toObject().value("field").toString(), QStringLiteral("listen"));
+    QCOMPARE(m_hal->findNameById(9), QStringLiteral("三号"));
+    QCOMPARE(call("PATCH", "/api/v1/terminals/9", '{"name":"' + QByteArray(65, 'x') + "\"}").status, 400);
+    QCOMPARE(writes.size(), 2);
+    QCOMPARE(writes.at(0).at(1).toString(), QStringLiteral("terminal.rename"));
+    QCOMPARE(writes.at(1).at(1).toString(), QStringLiteral("terminal.set"));
+    // The site history has the rename with the client as its source.
+    QSiteHistory::Filter filter;
+    filter.kinds = QStringList { QString::fromLatin1(QSiteHistory::KindTerminalAdd) };
+    bool seen = false;
+    for (const HistoryEntry &e : m_hal->history()->entries(filter))
+        seen = seen
+            || (e.source == QStringLiteral("API 127.0.0.1") && !e.changes.isEmpty()
+                && e.changes.first().before == QStringLiteral("旧名"));
+    QVERIFY(seen);
+}
+
+void tst_QApiServer::bulkTerminalWriteIsWholeOrNothing_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("all applied") << QByteArray(
+        R"({"terminals":[{"id":1,"talk":false},{"id":2,"name":"丙","listen":false}]})")
+                                 << 200 << QString();
+    QTest::newRow("unknown terminal last")
+        << QByteArray(R"({"terminals":[{"id":1,"talk":false},{"id":77,"talk":false}]})") << 404 << "terminals[1].id";
+    QTest::newRow("wrong type last") << QByteArray(R"({"terminals":[{"id":2,"name":"丙"},{"id":1,"talk":"no"}]})")
+                                     << 400 << "terminals[1].talk";
+    QTest::newRow("unknown field") << QByteArray(R"({"terminals":[{"id":1,"talk":false,"volume":3}]})") << 400
+                                   << "terminals[0].volume";
+    QTest::newRow("named twice") << QByteArray(R"({"terminals":[{"id":1,"talk":false},{"id":1,"listen":false}]})")
+                                 << 400 << "terminals[1].id";
+    QTest::newRow("nothing to change") << QByteArray(R"({"terminals":[{"id":1,"talk":false},{"id":2}]})") << 400
+                                       << "terminals[1].id";
+    QTest::newRow("empty") << QByteArray(R"({"terminals":[]})") << 400 << "terminals";
+    QTest::newRow("no id") << QByteArray(R"({"terminals":[{"talk":false}]})") << 400 << "terminals[0].id";
+    QTest::newRow("name too long") << QByteArray(R"({"terminals":[{"id":1,"talk":false},{"id":2,"name":"{long}"}]})")
+                                   << 400 << "terminals[1].name";
+}
+
+void tst_QApiServer::bulkTerminalWriteIsWholeOrNothing()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, field);
+    QVERIFY(startServer());
+    QCOMPARE(call("POST", "/api/v1/terminals", R"({"id":1,"name":"甲"})").status, 201);
+    QCOMPARE(call("POST", "/api/v1/terminals", R"({"id":2,"name":"乙"})").status, 201);
+    QSignalSpy writes(m_server.get(), &QApiServer::writeApplied);
+    const ApiClient::Answer a
+        = call("PATCH", "/api/v1/terminals", QByteArray(body).replace("{long}", QByteArray(65, 'x')));
+    QCOMPARE(a.status, status);
+    if (status == 200) {
+        keep("setTerminals", a);
+        QCOMPARE(a.json().value("terminals").toArray().size(), 2);
+        QCOMPARE(m_hal->getTerminalStatusByID(1), int(TERMINAL_CALL_RECV));
+        QCOMPARE(m_hal->getTerminalStatusByID(2), int(TERMINAL_CALL_SEND));
+        QCOMPARE(m_hal->findNameById(2), QStringLiteral("丙"));
+        QCOMPARE(writes.size(), 1);
+        QCOMPARE(writes.at(0).at(1).toString(), QStringLiteral("terminal.bulk"));
+        return;
+    }
+    keep("setTerminals", a);
+    QCOMPARE(a.json().value("error").toObject().value("field").toString(), field);
+    // Nothing of it applied.
+    QCOMPARE(m_hal->getTerminalStatusByID(1), int(TERMINAL_CALL_SEND_RECV));
+    QCOMPARE(m_hal->getTerminalStatusByID(2), int(TERMINAL_CALL_SEND_RECV));
+    QCOMPARE(m_hal->findNameById(2), QStringLiteral("乙"));
+    QCOMPARE(writes.size(), 0);
+}
+
 void tst_QApiServer::terminalsAddSetRemove()
 {
     QVERIFY(startServer());
@@ -607,6 +706,192 @@ void tst_QApiServer::recordingSwitchAndStatus()
     QCOMPARE(a.status, 200);
     keep("listRecordings", a);
     QCOMPARE(a.json().value("recordings").toArray().size(), 0);
+}
+
+namespace {
+QByteArray eventData(const QByteArray &stream, const QByteArray &name)
+{
+    const QByteArray head = "event: " + name + "\ndata: ";
+    const int at = stream.indexOf(head);
+    if (at < 0)
+        return QByteArray();
+    const int from = at + head.size();
+    return stream.mid(from, stream.indexOf('\n', from) - from);
+}
+} // namespace
+
+void tst_QApiServer::alarmsListedAcknowledgedAndStreamed()
+{
+    QVERIFY(startServer());
+    QAlarmModel *alarms = m_hal->alarms();
+    const quint64 offline
+        = alarms->raise(VelAlarmKind::StationOffline, QString::fromLatin1(kSerial), QStringLiteral("基站离线"));
+    const quint64 floor
+        = alarms->raise(VelAlarmKind::StorageBelowFloor, QStringLiteral("/data"), QStringLiteral("空间不足"));
+    const quint64 gone = alarms->raise(VelAlarmKind::Generic, QStringLiteral("x"), QStringLiteral("临时"));
+    QVERIFY(alarms->clearId(gone));
+    // Raised again with a new text: a change, not a new alarm.
+    QCOMPARE(alarms->raise(VelAlarmKind::StationOffline, QString::fromLatin1(kSerial), QStringLiteral("基站仍离线")),
+             offline);
+
+    ApiClient::Answer a = call("GET", "/api/v1/alarms");
+    QCOMPARE(a.status, 200);
+    keep("listAlarms", a);
+    QJsonArray list = a.json().value("alarms").toArray();
+    QCOMPARE(list.size(), 3);
+    QCOMPARE(list.at(0).toObject().value("id").toVariant().toLongLong(), qint64(offline));
+    QCOMPARE(list.at(0).toObject().value("kind").toString(), QStringLiteral("station.offline"));
+    QCOMPARE(list.at(0).toObject().value("text").toString(), QStringLiteral("基站仍离线"));
+    QCOMPARE(list.at(0).toObject().value("count").toInt(), 2);
+    QVERIFY(list.at(0).toObject().value("acknowledgedAt").isNull());
+    QCOMPARE(list.at(2).toObject().value("state").toString(), QStringLiteral("cleared"));
+    QVERIFY(!list.at(2).toObject().value("clearedAt").isNull());
+    QCOMPARE(a.json().value("unacknowledgedCount").toInt(), 2);
+
+    // The read-only token may list but not acknowledge.
+    a = call("POST", QStringLiteral("/api/v1/alarms/%1/acknowledge").arg(offline), QByteArray(), m_ro);
+    QCOMPARE(a.status, 403);
+    QVERIFY(!alarms->alarm(offline).acknowledged);
+
+    QSignalSpy writes(m_server.get(), &QApiServer::writeApplied);
+    a = call("POST", QStringLiteral("/api/v1/alarms/%1/acknowledge").arg(offline));
+    QCOMPARE(a.status, 200);
+    keep("acknowledgeAlarm", a);
+    QCOMPARE(a.json().value("state").toString(), QStringLiteral("acknowledged"));
+    QVERIFY(alarms->alarm(offline).acknowledged);
+    // Again: the same answer, nothing recorded twice.
+    a = call("POST", QStringLiteral("/api/v1/alarms/%1/acknowledge").arg(offline));
+    QCOMPARE(a.status, 200);
+    QCOMPARE(writes.size(), 1);
+    QCOMPARE(writes.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(writes.at(0).at(1).toString(), QStringLiteral("alarm.acknowledge"));
+
+    // Acknowledging all takes the one left; the cleared one is not touched.
+    a = call("POST", QStringLiteral("/api/v1/alarms/acknowledge"));
+    QCOMPARE(a.status, 200);
+    keep("acknowledgeAlarms", a);
+    list = a.json().value("acknowledged").toArray();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.at(0).toObject().value("id").toVariant().toLongLong(), qint64(floor));
+    QCOMPARE(alarms->unacknowledgedCount(), 0);
+    a = call("GET", "/api/v1/alarms?state=acknowledged");
+    QCOMPARE(a.json().value("alarms").toArray().size(), 2);
+    QCOMPARE(call("GET", "/api/v1/alarms?state=open").status, 400);
+
+    // The site history names the client of each acknowledgement.
+    QSiteHistory::Filter filter;
+    filter.kinds = QStringList { QString::fromLatin1(QSiteHistory::KindAlarmAcknowledge) };
+    const QList<HistoryEntry> entries = m_hal->history()->entries(filter);
+    QCOMPARE(entries.size(), 2);
+    for (const HistoryEntry &e : entries)
+        QCOMPARE(e.source, QStringLiteral("API 127.0.0.1"));
+
+    // The stream tells each step by its name, with the alarm as the list shows it.
+    QVERIFY(alarms->clearId(floor));
+    const QByteArray run = m_server->instanceId();
+    const QByteArray all
+        = readEvents(run + "-0", "id: " + run + '-' + QByteArray::number(m_server->lastEventId()) + '\n', 5000);
+    for (const char *name : { "alarm.raised", "alarm.changed", "alarm.acknowledged", "alarm.cleared" }) {
+        const QByteArray data = eventData(all, name);
+        QVERIFY2(!data.isEmpty(), name);
+        keepEvent("Alarm", data);
+    }
+    QCOMPARE(QJsonDocument::fromJson(eventData(all, "alarm.changed")).object().value("text").toString(),
+             QStringLiteral("基站仍离线"));
+    QCOMPARE(
+        QJsonDocument::fromJson(eventData(all, "alarm.acknowledged")).object().value("id").toVariant().toLongLong(),
+        qint64(offline));
+    QVERIFY(all.indexOf("event: alarm.acknowledged") < all.lastIndexOf("event: alarm.cleared"));
+}
+
+void tst_QApiServer::listsAnswer304ForTheirETag_data()
+{
+    QTest::addColumn<QString>("path");
+    // How the list is changed between two reads.
+    QTest::addColumn<int>("change");
+    QTest::newRow("terminals") << "/api/v1/terminals" << 0;
+    QTest::newRow("alarms") << "/api/v1/alarms" << 1;
+    QTest::newRow("map") << "/api/v1/map" << -1;
+    QTest::newRow("recordings") << "/api/v1/recordings?from=2020-01-01T00:00:00%2B00:00&to=2020-01-20T00:00:00%2B00:00"
+                                << -1;
+    QTest::newRow("stations") << "/api/v1/stations" << -1;
+}
+
+void tst_QApiServer::listsAnswer304ForTheirETag()
+{
+    QFETCH(QString, path);
+    QFETCH(int, change);
+    QVERIFY(startServer());
+    ApiClient::Answer a = call("GET", path);
+    QCOMPARE(a.status, 200);
+    const QByteArray tag = a.header("ETag");
+    QVERIFY2(tag.startsWith('"') && tag.endsWith('"') && tag.size() == 34, tag.constData());
+
+    struct Ask
+    {
+        QByteArray ifNoneMatch;
+        int status;
+    };
+    const Ask asks[] = { { tag, 304 }, { "W/" + tag, 304 },  { "\"other\", " + tag, 304 },
+                         { "*", 304 }, { "\"other\"", 200 }, { tag.left(tag.size() - 2) + '"', 200 } };
+    for (const Ask &ask : asks) {
+        a = call("GET", path, QByteArray(), QByteArray(), { { "If-None-Match", ask.ifNoneMatch } });
+        QVERIFY2(a.status == ask.status, ask.ifNoneMatch.constData());
+        QCOMPARE(a.header("ETag"), tag);
+        if (ask.status == 304)
+            QVERIFY(a.body.isEmpty());
+    }
+    if (change < 0)
+        return;
+    // After a change the old tag no longer matches: the new list comes whole, with a new tag.
+    if (change == 0)
+        m_hal->saveTerminalInfoToDB(7, QStringLiteral("新"));
+    else
+        m_hal->alarms()->raise(VelAlarmKind::Generic, QStringLiteral("etag"), QStringLiteral("变化"));
+    a = call("GET", path, QByteArray(), QByteArray(), { { "If-None-Match", tag } });
+    QCOMPARE(a.status, 200);
+    QVERIFY(!a.body.isEmpty());
+    QVERIFY(a.header("ETag") != tag);
+}
+
+void tst_QApiServer::alarmAcknowledgementsAreWholeOrNothing_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    // {a} an active alarm, {c} a cleared one.
+    QTest::newRow("unknown id beside a good one") << QByteArray(R"({"ids":[{a},999]})") << 404 << "not_found";
+    QTest::newRow("cleared id beside a good one") << QByteArray(R"({"ids":[{a},{c}]})") << 409 << "alarm_cleared";
+    QTest::newRow("named twice") << QByteArray(R"({"ids":[{a},{a}]})") << 400 << "out_of_range";
+    QTest::newRow("empty list") << QByteArray(R"({"ids":[]})") << 400 << "out_of_range";
+    QTest::newRow("fraction") << QByteArray(R"({"ids":[1.5]})") << 400 << "wrong_type";
+    QTest::newRow("text id") << QByteArray(R"({"ids":["{a}"]})") << 400 << "wrong_type";
+    QTest::newRow("unknown field") << QByteArray(R"({"all":true})") << 400 << "unknown_field";
+    QTest::newRow("not json") << QByteArray("ids=1") << 400 << "malformed_json";
+}
+
+void tst_QApiServer::alarmAcknowledgementsAreWholeOrNothing()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    QVERIFY(startServer());
+    QAlarmModel *alarms = m_hal->alarms();
+    const quint64 active = alarms->raise(VelAlarmKind::Generic, QStringLiteral("a"), QStringLiteral("甲"));
+    const quint64 cleared = alarms->raise(VelAlarmKind::Generic, QStringLiteral("b"), QStringLiteral("乙"));
+    QVERIFY(alarms->clearId(cleared));
+    QSignalSpy writes(m_server.get(), &QApiServer::writeApplied);
+    const QByteArray text
+        = QByteArray(body).replace("{a}", QByteArray::number(active)).replace("{c}", QByteArray::number(cleared));
+    const ApiClient::Answer a = call("POST", QStringLiteral("/api/v1/alarms/acknowledge"), text);
+    QCOMPARE(a.status, status);
+    QCOMPARE(a.json().value("error").toObject().value("code").toString(), code);
+    QVERIFY(!alarms->alarm(active).acknowledged);
+    QCOMPARE(writes.size(), 0);
+    // One alarm by path: an unknown id and a cleared one.
+    QCOMPARE(call("POST", "/api/v1/alarms/999/acknowledge").status, 404);
+    QCOMPARE(call("POST", QStringLiteral("/api/v1/alarms/%1/acknowledge").arg(cleared)).status, 409);
+    QCOMPARE(call("POST", "/api/v1/alarms/x1/acknowledge").status, 404);
 }
 
 void tst_QApiServer::mapImageOnlyWithinItsPixelBound_data()

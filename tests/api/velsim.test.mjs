@@ -114,3 +114,59 @@ test("the program's metrics pass promtool and carry the process, build, station 
 	assert.ok(value('velms_api_requests_total{code="200",handler="/api/v1/stations",method="GET"}') >= 1)
 	assert.ok(value('velms_api_request_duration_seconds_count{handler="/api/v1/stations",method="GET"}') >= 1)
 })
+
+// Follows the event stream until an event of `type` arrives: its data.
+function nextEvent(type, ms = 20000) {
+	return new Promise((resolve, reject) => {
+		const options = {
+			headers: { Authorization: `Bearer ${process.env.VELMS_READ_TOKEN}`, Accept: 'text/event-stream' },
+			ca: secure ? fs.readFileSync(process.env.VELMS_API_CA) : undefined,
+		}
+		const req = (secure ? https : http).get(new URL('/api/v1/events', base), options, (res) => {
+			let text = ''
+			res.setEncoding('utf8')
+			res.on('data', (c) => {
+				text += c
+				const m = new RegExp(`event: ${type.replace(/\./g, '\\.')}\\ndata: (.*)\\n`).exec(text)
+				if (m) {
+					clearTimeout(timer)
+					req.destroy()
+					resolve(JSON.parse(m[1]))
+				}
+			})
+		})
+		const timer = setTimeout(() => {
+			req.destroy()
+			reject(new Error(`no ${type} event within ${ms} ms`))
+		}, ms)
+		req.on('error', () => {})
+	})
+}
+
+test('a recording is told by the id the API lists and serves, with its station, never a path', { skip, timeout: 60000 }, async () => {
+	const serial = firstSerial()
+	await until('the station', async () => (await api('GET', `/api/v1/stations/${serial}`)).status === 200)
+	const station = (await api('GET', `/api/v1/stations/${serial}`)).json
+	const opened = nextEvent('recording.file.opened')
+	const closed = nextEvent('recording.file.closed', 40000)
+	assert.equal((await api('PUT', '/api/v1/recording', { on: true })).status, 200)
+	fs.appendFileSync(process.env.VELSIM_CMD, 'talk 0 1234 5 2\n')
+	const o = await opened
+	assert.match(o.id, /^\d+\.\d\.\d+\.\d+\.\d{14}$/)
+	assert.equal(o.path, undefined)
+	assert.equal(o.devId, station.devId)
+	assert.equal(o.serial, serial)
+	assert.equal(o.name, station.name)
+	assert.ok((await api('GET', '/api/v1/recording')).json.openRecordings.includes(o.id))
+	const c = await closed
+	assert.equal(c.id, o.id)
+	const now = Date.now()
+	const window = `from=${encodeURIComponent(new Date(now - 3600e3).toISOString())}&to=${encodeURIComponent(new Date(now + 3600e3).toISOString())}`
+	const listed = (await api('GET', `/api/v1/recordings?${window}`)).json.recordings.find((r) => r.id === o.id)
+	assert.ok(listed, 'the event id is listed')
+	assert.equal(listed.serial, serial)
+	assert.equal(listed.name, station.name)
+	const audio = await api('GET', `/api/v1/recordings/${encodeURIComponent(o.id)}/audio`, undefined, undefined, false)
+	assert.equal(audio.status, 200)
+	await api('PUT', '/api/v1/recording', { on: false })
+})

@@ -265,6 +265,18 @@ test(
     );
     assert.equal(await page.$eval("#alarm-count", (e) => e.textContent), "1");
     await shot(page, "map-alarm-desktop");
+    // Acknowledged from the page: on the program itself, so the count falls and the alarm is listed so.
+    await page.click("#alarm-ack");
+    await page.waitForFunction(
+      () => document.getElementById("alarm-count").textContent === "0",
+      { timeout: 5000 },
+    );
+    const listed = await api("GET", "/api/v1/alarms");
+    const offline = listed.json.alarms.find(
+      (a) => a.kind === "station.offline" && a.subject === first,
+    );
+    assert.equal(offline?.state, "acknowledged");
+    assert.ok(await page.$eval("#alarm-ack", (e) => e.hidden));
     stop();
     simulator("resume 0");
     await page.waitForSelector(`.station[data-serial="${first}"].online`, {

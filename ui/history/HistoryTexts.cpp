@@ -91,6 +91,7 @@ QString kindName(const QString &kind)
         { QSiteHistory::KindSettingsChange, QT_TRANSLATE_NOOP("HistoryTexts", "修改设置") },
         { QSiteHistory::KindRestore, QT_TRANSLATE_NOOP("HistoryTexts", "恢复站点配置") },
         { QSiteHistory::KindLockTakeover, QT_TRANSLATE_NOOP("HistoryTexts", "接管数据目录") },
+        { QSiteHistory::KindAlarmAcknowledge, QT_TRANSLATE_NOOP("HistoryTexts", "确认告警") },
     };
     for (const Name &n : names) {
         if (kind == QLatin1String(n.kind))

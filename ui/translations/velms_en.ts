@@ -511,6 +511,10 @@
         <translation>Take over the data folder</translation>
     </message>
     <message>
+        <source>确认告警</source>
+        <translation>Acknowledge alarm</translation>
+    </message>
+    <message>
         <source>离线（未上报）</source>
         <translation>Offline (not reported)</translation>
     </message>

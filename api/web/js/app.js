@@ -22,6 +22,8 @@ const state = {
   terminals: new Map(),
   canWrite: false,
   offlineSince: new Map(),
+  // The program's active alarms (id -> alarm); null when the server has no alarm list (an older version).
+  alarms: null,
   stopEvents: null,
   view: "map",
   conn: "",
@@ -62,8 +64,31 @@ function stationState(serial) {
   return p && p.online ? "online" : "offline";
 }
 
+// Stations ringing: the program's station.offline alarms nobody has acknowledged (the program decides:
+// placed, silent, not in maintenance); without its list, the placed stations offline.
 function alarming() {
+  if (state.alarms)
+    return [...state.alarms.values()].filter(
+      (a) => a.kind === "station.offline" && a.state === "active",
+    );
   return state.placements.filter((p) => stationState(p.serial) === "offline");
+}
+
+function setAlarm(a) {
+  if (!state.alarms || !a || typeof a.id !== "number") return;
+  if (a.state === "cleared") state.alarms.delete(a.id);
+  else state.alarms.set(a.id, a);
+}
+
+// Acknowledged on the program: recorded in its site history with this client, seen by every client.
+async function acknowledgeAlarms() {
+  try {
+    const done = await request("POST", "/api/v1/alarms/acknowledge");
+    for (const a of done.acknowledged) setAlarm(a);
+    renderAlarm();
+  } catch (e) {
+    showError($("conn"), e);
+  }
 }
 
 // --- map ---------------------------------------------------------------------------------------------
@@ -99,6 +124,7 @@ function renderAlarm() {
   $("alarm").hidden = false;
   $("alarm-count").textContent = String(n);
   $("alarm").classList.toggle("active", n > 0);
+  $("alarm-ack").hidden = !(state.alarms && state.canWrite && n > 0);
   const soundOn = $("sound").checked && n > 0;
   if (soundOn && !beepTimer) beepTimer = setInterval(beep, 1000);
   if (!soundOn && beepTimer) {
@@ -293,11 +319,23 @@ async function downloadRecording(r) {
 
 // --- live state --------------------------------------------------------------------------------------
 async function loadAll() {
-  const [stations, map, terminals] = await Promise.all([
+  const [stations, map, terminals, alarms] = await Promise.all([
     request("GET", "/api/v1/stations"),
     request("GET", "/api/v1/map"),
     request("GET", "/api/v1/terminals"),
+    // A server without the alarm list answers 404: the page then rings by its own rule.
+    request("GET", "/api/v1/alarms").catch((e) => {
+      if (e.status === 404) return null;
+      throw e;
+    }),
   ]);
+  state.alarms = alarms
+    ? new Map(
+        alarms.alarms
+          .filter((a) => a.state !== "cleared")
+          .map((a) => [a.id, a]),
+      )
+    : null;
   state.stations = new Map(stations.stations.map((s) => [s.serial, s]));
   state.placements = map.placements;
   state.terminals = new Map(terminals.terminals.map((x) => [x.id, x]));
@@ -337,6 +375,9 @@ function onEvent(type, data) {
       });
     else loadAll().catch(() => {});
     renderTerminals();
+  } else if (type.startsWith("alarm.")) {
+    setAlarm(data);
+    renderAlarm();
   } else if (type === "station.config" || type === "replay.gap") {
     loadAll().catch(() => {});
   }
@@ -410,6 +451,7 @@ function signOut(message = "") {
   $("signout").hidden = true;
   $("sound-box").hidden = true;
   $("alarm").hidden = true;
+  $("alarm-ack").hidden = true;
   $("signin-error").textContent = message;
 }
 
@@ -433,6 +475,7 @@ function init() {
   $("signin-form").addEventListener("submit", signIn);
   $("signout").addEventListener("click", () => signOut());
   $("sound").addEventListener("change", renderAlarm);
+  $("alarm-ack").addEventListener("click", acknowledgeAlarms);
   $("rec-form").addEventListener("submit", searchRecordings);
   for (const b of document.querySelectorAll("#tabs button"))
     b.addEventListener("click", () => show(b.dataset.view));

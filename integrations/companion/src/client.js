@@ -26,6 +26,20 @@ export class ApiError extends Error {
 	}
 }
 
+// A 429 is retried after the server's Retry-After (seconds), at most this many times and never waiting longer
+// than MaxRetryAfterMs in all: a button press is either done soon or reported.
+const MaxRetries = 3
+const MaxRetryAfterMs = 5000
+
+// The wait a 429 asks for, in ms: Retry-After as seconds (the API's form) or an HTTP date; 1 s without one.
+export function retryAfterMs(header, now = Date.now()) {
+	if (header === undefined || header === null || header === '') return 1000
+	const text = String(header).trim()
+	if (/^\d+$/.test(text)) return Number(text) * 1000
+	const at = Date.parse(text)
+	return Number.isNaN(at) ? 1000 : Math.max(0, at - now)
+}
+
 // Bodies above this are refused: the API's own answers are far smaller, and a module must not buffer
 // whatever a wrong host sends.
 const MaxBodyBytes = 8 << 20
@@ -56,8 +70,24 @@ export class VelmsClient {
 		return this.useHttps ? https : http
 	}
 
-	// One JSON request; resolves with the parsed body (or null for 204), rejects with an ApiError.
-	request(method, path, body = undefined) {
+	// One JSON request; resolves with the parsed body (or null for 204), rejects with an ApiError. A 429 is
+	// sent again after the Retry-After the server gave, while the waits stay within MaxRetryAfterMs.
+	async request(method, path, body = undefined) {
+		let waited = 0
+		for (let attempt = 0; ; attempt++) {
+			try {
+				return await this.requestOnce(method, path, body)
+			} catch (e) {
+				if (!(e instanceof ApiError) || e.status !== 429 || attempt >= MaxRetries) throw e
+				const wait = retryAfterMs(e.retryAfter)
+				if (waited + wait > MaxRetryAfterMs) throw e
+				waited += wait
+				await new Promise((r) => setTimeout(r, wait))
+			}
+		}
+	}
+
+	requestOnce(method, path, body = undefined) {
 		const payload = body === undefined ? undefined : Buffer.from(JSON.stringify(body))
 		const headers = payload ? { 'Content-Type': 'application/json', 'Content-Length': payload.length } : {}
 		return new Promise((resolve, reject) => {
@@ -76,6 +106,7 @@ export class VelmsClient {
 					try {
 						resolve(this.interpret(res.statusCode, Buffer.concat(chunks).toString('utf8'), path))
 					} catch (e) {
+						if (e instanceof ApiError) e.retryAfter = res.headers['retry-after']
 						reject(e)
 					}
 				})
@@ -137,6 +168,16 @@ export class VelmsClient {
 	}
 	setRecording(on) {
 		return this.request('PUT', `${ApiVersionPath}/recording`, { on })
+	}
+	// The active alarms (acknowledged or not); the cleared ones the server keeps are left out.
+	alarms() {
+		return this.request('GET', `${ApiVersionPath}/alarms`).then((b) => b.alarms.filter((a) => a.state !== 'cleared'))
+	}
+	// Every active alarm, or those of `ids`: the alarms acknowledged now.
+	acknowledgeAlarms(ids = undefined) {
+		return this.request('POST', `${ApiVersionPath}/alarms/acknowledge`, ids ? { ids } : undefined).then(
+			(b) => b.acknowledged,
+		)
 	}
 	discovery() {
 		return this.request('POST', `${ApiVersionPath}/discovery`)

@@ -101,13 +101,18 @@ export class Connection {
 	// Reloads every list; the event stream keeps the picture current afterwards.
 	async resync() {
 		try {
-			const [stations, placements, terminals, recording] = await Promise.all([
+			const [stations, placements, terminals, recording, alarms] = await Promise.all([
 				this.client.stations(),
 				this.client.map(),
 				this.client.terminals(),
 				this.client.recording(),
+				// A server without the alarm list answers 404: the module then keeps its own rule.
+				this.client.alarms().catch((e) => {
+					if (e.kind === Failure.Request && e.status === 404) return null
+					throw e
+				}),
 			])
-			this.state.load({ stations, placements, terminals, recording })
+			this.state.load({ stations, placements, terminals, recording, alarms })
 			this.setStatus(Status.Ok)
 			this.onChanged(['stations', 'terminals', 'recording', 'lists'])
 		} catch (e) {

@@ -96,7 +96,14 @@ export function actionDefinitions(state, controller) {
 			name: 'Acknowledge alarm',
 			options: [],
 			callback: async () => {
-				state.acknowledge()
+				if (!state.alarms) {
+					state.acknowledge()
+					controller.changed(['stations'])
+					return
+				}
+				// The server's acknowledgement: recorded there with this client and seen by every other client.
+				const done = await controller.call(() => controller.client.acknowledgeAlarms())
+				for (const a of done || []) state.setAlarm(a)
 				controller.changed(['stations'])
 			},
 		},
@@ -172,6 +179,7 @@ export function variableDefinitions(state) {
 		{ variableId: 'stations_online', name: 'Stations online' },
 		{ variableId: 'stations_offline', name: 'Stations offline' },
 		{ variableId: 'stations_alarming', name: 'Stations alarming' },
+		{ variableId: 'alarms_unacknowledged', name: 'Alarms not acknowledged (any kind)' },
 		{ variableId: 'recording', name: 'Recording (on/off)' },
 	]
 	for (const t of state.terminals.values()) {
@@ -194,6 +202,7 @@ export function variableValues(state) {
 		stations_online: c.online,
 		stations_offline: c.offline,
 		stations_alarming: c.alarming,
+		alarms_unacknowledged: c.unacknowledged,
 		recording: state.recording ? 'on' : 'off',
 	}
 	for (const t of state.terminals.values()) {
@@ -222,6 +231,24 @@ export function presetDefinitions(state, label = 'velms') {
 					{ feedbackId: `terminal_${which}`, options: { terminal: t.id }, style: { bgcolor: Green, color: White } },
 				],
 			}
+		}
+	}
+	// Hold to talk: talk on while the button is held, off when it is let go.
+	for (const t of state.terminals.values()) {
+		presets[`terminal_${t.id}_hold_talk`] = {
+			type: 'button',
+			category: 'Terminals: hold to talk',
+			name: `${t.name || t.id} hold to talk`,
+			style: { text: `${t.name || t.id}\nPTT`, size: '14', color: White, bgcolor: Grey },
+			steps: [
+				{
+					down: [{ actionId: 'terminal_talk', options: { terminal: t.id, mode: 'on' } }],
+					up: [{ actionId: 'terminal_talk', options: { terminal: t.id, mode: 'off' } }],
+				},
+			],
+			feedbacks: [
+				{ feedbackId: 'terminal_talk', options: { terminal: t.id }, style: { bgcolor: Green, color: White } },
+			],
 		}
 	}
 	for (const s of state.stations.values()) {

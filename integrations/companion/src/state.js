@@ -6,11 +6,14 @@ export class SiteState {
 		this.stations = new Map() // serial -> { serial, name, type, online, maintenance, placed }
 		this.terminals = new Map() // id -> { id, name, talk, listen, status }
 		this.recording = false
-		this.acknowledged = new Set() // serials whose current alarm was acknowledged
+		// The program's active alarms (id -> alarm, as GET /alarms lists them); null when the server has no
+		// alarm list (an older version): then the module rings and acknowledges by its own rule.
+		this.alarms = null
+		this.acknowledged = new Set() // without the server's list: serials whose current alarm was acknowledged
 	}
 
 	// A whole picture from the lists (at connect and after a replay gap).
-	load({ stations = [], placements = [], terminals = [], recording = null }) {
+	load({ stations = [], placements = [], terminals = [], recording = null, alarms = null }) {
 		const placed = new Map(placements.map((p) => [p.serial, p]))
 		this.stations.clear()
 		for (const s of stations) {
@@ -39,6 +42,8 @@ export class SiteState {
 		this.terminals.clear()
 		for (const t of terminals) this.setTerminal(t)
 		if (recording) this.recording = !!recording.on
+		this.alarms = alarms ? new Map() : null
+		for (const a of alarms || []) this.setAlarm(a)
 		for (const serial of [...this.acknowledged]) if (!this.isAlarming(serial, true)) this.acknowledged.delete(serial)
 	}
 
@@ -50,6 +55,12 @@ export class SiteState {
 			listen: !!t.listen,
 			status: t.status,
 		})
+	}
+
+	setAlarm(a) {
+		if (!this.alarms || !a || typeof a.id !== 'number') return
+		if (a.state === 'cleared') this.alarms.delete(a.id)
+		else this.alarms.set(a.id, { id: a.id, kind: a.kind, subject: a.subject, text: a.text, state: a.state })
 	}
 
 	// Applies one event; returns which parts changed ('stations', 'terminals', 'recording'), or 'resync'
@@ -74,6 +85,13 @@ export class SiteState {
 				this.setTerminal({ ...known, ...data })
 				return ['terminals']
 			}
+			case 'alarm.raised':
+			case 'alarm.changed':
+			case 'alarm.acknowledged':
+			case 'alarm.cleared':
+				if (!this.alarms) return []
+				this.setAlarm(data)
+				return ['stations']
 			case 'recording.switched':
 				this.recording = !!data.on
 				return ['recording']
@@ -85,18 +103,30 @@ export class SiteState {
 	}
 
 	// A station rings the alarm as on the map: placed, offline, not in maintenance (and not acknowledged,
-	// unless ignoreAck).
+	// unless ignoreAck). With the server's list, that is its station.offline alarm, acknowledged by anyone
+	// (the program, the floor page, another module) or not.
 	isAlarming(serial, ignoreAck = false) {
+		if (this.alarms) {
+			for (const a of this.alarms.values())
+				if (a.kind === 'station.offline' && a.subject === serial) return ignoreAck || a.state === 'active'
+			return false
+		}
 		const s = this.stations.get(serial)
 		if (!s || !s.placed || s.online || s.maintenance) return false
 		return ignoreAck || !this.acknowledged.has(serial)
+	}
+
+	// Alarms of any kind nobody has acknowledged yet (0 without the server's list).
+	unacknowledgedAlarms() {
+		return this.alarms ? [...this.alarms.values()].filter((a) => a.state === 'active').length : 0
 	}
 
 	alarming() {
 		return [...this.stations.keys()].filter((serial) => this.isAlarming(serial))
 	}
 
-	// Acknowledging silences the alarms of now; a station that comes back and drops again rings anew.
+	// Without the server's list: acknowledging silences the alarms of now; a station that comes back and
+	// drops again rings anew. (With it, the acknowledgement is the server's: see the action.)
 	acknowledge() {
 		for (const serial of this.alarming()) this.acknowledged.add(serial)
 	}
@@ -115,6 +145,6 @@ export class SiteState {
 			if (s.online) online++
 			else offline++
 		}
-		return { online, offline, alarming: this.alarming().length }
+		return { online, offline, alarming: this.alarming().length, unacknowledged: this.unacknowledgedAlarms() }
 	}
 }

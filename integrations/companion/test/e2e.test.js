@@ -137,6 +137,10 @@ test('a station that stops answering turns offline and rings the alarm count', {
 		assert.equal(feedbacks().alarm_count.callback({ options: { min: 1 } }), true)
 		await actions().alarm_acknowledge.callback({ options: {} })
 		assert.equal(feedbacks().alarm_count.callback({ options: { min: 1 } }), false)
+		// The acknowledgement is the program's own, seen by every client.
+		const listed = await conn.client.alarms()
+		const offline = listed.find((a) => a.kind === 'station.offline' && a.subject === serial)
+		assert.equal(offline?.state, 'acknowledged')
 	}
 	simulator('resume 0')
 	await until(

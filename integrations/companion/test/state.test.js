@@ -1,7 +1,13 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { SiteState } from '../src/state.js'
-import { nextValue, variableValues, presetDefinitions, feedbackDefinitions } from '../src/definitions.js'
+import {
+	nextValue,
+	variableValues,
+	presetDefinitions,
+	feedbackDefinitions,
+	actionDefinitions,
+} from '../src/definitions.js'
 
 function site() {
 	const s = new SiteState()
@@ -26,7 +32,7 @@ test('only placed, offline stations outside maintenance ring the alarm', () => {
 	const s = site()
 	// S2 placed and offline; S3 offline but not on the map; S4 placed but in maintenance.
 	assert.deepEqual(s.alarming(), ['S2'])
-	assert.deepEqual(s.counts(), { online: 1, offline: 3, alarming: 1 })
+	assert.deepEqual(s.counts(), { online: 1, offline: 3, alarming: 1, unacknowledged: 0 })
 	assert.equal(s.stationState('S4'), 'maintenance')
 	assert.equal(s.stationState('S9'), 'unknown')
 })
@@ -40,6 +46,41 @@ test('an acknowledged alarm stays silent until the station comes back and drops 
 	s.apply({ type: 'station.online', data: { serial: 'S2' } })
 	s.apply({ type: 'station.offline', data: { serial: 'S2' } })
 	assert.deepEqual(s.alarming().sort(), ['S1', 'S2'])
+})
+
+test("with the server's alarm list, its station.offline alarms ring and acknowledgements come from it", () => {
+	const s = new SiteState()
+	const alarm = (id, subject, state, kind = 'station.offline') => ({ id, kind, subject, text: subject, state })
+	s.load({
+		stations: [
+			{ serial: 'S1', name: 'Stage', type: 0, online: false },
+			{ serial: 'S2', name: 'Gallery', type: 0, online: false },
+		],
+		placements: [{ serial: 'S1', name: 'Stage', maintenance: false, online: false }],
+		alarms: [alarm(1, 'S1', 'active'), alarm(2, '/data', 'active', 'storage.floor')],
+	})
+	// S2 is offline but has no alarm (not on the map): the server decides, not the module.
+	assert.deepEqual(s.alarming(), ['S1'])
+	assert.equal(s.counts().unacknowledged, 2)
+	// Acknowledged elsewhere (the program, another client): silent here too.
+	assert.deepEqual(s.apply({ type: 'alarm.acknowledged', data: alarm(1, 'S1', 'acknowledged') }), ['stations'])
+	assert.deepEqual(s.alarming(), [])
+	assert.equal(s.isAlarming('S1', true), true)
+	s.apply({ type: 'alarm.raised', data: alarm(3, 'S2', 'active') })
+	assert.deepEqual(s.alarming(), ['S2'])
+	s.apply({ type: 'alarm.cleared', data: alarm(3, 'S2', 'cleared') })
+	s.apply({ type: 'alarm.cleared', data: alarm(1, 'S1', 'cleared') })
+	assert.deepEqual(s.alarming(), [])
+	assert.equal(s.counts().unacknowledged, 1)
+	// The local rule is not used while the server's list is there.
+	s.apply({ type: 'station.offline', data: { serial: 'S1' } })
+	assert.deepEqual(s.alarming(), [])
+})
+
+test('alarm events are ignored when the server has no alarm list', () => {
+	const s = site()
+	assert.deepEqual(s.apply({ type: 'alarm.raised', data: { id: 1, kind: 'station.offline', subject: 'S1' } }), [])
+	assert.deepEqual(s.alarming(), ['S2'])
 })
 
 const events = [
@@ -93,4 +134,25 @@ test('presets: talk and listen per terminal, one per station, naming the connect
 		['station_S1', 'station_S2', 'station_S3', 'station_S4'],
 	)
 	assert.match(p.alarm.style.text, /\$\(studio:stations_alarming\)/)
+})
+
+test('hold to talk: the preset switches talk on at the press and off at the release', async () => {
+	const s = site()
+	const p = presetDefinitions(s, 'studio').terminal_5_hold_talk
+	assert.equal(p.category, 'Terminals: hold to talk')
+	const [step] = p.steps
+	const sent = []
+	const controller = {
+		client: { setTerminal: async (id, change) => sent.push([id, change]) },
+		call: async (fn) => fn(),
+		report: (m) => assert.fail(m),
+	}
+	const actions = actionDefinitions(s, controller)
+	for (const phase of ['down', 'up'])
+		for (const a of step[phase]) await actions[a.actionId].callback({ options: a.options })
+	// Talk was on already: the press keeps it on rather than toggling it off.
+	assert.deepEqual(sent, [
+		[5, { talk: true }],
+		[5, { talk: false }],
+	])
 })
