@@ -194,8 +194,8 @@ int VelHalApi::VelHalInitial()
     // The terminals' own reports are shown beside the operator's decisions (they never replace them).
     connect(&m_dataProcess, &QDataProcess::reportTerminalCallStatus, &m_terminalManager,
             &QTerminalManager::on_reportTerminalCallStatus, Qt::DirectConnection);
-    connect(&m_terminalManager, &QTerminalManager::terminalStatusReported, this,
-            &VelHalApi::terminalCallStatusReported, Qt::DirectConnection);
+    connect(&m_terminalManager, &QTerminalManager::terminalStatusReported, this, &VelHalApi::terminalCallStatusReported,
+            Qt::DirectConnection);
 
     connect(
         &m_bsList, &QBsList::recordingFileOpened, this, [this] { ++m_recordingsWritten; }, Qt::DirectConnection);
@@ -790,6 +790,12 @@ QString VelHalApi::getPanoBsMaintenanceImagePath(QString serial)
 QString VelHalApi::getPanoBsName(QString serial)
 {
     return m_panorama->getBsName(serial);
+}
+
+QString VelHalApi::deviceName(const QString &serial) const
+{
+    const QString named = m_nameTable->getNameBySerial(serial);
+    return named.isEmpty() ? m_panorama->getBsName(serial) : named;
 }
 
 int VelHalApi::getPanoUseStatus(QString serial)

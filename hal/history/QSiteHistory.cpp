@@ -35,6 +35,7 @@ const char QSiteHistory::KindRecordingsDelete[] = "recordings-delete";
 const char QSiteHistory::KindSettingsChange[] = "settings-change";
 const char QSiteHistory::KindRestore[] = "restore";
 const char QSiteHistory::KindLockTakeover[] = "lock-takeover";
+const char QSiteHistory::KindAlarmAcknowledge[] = "alarm-acknowledge";
 
 namespace {
 // The schema's statement, repeated here because existing databases are never replaced by a newer file.
@@ -68,7 +69,7 @@ QStringList QSiteHistory::kinds()
 {
     return { KindConfigSet,      KindDeviceChange,    KindTerminalAdd,     KindTerminalRemove,  KindTerminalStatus,
              KindPlacementAdd,   KindPlacementChange, KindPlacementDelete, KindRecordingSwitch, KindRecordingsDelete,
-             KindSettingsChange, KindRestore,         KindLockTakeover };
+             KindSettingsChange, KindRestore,         KindLockTakeover,    KindAlarmAcknowledge };
 }
 
 QSiteHistory::QSiteHistory(const QString &connectionName, const Clock *clock, QObject *parent)

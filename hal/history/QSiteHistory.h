@@ -51,6 +51,8 @@ public:
     static const char KindRestore[];
     // The data directory's lock of another PC taken over at start.
     static const char KindLockTakeover[];
+    // The operator acknowledged an alarm (object: the alarm's subject).
+    static const char KindAlarmAcknowledge[];
     static QStringList kinds();
 
     // Settings ("history/..."): days an entry is kept and the most rows the table holds.

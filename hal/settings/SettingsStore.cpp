@@ -344,6 +344,7 @@ const QHash<QString, KeyRule> &keyRules()
         { QStringLiteral("startup/hideReceiveBufferNotice"), { KeyRule::Bool } },
         { QStringLiteral("startup/lockTakeoverMinutes"), { KeyRule::Int, 2, 7 * 24 * 60 } },
         { QStringLiteral("netmonitor/alarmEnabled"), { KeyRule::Bool } },
+        { QStringLiteral("alarms/clearedKeepMinutes"), { KeyRule::Int, 0, 24 * 60 } },
         { QStringLiteral("panorama/maxMapMegapixels"), { KeyRule::Int, 1, 256 } },
         { QStringLiteral("panorama/maxImageMegapixels"), { KeyRule::Int, 1, 64 } },
         { QStringLiteral("ui/language"),

@@ -62,6 +62,7 @@ QString fieldName(const QString &key)
         { "offlineImage", QT_TRANSLATE_NOOP("HistoryTexts", "离线图片") },
         { "maintenanceImage", QT_TRANSLATE_NOOP("HistoryTexts", "维护图片") },
         { "useStatus", QT_TRANSLATE_NOOP("HistoryTexts", "使用状态") },
+        { "alarmState", QT_TRANSLATE_NOOP("HistoryTexts", "告警状态") },
     };
     for (const Name &n : names) {
         if (key == QLatin1String(n.key))
@@ -91,6 +92,7 @@ QString kindName(const QString &kind)
         { QSiteHistory::KindSettingsChange, QT_TRANSLATE_NOOP("HistoryTexts", "修改设置") },
         { QSiteHistory::KindRestore, QT_TRANSLATE_NOOP("HistoryTexts", "恢复站点配置") },
         { QSiteHistory::KindLockTakeover, QT_TRANSLATE_NOOP("HistoryTexts", "接管数据目录") },
+        { QSiteHistory::KindAlarmAcknowledge, QT_TRANSLATE_NOOP("HistoryTexts", "确认告警") },
     };
     for (const Name &n : names) {
         if (kind == QLatin1String(n.kind))

@@ -437,6 +437,18 @@ bool QNetMonitorDlg::openStationDetails(const QString &serial)
     return true;
 }
 
+bool QNetMonitorDlg::showStation(const QString &serial)
+{
+    rebuildIfPlacementsChanged();
+    for (const ShownStation &station : qAsConst(m_stations)) {
+        if (station.serial == serial && station.item) {
+            ui->graphicsViewMonitor->centerOn(station.item->sceneBoundingRect().center());
+            return openStationDetails(serial);
+        }
+    }
+    return false;
+}
+
 void QNetMonitorDlg::setMaintenance(const QString &serial, bool underMaintenance)
 {
     const QSiteHistory::SourceScope source(m_api->history(), tr("联网管理"));

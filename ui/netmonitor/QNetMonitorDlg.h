@@ -93,6 +93,9 @@ public:
     PanoStationDetails stationDetails(const QString &serial) const;
     // Opens (or brings up) the details of a shown station; false when it is not shown.
     bool openStationDetails(const QString &serial);
+    // Centres the map on a shown station and opens its details (an alarm list asked for it); false when it is
+    // not shown.
+    bool showStation(const QString &serial);
     // The open details window, null before the first.
     QPanoStationDetailsDlg *detailsDialog() const { return m_details; }
 
