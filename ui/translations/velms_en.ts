@@ -2,6 +2,53 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>AlarmTexts</name>
+    <message>
+        <source>基站离线</source>
+        <translation>Base station offline</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>Disk space low</translation>
+    </message>
+    <message>
+        <source>录音索引不可用</source>
+        <translation>Recording index unusable</translation>
+    </message>
+    <message>
+        <source>录音文件写入失败</source>
+        <translation>Recording file not written</translation>
+    </message>
+    <message>
+        <source>日志文件写入失败</source>
+        <translation>Log file not written</translation>
+    </message>
+    <message>
+        <source>设置文件写入失败</source>
+        <translation>Settings file not written</translation>
+    </message>
+    <message>
+        <source>其他告警</source>
+        <translation>Other alarm</translation>
+    </message>
+    <message>
+        <source>告警中</source>
+        <translation>Active</translation>
+    </message>
+    <message>
+        <source>已确认</source>
+        <translation>Acknowledged</translation>
+    </message>
+    <message>
+        <source>已清除</source>
+        <translation>Cleared</translation>
+    </message>
+    <message>
+        <source>%1天 %2</source>
+        <translation>%1 d %2</translation>
+    </message>
+</context>
+<context>
     <name>DevCfg</name>
     <message>
         <source>关闭</source>
@@ -514,6 +561,14 @@
         <source>离线（未上报）</source>
         <translation>Offline (not reported)</translation>
     </message>
+    <message>
+        <source>告警状态</source>
+        <translation>Alarm state</translation>
+    </message>
+    <message>
+        <source>确认告警</source>
+        <translation>Alarm acknowledged</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -568,6 +623,26 @@
     <message>
         <source> VelMs管理软件 v%1</source>
         <translation> VelMs management v%1</translation>
+    </message>
+    <message>
+        <source>录音将停止，关闭期间的通话不会被录音</source>
+        <translation>Recording stops: talks are not recorded while VelMs is closed</translation>
+    </message>
+    <message>
+        <source>当前有 %1 条告警，关闭后不再监视告警和基站状态</source>
+        <translation>%1 alarms are active: once closed, alarms and station states are no longer watched</translation>
+    </message>
+    <message>
+        <source>确定要退出 VelMs 吗？
+
+%1</source>
+        <translation>Quit VelMs?
+
+%1</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
     </message>
 </context>
 <context>
@@ -667,6 +742,92 @@ Use: %5</translation>
     <message>
         <source>未知设备</source>
         <translation>Unknown device</translation>
+    </message>
+</context>
+<context>
+    <name>QAlarmBar</name>
+    <message>
+        <source>打开告警列表</source>
+        <translation>Open the alarm list</translation>
+    </message>
+    <message>
+        <source>无告警</source>
+        <translation>No alarms</translation>
+    </message>
+    <message>
+        <source>告警 %1 条（%2 条未确认）</source>
+        <translation>%1 alarms (%2 not acknowledged)</translation>
+    </message>
+    <message>
+        <source>告警 %1 条（均已确认）</source>
+        <translation>%1 alarms (all acknowledged)</translation>
+    </message>
+    <message>
+        <source>%1    最新：%2  %3  %4</source>
+        <translation>%1    Newest: %2  %3  %4</translation>
+    </message>
+</context>
+<context>
+    <name>QAlarmListDlg</name>
+    <message>
+        <source>确认所选</source>
+        <translation>Acknowledge selected</translation>
+    </message>
+    <message>
+        <source>全部确认</source>
+        <translation>Acknowledge all</translation>
+    </message>
+    <message>
+        <source>告警列表</source>
+        <translation>Alarm list</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>开始时间</source>
+        <translation>Since</translation>
+    </message>
+    <message>
+        <source>持续时间</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>双击基站告警：在联网管理的地图上显示该基站</source>
+        <translation>Double-click a base station alarm to show the station on the Network map</translation>
+    </message>
+    <message>
+        <source>确认所选的告警；告警在条件消除前保留在列表中</source>
+        <translation>Acknowledge the selected alarms; they stay in the list until their condition clears</translation>
+    </message>
+    <message>
+        <source>确认所有未确认的告警</source>
+        <translation>Acknowledge every alarm not yet acknowledged</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>关闭告警列表</source>
+        <translation>Close the alarm list</translation>
+    </message>
+    <message>
+        <source>已清除的告警以灰色保留 %1 分钟；全部告警事件见“操作记录”和日志。</source>
+        <translation>Cleared alarms stay greyed for %1 minutes; every alarm event is in the Change log and the log.</translation>
     </message>
 </context>
 <context>
@@ -1946,7 +2107,7 @@ The station will show no image on the map. Save anyway?</translation>
     </message>
     <message>
         <source>打开该设备的配置</source>
-        <translation>Open this device's configuration</translation>
+        <translation>Open this device&apos;s configuration</translation>
     </message>
     <message>
         <source>该设备自启动以来未上报，无法读取其配置</source>
@@ -2088,6 +2249,25 @@ The station will show no image on the map. Save anyway?</translation>
     <message>
         <source>请选择一个已存在的文件夹。</source>
         <translation>Choose an existing folder.</translation>
+    </message>
+</context>
+<context>
+    <name>QRecordIndicator</name>
+    <message>
+        <source>录音中 %1</source>
+        <translation>Recording %1</translation>
+    </message>
+    <message>
+        <source>正在录音；在“语音管理”中停止录音</source>
+        <translation>Recording; stop it under Voice</translation>
+    </message>
+    <message>
+        <source>未录音</source>
+        <translation>Not recording</translation>
+    </message>
+    <message>
+        <source>录音已关闭；在“语音管理”中开始录音</source>
+        <translation>Recording is off; start it under Voice</translation>
     </message>
 </context>
 <context>
@@ -3041,6 +3221,14 @@ Apply them anyway?</translation>
     <message>
         <source>录音索引无法写入：录音仍写入文件，但录音管理中暂时查不到；索引恢复后按文件名自动补建，也可在录音管理中点击“重建索引”。</source>
         <translation>The recording index cannot be written: recording goes on into files, but the recordings cannot be found in Recordings for now; once the index works again they are indexed from their file names, or click &quot;Rebuild index&quot; in Recordings.</translation>
+    </message>
+    <message>
+        <source>停止录音</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>确定要停止录音吗？停止后所有基站的通话都不再录音，直到再次开始录音。</source>
+        <translation>Stop recording? No talk of any base station is recorded until recording is started again.</translation>
     </message>
 </context>
 <context>
