@@ -53,6 +53,9 @@ QAlarmListDlg::QAlarmListDlg(QAlarmModel *alarms, QSiteHistory *history, QAlarmB
                                                             MaxClearedKeepMinutes)));
     hint->setWordWrap(true);
 
+    // Enter in the table acknowledges nothing by accident.
+    for (QPushButton *b : { m_btnAcknowledge, m_btnAcknowledgeAll, close })
+        b->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(hint, 1);
     buttons->addWidget(m_btnAcknowledge);
