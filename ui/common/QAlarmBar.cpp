@@ -32,8 +32,9 @@ QString QAlarmBar::text() const
 
 QString QAlarmBar::subjectText(const VelAlarm &alarm, const NameLookup &names)
 {
+    // A file fault by its path; other raisers' subjects are keys of their own, their text says more.
     if (!AlarmTexts::isStationAlarm(alarm))
-        return AlarmTexts::kindText(alarm.kind);
+        return alarm.kind == VelAlarmKind::Generic || alarm.subject.isEmpty() ? alarm.text : alarm.subject;
     const QString name = names(alarm.subject);
     return name.isEmpty() ? alarm.subject : QStringLiteral("%1 (%2)").arg(name, alarm.subject);
 }

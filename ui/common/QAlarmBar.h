@@ -24,7 +24,8 @@ public:
 
     QString text() const;
     Level level() const { return m_level; }
-    // How an alarm is named to people: a station by its name (and serial), anything else by its kind.
+    // How an alarm is named to people: a station by its name and serial, a file fault by its path, anything else
+    // by its text.
     static QString subjectText(const VelAlarm &alarm, const NameLookup &names);
 
 signals:

@@ -97,6 +97,11 @@ MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
             bsListPage->configureDevice(serial);
         },
         Qt::QueuedConnection);
+    // No sound for the bell is an alarm of its own: the bar says so once, the list names the reason.
+    connect(netManagerPage->monitor(), &QNetMonitorDlg::soundOutputUnavailable, this, [this](const QString &reason) {
+        m_api->alarms()->raise(VelAlarmKind::Generic, QStringLiteral("sound-output"),
+                               tr("没有声音输出：告警声音无法播放"), reason);
+    });
     voiceManagerPage = new QVoiceManagerDlg(m_api, this);
     ui->tabMain->addTab(voiceManagerPage, QString());
     terminalManagerPage = new QTerminalManagerDlg(m_api, this);

@@ -644,6 +644,10 @@
         <source>退出</source>
         <translation>Quit</translation>
     </message>
+    <message>
+        <source>没有声音输出：告警声音无法播放</source>
+        <translation>No sound output: the alarm sound cannot be played</translation>
+    </message>
 </context>
 <context>
     <name>NetMonitor</name>
@@ -1837,6 +1841,18 @@ Use: %5</translation>
     <message>
         <source>基站 %1 的使用状态无法保存：全景图数据库无法写入。</source>
         <translation>The use status of station %1 could not be saved: the map database cannot be written.</translation>
+    </message>
+    <message>
+        <source>声音输出无法启动（没有可用的音频输出设备）</source>
+        <translation>The sound output did not start (no audio output device available)</translation>
+    </message>
+    <message>
+        <source>告警声音文件无法打开：%1</source>
+        <translation>The alarm sound file cannot be opened: %1</translation>
+    </message>
+    <message>
+        <source>告警声音已开启，但没有声音输出：%1。点击关闭</source>
+        <translation>Alarm sound on, but no sound output: %1. Click to turn it off</translation>
     </message>
 </context>
 <context>

@@ -63,6 +63,7 @@ private slots:
     void alarmRaisedOnTheTerminalPageShowsInTheBarWithinASecond();
     void alarmBarOpensTheListAndAStationAlarmShowsTheMap();
     void titleBarShowsTheRecordingState();
+    void noSoundOutputIsSaidInTheBar();
     void mapStationActionsOpenTheDeviceList();
 
 private:
@@ -389,6 +390,16 @@ void tst_MainWindow::titleBarShowsTheRecordingState()
     QTRY_COMPARE_WITH_TIMEOUT(indicator->text(), QStringLiteral("录音中 00:00:01"), 3000);
     m_api->closeRecord();
     QCOMPARE(indicator->text(), QStringLiteral("未录音"));
+}
+
+void tst_MainWindow::noSoundOutputIsSaidInTheBar()
+{
+    QNetMonitorDlg *monitor = m_window->findChild<QNetManagerDlg *>()->monitor();
+    emit monitor->soundOutputUnavailable(QStringLiteral("no device"));
+    QVERIFY2(m_window->alarmBar()->text().contains(QStringLiteral("没有声音输出")),
+             qPrintable(m_window->alarmBar()->text()));
+    const VelAlarm alarm = m_api->alarms()->activeAlarm(VelAlarmKind::Generic, QStringLiteral("sound-output"));
+    QCOMPARE(alarm.reason, QStringLiteral("no device"));
 }
 
 // The map's station details ask for the device list; the shell shows it with the station's row selected, a search
