@@ -36,7 +36,8 @@ QAlarmListDlg::QAlarmListDlg(QAlarmModel *alarms, QSiteHistory *history, QAlarmB
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // Serials and times are read whole; the name takes what is left.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
     m_table->setToolTip(tr("双击基站告警：在联网管理的地图上显示该基站"));
     m_btnAcknowledge->setObjectName(QStringLiteral("btnAcknowledge"));
@@ -48,7 +49,7 @@ QAlarmListDlg::QAlarmListDlg(QAlarmModel *alarms, QSiteHistory *history, QAlarmB
     close->setToolTip(tr("关闭告警列表"));
     auto *hint = new QLabel(this);
     hint->setObjectName(QStringLiteral("labClearedHint"));
-    hint->setText(tr("已清除的告警以灰色保留 %1 分钟；全部告警事件见“操作记录”和日志。")
+    hint->setText(tr("已清除的告警以灰色保留 %1 分钟；确认告警记入“操作记录”。")
                       .arg(SettingsStore::shared().intValue(QLatin1String(ClearedKeepKey), DefaultClearedKeepMinutes, 0,
                                                             MaxClearedKeepMinutes)));
     hint->setWordWrap(true);

@@ -630,7 +630,7 @@
     </message>
     <message>
         <source>当前有 %1 条告警，关闭后不再监视告警和基站状态</source>
-        <translation>%1 alarms are active: once closed, alarms and station states are no longer watched</translation>
+        <translation>Active alarms: %1. Once closed, alarms and station states are no longer watched</translation>
     </message>
     <message>
         <source>确定要退出 VelMs 吗？
@@ -760,11 +760,11 @@ Use: %5</translation>
     </message>
     <message>
         <source>告警 %1 条（%2 条未确认）</source>
-        <translation>%1 alarms (%2 not acknowledged)</translation>
+        <translation>Alarms: %1 (%2 not acknowledged)</translation>
     </message>
     <message>
         <source>告警 %1 条（均已确认）</source>
-        <translation>%1 alarms (all acknowledged)</translation>
+        <translation>Alarms: %1 (all acknowledged)</translation>
     </message>
     <message>
         <source>%1    最新：%2  %3  %4</source>
@@ -830,8 +830,8 @@ Use: %5</translation>
         <translation>Close the alarm list</translation>
     </message>
     <message>
-        <source>已清除的告警以灰色保留 %1 分钟；全部告警事件见“操作记录”和日志。</source>
-        <translation>Cleared alarms stay greyed for %1 minutes; every alarm event is in the Change log and the log.</translation>
+        <source>已清除的告警以灰色保留 %1 分钟；确认告警记入“操作记录”。</source>
+        <translation>Cleared alarms stay greyed for %1 minutes; acknowledgements go into the Change log.</translation>
     </message>
 </context>
 <context>
