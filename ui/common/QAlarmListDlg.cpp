@@ -24,6 +24,7 @@ QAlarmListDlg::QAlarmListDlg(QAlarmModel *alarms, QSiteHistory *history, QAlarmB
     , m_table(new QTableWidget(this))
     , m_btnAcknowledge(new QPushButton(tr("确认所选"), this))
     , m_btnAcknowledgeAll(new QPushButton(tr("全部确认"), this))
+    , m_btnConfigure(new QPushButton(tr("打开配置"), this))
 {
     setObjectName(QStringLiteral("QAlarmListDlg"));
     setWindowTitle(tr("告警列表"));
@@ -44,6 +45,8 @@ QAlarmListDlg::QAlarmListDlg(QAlarmModel *alarms, QSiteHistory *history, QAlarmB
     m_btnAcknowledge->setToolTip(tr("确认所选的告警；告警在条件消除前保留在列表中"));
     m_btnAcknowledgeAll->setObjectName(QStringLiteral("btnAcknowledgeAll"));
     m_btnAcknowledgeAll->setToolTip(tr("确认所有未确认的告警"));
+    m_btnConfigure->setObjectName(QStringLiteral("btnConfigure"));
+    m_btnConfigure->setToolTip(tr("打开所选基站的配置"));
     auto *close = new QPushButton(tr("关闭"), this);
     close->setObjectName(QStringLiteral("btnClose"));
     close->setToolTip(tr("关闭告警列表"));
@@ -55,10 +58,11 @@ QAlarmListDlg::QAlarmListDlg(QAlarmModel *alarms, QSiteHistory *history, QAlarmB
     hint->setWordWrap(true);
 
     // Enter in the table acknowledges nothing by accident.
-    for (QPushButton *b : { m_btnAcknowledge, m_btnAcknowledgeAll, close })
+    for (QPushButton *b : { m_btnConfigure, m_btnAcknowledge, m_btnAcknowledgeAll, close })
         b->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(hint, 1);
+    buttons->addWidget(m_btnConfigure);
     buttons->addWidget(m_btnAcknowledge);
     buttons->addWidget(m_btnAcknowledgeAll);
     buttons->addWidget(close);
@@ -74,6 +78,11 @@ QAlarmListDlg::QAlarmListDlg(QAlarmModel *alarms, QSiteHistory *history, QAlarmB
             acknowledge(id);
     });
     connect(m_btnAcknowledgeAll, &QPushButton::clicked, this, &QAlarmListDlg::acknowledgeAll);
+    connect(m_btnConfigure, &QPushButton::clicked, this, [this] {
+        const QString serial = selectedStation();
+        if (!serial.isEmpty())
+            emit configureRequested(serial);
+    });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &QAlarmListDlg::updateButtons);
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
@@ -184,5 +193,15 @@ void QAlarmListDlg::updateButtons()
     for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
         selectedActive = selectedActive || m_alarms->alarm(alarmIdAt(index.row())).state() == VelAlarm::Active;
     m_btnAcknowledge->setEnabled(selectedActive);
+    m_btnConfigure->setEnabled(!selectedStation().isEmpty());
     m_btnAcknowledgeAll->setEnabled(m_alarms->unacknowledgedCount() > 0);
+}
+
+QString QAlarmListDlg::selectedStation() const
+{
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    if (rows.size() != 1)
+        return QString();
+    const VelAlarm alarm = m_alarms->alarm(alarmIdAt(rows.first().row()));
+    return alarm.isValid() && AlarmTexts::isStationAlarm(alarm) ? alarm.subject : QString();
 }

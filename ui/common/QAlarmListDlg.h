@@ -13,7 +13,7 @@ class QPushButton;
 // The alarm list: every active alarm (acknowledged or not) with its name, serial, kind, start, duration and
 // state, and the ones cleared within the last "alarms/clearedKeepMinutes" (default 60, 0-1440) greyed below.
 // Acknowledging one or all is recorded in the site history with the operator. A double click on a station's
-// alarm asks for the station on the map (the shell shows it).
+// alarm asks for the station on the map (the shell shows it); 打开配置 for its configuration.
 class QAlarmListDlg : public QDialog
 {
     Q_OBJECT
@@ -38,10 +38,13 @@ public:
 
 signals:
     void stationRequested(const QString &serial);
+    void configureRequested(const QString &serial);
 
 private:
     void fill();
     void updateButtons();
+    // The station of the one selected row; empty when none or not a station's alarm.
+    QString selectedStation() const;
 
     QAlarmModel *m_alarms;
     QSiteHistory *m_history;
@@ -50,5 +53,6 @@ private:
     QTableWidget *m_table;
     QPushButton *m_btnAcknowledge;
     QPushButton *m_btnAcknowledgeAll;
+    QPushButton *m_btnConfigure;
     QTimer m_tick;
 };

@@ -152,6 +152,13 @@ QAlarmListDlg *MainWindow::openAlarmList()
                 netManagerPage->monitor()->showStation(serial);
             },
             Qt::QueuedConnection);
+        connect(
+            m_alarmList, &QAlarmListDlg::configureRequested, this,
+            [this](const QString &serial) {
+                showPage(0);
+                bsListPage->configureDevice(serial);
+            },
+            Qt::QueuedConnection);
     }
     m_alarmList->show();
     m_alarmList->raise();

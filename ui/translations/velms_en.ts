@@ -833,6 +833,14 @@ Use: %5</translation>
         <source>已清除的告警以灰色保留 %1 分钟；确认告警记入“操作记录”。</source>
         <translation>Cleared alarms stay greyed for %1 minutes; acknowledgements go into the Change log.</translation>
     </message>
+    <message>
+        <source>打开配置</source>
+        <translation>Configure</translation>
+    </message>
+    <message>
+        <source>打开所选基站的配置</source>
+        <translation>Open the selected base station&apos;s configuration</translation>
+    </message>
 </context>
 <context>
     <name>QApiSettingsSection</name>

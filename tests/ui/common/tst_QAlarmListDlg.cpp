@@ -275,6 +275,17 @@ void tst_QAlarmListDlg::doubleClickOnAStationAlarmAsksForTheStation()
     doubleClick(1);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().first().toString(), QString::fromLatin1(Serial));
+
+    // The second action, for the selected station only.
+    auto *configure = dlg.findChild<QPushButton *>(QStringLiteral("btnConfigure"));
+    QSignalSpy configureAsked(&dlg, &QAlarmListDlg::configureRequested);
+    table->selectRow(0);
+    QVERIFY(!configure->isEnabled());
+    table->selectRow(1);
+    QVERIFY(configure->isEnabled());
+    QTest::mouseClick(configure, Qt::LeftButton);
+    QCOMPARE(configureAsked.size(), 1);
+    QCOMPARE(configureAsked.first().first().toString(), QString::fromLatin1(Serial));
 }
 
 QTEST_MAIN(tst_QAlarmListDlg)
