@@ -6,6 +6,7 @@
 #include "apictl/QApiSettingsSection.h"
 #include "common/QAlarmBar.h"
 #include "common/QAlarmListDlg.h"
+#include "common/QAlarmSettingsSection.h"
 #include "devcfg/QBsListDlg.h"
 #include "devcfg/QDevCfgLink.h"
 #include "netmonitor/QNetManagerDlg.h"
@@ -130,6 +131,7 @@ QSystemSettingsDlg *MainWindow::openSystemSettings()
     dlg->addSection(new QRetentionSettingsSection(m_api));
     dlg->addSection(new QBoundsSettingsSection);
     dlg->addSection(new QHistorySettingsSection);
+    dlg->addSection(new QAlarmSettingsSection);
     dlg->addSection(new QApiSettingsSection(m_apiService->alarms()));
     connect(dlg, &QDialog::accepted, this, [this] { m_apiService->applySettings(SettingsStore::shared()); });
     dlg->setWindowModality(Qt::ApplicationModal);

@@ -843,6 +843,25 @@ Use: %5</translation>
     </message>
 </context>
 <context>
+    <name>QAlarmSettingsSection</name>
+    <message>
+        <source> 分钟</source>
+        <translation> min</translation>
+    </message>
+    <message>
+        <source>已清除的告警在告警列表中以灰色保留的时间；0：清除后立即移出列表</source>
+        <translation>How long cleared alarms stay greyed in the alarm list; 0: removed as soon as cleared</translation>
+    </message>
+    <message>
+        <source>已清除的告警保留：</source>
+        <translation>Keep cleared alarms:</translation>
+    </message>
+    <message>
+        <source>告警</source>
+        <translation>Alarms</translation>
+    </message>
+</context>
+<context>
     <name>QApiSettingsSection</name>
     <message>
         <source>启用控制接口</source>
