@@ -337,6 +337,7 @@ const QHash<QString, KeyRule> &keyRules()
           { KeyRule::Int, 0, 1000000LL * 1073741824LL, {}, false, true } },
         { QStringLiteral("recording/retentionLoweredSince"), { KeyRule::Text, 0, 32, {}, false, true } },
         { QStringLiteral("recording/switchOn"), { KeyRule::Bool } },
+        { QStringLiteral("recording/offAlarmMinutes"), { KeyRule::Int, 0, 24 * 60 } },
         { QStringLiteral("recording/atStart"),
           { KeyRule::Choice, 0, 0, { QStringLiteral("last"), QStringLiteral("on"), QStringLiteral("off") } } },
         { QStringLiteral("registry/maxStations"), { KeyRule::Int, 1, 20000 } },

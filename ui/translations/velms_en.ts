@@ -860,6 +860,18 @@ Use: %5</translation>
         <source>告警</source>
         <translation>Alarms</translation>
     </message>
+    <message>
+        <source>不告警</source>
+        <translation>Never</translation>
+    </message>
+    <message>
+        <source>录音关闭超过这段时间即告警；0：不告警</source>
+        <translation>An alarm once recording has been off this long; 0: never</translation>
+    </message>
+    <message>
+        <source>录音关闭多久后告警：</source>
+        <translation>Alarm when recording is off for:</translation>
+    </message>
 </context>
 <context>
     <name>QApiSettingsSection</name>
@@ -2311,6 +2323,10 @@ The station will show no image on the map. Save anyway?</translation>
     <message>
         <source>录音已关闭；在“语音管理”中开始录音</source>
         <translation>Recording is off; start it under Voice</translation>
+    </message>
+    <message>
+        <source>录音已关闭超过 %1 分钟，通话没有录音</source>
+        <translation>Recording has been off for more than %1 minutes: talks are not recorded</translation>
     </message>
 </context>
 <context>

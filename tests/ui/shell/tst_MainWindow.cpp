@@ -12,6 +12,7 @@
 #include "shell/MainWindow.h"
 #include "shell/QRecordIndicator.h"
 #include "shell/QWTitle.h"
+#include "support/FakeClock.h"
 #include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
 
@@ -64,6 +65,8 @@ private slots:
     void alarmBarOpensTheListAndAStationAlarmShowsTheMap();
     void titleBarShowsTheRecordingState();
     void noSoundOutputIsSaidInTheBar();
+    void recordingOffTooLongIsAnAlarm_data();
+    void recordingOffTooLongIsAnAlarm();
     void mapStationActionsOpenTheDeviceList();
 
 private:
@@ -400,6 +403,49 @@ void tst_MainWindow::noSoundOutputIsSaidInTheBar()
              qPrintable(m_window->alarmBar()->text()));
     const VelAlarm alarm = m_api->alarms()->activeAlarm(VelAlarmKind::Generic, QStringLiteral("sound-output"));
     QCOMPARE(alarm.reason, QStringLiteral("no device"));
+}
+
+void tst_MainWindow::recordingOffTooLongIsAnAlarm_data()
+{
+    QTest::addColumn<QVariant>("minutes");
+    QTest::addColumn<bool>("alarms");
+    QTest::newRow("not set: never") << QVariant() << false;
+    QTest::newRow("0: never") << QVariant(0) << false;
+    QTest::newRow("5 minutes") << QVariant(5) << true;
+}
+
+void tst_MainWindow::recordingOffTooLongIsAnAlarm()
+{
+    QFETCH(QVariant, minutes);
+    QFETCH(bool, alarms);
+    SettingsStore store(m_appDir->filePath("\\VelMs.ini"));
+    store.remove(QStringLiteral("recording/offAlarmMinutes"));
+    if (minutes.isValid())
+        QVERIFY(store.setValue(QStringLiteral("recording/offAlarmMinutes"), minutes));
+    SettingsStore::setShared(&store);
+    FakeClock clock;
+    QRecordIndicator *indicator = m_window->recordIndicator();
+    indicator->setClock(&clock);
+    const QString subject = QStringLiteral("recording-off");
+    m_api->openRecord();
+    m_api->closeRecord();
+    clock.advance(5 * 60 * 1000 - 1000);
+    indicator->reviewOffAlarm();
+    QVERIFY(!m_api->alarms()->isActive(VelAlarmKind::Generic, subject));
+    clock.advance(1000);
+    // The half-second tick sees it by itself.
+    if (alarms) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_api->alarms()->isActive(VelAlarmKind::Generic, subject), 2000);
+        QVERIFY2(m_window->alarmBar()->text().contains(QStringLiteral("录音已关闭超过 5 分钟")),
+                 qPrintable(m_window->alarmBar()->text()));
+        m_api->openRecord();
+        QVERIFY(!m_api->alarms()->isActive(VelAlarmKind::Generic, subject));
+    } else {
+        clock.advance(24 * 60 * 60 * 1000LL);
+        QTest::qWait(700);
+        QVERIFY(!m_api->alarms()->isActive(VelAlarmKind::Generic, subject));
+    }
+    SettingsStore::setShared(nullptr);
 }
 
 // The map's station details ask for the device list; the shell shows it with the station's row selected, a search
