@@ -569,6 +569,18 @@
         <source>确认告警</source>
         <translation>Alarm acknowledged</translation>
     </message>
+    <message>
+        <source>在线状态</source>
+        <translation>Online state</translation>
+    </message>
+    <message>
+        <source>基站离线</source>
+        <translation>Base station offline</translation>
+    </message>
+    <message>
+        <source>基站恢复在线</source>
+        <translation>Base station back online</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
