@@ -194,8 +194,8 @@ int VelHalApi::VelHalInitial()
     // The terminals' own reports are shown beside the operator's decisions (they never replace them).
     connect(&m_dataProcess, &QDataProcess::reportTerminalCallStatus, &m_terminalManager,
             &QTerminalManager::on_reportTerminalCallStatus, Qt::DirectConnection);
-    connect(&m_terminalManager, &QTerminalManager::terminalStatusReported, this,
-            &VelHalApi::terminalCallStatusReported, Qt::DirectConnection);
+    connect(&m_terminalManager, &QTerminalManager::terminalStatusReported, this, &VelHalApi::terminalCallStatusReported,
+            Qt::DirectConnection);
 
     connect(
         &m_bsList, &QBsList::recordingFileOpened, this, [this] { ++m_recordingsWritten; }, Qt::DirectConnection);
@@ -423,9 +423,17 @@ void VelHalApi::reviewStationAlarm(const QString &serial)
     if (offline && use != 0 && use != PANO_DEV_USE_MAINTENANCE) {
         const QString name = m_panorama->getBsName(serial);
         const QString who = name.isEmpty() ? serial : QStringLiteral("%1 (%2)").arg(name, serial);
+        const bool was = m_alarms->isActive(VelAlarmKind::StationOffline, serial);
         m_alarms->raise(VelAlarmKind::StationOffline, serial, tr("基站 %1 离线").arg(who));
-    } else {
-        m_alarms->clear(VelAlarmKind::StationOffline, serial);
+        // The alarm list keeps cleared alarms only for a while; the history keeps every such event.
+        if (!was)
+            m_history->record(QString::fromLatin1(QSiteHistory::KindStationOffline), serial,
+                              { { QStringLiteral("online"), QStringLiteral("1"), QStringLiteral("0") } },
+                              tr("基站监视"));
+    } else if (m_alarms->clear(VelAlarmKind::StationOffline, serial) && !offline) {
+        // Back online; an alarm cleared by maintenance or by leaving the map is in the history as that change.
+        m_history->record(QString::fromLatin1(QSiteHistory::KindStationOnline), serial,
+                          { { QStringLiteral("online"), QStringLiteral("0"), QStringLiteral("1") } }, tr("基站监视"));
     }
 }
 
@@ -790,6 +798,12 @@ QString VelHalApi::getPanoBsMaintenanceImagePath(QString serial)
 QString VelHalApi::getPanoBsName(QString serial)
 {
     return m_panorama->getBsName(serial);
+}
+
+QString VelHalApi::deviceName(const QString &serial) const
+{
+    const QString named = m_nameTable->getNameBySerial(serial);
+    return named.isEmpty() ? m_panorama->getBsName(serial) : named;
 }
 
 int VelHalApi::getPanoUseStatus(QString serial)

@@ -190,6 +190,8 @@ public:
     QString getPanoBsOfflineImagePath(QString serial);
     QString getPanoBsMaintenanceImagePath(QString serial);
     QString getPanoBsName(QString serial);
+    // The name people know a device by: the name table's, else the map placement's; empty when neither names it.
+    QString deviceName(const QString &serial) const;
     // A PANO_DEV_DB_USE_STATUS_TYPE value; 0 for a serial that is not on the map.
     int getPanoUseStatus(QString serial);
     // Images are file names inside the panorama image directory. 0, or -1 when the table rejected the write.

@@ -48,6 +48,10 @@ public:
     unsigned int getCurMills() const { return curMills; }
     int getStatus() const { return status; }
 
+    // Whether the file opened, and whether it and the audio output did: without both nothing can be heard.
+    bool hasFile() const { return bool(file); }
+    bool canSound() const { return file && outputDevice; }
+
     // True while the 10 ms feed timer runs (only while playing).
     bool isFeeding() const { return playTimer.isActive(); }
 

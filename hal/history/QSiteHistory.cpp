@@ -36,6 +36,8 @@ const char QSiteHistory::KindSettingsChange[] = "settings-change";
 const char QSiteHistory::KindRestore[] = "restore";
 const char QSiteHistory::KindLockTakeover[] = "lock-takeover";
 const char QSiteHistory::KindAlarmAcknowledge[] = "alarm-acknowledge";
+const char QSiteHistory::KindStationOffline[] = "station-offline";
+const char QSiteHistory::KindStationOnline[] = "station-online";
 
 namespace {
 // The schema's statement, repeated here because existing databases are never replaced by a newer file.
@@ -67,9 +69,10 @@ QString csvField(const QString &s)
 
 QStringList QSiteHistory::kinds()
 {
-    return { KindConfigSet,      KindDeviceChange,    KindTerminalAdd,     KindTerminalRemove,  KindTerminalStatus,
-             KindPlacementAdd,   KindPlacementChange, KindPlacementDelete, KindRecordingSwitch, KindRecordingsDelete,
-             KindSettingsChange, KindRestore,         KindLockTakeover,    KindAlarmAcknowledge };
+    return { KindConfigSet,       KindDeviceChange,     KindTerminalAdd,     KindTerminalRemove,
+             KindTerminalStatus,  KindPlacementAdd,     KindPlacementChange, KindPlacementDelete,
+             KindRecordingSwitch, KindRecordingsDelete, KindSettingsChange,  KindRestore,
+             KindLockTakeover,    KindAlarmAcknowledge, KindStationOffline,  KindStationOnline };
 }
 
 QSiteHistory::QSiteHistory(const QString &connectionName, const Clock *clock, QObject *parent)

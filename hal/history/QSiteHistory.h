@@ -53,6 +53,9 @@ public:
     static const char KindLockTakeover[];
     // An alarm acknowledged (from a page or the API); object: the alarm's kind name and subject.
     static const char KindAlarmAcknowledge[];
+    // A station in use (placed on the map, not under maintenance) went offline, or came back online.
+    static const char KindStationOffline[];
+    static const char KindStationOnline[];
     static QStringList kinds();
 
     // Settings ("history/..."): days an entry is kept and the most rows the table holds.

@@ -1,15 +1,16 @@
 #include "QAppDir.h"
 #include "VelHalApi.h"
+#include "alarms/QAlarmModel.h"
+#include "history/QSiteHistory.h"
+#include "history/SiteFile.h"
+#include "recording/QRecordPath.h"
 #include "registry/QBsInfo.h"
 #include "settings/SettingsStore.h"
 #include "support/LinkPort.h"
 #include "support/NetNsTestMain.h"
+#include "support/StorageFixture.h"
 #include "support/TestAppDir.h"
 #include "support/TestFrames.h"
-#include "support/StorageFixture.h"
-#include "recording/QRecordPath.h"
-#include "alarms/QAlarmModel.h"
-#include "history/SiteFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -556,6 +557,17 @@ void tst_VelHalApi::stationEventsFollowReportsSilenceAndVoice()
     QVERIFY(!alarms->isActive(VelAlarmKind::StationOffline, s));
     QCOMPARE(alarms->cleared().size(), 2);
     QCOMPARE(alarms->activeCount(), 0);
+
+    // Every offline and online event of the station in use is in the history, newest first; maintenance
+    // clearing the alarm is no "online".
+    QSiteHistory::Filter filter;
+    filter.kinds = QStringList { QString::fromLatin1(QSiteHistory::KindStationOffline),
+                                 QString::fromLatin1(QSiteHistory::KindStationOnline) };
+    filter.object = s;
+    QStringList events;
+    for (const HistoryEntry &e : api.history()->entries(filter))
+        events << e.kind + QLatin1Char(' ') + e.changes.value(0).after;
+    QCOMPARE(events, (QStringList { "station-online 1", "station-offline 0", "station-offline 0" }));
 }
 
 void tst_VelHalApi::storageFloorIsAnAlarmUntilSpaceReturns()

@@ -3,7 +3,11 @@
 // The serials are devices that report themselves (the simulator's); their dialogs are opened with their
 // configurations. Pictures come from the screen itself (the X root window), not from rendering a widget.
 
+#include "QAppDir.h"
 #include "VelHalApi.h"
+#include "alarms/QAlarmModel.h"
+#include "common/QAlarmListDlg.h"
+#include "common/QPathNoticeDlg.h"
 #include "common/UiLanguage.h"
 #include "devcfg/QBsCfgDlg.h"
 #include "devcfg/QCtCfgDlg.h"
@@ -11,20 +15,19 @@
 #include "devcfg/QDtCfgDlg.h"
 #include "devcfg/QIfCfgDlg.h"
 #include "devcfg/QRpCfgDlg.h"
-#include "netmonitor/QPanoBsEditDbDlg.h"
-#include "netmonitor/QPanoDeviceCfgDlg.h"
-#include "shell/MainWindow.h"
-#include "terminal/QTermianlEditDlg.h"
-#include "common/QPathNoticeDlg.h"
 #include "history/QSiteExportDlg.h"
 #include "history/QSiteHistoryDlg.h"
 #include "history/QSiteImportDlg.h"
 #include "netmonitor/QNetMonitorExtendDlg.h"
+#include "netmonitor/QPanoBsEditDbDlg.h"
+#include "netmonitor/QPanoDeviceCfgDlg.h"
 #include "settings/QSystemSettingsDlg.h"
+#include "shell/MainWindow.h"
+#include "terminal/QTermianlEditDlg.h"
 #include "terminal/QTerminalCallItem.h"
 #include "voice/QPlayerDlg.h"
 #include "voice/QRecordExportDlg.h"
-#include "QAppDir.h"
+#include "voice/QWRecordCtrlDlg.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -118,9 +121,22 @@ int main(int argc, char **argv)
         }
     }
 
+    // Alarms of each state for the bar and the list: an active station, an acknowledged file fault, a cleared one.
+    if (!serials.isEmpty()) {
+        const quint64 failed = api->alarms()->raise(
+            VelAlarmKind::RecordingFileFailed, QStringLiteral("/srv/velms/voice"),
+            QStringLiteral("录音文件无法写入：/srv/velms/voice"), QStringLiteral("Read-only file system"));
+        api->alarms()->acknowledge(failed);
+        api->alarms()->raise(VelAlarmKind::Generic, QStringLiteral("uiwalk"), QStringLiteral("已恢复的告警"));
+        api->alarms()->clear(VelAlarmKind::Generic, QStringLiteral("uiwalk"));
+    }
+    if (api->getReocrdStatus() == 0)
+        api->openRecord();
+
     auto window = std::make_unique<MainWindow>(api.get());
-    window->resize(1280, 800);
-    window->move(0, 0);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    window->resize(qMin(1280, screen.width()), qMin(800, screen.height()));
+    window->move(screen.topLeft());
     window->show();
     settle(800);
 
@@ -176,11 +192,12 @@ int main(int argc, char **argv)
         f.close();
         dialogShot(new QPlayerDlg(take), QStringLiteral("06e-player"));
     }
-    dialogShot(new QPathNoticeDlg(QCoreApplication::translate("QWRecordManagerDlg",
-                                                              "没有可以打开文件夹的文件管理器。录音文件在下面的文件夹中，"
-                                                              "可复制路径后自行打开："),
-                                  QAppDir::path() + QStringLiteral("/17")),
-               QStringLiteral("06f-open-folder-notice"));
+    dialogShot(
+        new QPathNoticeDlg(QCoreApplication::translate("QWRecordManagerDlg",
+                                                       "没有可以打开文件夹的文件管理器。录音文件在下面的文件夹中，"
+                                                       "可复制路径后自行打开："),
+                           QAppDir::path() + QStringLiteral("/17")),
+        QStringLiteral("06f-open-folder-notice"));
 
     clickNamed(window.get(), "tbtnTerminalManager");
     shot(QStringLiteral("07-terminals"));
@@ -223,6 +240,31 @@ int main(int argc, char **argv)
     dialogShot(new QSiteHistoryDlg(api->history()), QStringLiteral("11-site-history"));
     dialogShot(new QSiteExportDlg(api.get()), QStringLiteral("12-site-export"));
     dialogShot(new QSiteImportDlg(api.get()), QStringLiteral("13-site-import"));
+
+    // Raised now: the station's first report, long before, would have cleared it.
+    if (!serials.isEmpty())
+        api->alarms()->raise(VelAlarmKind::StationOffline, serials.first(),
+                             QStringLiteral("基站 %1 离线").arg(serials.first()));
+    shot(QStringLiteral("14-alarm-bar"));
+    if (QAlarmListDlg *alarms = window->openAlarmList()) {
+        alarms->move(window->geometry().center() - alarms->rect().center());
+        shot(QStringLiteral("15-alarm-list"));
+        alarms->close();
+    }
+    // The questions before recording stops and before the program closes (not modal loops: taken as they stand).
+    clickNamed(window.get(), "btnVoiceManager");
+    clickNamed(window.get(), "btnRecordCtrl");
+    if (auto *ctrl = window->findChild<QWRecordCtrlDlg *>()) {
+        clickNamed(ctrl, "btnVoiceRecordCtrl");
+        shot(QStringLiteral("16-stop-recording-question"));
+        if (auto *box = window->findChild<QMessageBox *>())
+            box->button(QMessageBox::No)->click();
+    }
+    window->requestClose();
+    shot(QStringLiteral("17-close-question"));
+    if (auto *box = window->findChild<QMessageBox *>())
+        box->button(QMessageBox::No)->click();
+    settle();
 
     window.reset();
     return 0;

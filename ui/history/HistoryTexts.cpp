@@ -62,6 +62,8 @@ QString fieldName(const QString &key)
         { "offlineImage", QT_TRANSLATE_NOOP("HistoryTexts", "离线图片") },
         { "maintenanceImage", QT_TRANSLATE_NOOP("HistoryTexts", "维护图片") },
         { "useStatus", QT_TRANSLATE_NOOP("HistoryTexts", "使用状态") },
+        { "alarmState", QT_TRANSLATE_NOOP("HistoryTexts", "告警状态") },
+        { "online", QT_TRANSLATE_NOOP("HistoryTexts", "在线状态") },
     };
     for (const Name &n : names) {
         if (key == QLatin1String(n.key))
@@ -92,6 +94,8 @@ QString kindName(const QString &kind)
         { QSiteHistory::KindRestore, QT_TRANSLATE_NOOP("HistoryTexts", "恢复站点配置") },
         { QSiteHistory::KindLockTakeover, QT_TRANSLATE_NOOP("HistoryTexts", "接管数据目录") },
         { QSiteHistory::KindAlarmAcknowledge, QT_TRANSLATE_NOOP("HistoryTexts", "确认告警") },
+        { QSiteHistory::KindStationOffline, QT_TRANSLATE_NOOP("HistoryTexts", "基站离线") },
+        { QSiteHistory::KindStationOnline, QT_TRANSLATE_NOOP("HistoryTexts", "基站恢复在线") },
     };
     for (const Name &n : names) {
         if (kind == QLatin1String(n.kind))
@@ -181,6 +185,8 @@ QString valueText(const QString &key, const QString &value)
         if (ok && s >= 0 && s <= 4)
             return tr(statuses[s]);
     }
+    if (key == QLatin1String("online") && (value == QLatin1String("0") || value == QLatin1String("1")))
+        return value == QLatin1String("1") ? tr("在线") : tr("离线");
     if (key == QLatin1String("recording") && (value == QLatin1String("0") || value == QLatin1String("1")))
         return value == QLatin1String("1") ? tr("开") : tr("关");
     return value;

@@ -31,12 +31,14 @@
 #include <cstring>
 
 namespace {
+// The image is the state the bell is in, hovered or not; the tooltip says what a click does.
 const char *const kAlarmOnStyle
-    = "QPushButton#btnAlarm {background-image: url(:/images/images/btnAlarmEn.png);border: none; }"
-      "QPushButton#btnAlarm:hover {background-image: url(:/images/images/btnAlarmDis.png);}";
+    = "QPushButton#btnAlarm {background-image: url(:/images/images/btnAlarmEn.png);border: none; }";
 const char *const kAlarmOffStyle
-    = "QPushButton#btnAlarm {background-image: url(:/images/images/btnAlarmDis.png);border: none; }"
-      "QPushButton#btnAlarm:hover {background-image: url(:/images/images/btnAlarmEn.png);}";
+    = "QPushButton#btnAlarm {background-image: url(:/images/images/btnAlarmDis.png);border: none; }";
+// Switched on and nothing can be heard: the muted image inside a red frame.
+const char *const kAlarmNoSoundStyle = "QPushButton#btnAlarm {background-image: url(:/images/images/btnAlarmDis.png);"
+                                       "border: 2px solid rgb(192, 32, 32); }";
 }
 
 QNetMonitorDlg::QNetMonitorDlg(VelHalApi *api, QWidget *parent)
@@ -87,7 +89,7 @@ QNetMonitorDlg::QNetMonitorDlg(VelHalApi *api, QWidget *parent)
     ui->horizontalLayout->insertWidget(ui->horizontalLayout->indexOf(ui->btnEditDb), m_refusedLabel);
     connect(m_images, &QPanoImageCache::refusalsChanged, this, &QNetMonitorDlg::showRefusedImages);
 
-    m_alarmEnabled = SettingsStore::shared().boolValue(QString::fromLatin1(AlarmEnabledKey), false);
+    m_alarmEnabled = SettingsStore::shared().boolValue(QString::fromLatin1(AlarmEnabledKey), true);
     showAlarmSwitch();
     showAlarmCount(0);
 }
@@ -437,6 +439,18 @@ bool QNetMonitorDlg::openStationDetails(const QString &serial)
     return true;
 }
 
+bool QNetMonitorDlg::showStation(const QString &serial)
+{
+    rebuildIfPlacementsChanged();
+    for (const ShownStation &station : qAsConst(m_stations)) {
+        if (station.serial == serial && station.item) {
+            ui->graphicsViewMonitor->centerOn(station.item->sceneBoundingRect().center());
+            return openStationDetails(serial);
+        }
+    }
+    return false;
+}
+
 void QNetMonitorDlg::setMaintenance(const QString &serial, bool underMaintenance)
 {
     const QSiteHistory::SourceScope source(m_api->history(), tr("联网管理"));
@@ -629,6 +643,14 @@ void QNetMonitorDlg::on_bellTimerout()
         // The sound file and the audio device are opened at the first ring, not at start-up.
         if (!m_bellPlayer)
             m_bellPlayer.reset(new QPcmPlayer(QAppDir::filePath(QStringLiteral("\\panorama\\dong.snd"))));
+        if (!m_bellPlayer->canSound() && m_noSoundReason.isEmpty()) {
+            // Said once: the bell keeps trying (a device may come), the bar and the button keep saying it.
+            m_noSoundReason = m_bellPlayer->hasFile()
+                ? tr("声音输出无法启动（没有可用的音频输出设备）")
+                : tr("告警声音文件无法打开：%1").arg(QAppDir::filePath(QStringLiteral("\\panorama\\dong.snd")));
+            showAlarmSwitch();
+            emit soundOutputUnavailable(m_noSoundReason);
+        }
         m_bellPlayer->reset();
         m_bellPlayer->start();
         break;
@@ -646,8 +668,13 @@ void QNetMonitorDlg::on_btnAlarm_clicked()
 
 void QNetMonitorDlg::showAlarmSwitch()
 {
-    ui->btnAlarm->setStyleSheet(QString::fromLatin1(m_alarmEnabled ? kAlarmOnStyle : kAlarmOffStyle));
-    ui->btnAlarm->setToolTip(m_alarmEnabled ? tr("告警声音已开启，点击关闭") : tr("告警声音已关闭，点击开启"));
+    const bool noSound = m_alarmEnabled && !m_noSoundReason.isEmpty();
+    ui->btnAlarm->setStyleSheet(QString::fromLatin1(noSound              ? kAlarmNoSoundStyle
+                                                        : m_alarmEnabled ? kAlarmOnStyle
+                                                                         : kAlarmOffStyle));
+    ui->btnAlarm->setToolTip(noSound ? tr("告警声音已开启，但没有声音输出：%1。点击关闭").arg(m_noSoundReason)
+                                 : m_alarmEnabled ? tr("告警声音已开启，点击关闭")
+                                                  : tr("告警声音已关闭，点击开启"));
 }
 
 void QNetMonitorDlg::on_btnExtend_clicked()

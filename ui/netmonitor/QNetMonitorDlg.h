@@ -33,7 +33,8 @@ class QNetMonitorDlg;
 // that stays in both phases, with its name in red. Names are placed where they cover no other name, station
 // or writing of the map, or shown only while the pointer is on their station. A double click on a station
 // opens its details and what can be done with it. And a bell that rings once a second while the alarm is
-// switched on and a station in normal use is offline. Beside the bell, the number of stations alarming and,
+// switched on (the default) and a station in normal use is offline; when nothing can be heard the bell shows so
+// and says why. Beside the bell, the number of stations alarming and,
 // on click, the list of them. Each station's tooltip tells its state. Also the content of every enlarged
 // monitor window.
 class QNetMonitorDlg : public QWidget
@@ -82,6 +83,8 @@ public:
     bool blinkPhase() const { return m_blinkPhase; }
     bool isAlarmActive() const { return m_alarmActive; }
     bool isAlarmEnabled() const { return m_alarmEnabled; }
+    // Why the bell cannot be heard (no audio output, no sound file), found at its first ring; empty while it can.
+    QString noSoundReason() const { return m_noSoundReason; }
     const QPanoImageCache *imageCache() const { return m_images; }
     // The images of the map refused for their size, each with the reason, map first; what the page names.
     QStringList refusedImages() const;
@@ -93,6 +96,9 @@ public:
     PanoStationDetails stationDetails(const QString &serial) const;
     // Opens (or brings up) the details of a shown station; false when it is not shown.
     bool openStationDetails(const QString &serial);
+    // Centres the map on a shown station and opens its details (an alarm list asked for it); false when it is
+    // not shown.
+    bool showStation(const QString &serial);
     // The open details window, null before the first.
     QPanoStationDetailsDlg *detailsDialog() const { return m_details; }
 
@@ -101,6 +107,8 @@ signals:
     // has them (not this one) answers.
     void configureStationRequested(const QString &serial);
     void showStationInDeviceListRequested(const QString &serial);
+    // The bell rang and nothing can be heard; once per monitor.
+    void soundOutputUnavailable(const QString &reason);
 
 public slots:
     void on_checkStatusTimer();
@@ -169,7 +177,8 @@ private:
     bool m_blinkPhase = false;
     bool m_alarmActive = false;
     std::unique_ptr<QPcmPlayer> m_bellPlayer;
-    bool m_alarmEnabled = false;
+    bool m_alarmEnabled = true;
+    QString m_noSoundReason;
     BsStatusMemory m_statusMemory;
     QPanoImageCache *m_images;
     StatusListQuery m_statusQuery;

@@ -1,7 +1,12 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "QRecordIndicator.h"
+#include "alarms/QAlarmModel.h"
 #include "apictl/QApiSettingsSection.h"
+#include "common/QAlarmBar.h"
+#include "common/QAlarmListDlg.h"
+#include "common/QAlarmSettingsSection.h"
 #include "devcfg/QBsListDlg.h"
 #include "devcfg/QDevCfgLink.h"
 #include "netmonitor/QNetManagerDlg.h"
@@ -22,6 +27,7 @@
 #include "history/QSiteImportDlg.h"
 #include "settings/SettingsStore.h"
 
+#include <QCloseEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QTabBar>
 
@@ -64,6 +70,14 @@ MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
 
     ui->tabMain->tabBar()->hide();
 
+    m_recordIndicator = new QRecordIndicator(m_api, ui->widgetTitle);
+    ui->widgetTitle->addStatusWidget(m_recordIndicator);
+    m_alarmBar = new QAlarmBar(
+        m_api->alarms(), [api](const QString &serial) { return api->deviceName(serial); }, ui->centralwidget);
+    // Under the title bar, above the navigation and every page.
+    ui->verticalLayout->insertWidget(1, m_alarmBar);
+    connect(m_alarmBar, &QAlarmBar::alarmListRequested, this, &MainWindow::openAlarmList);
+
     bsListPage = new QBsListDlg(this, m_devCfgLink.get());
     ui->tabMain->addTab(bsListPage, QString());
     netManagerPage = new QNetManagerDlg(m_api, this);
@@ -84,6 +98,11 @@ MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
             bsListPage->configureDevice(serial);
         },
         Qt::QueuedConnection);
+    // No sound for the bell is an alarm of its own: the bar says so once, the list names the reason.
+    connect(netManagerPage->monitor(), &QNetMonitorDlg::soundOutputUnavailable, this, [this](const QString &reason) {
+        m_api->alarms()->raise(VelAlarmKind::Generic, QStringLiteral("sound-output"),
+                               tr("没有声音输出：告警声音无法播放"), reason);
+    });
     voiceManagerPage = new QVoiceManagerDlg(m_api, this);
     ui->tabMain->addTab(voiceManagerPage, QString());
     terminalManagerPage = new QTerminalManagerDlg(m_api, this);
@@ -112,11 +131,93 @@ QSystemSettingsDlg *MainWindow::openSystemSettings()
     dlg->addSection(new QRetentionSettingsSection(m_api));
     dlg->addSection(new QBoundsSettingsSection);
     dlg->addSection(new QHistorySettingsSection);
+    dlg->addSection(new QAlarmSettingsSection);
     dlg->addSection(new QApiSettingsSection(m_apiService->alarms()));
     connect(dlg, &QDialog::accepted, this, [this] { m_apiService->applySettings(SettingsStore::shared()); });
     dlg->setWindowModality(Qt::ApplicationModal);
     dlg->open();
     return dlg;
+}
+
+QAlarmListDlg *MainWindow::openAlarmList()
+{
+    if (!m_alarmList) {
+        VelHalApi *api = m_api;
+        m_alarmList = new QAlarmListDlg(
+            m_api->alarms(), m_api->history(), [api](const QString &serial) { return api->deviceName(serial); }, this);
+        m_alarmList->setAttribute(Qt::WA_DeleteOnClose);
+        // Queued: the double click ends before the map page and the station's details come up.
+        connect(
+            m_alarmList, &QAlarmListDlg::stationRequested, this,
+            [this](const QString &serial) {
+                showPage(1);
+                netManagerPage->monitor()->showStation(serial);
+            },
+            Qt::QueuedConnection);
+        connect(
+            m_alarmList, &QAlarmListDlg::configureRequested, this,
+            [this](const QString &serial) {
+                showPage(0);
+                bsListPage->configureDevice(serial);
+            },
+            Qt::QueuedConnection);
+    }
+    m_alarmList->show();
+    m_alarmList->raise();
+    m_alarmList->activateWindow();
+    return m_alarmList;
+}
+
+QString MainWindow::closeQuestion() const
+{
+    QStringList stops;
+    if (m_api->getReocrdStatus() != 0)
+        stops << tr("录音将停止，关闭期间的通话不会被录音");
+    if (const int active = m_api->alarms()->activeCount(); active > 0)
+        stops << tr("当前有 %1 条告警，关闭后不再监视告警和基站状态").arg(active);
+    if (stops.isEmpty())
+        return QString();
+    return tr("确定要退出 VelMs 吗？\n\n%1").arg(QStringLiteral("• ") + stops.join(QStringLiteral("\n• ")));
+}
+
+void MainWindow::requestClose()
+{
+    const QString question = closeQuestion();
+    if (question.isEmpty()) {
+        m_closeConfirmed = true;
+        close();
+        return;
+    }
+    if (m_closeAsking)
+        return;
+    m_closeAsking = true;
+    QPointer<MainWindow> self(this);
+    m_closeConfirm(this, tr("退出"), question, [self](bool yes) {
+        if (!self)
+            return;
+        self->m_closeAsking = false;
+        if (!yes)
+            return;
+        self->m_closeConfirmed = true;
+        self->close();
+    });
+}
+
+void MainWindow::setCloseConfirm(Confirm::Ask ask)
+{
+    m_closeConfirm = std::move(ask);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // The window manager's close (its button, Alt+F4) asks as the title bar's button does.
+    if (event->spontaneous() && !m_closeConfirmed) {
+        event->ignore();
+        requestClose();
+        return;
+    }
+    m_closeConfirmed = false;
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "common/Confirm.h"
+
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -15,10 +18,14 @@ class QNetManagerDlg;
 class QVoiceManagerDlg;
 class QTerminalManagerDlg;
 class QSystemSettingsDlg;
+class QAlarmBar;
+class QAlarmListDlg;
+class QRecordIndicator;
 
 // The program's only top-level window: frameless with its own title bar and drop shadow, a navigation
 // column of four buttons and the four pages in a tab widget without tab bar. It hands each page the facade
-// (not owned, never null, initialised), or the narrow part of it the page needs.
+// (not owned, never null, initialised), or the narrow part of it the page needs. Under the title bar, on every
+// page, the alarm bar; in the title bar the recording state.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -29,8 +36,22 @@ public:
     // Opens the 系统设置 dialog (not modal to the event loop: the link keeps running) with every section
     // registered here, and returns it; it deletes itself when closed.
     QSystemSettingsDlg *openSystemSettings();
+    // Opens (or brings up) the alarm list, not modal; it deletes itself when closed.
+    QAlarmListDlg *openAlarmList();
+    QAlarmBar *alarmBar() const { return m_alarmBar; }
+    QRecordIndicator *recordIndicator() const { return m_recordIndicator; }
+
+    // What closing the program would stop (recording, the watch over active alarms), for the question asked
+    // before; empty when nothing would.
+    QString closeQuestion() const;
+    // The title bar's close button and the window manager's close: asks first when closeQuestion() says
+    // something, and closes on Yes. A close() from the program itself (the session's end) does not ask.
+    void requestClose();
+    // Asks before closing; Confirm::messageBox() unless replaced (never empty).
+    void setCloseConfirm(Confirm::Ask ask);
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -55,4 +76,11 @@ private:
     QTerminalManagerDlg *terminalManagerPage = nullptr;
     // The control API and its alarm sinks.
     QApiService *m_apiService = nullptr;
+    QAlarmBar *m_alarmBar = nullptr;
+    QRecordIndicator *m_recordIndicator = nullptr;
+    QPointer<QAlarmListDlg> m_alarmList;
+    Confirm::Ask m_closeConfirm = Confirm::messageBox();
+    bool m_closeAsking = false;
+    // The operator said Yes: the close that follows goes through.
+    bool m_closeConfirmed = false;
 };

@@ -22,6 +22,7 @@ QWTitle::QWTitle(QWidget *parent)
         delete spacer;
     }
     auto *row = new QHBoxLayout;
+    m_row = row;
     row->setSpacing(4);
     row->addStretch();
     auto addButton = [this, row](const QString &text, const char *name, void (QWTitle::*signal)()) {
@@ -40,6 +41,14 @@ QWTitle::QWTitle(QWidget *parent)
     addButton(tr("导入站点配置"), "btnImportSite", &QWTitle::importRequested);
     row->addSpacing(16);
     ui->gridLayout->addLayout(row, 0, 3);
+    // Tab through the window never lands on the button that ends the program.
+    ui->btnClose->setFocusPolicy(Qt::NoFocus);
+}
+
+void QWTitle::addStatusWidget(QWidget *widget)
+{
+    // After the stretch, before the history buttons.
+    m_row->insertWidget(1, widget);
 }
 
 QWTitle::~QWTitle()
@@ -111,7 +120,7 @@ void QWTitle::on_btnMax_clicked()
 void QWTitle::on_btnClose_clicked()
 {
     if (m_mainWindow)
-        m_mainWindow->close();
+        m_mainWindow->requestClose();
 }
 
 void QWTitle::toggleMaximised()

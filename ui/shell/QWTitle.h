@@ -19,6 +19,8 @@ public:
     // Until a window is set, the buttons, the double click and the drag do nothing.
     void setMainWindow(MainWindow *window);
     void setTitleText(QString text);
+    // Puts a status widget (the recording state) into the bar, left of the site history buttons.
+    void addStatusWidget(QWidget *widget);
 
 signals:
     // The site history buttons: 操作记录, 导出站点配置, 导入站点配置.
@@ -50,4 +52,5 @@ private:
     int m_lastGlobalX = 0;
     int m_lastGlobalY = 0;
     MainWindow *m_mainWindow = nullptr;
+    class QHBoxLayout *m_row = nullptr;
 };

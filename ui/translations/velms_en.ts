@@ -2,6 +2,53 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>AlarmTexts</name>
+    <message>
+        <source>基站离线</source>
+        <translation>Base station offline</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>Disk space low</translation>
+    </message>
+    <message>
+        <source>录音索引不可用</source>
+        <translation>Recording index unusable</translation>
+    </message>
+    <message>
+        <source>录音文件写入失败</source>
+        <translation>Recording file not written</translation>
+    </message>
+    <message>
+        <source>日志文件写入失败</source>
+        <translation>Log file not written</translation>
+    </message>
+    <message>
+        <source>设置文件写入失败</source>
+        <translation>Settings file not written</translation>
+    </message>
+    <message>
+        <source>其他告警</source>
+        <translation>Other alarm</translation>
+    </message>
+    <message>
+        <source>告警中</source>
+        <translation>Active</translation>
+    </message>
+    <message>
+        <source>已确认</source>
+        <translation>Acknowledged</translation>
+    </message>
+    <message>
+        <source>已清除</source>
+        <translation>Cleared</translation>
+    </message>
+    <message>
+        <source>%1天 %2</source>
+        <translation>%1 d %2</translation>
+    </message>
+</context>
+<context>
     <name>DevCfg</name>
     <message>
         <source>关闭</source>
@@ -518,6 +565,26 @@
         <source>离线（未上报）</source>
         <translation>Offline (not reported)</translation>
     </message>
+    <message>
+        <source>告警状态</source>
+        <translation>Alarm state</translation>
+    </message>
+    <message>
+        <source>确认告警</source>
+        <translation>Alarm acknowledged</translation>
+    </message>
+    <message>
+        <source>在线状态</source>
+        <translation>Online state</translation>
+    </message>
+    <message>
+        <source>基站离线</source>
+        <translation>Base station offline</translation>
+    </message>
+    <message>
+        <source>基站恢复在线</source>
+        <translation>Base station back online</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -572,6 +639,30 @@
     <message>
         <source> VelMs管理软件 v%1</source>
         <translation> VelMs management v%1</translation>
+    </message>
+    <message>
+        <source>录音将停止，关闭期间的通话不会被录音</source>
+        <translation>Recording stops: talks are not recorded while VelMs is closed</translation>
+    </message>
+    <message>
+        <source>当前有 %1 条告警，关闭后不再监视告警和基站状态</source>
+        <translation>Active alarms: %1. Once closed, alarms and station states are no longer watched</translation>
+    </message>
+    <message>
+        <source>确定要退出 VelMs 吗？
+
+%1</source>
+        <translation>Quit VelMs?
+
+%1</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>没有声音输出：告警声音无法播放</source>
+        <translation>No sound output: the alarm sound cannot be played</translation>
     </message>
 </context>
 <context>
@@ -671,6 +762,131 @@ Use: %5</translation>
     <message>
         <source>未知设备</source>
         <translation>Unknown device</translation>
+    </message>
+</context>
+<context>
+    <name>QAlarmBar</name>
+    <message>
+        <source>打开告警列表</source>
+        <translation>Open the alarm list</translation>
+    </message>
+    <message>
+        <source>无告警</source>
+        <translation>No alarms</translation>
+    </message>
+    <message>
+        <source>告警 %1 条（%2 条未确认）</source>
+        <translation>Alarms: %1 (%2 not acknowledged)</translation>
+    </message>
+    <message>
+        <source>告警 %1 条（均已确认）</source>
+        <translation>Alarms: %1 (all acknowledged)</translation>
+    </message>
+    <message>
+        <source>%1    最新：%2  %3  %4</source>
+        <translation>%1    Newest: %2  %3  %4</translation>
+    </message>
+</context>
+<context>
+    <name>QAlarmListDlg</name>
+    <message>
+        <source>确认所选</source>
+        <translation>Acknowledge selected</translation>
+    </message>
+    <message>
+        <source>全部确认</source>
+        <translation>Acknowledge all</translation>
+    </message>
+    <message>
+        <source>告警列表</source>
+        <translation>Alarm list</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>开始时间</source>
+        <translation>Since</translation>
+    </message>
+    <message>
+        <source>持续时间</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>双击基站告警：在联网管理的地图上显示该基站</source>
+        <translation>Double-click a base station alarm to show the station on the Network map</translation>
+    </message>
+    <message>
+        <source>确认所选的告警；告警在条件消除前保留在列表中</source>
+        <translation>Acknowledge the selected alarms; they stay in the list until their condition clears</translation>
+    </message>
+    <message>
+        <source>确认所有未确认的告警</source>
+        <translation>Acknowledge every alarm not yet acknowledged</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>关闭告警列表</source>
+        <translation>Close the alarm list</translation>
+    </message>
+    <message>
+        <source>已清除的告警以灰色保留 %1 分钟；确认告警记入“操作记录”。</source>
+        <translation>Cleared alarms stay greyed for %1 minutes; acknowledgements go into the Change log.</translation>
+    </message>
+    <message>
+        <source>打开配置</source>
+        <translation>Configure</translation>
+    </message>
+    <message>
+        <source>打开所选基站的配置</source>
+        <translation>Open the selected base station&apos;s configuration</translation>
+    </message>
+</context>
+<context>
+    <name>QAlarmSettingsSection</name>
+    <message>
+        <source> 分钟</source>
+        <translation> min</translation>
+    </message>
+    <message>
+        <source>已清除的告警在告警列表中以灰色保留的时间；0：清除后立即移出列表</source>
+        <translation>How long cleared alarms stay greyed in the alarm list; 0: removed as soon as cleared</translation>
+    </message>
+    <message>
+        <source>已清除的告警保留：</source>
+        <translation>Keep cleared alarms:</translation>
+    </message>
+    <message>
+        <source>告警</source>
+        <translation>Alarms</translation>
+    </message>
+    <message>
+        <source>不告警</source>
+        <translation>Never</translation>
+    </message>
+    <message>
+        <source>录音关闭超过这段时间即告警；0：不告警</source>
+        <translation>An alarm once recording has been off this long; 0: never</translation>
+    </message>
+    <message>
+        <source>录音关闭多久后告警：</source>
+        <translation>Alarm when recording is off for:</translation>
     </message>
 </context>
 <context>
@@ -1681,6 +1897,18 @@ Use: %5</translation>
         <source>基站 %1 的使用状态无法保存：全景图数据库无法写入。</source>
         <translation>The use status of station %1 could not be saved: the map database cannot be written.</translation>
     </message>
+    <message>
+        <source>声音输出无法启动（没有可用的音频输出设备）</source>
+        <translation>The sound output did not start (no audio output device available)</translation>
+    </message>
+    <message>
+        <source>告警声音文件无法打开：%1</source>
+        <translation>The alarm sound file cannot be opened: %1</translation>
+    </message>
+    <message>
+        <source>告警声音已开启，但没有声音输出：%1。点击关闭</source>
+        <translation>Alarm sound on, but no sound output: %1. Click to turn it off</translation>
+    </message>
 </context>
 <context>
     <name>QNetMonitorExtendDlg</name>
@@ -1950,7 +2178,7 @@ The station will show no image on the map. Save anyway?</translation>
     </message>
     <message>
         <source>打开该设备的配置</source>
-        <translation>Open this device's configuration</translation>
+        <translation>Open this device&apos;s configuration</translation>
     </message>
     <message>
         <source>该设备自启动以来未上报，无法读取其配置</source>
@@ -2092,6 +2320,29 @@ The station will show no image on the map. Save anyway?</translation>
     <message>
         <source>请选择一个已存在的文件夹。</source>
         <translation>Choose an existing folder.</translation>
+    </message>
+</context>
+<context>
+    <name>QRecordIndicator</name>
+    <message>
+        <source>录音中 %1</source>
+        <translation>Recording %1</translation>
+    </message>
+    <message>
+        <source>正在录音；在“语音管理”中停止录音</source>
+        <translation>Recording; stop it under Voice</translation>
+    </message>
+    <message>
+        <source>未录音</source>
+        <translation>Not recording</translation>
+    </message>
+    <message>
+        <source>录音已关闭；在“语音管理”中开始录音</source>
+        <translation>Recording is off; start it under Voice</translation>
+    </message>
+    <message>
+        <source>录音已关闭超过 %1 分钟，通话没有录音</source>
+        <translation>Recording has been off for more than %1 minutes: talks are not recorded</translation>
     </message>
 </context>
 <context>
@@ -3045,6 +3296,14 @@ Apply them anyway?</translation>
     <message>
         <source>录音索引无法写入：录音仍写入文件，但录音管理中暂时查不到；索引恢复后按文件名自动补建，也可在录音管理中点击“重建索引”。</source>
         <translation>The recording index cannot be written: recording goes on into files, but the recordings cannot be found in Recordings for now; once the index works again they are indexed from their file names, or click &quot;Rebuild index&quot; in Recordings.</translation>
+    </message>
+    <message>
+        <source>停止录音</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>确定要停止录音吗？停止后所有基站的通话都不再录音，直到再次开始录音。</source>
+        <translation>Stop recording? No talk of any base station is recorded until recording is started again.</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -108,14 +109,34 @@ void QWRecordCtrlDlg::on_recordingFaultChanged(bool)
     showRecording(m_api->getReocrdStatus() != 0);
 }
 
+void QWRecordCtrlDlg::setConfirm(Confirm::Ask ask)
+{
+    m_confirm = std::move(ask);
+}
+
 void QWRecordCtrlDlg::on_btnVoiceRecordCtrl_clicked()
 {
-    const QSiteHistory::SourceScope source(m_api->history(), tr("录音开关"));
     // The library holds the truth: the click flips what it answered, and its recordingSwitched moves the display.
-    if (m_api->getReocrdStatus() != 0)
-        m_api->closeRecord();
-    else
+    if (m_api->getReocrdStatus() == 0) {
+        const QSiteHistory::SourceScope source(m_api->history(), tr("录音开关"));
         m_api->openRecord();
+        return;
+    }
+    if (m_asking)
+        return;
+    m_asking = true;
+    QPointer<QWRecordCtrlDlg> self(this);
+    m_confirm(this, tr("停止录音"), tr("确定要停止录音吗？停止后所有基站的通话都不再录音，直到再次开始录音。"),
+              [self](bool yes) {
+                  if (!self)
+                      return;
+                  self->m_asking = false;
+                  // Switched off elsewhere while the question was open: nothing left to do.
+                  if (!yes || self->m_api->getReocrdStatus() == 0)
+                      return;
+                  const QSiteHistory::SourceScope source(self->m_api->history(), tr("录音开关"));
+                  self->m_api->closeRecord();
+              });
 }
 
 void QWRecordCtrlDlg::on_recordingSwitched(bool on)

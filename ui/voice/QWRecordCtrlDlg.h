@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "common/Confirm.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -14,7 +15,8 @@ class QWRecordCtrlDlg;
 }
 
 // Recording control: one large button switches the library's voice recording on and off; while it is
-// on, a label shows how long it has been on.
+// on, a label shows how long it has been on. Switching off asks first (default No): a stray click during a show
+// would lose the talks that follow.
 class QWRecordCtrlDlg : public QWidget
 {
     Q_OBJECT
@@ -25,6 +27,8 @@ public:
 
     // The local time source of the elapsed display (not owned, never null); the system clock unless replaced.
     void setClock(const Clock *clock);
+    // Asks before recording is switched off; Confirm::messageBox() unless replaced (never empty).
+    void setConfirm(Confirm::Ask ask);
     // True while the elapsed display's timer runs: from switching on to switching off, and only then.
     bool isRecordTimerActive() const { return recordTimer.isActive(); }
 
@@ -57,6 +61,9 @@ private:
     QTimer recordTimer;
     QLabel *m_stateLabel = nullptr;
     const Clock *m_clock = Clock::system();
+    Confirm::Ask m_confirm = Confirm::messageBox();
+    // A question is open: further clicks ask nothing more.
+    bool m_asking = false;
     QLabel *m_storageAlarm;
     QLabel *m_indexAlarm;
     QLabel *m_writeAlarm;

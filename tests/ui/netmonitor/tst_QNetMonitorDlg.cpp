@@ -34,6 +34,14 @@ const QColor kOffline(200, 0, 0);
 const QColor kMaintenance(0, 0, 200);
 
 // An output that takes everything, so the player feeds without a sound card.
+// An audio output that did not start (no sound device).
+class DeadOutput : public QPcmOutput
+{
+public:
+    QIODevice *device() override { return nullptr; }
+    int bytesFree() const override { return 0; }
+};
+
 class TestOutput : public QPcmOutput
 {
 public:
@@ -97,6 +105,7 @@ private slots:
     void viewFitsTheScene();
     void extendOpensAnIndependentMonitor();
     void alarmCountAndListFollowTheStations();
+    void bellWithoutSoundOutputSaysSoOnce();
     void alarmSwitchIsRemembered_data();
     void alarmSwitchIsRemembered();
     void stationTooltipOnHover();
@@ -154,8 +163,8 @@ void tst_QNetMonitorDlg::init()
     for (const QString &serial : m_api->getPanoAllBsSrial())
         m_api->DeletePanoBs(serial);
     QVERIFY(m_api->getPanoAllBsSrial().isEmpty());
-    // Each test starts with the alarm switched off, whatever an earlier one left stored.
-    m_settings->remove(QNetMonitorDlg::AlarmEnabledKey);
+    // Each test starts with the alarm switched off (the default is on), whatever an earlier one left stored.
+    QVERIFY(m_settings->setValue(QNetMonitorDlg::AlarmEnabledKey, false));
 }
 
 void tst_QNetMonitorDlg::addStation(const QString &serial, int x, int y, int useStatus, const QString &name)
@@ -634,14 +643,48 @@ void tst_QNetMonitorDlg::alarmCountAndListFollowTheStations()
     QCOMPARE(table->item(0, 0)->text(), QStringLiteral("没有告警中的基站"));
 }
 
+void tst_QNetMonitorDlg::bellWithoutSoundOutputSaysSoOnce()
+{
+    addStation("S1", 10, 10, 1);
+    QVERIFY(m_settings->setValue(QNetMonitorDlg::AlarmEnabledKey, true));
+    QNetMonitorDlg monitor(m_api);
+    QTemporaryDir dir;
+    QFile f(dir.filePath("bell.snd"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(640 * 50, '\x10'));
+    f.close();
+    monitor.setBellPlayer(new QPcmPlayer(f.fileName(), new DeadOutput));
+    monitor.setStatusQuery([](char *) { return 0; });
+    auto *btnAlarm = monitor.findChild<QPushButton *>("btnAlarm");
+    // On, and not known yet to be silent: the bell as it is, hovered or not.
+    QCOMPARE(
+        btnAlarm->styleSheet(),
+        QStringLiteral("QPushButton#btnAlarm {background-image: url(:/images/images/btnAlarmEn.png);border: none; }"));
+    QSignalSpy said(&monitor, &QNetMonitorDlg::soundOutputUnavailable);
+    monitor.on_checkStatusTimer();
+    QVERIFY(monitor.isAlarmActive());
+    for (int ring = 0; ring < 3; ++ring)
+        monitor.on_bellTimerout();
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(monitor.noSoundReason().contains(QStringLiteral("声音输出无法启动")), qPrintable(monitor.noSoundReason()));
+    QVERIFY2(btnAlarm->styleSheet().contains("192, 32, 32"), qPrintable(btnAlarm->styleSheet()));
+    QVERIFY2(btnAlarm->toolTip().contains(monitor.noSoundReason()), qPrintable(btnAlarm->toolTip()));
+    QVERIFY(monitor.isAlarmEnabled());
+    // Off: plainly off, whatever the output.
+    btnAlarm->click();
+    QVERIFY(btnAlarm->styleSheet().contains("btnAlarmDis.png"));
+    QVERIFY(!btnAlarm->styleSheet().contains("192, 32, 32"));
+    QCOMPARE(btnAlarm->toolTip(), QStringLiteral("告警声音已关闭，点击开启"));
+}
+
 void tst_QNetMonitorDlg::alarmSwitchIsRemembered_data()
 {
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("nothing stored: off") << QVariant() << false;
+    QTest::newRow("nothing stored: on") << QVariant() << true;
     QTest::newRow("stored on") << QVariant(true) << true;
     QTest::newRow("stored off") << QVariant(false) << false;
-    QTest::newRow("hand-edited nonsense: off") << QVariant("maybe") << false;
+    QTest::newRow("hand-edited nonsense: on") << QVariant("maybe") << true;
 }
 
 void tst_QNetMonitorDlg::alarmSwitchIsRemembered()
@@ -650,6 +693,8 @@ void tst_QNetMonitorDlg::alarmSwitchIsRemembered()
     QFETCH(bool, enabled);
     if (stored.isValid())
         QVERIFY(m_settings->setValue(QNetMonitorDlg::AlarmEnabledKey, stored));
+    else
+        m_settings->remove(QNetMonitorDlg::AlarmEnabledKey);
     {
         QNetMonitorDlg monitor(m_api);
         QCOMPARE(monitor.isAlarmEnabled(), enabled);

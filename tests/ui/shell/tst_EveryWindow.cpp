@@ -1,4 +1,5 @@
 #include "VelHalApi.h"
+#include "common/QAlarmListDlg.h"
 #include "common/QPathNoticeDlg.h"
 #include "devcfg/QBsCfgDlg.h"
 #include "devcfg/QCtCfgDlg.h"
@@ -103,7 +104,7 @@ void tst_EveryWindow::initTestCase()
     QCOMPARE(m_api->VelHalInitial(), 0);
     m_link = std::make_unique<FacadeDevCfgLink>(m_api.get());
     m_api->AddPanoBs(Serial, 100, 100, 64, 64, QStringLiteral("bs_online.png"), QStringLiteral("bs_offline.png"),
-                        QStringLiteral("bs_maintenance.png"), PANO_DEV_USE_NORMAL, QStringLiteral("演播室"));
+                     QStringLiteral("bs_maintenance.png"), PANO_DEV_USE_NORMAL, QStringLiteral("演播室"));
     m_recording = m_appDir->filePath(QStringLiteral("take.snd"));
     QFile f(m_recording);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -138,6 +139,8 @@ QWidget *tst_EveryWindow::build(const QString &which)
     }
     if (which == QLatin1String("system settings"))
         return m_window->openSystemSettings();
+    if (which == QLatin1String("alarm list"))
+        return m_window->openAlarmList();
     QDialog *dlg = nullptr;
     if (which == QLatin1String("add terminal"))
         dlg = new QTermianlEditDlg(m_window.get());
@@ -179,25 +182,11 @@ QWidget *tst_EveryWindow::build(const QString &which)
 void tst_EveryWindow::imageOnlyButtonsSayWhatTheyDo_data()
 {
     QTest::addColumn<QString>("which");
-    for (const char *w : { "page btnBsManager",
-                           "page btnNetCtrl",
-                           "page btnVoiceManager",
-                           "page tbtnTerminalManager",
-                           "system settings",
-                           "add terminal",
-                           "player",
-                           "recording export",
-                           "folder path",
-                           "site history",
-                           "site export",
-                           "site import",
-                           "placement list",
-                           "placement editor",
-                           "monitor window",
-                           "base station",
-                           "repeater",
-                           "controller",
-                           "talk terminal",
+    for (const char *w : { "page btnBsManager", "page btnNetCtrl", "page btnVoiceManager", "page tbtnTerminalManager",
+                           "system settings",   "alarm list",      "add terminal",         "player",
+                           "recording export",  "folder path",     "site history",         "site export",
+                           "site import",       "placement list",  "placement editor",     "monitor window",
+                           "base station",      "repeater",        "controller",           "talk terminal",
                            "interface" })
         QTest::newRow(w) << QString::fromLatin1(w);
 }
@@ -234,6 +223,8 @@ void tst_EveryWindow::enterAppliesEscClosesTabFollowsTheLayout_data()
     QTest::addColumn<QString>("applies"); // the button Enter clicks in a field; empty: Enter clicks nothing
     QTest::newRow("system settings") << "system settings"
                                      << "btnOk";
+    QTest::newRow("alarm list") << "alarm list"
+                                << "";
     QTest::newRow("add terminal") << "add terminal"
                                   << "btnAdd";
     QTest::newRow("player") << "player"

@@ -1,16 +1,25 @@
 #include "VelHalApi.h"
+#include "alarms/QAlarmModel.h"
+#include "common/QAlarmBar.h"
+#include "common/QAlarmListDlg.h"
 #include "common/QSettingsSection.h"
 #include "devcfg/QBsListModel.h"
 #include "netmonitor/QNetManagerDlg.h"
 #include "netmonitor/QNetMonitorDlg.h"
+#include "netmonitor/QPanoStationDetailsDlg.h"
 #include "settings/QSystemSettingsDlg.h"
 #include "settings/SettingsStore.h"
 #include "shell/MainWindow.h"
+#include "shell/QRecordIndicator.h"
 #include "shell/QWTitle.h"
+#include "support/FakeClock.h"
 #include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
 
+#include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTableWidget>
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +58,15 @@ private slots:
     void maximiseAndRestore();
     void draggingAMaximisedWindowRestoresAndMovesIt();
     void closeButtonClosesTheWindow();
+    void closeAsksWhenSomethingWouldStop_data();
+    void closeAsksWhenSomethingWouldStop();
+    void closeButtonIsNotInTheTabChain();
+    void alarmRaisedOnTheTerminalPageShowsInTheBarWithinASecond();
+    void alarmBarOpensTheListAndAStationAlarmShowsTheMap();
+    void titleBarShowsTheRecordingState();
+    void noSoundOutputIsSaidInTheBar();
+    void recordingOffTooLongIsAnAlarm_data();
+    void recordingOffTooLongIsAnAlarm();
     void mapStationActionsOpenTheDeviceList();
 
 private:
@@ -84,6 +102,10 @@ void tst_MainWindow::init()
 void tst_MainWindow::cleanup()
 {
     m_window.reset();
+    if (m_api->getReocrdStatus() != 0)
+        m_api->closeRecord();
+    m_api->alarms()->clearKind(VelAlarmKind::Generic);
+    m_api->alarms()->clearKind(VelAlarmKind::StationOffline);
 }
 
 QStringList tst_MainWindow::checkedButtons() const
@@ -252,6 +274,178 @@ void tst_MainWindow::closeButtonClosesTheWindow()
     auto *title = m_window->findChild<QWTitle *>("widgetTitle");
     title->findChild<QPushButton *>("btnClose")->click();
     QVERIFY(!m_window->isVisible());
+}
+
+void tst_MainWindow::closeAsksWhenSomethingWouldStop_data()
+{
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<bool>("alarm");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QStringList>("named");
+    QTest::newRow("recording, No") << true << false << false << QStringList { "录音将停止" };
+    QTest::newRow("recording, Yes") << true << false << true << QStringList { "录音将停止" };
+    QTest::newRow("alarm, Yes") << false << true << true << QStringList { "当前有 1 条告警" };
+    QTest::newRow("both, No") << true << true << false << QStringList { "录音将停止", "当前有 1 条告警" };
+    QTest::newRow("nothing: no question") << false << false << true << QStringList();
+}
+
+void tst_MainWindow::closeAsksWhenSomethingWouldStop()
+{
+    QFETCH(bool, recording);
+    QFETCH(bool, alarm);
+    QFETCH(bool, answer);
+    QFETCH(QStringList, named);
+    if (recording)
+        m_api->openRecord();
+    if (alarm)
+        m_api->alarms()->raise(VelAlarmKind::Generic, QStringLiteral("close test"), QStringLiteral("test alarm"));
+    QStringList questions;
+    m_window->setCloseConfirm([&](QWidget *, const QString &, const QString &text, Confirm::Answer a) {
+        questions << text;
+        a(answer);
+    });
+    auto *close = m_window->findChild<QWTitle *>("widgetTitle")->findChild<QPushButton *>("btnClose");
+    close->click();
+    QCOMPARE(questions.size(), named.isEmpty() ? 0 : 1);
+    for (const QString &words : named)
+        QVERIFY2(questions.first().contains(words), qPrintable(questions.first()));
+    if (!named.isEmpty() && !recording)
+        QVERIFY2(!questions.first().contains(QStringLiteral("录音")), qPrintable(questions.first()));
+    QCOMPARE(m_window->isVisible(), !answer);
+
+    // The window manager's close asks the same way.
+    if (!answer) {
+        QVERIFY(m_window->windowHandle());
+        QVERIFY(!m_window->windowHandle()->close());
+        QCOMPARE(questions.size(), 2);
+        QVERIFY(m_window->isVisible());
+    }
+}
+
+void tst_MainWindow::closeButtonIsNotInTheTabChain()
+{
+    auto *close = m_window->findChild<QWTitle *>("widgetTitle")->findChild<QPushButton *>("btnClose");
+    QCOMPARE(close->focusPolicy(), Qt::NoFocus);
+    // Around the whole chain, Tab never lands on it.
+    QWidget *start = m_window->focusWidget() ? m_window->focusWidget() : m_window.get();
+    QWidget *w = start;
+    for (int i = 0; i < 500; ++i) {
+        w = w->nextInFocusChain();
+        QVERIFY(w != close || !(w->focusPolicy() & Qt::TabFocus));
+        if (w == start)
+            break;
+    }
+}
+
+// The operator is on another page when a station drops: the bar under the title shows it within a second.
+void tst_MainWindow::alarmRaisedOnTheTerminalPageShowsInTheBarWithinASecond()
+{
+    m_window->findChild<QToolButton *>("tbtnTerminalManager")->click();
+    QCOMPARE(tabs()->currentIndex(), 3);
+    QAlarmBar *bar = m_window->alarmBar();
+    QVERIFY(bar && bar->isVisible());
+    // Under the title bar, above the pages.
+    QVERIFY(bar->mapTo(m_window.get(), QPoint(0, 0)).y()
+            >= m_window->findChild<QWTitle *>("widgetTitle")->geometry().bottom());
+    QVERIFY(bar->mapTo(m_window.get(), QPoint(0, 0)).y() < tabs()->mapTo(m_window.get(), QPoint(0, 0)).y());
+    QCOMPARE(bar->level(), QAlarmBar::Quiet);
+
+    QElapsedTimer since;
+    since.start();
+    // The way the facade raises it for a placed station gone silent; the name comes from the name table.
+    m_api->alarms()->raise(VelAlarmKind::StationOffline, QString::fromLatin1(KnownSerial), QStringLiteral("offline"));
+    QTRY_VERIFY_WITH_TIMEOUT(bar->text().contains(QStringLiteral("known (%1)").arg(QLatin1String(KnownSerial))), 1000);
+    QVERIFY(since.elapsed() < 1000);
+    QCOMPARE(bar->level(), QAlarmBar::Unacknowledged);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(tabs()->currentIndex(), 3);
+}
+
+void tst_MainWindow::alarmBarOpensTheListAndAStationAlarmShowsTheMap()
+{
+    m_api->alarms()->raise(VelAlarmKind::StationOffline, QString::fromLatin1(KnownSerial), QStringLiteral("offline"));
+    QTest::mouseClick(m_window->alarmBar()->findChild<QPushButton *>("btnAlarmBar"), Qt::LeftButton);
+    auto *list = m_window->findChild<QAlarmListDlg *>();
+    QVERIFY(list);
+    QTRY_VERIFY(list->isVisible());
+    // Active first (the earlier tests' cleared alarms follow, greyed).
+    QVERIFY(list->table()->rowCount() >= 1);
+    QCOMPARE(list->table()->item(0, QAlarmListDlg::ColName)->text(), QStringLiteral("known"));
+    QCOMPARE(list->table()->item(0, QAlarmListDlg::ColState)->text(), QStringLiteral("告警中"));
+    // A second click brings up the same list.
+    QTest::mouseClick(m_window->alarmBar()->findChild<QPushButton *>("btnAlarmBar"), Qt::LeftButton);
+    QCOMPARE(m_window->findChildren<QAlarmListDlg *>().size(), 1);
+
+    emit list->stationRequested(QString::fromLatin1(KnownSerial));
+    QTRY_COMPARE(tabs()->currentIndex(), 1);
+    QCOMPARE(checkedButtons(), QStringList { "btnNetCtrl" });
+}
+
+void tst_MainWindow::titleBarShowsTheRecordingState()
+{
+    QRecordIndicator *indicator = m_window->recordIndicator();
+    QVERIFY(indicator && indicator->isVisible());
+    QVERIFY(m_window->findChild<QWTitle *>("widgetTitle")->isAncestorOf(indicator));
+    QCOMPARE(indicator->text(), QStringLiteral("未录音"));
+    m_api->openRecord();
+    QVERIFY(indicator->isRecording());
+    QVERIFY2(indicator->text().startsWith(QStringLiteral("录音中 00:00:0")), qPrintable(indicator->text()));
+    QTRY_COMPARE_WITH_TIMEOUT(indicator->text(), QStringLiteral("录音中 00:00:01"), 3000);
+    m_api->closeRecord();
+    QCOMPARE(indicator->text(), QStringLiteral("未录音"));
+}
+
+void tst_MainWindow::noSoundOutputIsSaidInTheBar()
+{
+    QNetMonitorDlg *monitor = m_window->findChild<QNetManagerDlg *>()->monitor();
+    emit monitor->soundOutputUnavailable(QStringLiteral("no device"));
+    QVERIFY2(m_window->alarmBar()->text().contains(QStringLiteral("没有声音输出")),
+             qPrintable(m_window->alarmBar()->text()));
+    const VelAlarm alarm = m_api->alarms()->activeAlarm(VelAlarmKind::Generic, QStringLiteral("sound-output"));
+    QCOMPARE(alarm.reason, QStringLiteral("no device"));
+}
+
+void tst_MainWindow::recordingOffTooLongIsAnAlarm_data()
+{
+    QTest::addColumn<QVariant>("minutes");
+    QTest::addColumn<bool>("alarms");
+    QTest::newRow("not set: never") << QVariant() << false;
+    QTest::newRow("0: never") << QVariant(0) << false;
+    QTest::newRow("5 minutes") << QVariant(5) << true;
+}
+
+void tst_MainWindow::recordingOffTooLongIsAnAlarm()
+{
+    QFETCH(QVariant, minutes);
+    QFETCH(bool, alarms);
+    SettingsStore store(m_appDir->filePath("\\VelMs.ini"));
+    store.remove(QStringLiteral("recording/offAlarmMinutes"));
+    if (minutes.isValid())
+        QVERIFY(store.setValue(QStringLiteral("recording/offAlarmMinutes"), minutes));
+    SettingsStore::setShared(&store);
+    FakeClock clock;
+    QRecordIndicator *indicator = m_window->recordIndicator();
+    indicator->setClock(&clock);
+    const QString subject = QStringLiteral("recording-off");
+    m_api->openRecord();
+    m_api->closeRecord();
+    clock.advance(5 * 60 * 1000 - 1000);
+    indicator->reviewOffAlarm();
+    QVERIFY(!m_api->alarms()->isActive(VelAlarmKind::Generic, subject));
+    clock.advance(1000);
+    // The half-second tick sees it by itself.
+    if (alarms) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_api->alarms()->isActive(VelAlarmKind::Generic, subject), 2000);
+        QVERIFY2(m_window->alarmBar()->text().contains(QStringLiteral("录音已关闭超过 5 分钟")),
+                 qPrintable(m_window->alarmBar()->text()));
+        m_api->openRecord();
+        QVERIFY(!m_api->alarms()->isActive(VelAlarmKind::Generic, subject));
+    } else {
+        clock.advance(24 * 60 * 60 * 1000LL);
+        QTest::qWait(700);
+        QVERIFY(!m_api->alarms()->isActive(VelAlarmKind::Generic, subject));
+    }
+    SettingsStore::setShared(nullptr);
 }
 
 // The map's station details ask for the device list; the shell shows it with the station's row selected, a search

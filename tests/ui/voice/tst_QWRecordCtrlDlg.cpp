@@ -85,6 +85,8 @@ private slots:
     void elapsedTimeIsShownInFixedUnits();
     void switchingOffFreezesAndOnRestartsAfterOneTick();
     void pageFollowsASwitchMadeElsewhere();
+    void switchingOffAsksFirst_data();
+    void switchingOffAsksFirst();
     void voiceIsRecordedWhileSwitchedOn();
     void subPageButtonsKeepTheControlPageState();
     void belowTheStorageFloorTheAlarmShowsAndRecordingPauses();
@@ -106,6 +108,9 @@ private:
     FakeClock m_clock { QDateTime(QDate(2025, 3, 4), QTime(9, 15, 2)) };
     QUdpSocket m_station;
     int m_channel = 3;
+    // The questions asked before switching off, and the answer given to each.
+    QStringList m_questions;
+    bool m_answer = true;
 };
 
 void tst_QWRecordCtrlDlg::initTestCase()
@@ -136,6 +141,12 @@ void tst_QWRecordCtrlDlg::init()
     m_clock.set(0);
     m_page = std::make_unique<QWRecordCtrlDlg>(m_api);
     m_page->setClock(&m_clock);
+    m_questions.clear();
+    m_answer = true;
+    m_page->setConfirm([this](QWidget *, const QString &, const QString &text, Confirm::Answer answer) {
+        m_questions << text;
+        answer(m_answer);
+    });
 }
 
 void tst_QWRecordCtrlDlg::cleanup()
@@ -252,6 +263,53 @@ void tst_QWRecordCtrlDlg::pageFollowsASwitchMadeElsewhere()
                 .contains(QLatin1String(kOnImage)));
     QCOMPARE(late.findChild<QLabel *>(QStringLiteral("labRecordState"))->text(), QStringLiteral("录音中"));
     QVERIFY(late.isRecordTimerActive());
+}
+
+void tst_QWRecordCtrlDlg::switchingOffAsksFirst_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("statusAfter");
+    QTest::newRow("No keeps recording") << false << 1;
+    QTest::newRow("Yes switches off") << true << 0;
+}
+
+void tst_QWRecordCtrlDlg::switchingOffAsksFirst()
+{
+    QFETCH(bool, answer);
+    QFETCH(int, statusAfter);
+    QSignalSpy switched(m_api, &VelHalApi::recordingSwitched);
+    // Switching on asks nothing.
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(m_api->getReocrdStatus(), 1);
+    QCOMPARE(m_questions.size(), 0);
+
+    m_answer = answer;
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QCOMPARE(m_questions.size(), 1);
+    QVERIFY2(m_questions.first().contains(QStringLiteral("停止录音")), qPrintable(m_questions.first()));
+    QCOMPARE(m_api->getReocrdStatus(), statusAfter);
+    QCOMPARE(switched.size(), statusAfter == 0 ? 2 : 1);
+    QVERIFY(button()->styleSheet().contains(QLatin1String(statusAfter ? kOnImage : kOffImage)));
+    QCOMPARE(m_page->isRecordTimerActive(), statusAfter == 1);
+
+    // A question still open when the switch goes off elsewhere: the late Yes leaves it off, switched once.
+    if (statusAfter == 1) {
+        Confirm::Answer late;
+        int asked = 0;
+        m_page->setConfirm([&](QWidget *, const QString &, const QString &, Confirm::Answer a) {
+            ++asked;
+            late = a;
+        });
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        QCOMPARE(m_api->getReocrdStatus(), 1);
+        m_api->closeRecord();
+        const int switches = switched.size();
+        late(true);
+        QCOMPARE(m_api->getReocrdStatus(), 0);
+        QCOMPARE(switched.size(), switches);
+    }
 }
 
 void tst_QWRecordCtrlDlg::voiceIsRecordedWhileSwitchedOn()

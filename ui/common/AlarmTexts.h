@@ -1,0 +1,19 @@
+#pragma once
+
+#include "alarms/QAlarmModel.h"
+
+#include <QString>
+
+// The words the alarm bar and the alarm list use for the library's alarms.
+namespace AlarmTexts {
+
+QString kindText(VelAlarmKind kind);
+QString stateText(VelAlarm::State state);
+// "02:03:04", or "3天 02:03:04" from a day on; a negative span counts as 0.
+QString durationText(qint64 seconds);
+// Local date and time as the lists show them.
+QString timeText(const QDateTime &time);
+// Whether the alarm's subject is a station's serial (the name table names it, the map shows it).
+bool isStationAlarm(const VelAlarm &alarm);
+
+} // namespace AlarmTexts
