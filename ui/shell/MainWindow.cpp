@@ -23,6 +23,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QShortcut>
 #include <QTabBar>
 
 namespace {
@@ -63,6 +64,10 @@ MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
     ui->centralwidget->setGraphicsEffect(shadow);
 
     ui->tabMain->tabBar()->hide();
+    // The hidden tab bar is the tab widget's focus proxy: left in the chain, Tab stops at the last navigation
+    // button and never enters the page.
+    ui->tabMain->tabBar()->setFocusPolicy(Qt::NoFocus);
+    ui->tabMain->setFocusPolicy(Qt::NoFocus);
 
     bsListPage = new QBsListDlg(this, m_devCfgLink.get());
     ui->tabMain->addTab(bsListPage, QString());
@@ -88,6 +93,7 @@ MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
     ui->tabMain->addTab(voiceManagerPage, QString());
     terminalManagerPage = new QTerminalManagerDlg(m_api, this);
     ui->tabMain->addTab(terminalManagerPage, QString());
+    addPageShortcuts();
 
     // Off unless switched on in 系统设置; the server's threads never touch the pages or the library.
     m_apiService = new QApiService(m_api, this);
@@ -158,6 +164,19 @@ void MainWindow::on_tbtnTerminalManager_clicked(bool checked)
 {
     Q_UNUSED(checked)
     showPage(3);
+}
+
+void MainWindow::addPageShortcuts()
+{
+    const QList<QToolButton *> buttons
+        = { ui->btnBsManager, ui->btnNetCtrl, ui->btnVoiceManager, ui->tbtnTerminalManager };
+    for (int i = 0; i < buttons.size(); ++i) {
+        const QKeySequence keys(int(Qt::CTRL) + Qt::Key_1 + i);
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, i] { showPage(i); });
+        buttons.at(i)->setToolTip(
+            QStringLiteral("%1 (%2)").arg(buttons.at(i)->text().trimmed(), keys.toString(QKeySequence::NativeText)));
+    }
 }
 
 void MainWindow::showPage(int index)

@@ -10,6 +10,7 @@
 #include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
 
+#include <QApplication>
 #include <QPointer>
 
 #include <QDir>
@@ -44,6 +45,9 @@ private slots:
     void navigationLeavesExactlyOneButtonChecked_data();
     void navigationLeavesExactlyOneButtonChecked();
     void titleBar();
+    void tabReachesTheDeviceTable();
+    void ctrlDigitShowsThePage_data();
+    void ctrlDigitShowsThePage();
     void settingsButtonOpensTheSystemSettings();
     void maximiseAndRestore_data();
     void maximiseAndRestore();
@@ -144,6 +148,61 @@ void tst_MainWindow::navigationLeavesExactlyOneButtonChecked()
         QCOMPARE(checkedButtons(), QStringList { name });
     }
     QCOMPARE(tabs()->currentIndex(), page);
+}
+
+// From the window's start, Tab alone gets to the device table, which then shows a selected row to act on.
+void tst_MainWindow::tabReachesTheDeviceTable()
+{
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *table = tabs()->widget(0)->findChild<QTableView *>("tableBsList");
+    QVERIFY(table);
+    QStringList visited;
+    for (int i = 0; i < 30 && QApplication::focusWidget() != table; ++i) {
+        QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
+        QTest::keyClick(from, Qt::Key_Tab);
+        if (QApplication::focusWidget())
+            visited << QApplication::focusWidget()->objectName();
+    }
+    QVERIFY2(QApplication::focusWidget() == table, qPrintable("Tab went through: " + visited.join(", ")));
+    const QModelIndexList rows = table->selectionModel()->selectedRows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().data(QBsListModel::SerialRole).toString(), QString::fromLatin1(KnownSerial));
+}
+
+void tst_MainWindow::ctrlDigitShowsThePage_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("page");
+
+    QTest::newRow("Ctrl+2 network") << 0 << int(Qt::Key_2) << 1;
+    QTest::newRow("Ctrl+3 voice") << 0 << int(Qt::Key_3) << 2;
+    QTest::newRow("Ctrl+4 terminals") << 0 << int(Qt::Key_4) << 3;
+    QTest::newRow("Ctrl+1 back to the devices") << 3 << int(Qt::Key_1) << 0;
+    QTest::newRow("Ctrl+5 is no page") << 2 << int(Qt::Key_5) << 2;
+}
+
+// The shortcuts act like the buttons, whichever widget of the window has the focus; the tooltips name them.
+void tst_MainWindow::ctrlDigitShowsThePage()
+{
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, page);
+
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_window->findChild<QToolButton *>(NavButtons.at(start))->click();
+    QWidget *focus = tabs()->currentWidget()->nextInFocusChain();
+    focus->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(), Qt::Key(key),
+                    Qt::ControlModifier);
+    QCOMPARE(tabs()->currentIndex(), page);
+    QCOMPARE(checkedButtons(), QStringList { NavButtons.at(page) });
+    for (int i = 0; i < NavButtons.size(); ++i) {
+        const QString tip = m_window->findChild<QToolButton *>(NavButtons.at(i))->toolTip();
+        QVERIFY2(tip.endsWith(QStringLiteral("(Ctrl+%1)").arg(i + 1)), qPrintable(tip));
+    }
 }
 
 void tst_MainWindow::titleBar()
