@@ -15,6 +15,7 @@
 
 #include "QApiService.h"
 #include "QAppDir.h"
+#include "QWindowPlacement.h"
 #include "VelHalApi.h"
 #include "history/QHistorySettingsSection.h"
 #include "history/QSiteExportDlg.h"
@@ -94,6 +95,9 @@ MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
     terminalManagerPage = new QTerminalManagerDlg(m_api, this);
     ui->tabMain->addTab(terminalManagerPage, QString());
     addPageShortcuts();
+
+    // Where the operator left it, inside the screens attached now.
+    (new QWindowPlacement(this, &SettingsStore::shared()))->restore();
 
     // Off unless switched on in 系统设置; the server's threads never touch the pages or the library.
     m_apiService = new QApiService(m_api, this);

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,7 @@ private slots:
     void maximiseAndRestore();
     void draggingAMaximisedWindowRestoresAndMovesIt();
     void closeButtonClosesTheWindow();
+    void reopensWhereItWasLeft();
     void mapStationActionsOpenTheDeviceList();
 
 private:
@@ -311,6 +313,29 @@ void tst_MainWindow::closeButtonClosesTheWindow()
     auto *title = m_window->findChild<QWTitle *>("widgetTitle");
     title->findChild<QPushButton *>("btnClose")->click();
     QVERIFY(!m_window->isVisible());
+}
+
+// The window's own placement is read from the settings store before it is first shown, and written as it changes.
+// (The offscreen screen is narrower than the window's least width, so the stored state is what is looked at.)
+void tst_MainWindow::reopensWhereItWasLeft()
+{
+    m_window.reset();
+    SettingsStore store(m_appDir->filePath("\\placement.ini"));
+    SettingsStore::setShared(&store);
+    const auto unshare = qScopeGuard([] { SettingsStore::setShared(nullptr); });
+    {
+        MainWindow window(m_api.get());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.findChild<QWTitle *>("widgetTitle")->findChild<QPushButton *>("btnMax")->click();
+        QTRY_VERIFY(window.windowState() & Qt::WindowMaximized);
+        window.close();
+    }
+    QCOMPARE(store.boolValue("window/maximised", false), true);
+    MainWindow again(m_api.get());
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QVERIFY(again.windowState() & Qt::WindowMaximized);
 }
 
 // The map's station details ask for the device list; the shell shows it with the station's row selected, a search
