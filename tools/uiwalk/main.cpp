@@ -1,9 +1,13 @@
 // Walks the program's pages and dialogs and saves a picture of the screen at each step:
-//   uiwalk <zh|en> <output folder> <serial of a base station> <serial of a repeater> ...
+//   uiwalk [--data-dir DIR] <zh|en> <output folder> <serial of a base station> <serial of a repeater> ...
+// With --data-dir the walk works in DIR (as the program does with the option) and leaves the build's own
+// application directory as it was.
 // The serials are devices that report themselves (the simulator's); their dialogs are opened with their
 // configurations. Pictures come from the screen itself (the X root window), not from rendering a widget.
 
+#include "QAppDir.h"
 #include "VelHalApi.h"
+#include "common/QPathNoticeDlg.h"
 #include "common/UiLanguage.h"
 #include "devcfg/QBsCfgDlg.h"
 #include "devcfg/QCtCfgDlg.h"
@@ -11,20 +15,18 @@
 #include "devcfg/QDtCfgDlg.h"
 #include "devcfg/QIfCfgDlg.h"
 #include "devcfg/QRpCfgDlg.h"
-#include "netmonitor/QPanoBsEditDbDlg.h"
-#include "netmonitor/QPanoDeviceCfgDlg.h"
-#include "shell/MainWindow.h"
-#include "terminal/QTermianlEditDlg.h"
-#include "common/QPathNoticeDlg.h"
 #include "history/QSiteExportDlg.h"
 #include "history/QSiteHistoryDlg.h"
 #include "history/QSiteImportDlg.h"
 #include "netmonitor/QNetMonitorExtendDlg.h"
+#include "netmonitor/QPanoBsEditDbDlg.h"
+#include "netmonitor/QPanoDeviceCfgDlg.h"
 #include "settings/QSystemSettingsDlg.h"
+#include "shell/MainWindow.h"
+#include "terminal/QTermianlEditDlg.h"
 #include "terminal/QTerminalCallItem.h"
 #include "voice/QPlayerDlg.h"
 #include "voice/QRecordExportDlg.h"
-#include "QAppDir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -89,9 +91,20 @@ void dialogShot(QWidget *dlg, const QString &name)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const int dataDirAt = args.indexOf(QStringLiteral("--data-dir"));
+    if (dataDirAt > 0 && dataDirAt + 1 < args.size()) {
+        const QAppDir::Layout layout
+            = QAppDir::resolve(args, QString(), QCoreApplication::applicationDirPath(), QString());
+        const QString problem = QAppDir::setUp(layout);
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "uiwalk: %s\n", qPrintable(problem));
+            return 1;
+        }
+        args.erase(args.begin() + dataDirAt, args.begin() + dataDirAt + 2);
+    }
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: uiwalk <zh|en> <folder> [serials by type: bs rp ct dt if]\n");
+        std::fprintf(stderr, "usage: uiwalk [--data-dir DIR] <zh|en> <folder> [serials by type: bs rp ct dt if]\n");
         return 2;
     }
     UiLanguage::install(app, UiLanguage::choose(args.at(1), QLocale::c()));
@@ -118,9 +131,8 @@ int main(int argc, char **argv)
         }
     }
 
+    // Placed as the program places it at a first start: its own size, within the screen.
     auto window = std::make_unique<MainWindow>(api.get());
-    window->resize(1280, 800);
-    window->move(0, 0);
     window->show();
     settle(800);
 
@@ -176,11 +188,12 @@ int main(int argc, char **argv)
         f.close();
         dialogShot(new QPlayerDlg(take), QStringLiteral("06e-player"));
     }
-    dialogShot(new QPathNoticeDlg(QCoreApplication::translate("QWRecordManagerDlg",
-                                                              "没有可以打开文件夹的文件管理器。录音文件在下面的文件夹中，"
-                                                              "可复制路径后自行打开："),
-                                  QAppDir::path() + QStringLiteral("/17")),
-               QStringLiteral("06f-open-folder-notice"));
+    dialogShot(
+        new QPathNoticeDlg(QCoreApplication::translate("QWRecordManagerDlg",
+                                                       "没有可以打开文件夹的文件管理器。录音文件在下面的文件夹中，"
+                                                       "可复制路径后自行打开："),
+                           QAppDir::path() + QStringLiteral("/17")),
+        QStringLiteral("06f-open-folder-notice"));
 
     clickNamed(window.get(), "tbtnTerminalManager");
     shot(QStringLiteral("07-terminals"));
