@@ -61,8 +61,10 @@ private:
         const QSize size = m_panel->size().boundedTo(area.size());
         if (size != m_panel->size())
             m_panel->resize(size);
-        QRect wanted(QPoint(), m_panel->size());
-        wanted.moveCenter(anchor && anchor->isVisible() ? anchor->geometry().center() : area.center());
+        QRect wanted(m_panel->pos(), m_panel->size());
+        // A place the program gave before the show is kept (inside the screen).
+        if (!m_panel->testAttribute(Qt::WA_Moved))
+            wanted.moveCenter(anchor && anchor->isVisible() ? anchor->geometry().center() : area.center());
         const int x = qBound(area.left(), wanted.left(), area.left() + area.width() - wanted.width());
         const int y = qBound(area.top(), wanted.top(), area.top() + area.height() - wanted.height());
         m_before = m_panel->pos();
