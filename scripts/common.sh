@@ -14,8 +14,9 @@ BUILD_PKGS=(cmake g++ make pkg-config dpkg-dev qtbase5-dev qtmultimedia5-dev lib
 # prometheus brings promtool (the metrics check); nodejs runs the OpenAPI validator, the control-surface
 # module's tests and the browser tests, which drive Debian's chromium; openssl makes the HTTPS test's certificate;
 # dbus-daemon runs the private session bus the desktop notification test sends to; xvfb is the display the exit test
-# takes away while talks are recorded.
-TEST_PKGS=(iproute2 sox prometheus nodejs chromium openssl dbus-daemon xvfb)
+# takes away while talks are recorded and the display the pop-up test runs a window manager (openbox) on, asking the X
+# server where windows are (x11-utils).
+TEST_PKGS=(iproute2 sox prometheus nodejs chromium openssl dbus-daemon xvfb openbox x11-utils)
 RUN_PKGS=()
 # The package (scripts/package.sh): shlibdeps, which finds the libraries through file.
 PACKAGE_PKGS=(dpkg-dev file)

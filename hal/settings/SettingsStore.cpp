@@ -350,6 +350,12 @@ const QHash<QString, KeyRule> &keyRules()
         { QStringLiteral("panorama/maxImageMegapixels"), { KeyRule::Int, 1, 64 } },
         { QStringLiteral("ui/language"),
           { KeyRule::Choice, 0, 0, { QStringLiteral("zh"), QStringLiteral("en"), QStringLiteral("auto") } } },
+        // Where this PC's operator left the main window.
+        { QStringLiteral("window/x"), { KeyRule::Int, -1000000, 1000000, {}, false, true } },
+        { QStringLiteral("window/y"), { KeyRule::Int, -1000000, 1000000, {}, false, true } },
+        { QStringLiteral("window/width"), { KeyRule::Int, 1, 1000000, {}, false, true } },
+        { QStringLiteral("window/height"), { KeyRule::Int, 1, 1000000, {}, false, true } },
+        { QStringLiteral("window/maximised"), { KeyRule::Bool, 0, 0, {}, false, true } },
     };
     return rules;
 }

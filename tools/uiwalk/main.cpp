@@ -1,5 +1,7 @@
 // Walks the program's pages and dialogs and saves a picture of the screen at each step:
-//   uiwalk <zh|en> <output folder> <serial of a base station> <serial of a repeater> ...
+//   uiwalk [--data-dir DIR] <zh|en> <output folder> <serial of a base station> <serial of a repeater> ...
+// With --data-dir the walk works in DIR (as the program does with the option) and leaves the build's own
+// application directory as it was.
 // The serials are devices that report themselves (the simulator's); their dialogs are opened with their
 // configurations. Pictures come from the screen itself (the X root window), not from rendering a widget.
 
@@ -92,9 +94,20 @@ void dialogShot(QWidget *dlg, const QString &name)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const int dataDirAt = args.indexOf(QStringLiteral("--data-dir"));
+    if (dataDirAt > 0 && dataDirAt + 1 < args.size()) {
+        const QAppDir::Layout layout
+            = QAppDir::resolve(args, QString(), QCoreApplication::applicationDirPath(), QString());
+        const QString problem = QAppDir::setUp(layout);
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "uiwalk: %s\n", qPrintable(problem));
+            return 1;
+        }
+        args.erase(args.begin() + dataDirAt, args.begin() + dataDirAt + 2);
+    }
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: uiwalk <zh|en> <folder> [serials by type: bs rp ct dt if]\n");
+        std::fprintf(stderr, "usage: uiwalk [--data-dir DIR] <zh|en> <folder> [serials by type: bs rp ct dt if]\n");
         return 2;
     }
     UiLanguage::install(app, UiLanguage::choose(args.at(1), QLocale::c()));
@@ -133,10 +146,8 @@ int main(int argc, char **argv)
     if (api->getReocrdStatus() == 0)
         api->openRecord();
 
+    // Placed as the program places it at a first start: its own size, within the screen.
     auto window = std::make_unique<MainWindow>(api.get());
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    window->resize(qMin(1280, screen.width()), qMin(800, screen.height()));
-    window->move(screen.topLeft());
     window->show();
     settle(800);
 

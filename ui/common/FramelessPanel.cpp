@@ -1,9 +1,97 @@
 #include "FramelessPanel.h"
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
+
+namespace {
+
+// Places its panel at the first show, before the window is mapped, then goes.
+class PanelPlacer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PanelPlacer(QWidget *panel)
+        : QObject(panel)
+        , m_panel(panel)
+    {
+        panel->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_panel)
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::Show && !m_placed) {
+            m_placed = true;
+            if (m_panel->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+                done();
+            } else {
+                place();
+                // Under a window manager a late report of the window's position can name the place it had before
+                // it was mapped (seen with openbox): for a moment, such a report is answered by the place given.
+                m_settle.start();
+                QTimer::singleShot(SettleMs, this, &PanelPlacer::done);
+            }
+        } else if (event->type() == QEvent::Move && m_placed && m_panel->pos() == m_before && m_before != m_target
+                   && QGuiApplication::mouseButtons() == Qt::NoButton && m_settle.isValid()
+                   && m_settle.elapsed() < SettleMs) {
+            QTimer::singleShot(0, this, [this] { m_panel->move(m_target); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void place()
+    {
+        const QWidget *anchor = m_panel->parentWidget() ? m_panel->parentWidget()->window() : nullptr;
+        const QScreen *screen = anchor ? anchor->screen() : m_panel->screen();
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect area = screen->availableGeometry();
+        const QSize size = m_panel->size().boundedTo(area.size());
+        if (size != m_panel->size())
+            m_panel->resize(size);
+        QRect wanted(m_panel->pos(), m_panel->size());
+        // A place the program gave before the show is kept (inside the screen).
+        if (!m_panel->testAttribute(Qt::WA_Moved))
+            wanted.moveCenter(anchor && anchor->isVisible() ? anchor->geometry().center() : area.center());
+        const int x = qBound(area.left(), wanted.left(), area.left() + area.width() - wanted.width());
+        const int y = qBound(area.top(), wanted.top(), area.top() + area.height() - wanted.height());
+        m_before = m_panel->pos();
+        m_target = QPoint(x, y);
+        m_panel->move(m_target);
+    }
+
+    void done()
+    {
+        m_panel->removeEventFilter(this);
+        deleteLater();
+    }
+
+    static constexpr int SettleMs = 1000;
+    QWidget *m_panel;
+    bool m_placed = false;
+    QPoint m_before;
+    QPoint m_target;
+    QElapsedTimer m_settle;
+};
+
+} // namespace
+
+void placeFramelessPanelOnShow(QWidget *panel)
+{
+    new PanelPlacer(panel);
+}
 
 void paintFramelessPanel(QWidget *widget, bool maximised)
 {
@@ -49,3 +137,5 @@ void FramelessDrag::release(const QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         m_dragging = false;
 }
+
+#include "FramelessPanel.moc"

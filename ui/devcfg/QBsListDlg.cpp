@@ -12,7 +12,9 @@
 #include "catalogue/QNameTable.h"
 #include "common/QCodeConvert.h"
 
+#include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QVBoxLayout>
@@ -122,6 +124,8 @@ QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing 
     m_notesTimer.start();
     setTabOrder(ui->tableBsList, ui->editSearch);
     setTabOrder(ui->editSearch, ui->btnRefresh);
+    ui->tableBsList->installEventFilter(this);
+    ui->editSearch->installEventFilter(this);
 
     m_link->connectReports(this, [this](char *serial, PBS_CONFIG cfg) { on_reportBsConfig(serial, cfg); });
     // The known devices are listed at once, before the first tick.
@@ -139,6 +143,37 @@ QBsListDlg::~QBsListDlg()
 {
     delete m_nameTable;
     delete ui;
+}
+
+bool QBsListDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    QTableView *table = ui->tableBsList;
+    if (event->type() == QEvent::FocusIn && watched == table) {
+        // The table draws no focus frame: reached by the keyboard, it shows where it is by a selected row.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+            && !table->selectionModel()->hasSelection() && m_proxy->rowCount() > 0)
+            table->selectRow(table->currentIndex().isValid() ? table->currentIndex().row() : 0);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (watched == table && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        const QModelIndexList rows = table->selectionModel()->selectedRows();
+        if (!rows.isEmpty())
+            on_tableBsList_doubleClicked(rows.first());
+        return true;
+    }
+    if (key == Qt::Key_Escape && (watched == table || watched == ui->editSearch) && !ui->editSearch->text().isEmpty()) {
+        ui->editSearch->clear();
+        // The row the operator was on stays in view among all the others.
+        const QModelIndexList rows = table->selectionModel()->selectedRows();
+        if (!rows.isEmpty())
+            table->scrollTo(rows.first());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QBsListDlg::on_reportBsConfig(char *pSerial, PBS_CONFIG pCfg)

@@ -17,7 +17,8 @@ class QLabel;
 
 // The device-management page: one row per known device (updated in place by its reports), faults first,
 // sortable by any column, filtered by the search field, with the online count above; refresh asks the
-// network again (no known device leaves the list), double click configures the device of the row.
+// network again (no known device leaves the list), double click or Enter configures the device of the row, Esc
+// clears the search.
 class QBsListDlg : public QWidget
 {
     Q_OBJECT
@@ -34,6 +35,9 @@ public:
     bool showDevice(const QString &serial);
     // The same, then its configuration opened as a double click on the row would.
     bool configureDevice(const QString &serial);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
     void on_reportBsConfig(char *pSerial, PBS_CONFIG pCfg);

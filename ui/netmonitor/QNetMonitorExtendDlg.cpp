@@ -16,6 +16,7 @@ QNetMonitorExtendDlg::QNetMonitorExtendDlg(VelHalApi *api, QWidget *parent)
     ui->vboxLayoutCenter->addWidget(m_monitor);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    placeFramelessPanelOnShow(this);
     // Each click on the monitor's extend button opens a new window; closing one must free it.
     setAttribute(Qt::WA_DeleteOnClose);
 }

@@ -22,6 +22,7 @@ QPanoBsEditDbDlg::QPanoBsEditDbDlg(VelHalApi *api, QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    placeFramelessPanelOnShow(this);
     initTable();
     refreshTable();
 }

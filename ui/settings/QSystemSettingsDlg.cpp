@@ -39,6 +39,7 @@ QSystemSettingsDlg::QSystemSettingsDlg(SettingsStore &store, QWidget *parent)
     setObjectName(QStringLiteral("QSystemSettingsDlg"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    placeFramelessPanelOnShow(this);
     setWindowTitle(tr("系统设置"));
 
     auto *outer = new QVBoxLayout(this);

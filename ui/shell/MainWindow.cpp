@@ -20,6 +20,7 @@
 
 #include "QApiService.h"
 #include "QAppDir.h"
+#include "QWindowPlacement.h"
 #include "VelHalApi.h"
 #include "history/QHistorySettingsSection.h"
 #include "history/QSiteExportDlg.h"
@@ -29,6 +30,7 @@
 
 #include <QCloseEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QShortcut>
 #include <QTabBar>
 
 namespace {
@@ -69,6 +71,10 @@ MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
     ui->centralwidget->setGraphicsEffect(shadow);
 
     ui->tabMain->tabBar()->hide();
+    // The hidden tab bar is the tab widget's focus proxy: left in the chain, Tab stops at the last navigation
+    // button and never enters the page.
+    ui->tabMain->tabBar()->setFocusPolicy(Qt::NoFocus);
+    ui->tabMain->setFocusPolicy(Qt::NoFocus);
 
     m_recordIndicator = new QRecordIndicator(m_api, ui->widgetTitle);
     ui->widgetTitle->addStatusWidget(m_recordIndicator);
@@ -107,6 +113,10 @@ MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
     ui->tabMain->addTab(voiceManagerPage, QString());
     terminalManagerPage = new QTerminalManagerDlg(m_api, this);
     ui->tabMain->addTab(terminalManagerPage, QString());
+    addPageShortcuts();
+
+    // Where the operator left it, inside the screens attached now.
+    (new QWindowPlacement(this, &SettingsStore::shared()))->restore();
 
     // Off unless switched on in 系统设置; the server's threads never touch the pages or the library.
     m_apiService = new QApiService(m_api, this);
@@ -259,6 +269,19 @@ void MainWindow::on_tbtnTerminalManager_clicked(bool checked)
 {
     Q_UNUSED(checked)
     showPage(3);
+}
+
+void MainWindow::addPageShortcuts()
+{
+    const QList<QToolButton *> buttons
+        = { ui->btnBsManager, ui->btnNetCtrl, ui->btnVoiceManager, ui->tbtnTerminalManager };
+    for (int i = 0; i < buttons.size(); ++i) {
+        const QKeySequence keys(int(Qt::CTRL) + Qt::Key_1 + i);
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, i] { showPage(i); });
+        buttons.at(i)->setToolTip(
+            QStringLiteral("%1 (%2)").arg(buttons.at(i)->text().trimmed(), keys.toString(QKeySequence::NativeText)));
+    }
 }
 
 void MainWindow::showPage(int index)

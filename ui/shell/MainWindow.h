@@ -65,6 +65,8 @@ private slots:
 private:
     // Leaves exactly the page's button checked and shows the page.
     void showPage(int index);
+    // Ctrl+1 to Ctrl+4 show the pages in the order of their buttons, named in the buttons' tooltips.
+    void addPageShortcuts();
 
     Ui::MainWindow *ui;
     VelHalApi *m_api;

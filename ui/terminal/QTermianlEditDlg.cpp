@@ -14,6 +14,7 @@ QTermianlEditDlg::QTermianlEditDlg(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    placeFramelessPanelOnShow(this);
     m_errorLabel = new QLabel(this);
     m_errorLabel->setObjectName(QStringLiteral("labelError"));
     m_errorLabel->setStyleSheet(QStringLiteral("color: rgb(192, 48, 48);"));

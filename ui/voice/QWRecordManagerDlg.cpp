@@ -191,11 +191,13 @@ void QWRecordManagerDlg::buildFilters()
     auto *rebuildButton = new QPushButton(tr("重建索引"), this);
     rebuildButton->setObjectName(QStringLiteral("btnRebuildIndex"));
     rebuildButton->setToolTip(tr("为没有索引记录的录音文件按文件名补建索引"));
-    // The button image is drawn for this size.
-    rebuildButton->setMinimumSize(75, 30);
-    rebuildButton->setMaximumSize(75, 30);
-    rebuildButton->setStyleSheet(ui->btnSearch->styleSheet().replace(QLatin1String("btnSearch"),
-                                                                       QLatin1String("btnRebuildIndex")));
+    // The image is drawn for 75 pixels; stretched (border-image) rather than tiled, so that a longer
+    // translation ("Rebuild index") gets the width it needs.
+    rebuildButton->setStyleSheet(ui->btnSearch->styleSheet()
+                                     .replace(QLatin1String("btnSearch"), QLatin1String("btnRebuildIndex"))
+                                     .replace(QLatin1String("background-image"), QLatin1String("border-image")));
+    rebuildButton->setFixedSize(qMax(75, rebuildButton->fontMetrics().horizontalAdvance(rebuildButton->text()) + 16),
+                                30);
     connect(rebuildButton, &QPushButton::clicked, this, &QWRecordManagerDlg::rebuildIndex);
     m_indexStatus = new QLabel(this);
     m_indexStatus->setObjectName(QStringLiteral("labIndexStatus"));

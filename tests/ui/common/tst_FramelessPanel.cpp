@@ -1,6 +1,8 @@
 #include "common/FramelessPanel.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QWidget>
 #include <QtTest>
 
@@ -30,6 +32,8 @@ private slots:
     void shadowRingsAroundWhitePanel_data();
     void shadowRingsAroundWhitePanel();
     void maximisedIsPlainWhite();
+    void placedAtFirstShow_data();
+    void placedAtFirstShow();
 };
 
 void tst_FramelessPanel::shadowRingsAroundWhitePanel_data()
@@ -73,6 +77,50 @@ void tst_FramelessPanel::maximisedIsPlainWhite()
     const QImage image = render(panel);
     for (const QPoint p : { QPoint(0, 0), QPoint(3, 3), QPoint(59, 39), QPoint(30, 20) })
         QCOMPARE(image.pixelColor(p), QColor(Qt::white));
+}
+
+void tst_FramelessPanel::placedAtFirstShow_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("movedTo"); // null: not placed by the program
+    QTest::addColumn<QString>("expected"); // "centred", "screen", "kept"
+
+    QTest::newRow("centred over the parent") << QSize(300, 200) << QPoint() << "centred";
+    QTest::newRow("larger than the screen fills it") << QSize(5000, 3000) << QPoint() << "screen";
+    QTest::newRow("a place given is kept") << QSize(300, 200) << QPoint(20, 30) << "kept";
+    QTest::newRow("a place off the screen comes in") << QSize(300, 200) << QPoint(-900, 5000) << "inside";
+}
+
+void tst_FramelessPanel::placedAtFirstShow()
+{
+    QFETCH(QSize, size);
+    QFETCH(QPoint, movedTo);
+    QFETCH(QString, expected);
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget parent;
+    parent.setGeometry(QRect(area.topLeft() + QPoint(40, 30), QSize(500, 400)).intersected(area));
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    Panel panel;
+    panel.setParent(&parent, Qt::Window | Qt::FramelessWindowHint);
+    placeFramelessPanelOnShow(&panel);
+    panel.resize(size);
+    if (!movedTo.isNull())
+        panel.move(movedTo);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+
+    QVERIFY2(
+        area.contains(panel.geometry()),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(panel.x()).arg(panel.y()).arg(panel.width()).arg(panel.height())));
+    if (expected == "centred")
+        QVERIFY(qAbs(panel.geometry().center().x() - parent.geometry().center().x()) <= 1
+                && qAbs(panel.geometry().center().y() - parent.geometry().center().y()) <= 1);
+    else if (expected == "screen")
+        QCOMPARE(panel.geometry(), area);
+    else if (expected == "kept")
+        QCOMPARE(panel.pos(), movedTo);
 }
 
 QTEST_MAIN(tst_FramelessPanel)

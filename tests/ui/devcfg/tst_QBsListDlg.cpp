@@ -123,6 +123,10 @@ private slots:
     void doubleClickOpensTheDialogOfTheType_data();
     void doubleClickOpensTheDialogOfTheType();
     void reportsWhileTheDialogIsOpenKeepTheSelectionOnTheDevice();
+    void enterConfiguresTheSelectedRow_data();
+    void enterConfiguresTheSelectedRow();
+    void escapeClearsTheSearch_data();
+    void escapeClearsTheSearch();
     void header();
     void headerClickSorts_data();
     void headerClickSorts();
@@ -373,6 +377,93 @@ void tst_QBsListDlg::reportsWhileTheDialogIsOpenKeepTheSelectionOnTheDevice()
     const QModelIndexList selected = table->selectionModel()->selectedRows();
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.first().data(QBsListModel::SerialRole).toString(), QString::fromLatin1(serial));
+}
+
+void tst_QBsListDlg::enterConfiguresTheSelectedRow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QString>("dialog");
+
+    QTest::newRow("Return") << int(Qt::Key_Return) << true << "QBsCfgDlg";
+    QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter) << true << "QBsCfgDlg";
+    QTest::newRow("no row selected opens nothing") << int(Qt::Key_Return) << false << "";
+}
+
+// The keyboard's way to what a double click does: the device of the selected row, not the first or the last.
+void tst_QBsListDlg::enterConfiguresTheSelectedRow()
+{
+    QFETCH(int, key);
+    QFETCH(bool, selected);
+    QFETCH(QString, dialog);
+
+    QBsListDlg list(nullptr, &m_link);
+    list.resize(724, 550);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    auto *table = list.findChild<QTableView *>("tableBsList");
+    const QByteArray serial = "DDDDDDDDDDDDDDDDDDDDDDDD";
+    for (const char *text : { "AAAAAAAAAAAAAAAAAAAAAAAA,1,1,10.77.0.1", "DDDDDDDDDDDDDDDDDDDDDDDD,0,3,10.77.0.3",
+                              "FFFFFFFFFFFFFFFFFFFFFFFF,4,5,10.77.0.5" }) {
+        Report r = parseReport(QString::fromLatin1(text));
+        r.cfg.Netmask = inet_addr("255.255.255.0");
+        m_link.store.insert(r.serial, r.cfg);
+        deliver(list, r);
+    }
+    const int row = serialsOf(list).indexOf(QString::fromLatin1(serial));
+    QCOMPARE(row, 1);
+    table->setFocus();
+    if (selected)
+        table->selectRow(row);
+    else
+        table->clearSelection();
+
+    DialogDriver driver("btnSet");
+    QTest::keyClick(table, Qt::Key(key));
+    QCOMPARE(driver.opened, dialog);
+    if (selected) {
+        QCOMPARE(m_link.sent.size(), 1);
+        QCOMPARE(m_link.sent.first().first, serial);
+        QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), row);
+    } else {
+        QVERIFY(m_link.sent.isEmpty());
+    }
+}
+
+void tst_QBsListDlg::escapeClearsTheSearch_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("in the search field") << "editSearch";
+    QTest::newRow("in the table") << "tableBsList";
+}
+
+// Esc brings every row back; the row the operator picked among the matches stays selected.
+void tst_QBsListDlg::escapeClearsTheSearch()
+{
+    QFETCH(QString, focus);
+
+    QBsListDlg list(nullptr, &m_link);
+    list.resize(724, 550);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    deliver(list, parseReport("AAAA0001,0,1,10.1.0.7"));
+    deliver(list, parseReport("BBBB0002,0,2,10.1.0.8"));
+    deliver(list, parseReport("CCCC0003,0,3,10.2.0.9"));
+    auto *search = list.findChild<QLineEdit *>("editSearch");
+    auto *table = list.findChild<QTableView *>("tableBsList");
+    search->setText("bbbb");
+    QCOMPARE(serialsOf(list), QStringList { "BBBB0002" });
+    table->selectRow(0);
+
+    QWidget *target = list.findChild<QWidget *>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Escape);
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(serialsOf(list), (QStringList { "AAAA0001", "BBBB0002", "CCCC0003" }));
+    const QModelIndexList rows = table->selectionModel()->selectedRows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().data(QBsListModel::SerialRole).toString(), QStringLiteral("BBBB0002"));
 }
 
 void tst_QBsListDlg::header()

@@ -16,9 +16,11 @@
 #include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTableWidget>
 
 #include <QDir>
@@ -53,6 +55,9 @@ private slots:
     void navigationLeavesExactlyOneButtonChecked_data();
     void navigationLeavesExactlyOneButtonChecked();
     void titleBar();
+    void tabReachesTheDeviceTable();
+    void ctrlDigitShowsThePage_data();
+    void ctrlDigitShowsThePage();
     void settingsButtonOpensTheSystemSettings();
     void maximiseAndRestore_data();
     void maximiseAndRestore();
@@ -67,6 +72,7 @@ private slots:
     void noSoundOutputIsSaidInTheBar();
     void recordingOffTooLongIsAnAlarm_data();
     void recordingOffTooLongIsAnAlarm();
+    void reopensWhereItWasLeft();
     void mapStationActionsOpenTheDeviceList();
 
 private:
@@ -166,6 +172,61 @@ void tst_MainWindow::navigationLeavesExactlyOneButtonChecked()
         QCOMPARE(checkedButtons(), QStringList { name });
     }
     QCOMPARE(tabs()->currentIndex(), page);
+}
+
+// From the window's start, Tab alone gets to the device table, which then shows a selected row to act on.
+void tst_MainWindow::tabReachesTheDeviceTable()
+{
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *table = tabs()->widget(0)->findChild<QTableView *>("tableBsList");
+    QVERIFY(table);
+    QStringList visited;
+    for (int i = 0; i < 30 && QApplication::focusWidget() != table; ++i) {
+        QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
+        QTest::keyClick(from, Qt::Key_Tab);
+        if (QApplication::focusWidget())
+            visited << QApplication::focusWidget()->objectName();
+    }
+    QVERIFY2(QApplication::focusWidget() == table, qPrintable("Tab went through: " + visited.join(", ")));
+    const QModelIndexList rows = table->selectionModel()->selectedRows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().data(QBsListModel::SerialRole).toString(), QString::fromLatin1(KnownSerial));
+}
+
+void tst_MainWindow::ctrlDigitShowsThePage_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("page");
+
+    QTest::newRow("Ctrl+2 network") << 0 << int(Qt::Key_2) << 1;
+    QTest::newRow("Ctrl+3 voice") << 0 << int(Qt::Key_3) << 2;
+    QTest::newRow("Ctrl+4 terminals") << 0 << int(Qt::Key_4) << 3;
+    QTest::newRow("Ctrl+1 back to the devices") << 3 << int(Qt::Key_1) << 0;
+    QTest::newRow("Ctrl+5 is no page") << 2 << int(Qt::Key_5) << 2;
+}
+
+// The shortcuts act like the buttons, whichever widget of the window has the focus; the tooltips name them.
+void tst_MainWindow::ctrlDigitShowsThePage()
+{
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, page);
+
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_window->findChild<QToolButton *>(NavButtons.at(start))->click();
+    QWidget *focus = tabs()->currentWidget()->nextInFocusChain();
+    focus->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(), Qt::Key(key),
+                    Qt::ControlModifier);
+    QCOMPARE(tabs()->currentIndex(), page);
+    QCOMPARE(checkedButtons(), QStringList { NavButtons.at(page) });
+    for (int i = 0; i < NavButtons.size(); ++i) {
+        const QString tip = m_window->findChild<QToolButton *>(NavButtons.at(i))->toolTip();
+        QVERIFY2(tip.endsWith(QStringLiteral("(Ctrl+%1)").arg(i + 1)), qPrintable(tip));
+    }
 }
 
 void tst_MainWindow::titleBar()
@@ -446,6 +507,29 @@ void tst_MainWindow::recordingOffTooLongIsAnAlarm()
         QVERIFY(!m_api->alarms()->isActive(VelAlarmKind::Generic, subject));
     }
     SettingsStore::setShared(nullptr);
+}
+
+// The window's own placement is read from the settings store before it is first shown, and written as it changes.
+// (The offscreen screen is narrower than the window's least width, so the stored state is what is looked at.)
+void tst_MainWindow::reopensWhereItWasLeft()
+{
+    m_window.reset();
+    SettingsStore store(m_appDir->filePath("\\placement.ini"));
+    SettingsStore::setShared(&store);
+    const auto unshare = qScopeGuard([] { SettingsStore::setShared(nullptr); });
+    {
+        MainWindow window(m_api.get());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.findChild<QWTitle *>("widgetTitle")->findChild<QPushButton *>("btnMax")->click();
+        QTRY_VERIFY(window.windowState() & Qt::WindowMaximized);
+        window.close();
+    }
+    QCOMPARE(store.boolValue("window/maximised", false), true);
+    MainWindow again(m_api.get());
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QVERIFY(again.windowState() & Qt::WindowMaximized);
 }
 
 // The map's station details ask for the device list; the shell shows it with the station's row selected, a search
