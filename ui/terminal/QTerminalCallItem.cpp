@@ -104,7 +104,7 @@ QTerminalCallItem::QTerminalCallItem(VelHalApi *api, int ID, QString name, QWidg
         b->setIcon(icon);
         b->setIconSize(QSize(kIconSize, kIconSize));
     }
-    // Scaled to the button, whose size follows the compact mode (the spec's 28x28 image would be cropped).
+    // Scaled to the button, whose size follows the compact mode (a fixed 28x28 image would be cropped).
     ui->btnDelete->setStyleSheet(
         QStringLiteral("QPushButton{border-image: url(:/images/images/TerminalDelete.png); border: 0;}"
                        "QPushButton:focus{border: 1px solid rgb(255, 230, 80);}"));
