@@ -151,9 +151,9 @@ chroot "$R" setpriv --reuid="$(chroot "$R" id -u bob)" --regid="$(chroot "$R" id
     || fail "bob cannot read and write alice's settings and database"
 echo "shared data directory: two operators, every entry the group's ($(find "$SHARED" | wc -l) entries)"
 
-# The title bar in Chinese, drawn in a real window: with the package's font, and once more with fontconfig shown
-# only a Latin font, which draws missing-glyph boxes. The two must differ where the Chinese title is, and two
-# draws with the font must not (nothing else on the title bar changes between starts).
+# The title in Chinese, drawn in a real window: with the package's font, and once more with fontconfig shown only a
+# Latin font, which draws missing-glyph boxes. The two must differ where the Chinese title is, and two draws with the
+# font must not (nothing else in that part of the title bar changes between starts).
 in_root 600 apt-get install -y -q --no-install-recommends xvfb xauth x11-utils imagemagick fontconfig fonts-dejavu-core \
     >>"$WORK/apt.log" 2>&1 || { tail -30 "$WORK/apt.log"; fail "installing the screenshot tools"; }
 MATCH="$(in_root 30 fc-match 'WenQuanYi Micro Hei' || true)"
@@ -168,7 +168,8 @@ EOF
 chmod -R a+rwX "$R/tmp/latin-only"
 cat >"$R/tmp/title-shot.sh" <<'EOF'
 #!/bin/bash
-# title-shot.sh OUT.png DISPLAY: the main window's title bar (its top 40 pixels) under a display of its own.
+# title-shot.sh OUT.png DISPLAY: the main window's title text (the left two fifths of its top 40 pixels, where the
+# title stands; the recording state's clock further right changes from start to start) under a display of its own.
 set -u
 Xvfb "$2" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
@@ -185,7 +186,8 @@ rc=1
 if [[ -n "$win" ]]; then
     sleep 3
     import -window "$win" /tmp/window.png \
-        && convert /tmp/window.png -crop "$(identify -format %w /tmp/window.png)x40+0+0" +repage "$1" && rc=0
+        && convert /tmp/window.png -crop "$(($(identify -format %w /tmp/window.png) * 2 / 5))x40+0+0" +repage "$1" \
+        && rc=0
 fi
 kill -TERM "$app"
 wait "$app"
