@@ -161,6 +161,7 @@ int startUp(QApplication &app, bool elevated, const Platform &platform,
     auto facade = std::make_unique<VelHalApi>();
     facade->VelHalInitial();
     facade->restoreRecordingSwitch();
+    facade->startCallControlBroadcast();
     if (tookOver) {
         qCWarning(lcStartup).noquote() << "took over the lock" << holder.path << "of process" << holder.pid << "on"
                                        << holder.host << "unrefreshed for" << holder.ageMs << "ms";
