@@ -748,6 +748,14 @@ void VelHalApi::sendAllTerminalCallCtrlStatus()
     m_terminalManager.on_TerminalCallCtrlSend();
 }
 
+void VelHalApi::applyLiveSettings()
+{
+    applyBoundSettings();
+    m_wxBs.setReceiveRestMs(SettingsStore::shared().intValue(QStringLiteral("link/receiveRestMs"),
+                                                             QWxBs::DefaultReceiveRestMs, 0, QWxBs::MaxReceiveRestMs));
+    m_storageWatchdog->checkFloor();
+}
+
 void VelHalApi::startCallControlBroadcast(int periodMs)
 {
     connect(&m_callControlBroadcast, &QTimer::timeout, this, &VelHalApi::sendAllTerminalCallCtrlStatus,

@@ -179,6 +179,10 @@ public:
     static constexpr int CallControlBroadcastMs = 1000;
     void startCallControlBroadcast(int periodMs = CallControlBroadcastMs);
     bool isCallControlBroadcasting() const { return m_callControlBroadcast.isActive(); }
+    // Applies again the settings that can change while recording runs, with nothing closed: the station and
+    // talk-path bounds, the gather time, the free-space floor and the link's rest after a batch. The link's
+    // sockets and receive times, the data directory and the stores take effect at the next start.
+    void applyLiveSettings();
 
     void log(LOG_LEVEL level, QString text);
 
