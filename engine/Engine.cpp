@@ -64,8 +64,8 @@ int Engine::start()
         qint64 pid = 0;
         QString host, app;
         m_lock->getLockInfo(&pid, &host, &app);
-        qCCritical(lcEngine).noquote() << "data directory in use: lock" << lockPath << "held by process" << pid
-                                       << "on" << host;
+        qCCritical(lcEngine).noquote() << "data directory in use: lock" << lockPath << "held by process" << pid << "on"
+                                       << host;
         m_lock.reset();
         return DataDirectoryInUse;
     }

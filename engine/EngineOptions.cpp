@@ -1,5 +1,6 @@
 #include "EngineOptions.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 EngineOptions EngineOptions::parse(const QStringList &arguments)
@@ -24,7 +25,7 @@ EngineOptions EngineOptions::parse(const QStringList &arguments)
                 return o;
             }
             // Relative to where the engine was started, fixed now: the engine never changes directory later.
-            o.dataDir = QFileInfo(value).absoluteFilePath();
+            o.dataDir = QDir::cleanPath(QFileInfo(value).absoluteFilePath());
         } else {
             o.error = QStringLiteral("unknown option %1").arg(a);
             return o;

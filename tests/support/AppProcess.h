@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-// The real program (VelMsUi, or another executable, from the application binary directory) as a child process on a data directory of
-// the test's, on the offscreen platform unless the test says otherwise; it inherits the test's network
+// The real program (VelMsUi, or another executable, from the application binary directory) as a child process on a data
+// directory of the test's, on the offscreen platform unless the test says otherwise; it inherits the test's network
 // namespace. Its standard error is collected.
 class AppProcess
 {

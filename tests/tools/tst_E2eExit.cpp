@@ -140,9 +140,12 @@ void tst_E2eExit::everyFrameReceivedBeforeTheSignalIsOnDisk()
     AppProcess app;
     if (program == QLatin1String("velmsd"))
         // No display of any kind: the engine must not need one.
-        appEnv << "QT_QPA_PLATFORM=" << "DISPLAY=" << "WAYLAND_DISPLAY=";
+        appEnv << "QT_QPA_PLATFORM="
+               << "DISPLAY="
+               << "WAYLAND_DISPLAY=";
     QVERIFY(app.start(data.path(), {}, appEnv, program));
-    QVERIFY2(app.waitForOutput(program == QLatin1String("velmsd") ? QStringLiteral("ready:") : QStringLiteral("receive buffer"),
+    QVERIFY2(app.waitForOutput(program == QLatin1String("velmsd") ? QStringLiteral("ready:")
+                                                                  : QStringLiteral("receive buffer"),
                                20000),
              qPrintable(app.output()));
 
