@@ -258,6 +258,14 @@ int VelHalApi::VelHalInitial()
         connect(
             &m_terminalManager, &QTerminalManager::terminalStatusChanged, this,
             [this](int id, int status) { m_terminalDb->saveStatus(id, status); }, Qt::DirectConnection);
+        // Every stored terminal is managed from the start, with or without the terminal page: the engine and the
+        // API switch them too. A row an older version stored outside 1-255 is never registered (its broadcast
+        // would switch the terminal whose ID is its low 8 bits); the page lists it flagged.
+        for (const QSqlRecord &rec : m_terminalDb->findAllRecord()) {
+            const int id = rec.value(QStringLiteral("ID")).toInt();
+            if (isTerminalIdInRange(id))
+                addTerminalToManager(unsigned(id));
+        }
     }
     return m_initialResult;
 }
@@ -738,6 +746,21 @@ int VelHalApi::getTerminalReportedStatusByID(unsigned int id)
 void VelHalApi::sendAllTerminalCallCtrlStatus()
 {
     m_terminalManager.on_TerminalCallCtrlSend();
+}
+
+void VelHalApi::applyLiveSettings()
+{
+    applyBoundSettings();
+    m_wxBs.setReceiveRestMs(SettingsStore::shared().intValue(QStringLiteral("link/receiveRestMs"),
+                                                             QWxBs::DefaultReceiveRestMs, 0, QWxBs::MaxReceiveRestMs));
+    m_storageWatchdog->checkFloor();
+}
+
+void VelHalApi::startCallControlBroadcast(int periodMs)
+{
+    connect(&m_callControlBroadcast, &QTimer::timeout, this, &VelHalApi::sendAllTerminalCallCtrlStatus,
+            Qt::UniqueConnection);
+    m_callControlBroadcast.start(qMax(1, periodMs));
 }
 
 void VelHalApi::log(LOG_LEVEL level, QString text)

@@ -173,6 +173,16 @@ public:
     // What the terminal itself last reported (TLV type 11, 1-4); TERMINAL_CALL_UNREGISTERED until it reports.
     int getTerminalReportedStatusByID(unsigned int id);
     void sendAllTerminalCallCtrlStatus();
+    // The devices keep a terminal's call-control status only while they hear it again: the program (window or
+    // engine) starts this once after VelHalInitial(), and every registered terminal's status goes out each
+    // period from then on, whatever page or client changed it. A second call changes the period.
+    static constexpr int CallControlBroadcastMs = 1000;
+    void startCallControlBroadcast(int periodMs = CallControlBroadcastMs);
+    bool isCallControlBroadcasting() const { return m_callControlBroadcast.isActive(); }
+    // Applies again the settings that can change while recording runs, with nothing closed: the station and
+    // talk-path bounds, the gather time, the free-space floor and the link's rest after a batch. The link's
+    // sockets and receive times, the data directory and the stores take effect at the next start.
+    void applyLiveSettings();
 
     void log(LOG_LEVEL level, QString text);
 
@@ -386,6 +396,7 @@ private:
     QString m_deletedPlacementSource;
 
     QTimer m_supervision;
+    QTimer m_callControlBroadcast;
     quint64 m_recordingsWritten = 0;
     QRecordDb *m_recordIndex = nullptr;
     // Rows for the files without (table created when missing only on demand); -1 when it failed.
