@@ -3,6 +3,7 @@
 #include "QAppDir.h"
 #include "QLog.h"
 #include "alarms/QAlarmModel.h"
+#include "alarms/QRecordingOffAlarm.h"
 #include "recording/QAutoCheckStorageSpace.h"
 #include "recording/QRecordDb.h"
 #include "recording/QRecordPath.h"
@@ -60,6 +61,7 @@ VelHalApi::VelHalApi()
     , m_configStore(new QDeviceConfigStore)
     , m_backups(new QSiteBackupSchedule([this]() { return siteFile(); }))
     , m_alarms(new QAlarmModel(Clock::system(), this))
+    , m_recordingOffAlarm(new QRecordingOffAlarm(m_alarms, this))
 {
     // Recording files are written on a thread of their own: a stalled disk never stops the link.
     m_recordingWriter = std::make_unique<RecordingWriter>(&m_bsList.recordingBounds());
@@ -247,6 +249,8 @@ int VelHalApi::VelHalInitial()
         if (QBsInfo *bs = m_bsList.findByDevID(devID))
             superviseStation(QString::fromLatin1(bs->getSerial()), bs->getStatus() == 1);
     });
+    connect(this, &VelHalApi::recordingSwitched, m_recordingOffAlarm, &QRecordingOffAlarm::switched);
+    m_recordingOffAlarm->switched(getReocrdStatus() != 0);
     m_supervision.setInterval(SupervisionIntervalMs);
     connect(&m_supervision, &QTimer::timeout, this, &VelHalApi::superviseStations);
     m_supervision.start();

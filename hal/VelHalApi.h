@@ -23,6 +23,7 @@
 #include <memory>
 
 class QAlarmModel;
+class QRecordingOffAlarm;
 class QDeviceConfigStore;
 class QLog;
 class QNameTable;
@@ -290,6 +291,8 @@ public:
     // The library's one alarm list (stations in use gone offline, the storage floor, the index, failed
     // files). Owned by the facade; lives as long as it.
     QAlarmModel *alarms() const { return m_alarms; }
+    // Recording off for longer than its setting is an alarm of that list (watched from VelHalInitial() on).
+    QRecordingOffAlarm *recordingOffAlarm() const { return m_recordingOffAlarm; }
 
     // The site's history. Every change made through this facade is recorded there, with the source set by a
     // QSiteHistory::SourceScope around the call (the page or dialog, the API client); every configuration
@@ -385,6 +388,7 @@ private:
     QDeviceConfigStore *m_configStore;
     QSiteBackupSchedule *m_backups;
     QAlarmModel *m_alarms;
+    QRecordingOffAlarm *m_recordingOffAlarm;
     quint64 m_alarmPlacementRevision = 0;
 
     void onReportForHistory(char *serial, PBS_CONFIG cfg);
