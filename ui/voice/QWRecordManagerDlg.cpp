@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSqlRecord>
 #include <QTimer>
 #include <QUrl>
@@ -117,8 +118,10 @@ void QWRecordManagerDlg::setAudioOutputs(OutputFactory outputs)
 void QWRecordManagerDlg::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Opening the page shows what its range holds now, without a click on 查询.
-    on_btnSearch_clicked();
+    // Opening the page shows what its range holds now, without a click on 查询; a window brought back from
+    // the task bar keeps what it showed.
+    if (!event->spontaneous())
+        on_btnSearch_clicked();
 }
 
 QWRecordManagerDlg::~QWRecordManagerDlg()
@@ -351,10 +354,21 @@ void QWRecordManagerDlg::appendRow(int devID, int type, int zoneMagic, int group
 
 int QWRecordManagerDlg::rowOfPath(const QString &path) const
 {
-    const QString canonical = QFileInfo(path).absoluteFilePath();
+    int devID = 0, type = 0, zoneMagic = 0, groupID = 0;
+    QString time;
+    if (!QRecordPath::parseFileName(QFileInfo(path).fileName(), &devID, &type, &zoneMagic, &groupID, &time))
+        return -1;
+    // A week of talks is thousands of rows: the cells are compared, no path is formed per row.
+    const QString values[]
+        = { QString::number(devID), QString::number(type), QString::number(zoneMagic), QString::number(groupID) };
+    const int columns[] = { ColDevID, ColType, ColZoneMagic, ColGroupID };
     for (int r = 0; r < ui->tableWidget->rowCount(); ++r) {
-        const QString rowPath = recordingPath(r);
-        if (!rowPath.isEmpty() && QFileInfo(rowPath).absoluteFilePath() == canonical)
+        if (rawCell(r, ColTime) != time)
+            continue;
+        bool same = true;
+        for (int i = 0; i < 4 && same; ++i)
+            same = rawCell(r, columns[i]) == values[i];
+        if (same)
             return r;
     }
     return -1;
