@@ -287,6 +287,12 @@ public:
     // How often station supervision looks for stations that crossed the heartbeat limit: an offline
     // station is announced at most this long after its 10 s of silence ran out.
     static constexpr int SupervisionIntervalMs = 1000;
+    // How often the stations' last-heard times are written while they are heard (and whenever one goes
+    // offline, and at the end): a crash loses at most this much of them.
+    static constexpr int HeardFlushMs = 60000;
+    // When a station was last heard: in this run, or as an earlier run stored it; invalid when never heard
+    // from this PC. The offline alarm of a station in use says since when from it.
+    QDateTime lastHeard(const QString &serial);
 
     // The library's one alarm list (stations in use gone offline, the storage floor, the index, failed
     // files). Owned by the facade; lives as long as it.
@@ -417,6 +423,13 @@ private:
     // Online state last announced per serial.
     QHash<QString, bool> m_announcedOnline;
     int m_announcedOfflineCount = 0;
+    // A station in use that has said nothing since start counts as offline once the heartbeat limit has passed
+    // since start, as it would after it was heard.
+    qint64 m_supervisionStartMs = 0;
+    bool m_startGraceOver = false;
+    qint64 m_heardFlushedMs = 0;
+    // Hands every registered station's last-heard time to the store (in memory).
+    void noteHeardTimes();
 
     // Writes the switch's state for the next start; the switch itself is in the history already.
     void saveRecordingSwitch(bool on);

@@ -61,6 +61,16 @@ QString timeText(const QDateTime &time)
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
+QString sinceText(const VelAlarm &alarm)
+{
+    return alarm.since.isValid() ? timeText(alarm.since) : tr("从未上报");
+}
+
+QDateTime durationStart(const VelAlarm &alarm)
+{
+    return alarm.since.isValid() ? alarm.since : alarm.raised;
+}
+
 bool isStationAlarm(const VelAlarm &alarm)
 {
     return alarm.kind == VelAlarmKind::StationOffline;

@@ -47,6 +47,10 @@
         <source>%1天 %2</source>
         <translation>%1 d %2</translation>
     </message>
+    <message>
+        <source>从未上报</source>
+        <translation>never reported</translation>
+    </message>
 </context>
 <context>
     <name>DevCfg</name>
@@ -2246,6 +2250,14 @@ The station will show no image on the map. Save anyway?</translation>
         <source>播放</source>
         <translation>Play</translation>
     </message>
+    <message>
+        <source>录音文件无法打开，无法播放</source>
+        <translation>The recording file cannot be opened; nothing can be played</translation>
+    </message>
+    <message>
+        <source>没有声音输出（没有可用的音频输出设备），无法播放</source>
+        <translation>No sound output (no audio output device available); nothing can be played</translation>
+    </message>
 </context>
 <context>
     <name>QRecordExportDlg</name>
@@ -3239,10 +3251,6 @@ Apply them anyway?</translation>
         <translation>Select a talk first</translation>
     </message>
     <message>
-        <source>无法监听：通话已结束或声音输出不可用</source>
-        <translation>Cannot listen: the talk has ended or no sound output is available</translation>
-    </message>
-    <message>
         <source>停止</source>
         <translation>Stop</translation>
     </message>
@@ -3253,6 +3261,18 @@ Apply them anyway?</translation>
     <message>
         <source>通话已结束，监听已停止</source>
         <translation>The talk ended; listening stopped</translation>
+    </message>
+    <message>
+        <source>无法监听：这路通话已结束</source>
+        <translation>Cannot listen: this talk has ended</translation>
+    </message>
+    <message>
+        <source>无法监听：没有声音输出（没有可用的音频输出设备）</source>
+        <translation>Cannot listen: no sound output (no audio output device available)</translation>
+    </message>
+    <message>
+        <source>声音输出中断（音频输出设备不可用），监听已停止</source>
+        <translation>The sound output failed (the audio output device is unavailable); listening stopped</translation>
     </message>
 </context>
 <context>
