@@ -9,6 +9,7 @@
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +41,8 @@ std::string addressText(const sockaddr *sa)
     char text[INET6_ADDRSTRLEN] = {};
     if (!sa)
         return std::string();
+    if (sa->sa_family == AF_UNIX)
+        return LocalClient;
     if (sa->sa_family == AF_INET) {
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(sa)->sin_addr, text, sizeof text);
     } else if (sa->sa_family == AF_INET6) {
@@ -444,6 +447,13 @@ bool Server::adopt(int fd)
     sockaddr_in peer {};
     peer.sin_family = AF_INET;
     peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return m_daemon && MHD_add_connection(m_daemon, fd, reinterpret_cast<sockaddr *>(&peer), sizeof peer) == MHD_YES;
+}
+
+bool Server::adoptLocal(int fd)
+{
+    sockaddr_un peer {};
+    peer.sun_family = AF_UNIX;
     return m_daemon && MHD_add_connection(m_daemon, fd, reinterpret_cast<sockaddr *>(&peer), sizeof peer) == MHD_YES;
 }
 

@@ -26,6 +26,9 @@ struct MHD_Daemon;
 // (request line and headers included), the body, and the time a whole request may take to arrive.
 namespace ApiHttp {
 
+// The client address of a request that came over a local socket.
+constexpr const char LocalClient[] = "local";
+
 struct NoCase
 {
     bool operator()(const std::string &a, const std::string &b) const;
@@ -136,6 +139,9 @@ public:
     bool startUnbound(const Limits &limits, QString *error);
     // Serves an already connected stream socket (owned from now on); false when it was refused.
     bool adopt(int fd);
+    // The same for a connection accepted on a local (Unix domain) socket: its requests name the client
+    // LocalClient, an address no network peer can have.
+    bool adoptLocal(int fd);
     void stop();
     bool isRunning() const { return m_daemon != nullptr; }
     int port() const { return m_port; }

@@ -26,9 +26,14 @@
 #include <QVariant>
 #include <QtEndian>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcApi, "velms.api")
 
@@ -161,7 +166,87 @@ void QApiServer::publishAlarmChange(const VelAlarm &a)
 
 QApiServer::~QApiServer()
 {
+    stopLocal();
     stop();
+}
+
+bool QApiServer::startLocal(const QString &path, QString *error)
+{
+    stopLocal();
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (name.isEmpty() || std::size_t(name.size()) >= sizeof address.sun_path) {
+        *error = tr("本地套接字路径无效或过长：%1").arg(path);
+        return false;
+    }
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *error = tr("无法建立本地套接字：%1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    // A socket left by a killed run is replaced; anything else at the name is not.
+    struct stat st
+    {
+    };
+    if (::lstat(name.constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+        ::unlink(name.constData());
+    // Made 0660 from the start: no moment in which another user could connect.
+    const mode_t before = ::umask(0117);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::umask(before);
+    if (!bound || ::listen(fd, 64) != 0) {
+        *error = tr("无法监听本地套接字 %1：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(fd);
+        return false;
+    }
+    auto local = std::make_unique<ApiHttp::Server>();
+    installRoutes(*local);
+    ApiHttp::Limits limits;
+    limits.bodyBytes = std::size_t(ApiJson::MaxBodyBytes);
+    limits.headerBytes = std::size_t(ApiJson::MaxHeaderBytes);
+    limits.connections = 256;
+    QString why;
+    if (!local->startUnbound(limits, &why)) {
+        *error = why;
+        ::close(fd);
+        ::unlink(name.constData());
+        return false;
+    }
+    m_local = std::move(local);
+    m_localListener = fd;
+    m_localPath = path;
+    m_localNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_localNotifier, &QSocketNotifier::activated, this, &QApiServer::acceptLocal);
+    qCInfo(lcApi).noquote() << "listening on the local socket" << path << "(no token asked)";
+    return true;
+}
+
+void QApiServer::acceptLocal()
+{
+    for (;;) {
+        const int client = ::accept4(m_localListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (client < 0)
+            return;
+        // Refused (the connection limit): the layer has closed it.
+        if (!m_local->adoptLocal(client))
+            qCWarning(lcApi) << "local connection refused";
+    }
+}
+
+void QApiServer::stopLocal()
+{
+    if (!m_local)
+        return;
+    delete m_localNotifier;
+    m_localNotifier = nullptr;
+    ::close(m_localListener);
+    m_localListener = -1;
+    m_local->stop();
+    m_local.reset();
+    ::unlink(QFile::encodeName(m_localPath).constData());
+    m_localPath.clear();
 }
 
 void QApiServer::publish(const QString &name, const QJsonObject &data)
@@ -171,6 +256,8 @@ void QApiServer::publish(const QString &name, const QJsonObject &data)
     m_ring.append(name.toStdString(), stdString(compact(withTime)));
     if (m_server)
         m_server->wakeStreams();
+    if (m_local)
+        m_local->wakeStreams();
 }
 
 bool QApiServer::isRunning() const
@@ -218,7 +305,7 @@ bool QApiServer::start(const ApiConfig &config, const QByteArray &readWriteToken
         }
     }
     m_server = std::make_unique<ApiHttp::Server>();
-    installRoutes();
+    installRoutes(*m_server);
     ApiHttp::Limits limits;
     limits.connections = unsigned(config.maxConnections);
     limits.connectionsPerAddress = unsigned(config.connectionsPerAddress);
@@ -379,6 +466,9 @@ bool QApiServer::admit(const ApiHttp::Request &req, ApiHttp::Response &res, Acce
         }
         ++w.counts[slot % RateSlots];
     }
+    // The local socket's file mode has decided who may connect: a local operator needs no token.
+    if (req.remote_addr == ApiHttp::LocalClient)
+        return true;
     const std::string token = ApiTokens::bearerOf(req.get_header_value("Authorization"));
     bool readWrite = false;
     bool readOnly = false;
@@ -413,9 +503,8 @@ void QApiServer::noteWrite(const std::string &clientAddress, const QString &acti
     emit writeApplied(client, action, details);
 }
 
-void QApiServer::installRoutes()
+void QApiServer::installRoutes(ApiHttp::Server &s)
 {
-    ApiHttp::Server &s = *m_server;
     auto bind = [this](void (QApiServer::*method)(const ApiHttp::Request &, ApiHttp::Response &), Access access) {
         return [this, method, access](const ApiHttp::Request &req, ApiHttp::Response &res) {
             if (!admit(req, res, access))

@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QString>
 
 #include <atomic>
@@ -90,6 +91,12 @@ public:
                QString *error);
     void stop();
     bool isRunning() const;
+    // Also serves the API on a local (Unix domain) socket at `path`, made with mode 0660: whoever the file system
+    // lets connect (the owner and the socket's group) is trusted without a token, as a local operator. Plain
+    // HTTP, independent of start() and stop(). False with a reason when the socket cannot be made.
+    bool startLocal(const QString &path, QString *error);
+    void stopLocal();
+    bool isServingLocal() const { return m_local != nullptr; }
     // The port bound (useful with port 0); 0 when not running.
     int port() const { return m_port; }
     // Replaces the tokens of a running server (renewal in settings).
@@ -118,7 +125,8 @@ private:
     };
     enum class Access { Read, Write };
 
-    void installRoutes();
+    void installRoutes(ApiHttp::Server &s);
+    void acceptLocal();
     // Rate limit and authorisation; false when `res` already holds the refusal.
     bool admit(const ApiHttp::Request &req, ApiHttp::Response &res, Access access);
     static void send(ApiHttp::Response &res, const Reply &reply);
@@ -194,6 +202,10 @@ private:
     ApiEventRing m_ring;
     ApiConfig m_config;
     std::unique_ptr<ApiHttp::Server> m_server;
+    std::unique_ptr<ApiHttp::Server> m_local;
+    int m_localListener = -1;
+    QSocketNotifier *m_localNotifier = nullptr;
+    QString m_localPath;
     QByteArray m_instance;
     int m_port = 0;
     // GUI thread: the active alarms already told as acknowledged, so that a change is named for what it was.

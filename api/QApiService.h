@@ -24,6 +24,8 @@ public:
 
     QAlarmSinks *alarms() { return &m_alarms; }
     const QApiServer *server() const { return &m_server; }
+    // The API on a local socket as well, trusted without a token (QApiServer::startLocal).
+    bool serveLocal(const QString &path, QString *error) { return m_server.startLocal(path, error); }
     // Whether the API runs when "api/enabled" is not set (the engine: yes; the desktop program: no).
     void setEnabledByDefault(bool on) { m_enabledByDefault = on; }
 

@@ -106,6 +106,7 @@ int Engine::start()
         qCCritical(lcEngine).noquote() << "control API not started:" << m_api->lastError();
 
     writePidFile();
+    serveLocalSocket();
     m_statusTimer.setInterval(StatusIntervalMs);
     connect(&m_statusTimer, &QTimer::timeout, this, [this] { m_notifier->status(statusLine()); });
     m_statusTimer.start();
@@ -189,6 +190,16 @@ void Engine::writePidFile()
                      | QFileDevice::ReadOther);
     if (f.commit())
         m_pidFile = f.fileName();
+}
+
+void Engine::serveLocalSocket()
+{
+    const QString dir = qEnvironmentVariable("RUNTIME_DIRECTORY").section(QLatin1Char(':'), 0, 0);
+    if (dir.isEmpty())
+        return;
+    QString why;
+    if (!m_api->serveLocal(QDir(dir).filePath(QLatin1String(LocalSocketName)), &why))
+        qCWarning(lcEngine).noquote() << "no local API socket:" << why;
 }
 
 void Engine::removePidFile()

@@ -38,6 +38,8 @@ public:
     // The name of the file in the runtime directory that tells a desktop program on this PC that the engine
     // runs (its process ID, one line).
     static constexpr const char *PidFileName = "velmsd.pid";
+    // The API's local socket in the runtime directory: operators in the engine's group use it without a token.
+    static constexpr const char *LocalSocketName = "api.sock";
 
     explicit Engine(const EngineOptions &options, QObject *parent = nullptr);
     ~Engine() override;
@@ -57,6 +59,7 @@ signals:
 private:
     void reload();
     void writePidFile();
+    void serveLocalSocket();
     void removePidFile();
 
     EngineOptions m_options;

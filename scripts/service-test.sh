@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Boots a fresh Debian 12 root under systemd-nspawn (a real systemd as PID 1, a private network), installs the
 # packages velms and velms-engine there and checks the engine as a service:
-#  - after boot the unit is active and reached READY (its status line), its exposure by systemd-analyze security;
+#  - after boot the unit is active and reached READY (its status line), its exposure by systemd-analyze security,
+#    the API's local socket (0660, group velms) answering without a token;
 #  - simulated stations (velsim in a network namespace of the container, behind a veth pair) register and talk,
 #    and the engine records them with no display anywhere; an API PATCH of a terminal reaches the devices;
 #  - systemctl reload keeps the open recordings; kill -9 restarts it within 2 s and it records again; SIGSTOP
@@ -149,7 +150,12 @@ files_whole_and_indexed() {
     done < <(recordings)
     files="$(recordings | wc -l)"
     rows="$(in_box sqlite3 /var/lib/velms/VelMs.db 'SELECT COUNT(*) FROM VoiceRecord')"
-    [[ "$files" == "$rows" ]] || { echo "$files files, $rows index rows" >&2; return 1; }
+    [[ "$files" == "$rows" ]] || {
+        echo "$files files, $rows index rows:" >&2
+        in_box ls -l --time-style=+%T -R /var/lib/velms/voice >&2
+        in_box sqlite3 /var/lib/velms/VelMs.db 'SELECT * FROM VoiceRecord' >&2
+        return 1
+    }
 }
 
 note "booting the container"
@@ -163,6 +169,9 @@ note "systemd-analyze security: $SECURITY"
 EXPOSURE="$(sed -n 's/.*exposure level for velmsd.service: \([0-9.]*\).*/\1/p' <<<"$SECURITY")"
 [[ -n "$EXPOSURE" ]] || fail "no exposure figure"
 awk -v e="$EXPOSURE" 'BEGIN { exit !(e <= 2.0) }' || fail "exposure $EXPOSURE above 2.0"
+[[ "$(in_box stat -c '%a %G' /run/velms/api.sock)" == "660 velms" ]] || fail "the local API socket is not 0660 velms"
+[[ "$(in_box curl -s -m 5 --unix-socket /run/velms/api.sock http://velms/api/v1/system)" == *'"version"'* ]] \
+    || fail "the local API socket does not answer without a token"
 
 note "stations talk: the engine records with no display"
 in_box systemctl start velsim

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -78,6 +79,29 @@ private:
     QList<QByteArray> m_messages;
 };
 
+// One request over a local stream socket; the whole answer (the server closes after it).
+QByteArray localRequest(const QString &path, const QByteArray &request)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a = {};
+    a.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(path);
+    std::memcpy(a.sun_path, p.constData(), size_t(qMin<int>(p.size(), int(sizeof a.sun_path) - 1)));
+    QByteArray answer;
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0
+        && ::write(fd, request.constData(), size_t(request.size())) == request.size()) {
+        timeval tv { 5, 0 };
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0)
+            answer.append(buf, int(n));
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return answer;
+}
+
 bool writeIni(const QString &dir, const QByteArray &extra = QByteArray())
 {
     QFile ini(dir + QStringLiteral("/VelMs.ini"));
@@ -100,7 +124,7 @@ private slots:
     void badOptionEndsWithTheUsageCode();
     void terminalSwitchedThroughTheApiReachesTheDevicesWithNoWindow();
     void reloadKeepsOpenRecordingsAndAppliesTheApiSettings();
-    void secondEngineOrWindowOnThePcIsRefused();
+    void runningEngineIsFoundAndTrustsItsLocalSocket();
 };
 
 void tst_Engine::commandLineIsCheckedWhereItEnters_data()
@@ -256,7 +280,7 @@ void tst_Engine::reloadKeepsOpenRecordingsAndAppliesTheApiSettings()
     QCOMPARE(engine.exitCode(), 0);
 }
 
-void tst_Engine::secondEngineOrWindowOnThePcIsRefused()
+void tst_Engine::runningEngineIsFoundAndTrustsItsLocalSocket()
 {
     QTemporaryDir data;
     QTemporaryDir runtime;
@@ -265,6 +289,26 @@ void tst_Engine::secondEngineOrWindowOnThePcIsRefused()
     QVERIFY(engine.start(data.path(), {}, { "RUNTIME_DIRECTORY=" + runtime.path() }, QStringLiteral("velmsd")));
     QVERIFY2(engine.waitForOutput(QStringLiteral("ready:"), 20000), qPrintable(engine.output()));
     QVERIFY(QFile::exists(runtime.filePath(QStringLiteral("velmsd.pid"))));
+
+    // The local socket: 0660 from the start, and whoever may connect is trusted without a token (a write too).
+    const QString socketPath = runtime.filePath(QStringLiteral("api.sock"));
+    struct stat st = {};
+    QVERIFY(::stat(QFile::encodeName(socketPath).constData(), &st) == 0);
+    QVERIFY(S_ISSOCK(st.st_mode));
+    QCOMPARE(int(st.st_mode & 0777), 0660);
+    QCOMPARE(
+        localRequest(socketPath, "GET /api/v1/system HTTP/1.1\r\nHost: velms\r\nConnection: close\r\n\r\n").left(12),
+        QByteArray("HTTP/1.1 200"));
+    const QByteArray body = R"({"id":9,"name":"local"})";
+    QCOMPARE(localRequest(socketPath,
+                          "POST /api/v1/terminals HTTP/1.1\r\nHost: velms\r\nContent-Type: application/json\r\n"
+                          "Content-Length: "
+                              + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body)
+                 .left(12),
+             QByteArray("HTTP/1.1 201"));
+    // Over TCP the token is still asked.
+    ApiClient tcp(QStringLiteral("http://127.0.0.1:%1").arg(ApiPort));
+    QCOMPARE(tcp.request("GET", QStringLiteral("/api/v1/system"), QByteArray()).status, 401);
 
     AppProcess second;
     QVERIFY(second.start(data.path(), {}, {}, QStringLiteral("velmsd")));
