@@ -298,6 +298,8 @@ void VelHalApi::applyBoundSettings()
         total = capped;
     }
     m_bsList.recordingBounds().setMaxPaths(perStation, total);
+    // Paths that start together hand over their first gatherings together: the writer's queue holds them all.
+    m_recordingWriter->setMaxPaths(total);
     // What a crash of the process can lose per talk path, against the cost of each write.
     const int gatherMs = settings.intValue(QStringLiteral("recording/gatherMs"),
                                            QVoiceRecordStream::DefaultGatherFrames * VoiceFrameMs, VoiceFrameMs,

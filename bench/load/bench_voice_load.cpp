@@ -7,11 +7,14 @@
 // Exit code 0 only when no frame is lost and every file boundary, index row and file agrees.
 
 #include "ApiLoad.h"
-#include "FloorRun.h"
+#include "BareLoop.h"
 #include "QAppDir.h"
 #include "VelHalApi.h"
 #include "link/QWxBs.h"
+#include "link/WxLink.h"
 #include "recording/QRecordPath.h"
+#include "recording/RecordingBounds.h"
+#include "registry/QBsList.h"
 #include "settings/SettingsStore.h"
 #include "support/NetNs.h"
 #include "support/ProcStats.h"
@@ -23,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QHostAddress>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -91,7 +95,8 @@ struct Options
     int rcvbuf = 0; // what-if: receive buffer forced onto the link's sockets instead of the one the link asked for
     int receiveRestMs = -1; // the link's rest after a batch read, through its setting; -1: the default
     int receiveTimes = -1; // the kernel's receive times ("link/receiveTimes"): 1 on, 0 off, -1: the default
-    double floorSeconds = 20; // the same run's reference before the library exists (0: none)
+    // Windows of the same run's reference, alternating with windows of the library alone (0: no reference).
+    int referenceMs = 2000;
     QString target; // where the simulated devices send; empty: the simulator's default (the group)
     QString dir;
     bool keep = false;
@@ -223,6 +228,9 @@ public:
         connect(&m_lagTimer, &QTimer::timeout, this, &LoadRun::probeLag);
         m_sampleTimer.setInterval(1000);
         connect(&m_sampleTimer, &QTimer::timeout, this, &LoadRun::sample);
+        m_windowTimer.setTimerType(Qt::PreciseTimer);
+        m_windowTimer.setInterval(qMax(100, m_opt.referenceMs));
+        connect(&m_windowTimer, &QTimer::timeout, this, &LoadRun::nextWindow);
     }
 
     ~LoadRun() override { stopSim(); }
@@ -231,7 +239,8 @@ public:
     // The talking stations come first in the simulator's list; the rest register and stay quiet.
     int registered() const { return qMax(stations(), m_opt.stations); }
     qint64 m_rssBeforeLibraryKb = 0;
-    FloorRun::Figures m_floor;
+    // The reference in this run (null: none), with its windows.
+    BareLoop *m_bare = nullptr;
 
     void start()
     {
@@ -387,6 +396,7 @@ private:
         }
         m_udpStart = ProcStats::ownUdpCounters();
         m_cpuStart = ProcStats::ownCpuSeconds();
+        m_bareCpuStart = m_bare ? m_bare->cpuSeconds() : 0;
         m_lastCpu = m_cpuStart;
         m_lastSteal = ProcStats::machineStealTicks();
         m_simCpuStart = ProcStats::cpuSecondsOf(m_sim.processId());
@@ -406,6 +416,11 @@ private:
         m_lastProbe.start();
         m_lagTimer.start();
         m_sampleTimer.start();
+        if (m_bare) {
+            m_window = WindowMark();
+            m_window.at = takeMark();
+            m_windowTimer.start();
+        }
         std::printf("talking: %d talks on %d paths of %d stations for %.0f s\n", m_talksStarted, m_paths.size(),
                     stations(), m_opt.seconds);
         std::fflush(stdout);
@@ -415,6 +430,63 @@ private:
                 endTalk();
             }
         });
+    }
+
+    // What the library and the reference had used at one instant.
+    struct Mark
+    {
+        double processCpu = 0, bareCpu = 0, probeCpu = 0;
+        qint64 libraryFrames = 0, bareDatagrams = 0;
+        qint64 ms = 0;
+    };
+    struct WindowMark
+    {
+        Mark at;
+        int index = 0;
+    };
+    // Sums over the windows of one kind.
+    struct WindowSums
+    {
+        int windows = 0;
+        double seconds = 0, libraryCpu = 0, bareCpu = 0;
+        qint64 libraryFrames = 0, bareDatagrams = 0;
+    };
+    Mark takeMark() const
+    {
+        Mark m;
+        m.processCpu = ProcStats::ownCpuSeconds();
+        m.bareCpu = m_bare ? m_bare->cpuSeconds() : 0;
+        m.probeCpu = m_probeCpu;
+        m.libraryFrames = qint64(m_api.voiceFramesReceived());
+        m.bareDatagrams = m_bare ? m_bare->datagrams() : 0;
+        m.ms = m_talk.elapsed();
+        return m;
+    }
+    // Ends a window: its figures go to the sums of its kind, and the reference changes state. The first window,
+    // where every path starts, counts in neither: the start is measured on its own, by the losses.
+    void nextWindow()
+    {
+        const ProbeTime timed(m_probeCpu);
+        closeWindow();
+        if (!m_bare->setReceiving(!m_bare->receiving()))
+            m_problems << QStringLiteral("the reference could not change its group membership");
+        m_window.at = takeMark();
+        ++m_window.index;
+    }
+    void closeWindow()
+    {
+        const Mark now = takeMark();
+        const Mark &was = m_window.at;
+        if (m_window.index > 0) {
+            WindowSums &sums = m_bare->receiving() ? m_withBare : m_libraryAlone;
+            const double bare = now.bareCpu - was.bareCpu;
+            ++sums.windows;
+            sums.seconds += (now.ms - was.ms) / 1000.0;
+            sums.bareCpu += bare;
+            sums.libraryCpu += (now.processCpu - was.processCpu) - bare - (now.probeCpu - was.probeCpu);
+            sums.libraryFrames += now.libraryFrames - was.libraryFrames;
+            sums.bareDatagrams += now.bareDatagrams - was.bareDatagrams;
+        }
     }
 
     void probeLag()
@@ -475,8 +547,14 @@ private:
         m_talkSeconds = m_talk.elapsed() / 1000.0;
         m_lagTimer.stop();
         m_sampleTimer.stop();
+        if (m_bare && m_windowTimer.isActive()) {
+            m_windowTimer.stop();
+            closeWindow();
+            m_bare->setReceiving(false);
+        }
         m_udpEnd = ProcStats::ownUdpCounters();
         m_cpuEnd = ProcStats::ownCpuSeconds();
+        m_bareCpuEnd = m_bare ? m_bare->cpuSeconds() : 0;
         m_simCpuEnd = ProcStats::cpuSecondsOf(m_sim.processId());
         m_rssEndKb = ProcStats::ownStatusKb("VmRSS:");
         m_peakFds = qMax(m_peakFds, ProcStats::ownFdCount());
@@ -599,6 +677,9 @@ private:
     QElapsedTimer m_lastProbe;
     QTimer m_lagTimer;
     QTimer m_sampleTimer;
+    QTimer m_windowTimer;
+    WindowMark m_window;
+    WindowSums m_withBare, m_libraryAlone;
     // Thread CPU seconds the two probes took during the talks.
     double m_probeCpu = 0;
     qint64 m_maxLagMs = 0;
@@ -613,6 +694,7 @@ private:
     int m_lagsOver500 = 0;
     int m_peakFds = 0;
     double m_talkSeconds = 0;
+    double m_bareCpuStart = 0, m_bareCpuEnd = 0;
     double m_cpuStart = 0, m_cpuEnd = 0, m_simCpuStart = 0, m_simCpuEnd = 0;
     qint64 m_rssStartKb = 0, m_rssEndKb = 0;
     QMap<QString, qint64> m_udpStart, m_udpEnd, m_peerUdp;
@@ -870,27 +952,46 @@ void LoadRun::printResults(const Recordings &rec, const IndexCheck &index, const
                 "the start of the talks, %lld kB at their end), open fds at most %d\n",
                 100.0 * (m_cpuEnd - m_cpuStart) / wall, m_cpuEnd - m_cpuStart, ProcStats::ownStatusKb("VmHWM:"),
                 m_rssStartKb, m_rssEndKb, m_peakFds);
-    // The bench's own look at /proc (receive queue every 100 ms, counters every second) runs in the same
-    // process; timed on its thread's clock, it is told apart from the library.
-    std::printf("  of that, the bench's own probes: %.2f %% of one core (%.2f s); the library alone %.1f %%\n",
-                100.0 * m_probeCpu / wall, m_probeCpu, 100.0 * (m_cpuEnd - m_cpuStart - m_probeCpu) / wall);
+    // The bench's own look at /proc (receive queue every 100 ms, counters every second) and the reference's thread
+    // run in the same process; each timed on its thread's clock, they are told apart from the library.
+    const double bareCpu = m_bareCpuEnd - m_bareCpuStart;
+    const double libraryCpu = m_cpuEnd - m_cpuStart - m_probeCpu - bareCpu;
+    std::printf("  of that, the bench's own probes: %.2f %% of one core (%.2f s), the reference's thread %.2f %% (%.2f "
+                "s); the library alone %.1f %%\n",
+                100.0 * m_probeCpu / wall, m_probeCpu, 100.0 * bareCpu / wall, bareCpu, 100.0 * libraryCpu / wall);
     // The figures the library is held to, each next to its budget; the memory's reference is the same process
     // before the library existed (Qt and the C++ runtime alone).
-    std::printf("  budget: library CPU %.1f %% of one core (budget 10 %%) at %d paths, the bench's probes not counted\n",
-                100.0 * (m_cpuEnd - m_cpuStart - m_probeCpu) / wall, m_paths.size());
-    if (m_floor.ok && m_floor.seconds > 0 && m_floor.datagrams > 0 && inDatagrams > 0) {
-        // Per datagram, since the reference's traffic (every path continuous) is not quite the talks' own.
-        const double libraryUs = 1e6 * (m_cpuEnd - m_cpuStart - m_probeCpu) / double(inDatagrams);
-        const double floorUs = 1e6 * m_floor.cpuSeconds / double(m_floor.datagrams);
-        std::printf("  reference in this run: a bare loop receiving continuous voice on every path and appending it "
-                    "to one file per path costs %.1f %% of one core at %.0f datagrams/s; per datagram the library "
-                    "%.2f us, the bare loop %.2f us (%.2f x)\n",
-                    100.0 * m_floor.cpuSeconds / m_floor.seconds, double(m_floor.datagrams) / m_floor.seconds,
-                    libraryUs, floorUs, libraryUs / floorUs);
+    std::printf("  budget: library CPU %.1f %% of one core (budget 10 %%) at %d paths, the bench's probes and "
+                "reference not counted\n",
+                100.0 * libraryCpu / wall, m_paths.size());
+    if (m_bare) {
+        // Both on the same datagrams at the same time in the windows with the reference; the library alone in
+        // the others, which tells what sharing the two cores with the reference costs it.
+        auto us = [](double cpu, qint64 n) { return n > 0 ? 1e6 * cpu / double(n) : 0.0; };
+        const double libWith = us(m_withBare.libraryCpu, m_withBare.libraryFrames);
+        const double bare = us(m_withBare.bareCpu, m_withBare.bareDatagrams);
+        const double libAlone = us(m_libraryAlone.libraryCpu, m_libraryAlone.libraryFrames);
+        std::printf(
+            "  reference in this run, on the same datagrams: a bare recvmmsg-and-append loop (one file per path, "
+            "the library's batching) in alternate %d ms windows, the first window (the paths starting) left "
+            "out\n",
+            m_opt.referenceMs);
+        std::printf(
+            "    windows with both receiving: %d (%.1f s): library %.3f us per voice datagram (%lld), bare loop "
+            "%.3f us (%lld): library / bare loop %.3f x\n",
+            m_withBare.windows, m_withBare.seconds, libWith, m_withBare.libraryFrames, bare, m_withBare.bareDatagrams,
+            bare > 0 ? libWith / bare : 0.0);
+        std::printf("    windows with the library alone: %d (%.1f s): library %.3f us per voice datagram (%lld): "
+                    "%.3f x the bare loop of the other windows\n",
+                    m_libraryAlone.windows, m_libraryAlone.seconds, libAlone, m_libraryAlone.libraryFrames,
+                    bare > 0 ? libAlone / bare : 0.0);
     }
     std::printf("  budget: peak RSS %.1f MB with %d registered stations and %d talk paths (budget 80 MB); "
-                "reference, the process before the library: %.1f MB\n",
-                ProcStats::ownStatusKb("VmHWM:") / 1024.0, registered(), m_paths.size(), m_rssBeforeLibraryKb / 1024.0);
+                "reference, the process before the library: %.1f MB%s\n",
+                ProcStats::ownStatusKb("VmHWM:") / 1024.0, registered(), m_paths.size(), m_rssBeforeLibraryKb / 1024.0,
+                m_bare ? qPrintable(QStringLiteral("; the bare loop's gatherings (up to %1 MB) included")
+                                        .arg(m_paths.size() * 32000 / 1e6, 0, 'f', 1))
+                       : "");
     std::printf("  event loop: longest gap of a %d ms timer beyond its interval %lld ms; gaps over 500 ms: %d\n",
                 LagProbeMs, m_maxLagMs, m_lagsOver500);
     std::printf("  simulator: CPU %.1f %% of one core\n", 100.0 * (m_simCpuEnd - m_simCpuStart) / wall);
@@ -956,8 +1057,8 @@ bool parseOptions(const QStringList &args, Options *o)
             o->receiveRestMs = v.toInt(&ok);
         else if (a == "--receive-times")
             o->receiveTimes = v.toInt(&ok);
-        else if (a == "--floor-seconds")
-            o->floorSeconds = v.toDouble(&ok);
+        else if (a == "--reference-ms")
+            o->referenceMs = v.toInt(&ok);
         else if (a == "--target")
             o->target = v;
         else if (a == "--dir")
@@ -971,7 +1072,8 @@ bool parseOptions(const QStringList &args, Options *o)
             return false;
         ++i;
     }
-    return o->seconds > 0 && o->paths > 0 && o->perStation > 0 && o->stations >= 0 && o->spurtMs > 0 && o->pauseMs > IdleCloseMs;
+    return o->seconds > 0 && o->paths > 0 && o->perStation > 0 && o->stations >= 0 && o->spurtMs > 0
+        && o->pauseMs > IdleCloseMs;
 }
 
 } // namespace
@@ -996,7 +1098,8 @@ int main(int argc, char *argv[])
             "          receive buffer onto the link's sockets)] [--receive-rest-ms MS (the link's setting)]\n"
             "          [--receive-times 0|1 (the kernel's receive times of voice, the link's setting)]\n"
             "          [--api-clients N (control API clients, half polling, half streaming)] [--api-poll-ms 200]\n"
-            "          [--floor-seconds 20 (the same run's bare receive-and-write reference; 0: none)]\n",
+            "          [--reference-ms 2000 (windows of the same run's bare receive-and-write reference on the\n"
+            "          same datagrams, alternating with windows of the library alone; 0: none)]\n",
             argv[0]);
         return 2;
     }
@@ -1033,20 +1136,28 @@ int main(int argc, char *argv[])
     if (opt.receiveTimes >= 0)
         SettingsStore::shared().setValue(QStringLiteral("link/receiveTimes"), opt.receiveTimes != 0);
 
-    FloorRun::Figures floor;
-    if (opt.floorSeconds > 0) {
+    // The recorder's bounds follow the run: every path is recorded, and the writer's queue holds them all.
+    SettingsStore::shared().setValue(QStringLiteral("recording/maxPathsTotal"),
+                                     qMax(opt.paths, int(RecordingBounds::DefaultMaxPathsTotal)));
+    SettingsStore::shared().setValue(QStringLiteral("recording/maxPathsPerStation"),
+                                     qMax(opt.perStation, int(RecordingBounds::DefaultMaxPathsPerStation)));
+    const int registeredStations = qMax((opt.paths + opt.perStation - 1) / opt.perStation, opt.stations);
+    SettingsStore::shared().setValue(QStringLiteral("registry/maxStations"),
+                                     qMax(registeredStations, int(QBsList::MaxStations)));
+
+    std::unique_ptr<BareLoop> bare;
+    // A copy of the datagrams for the reference exists only where the devices send to a group.
+    const QHostAddress target(opt.target.isEmpty() ? QString::fromLatin1(WxLink::GroupConfig) : opt.target);
+    if (opt.referenceMs > 0 && !target.isMulticast())
+        std::printf("reference: none, the devices send to %s, not to a group\n", qPrintable(opt.target));
+    if (opt.referenceMs > 0 && target.isMulticast()) {
         const int rest = opt.receiveRestMs >= 0 ? opt.receiveRestMs : QWxBs::DefaultReceiveRestMs;
-        FloorRun reference(ns, opt.paths, opt.floorSeconds, rest, tmp.path() + QStringLiteral("/floor"));
-        floor = reference.run();
-        if (!floor.ok) {
-            std::fprintf(stderr, "the reference run failed: %s\n", qPrintable(floor.error));
+        bare = std::make_unique<BareLoop>(opt.paths, rest, tmp.path() + QStringLiteral("/bare"),
+                                          target.toString().toLatin1());
+        if (!bare->start(&err)) {
+            std::fprintf(stderr, "the reference did not start: %s\n", qPrintable(err));
             return 2;
         }
-        std::printf("reference: a bare receive-and-append loop, %d continuous paths for %.0f s: %.1f %% of one core, "
-                    "%lld datagrams, %.1f MB written\n",
-                    opt.paths, floor.seconds, 100.0 * floor.cpuSeconds / floor.seconds, floor.datagrams,
-                    double(floor.bytesWritten) / 1e6);
-        std::fflush(stdout);
     }
 
     int rc;
@@ -1064,7 +1175,7 @@ int main(int argc, char *argv[])
         api.openRecord();
         LoadRun run(opt, ns, api);
         run.m_rssBeforeLibraryKb = rssBeforeLibraryKb;
-        run.m_floor = floor;
+        run.m_bare = bare.get();
         std::unique_ptr<ApiLoad> apiLoad;
         if (opt.apiClients > 0) {
             apiLoad = std::make_unique<ApiLoad>(api, opt.apiClients, opt.apiPollMs);

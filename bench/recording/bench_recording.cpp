@@ -1,10 +1,12 @@
 // Figures of the recording subsystem: voice throughput into files, the cost of opening files with their
 // index rows, the time search over a large index, and the player's CPU cost.
-#include "audio/QPcmPlayer.h"
 #include "Clock.h"
+#include "audio/QPcmPlayer.h"
 #include "recording/QRecordDb.h"
 #include "recording/QRecordPath.h"
 #include "recording/QVoiceRecordList.h"
+#include "recording/RecordingBounds.h"
+#include "recording/RecordingWriter.h"
 #include "support/TestAppDir.h"
 
 #include <QCoreApplication>
@@ -106,6 +108,57 @@ void benchThroughput()
     const double plainFps = rounds * double(kPaths) / (t.nsecsElapsed() / 1e9);
     print("plain unbuffered QFile::write of 640 bytes, 200 files", plainFps, "frames/s",
           QStringLiteral("writeVoiceData reaches %1% of it").arg(100.0 * fps / plainFps, 0, 'f', 0));
+}
+
+// 4000 talks starting in the same instant, 5 to a station: what their first frames cost the calling thread (the
+// link's) with the files opened and their rows written on the writer thread, against the same starts opening on
+// the calling thread, in the same run and alternately.
+void benchTalkStarts()
+{
+    constexpr int kStarts = 4000;
+    constexpr int kPerStation = 5;
+    const QByteArray f = voiceFrame();
+    const auto *p = reinterpret_cast<const short *>(f.constData());
+    auto run = [&](bool writerThread, double *allOpenMs) {
+        TestAppDir app;
+        BenchClock clock;
+        RecordingBounds bounds(kPerStation, kStarts);
+        RecordingWriter writer(&bounds);
+        writer.setMaxPaths(kStarts);
+        if (writerThread)
+            bounds.setWriter(&writer);
+        std::vector<std::unique_ptr<QVoiceRecordList>> lists;
+        for (int s = 0; s < kStarts / kPerStation; ++s)
+            lists.push_back(std::make_unique<QVoiceRecordList>(&clock, &bounds));
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < kStarts; ++i)
+            lists[std::size_t(i / kPerStation)]->writeVoiceData(100 + i / kPerStation, 0, 1234, i % kPerStation, p,
+                                                                kFrameBytes);
+        const double callerMs = t.nsecsElapsed() / 1e6;
+        writer.waitIdle();
+        QCoreApplication::processEvents();
+        *allOpenMs = t.nsecsElapsed() / 1e6;
+        for (auto &l : lists)
+            l->closeAllStream();
+        writer.waitIdle();
+        QCoreApplication::processEvents();
+        lists.clear();
+        return callerMs;
+    };
+    for (int round = 0; round < 2; ++round) {
+        double syncAll = 0, asyncAll = 0;
+        const double sync = run(false, &syncAll);
+        const double async = run(true, &asyncAll);
+        print(
+            "4000 talk starts at once, opening on the calling thread", sync, "ms of the calling thread",
+            QStringLiteral("reference, round %1: %2 us a start").arg(round + 1).arg(1000 * sync / kStarts, 0, 'f', 1));
+        print("4000 talk starts at once, opening on the writer thread", async, "ms of the calling thread",
+              QStringLiteral("%1 us a start, %2 x the reference; all open and told after %3 ms")
+                  .arg(1000 * async / kStarts, 0, 'f', 1)
+                  .arg(async / sync, 0, 'f', 3)
+                  .arg(asyncAll, 0, 'f', 0));
+    }
 }
 
 // Stations registered by the thousand: nobody talks, so no list opens its index connection and no tick runs.
@@ -338,6 +391,7 @@ int main(int argc, char *argv[])
     benchInsert();
     benchIdleLists();
     benchThroughput();
+    benchTalkStarts();
     benchFind();
     benchPlayer(alsa);
     return 0;

@@ -1,15 +1,16 @@
 #include "QRecordDb.h"
 
-#include "SafeFile.h"
-#include "VelHalDef.h"
 #include "QAppDir.h"
 #include "RecordingLog.h"
+#include "SafeFile.h"
+#include "VelHalDef.h"
 
-#include <QElapsedTimer>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcRecording, "velms.recording")
@@ -31,10 +32,20 @@ constexpr int kSqliteFull = 13;
 // file) then costs one wait, not one per file.
 constexpr qint64 kBusyBackoffMs = 1000;
 
-QElapsedTimer &lastBusy()
+// Milliseconds of the monotonic clock at the last lock met, 0 for never: connections on the recording writer's
+// thread share it with those on the GUI thread.
+std::atomic<qint64> &lastBusyMs()
 {
-    static QElapsedTimer t;
+    static std::atomic<qint64> t { 0 };
     return t;
+}
+
+qint64 monotonicMs()
+{
+    // Never 0, which stands for "never".
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+               .count()
+        + 1;
 }
 
 int primaryCode(const QSqlError &e)
@@ -154,7 +165,8 @@ int QRecordDb::removeItem(int DevID, int Type, int ZoneMagic, int GroupID, const
 
 void QRecordDb::applyBusyWait()
 {
-    const bool backingOff = lastBusy().isValid() && lastBusy().elapsed() < kBusyBackoffMs;
+    const qint64 busy = lastBusyMs().load(std::memory_order_relaxed);
+    const bool backingOff = busy != 0 && monotonicMs() - busy < kBusyBackoffMs;
     const int wanted = backingOff ? 0 : BusyTimeoutMs;
     if (wanted == m_busyWaitMs)
         return;
@@ -169,7 +181,7 @@ void QRecordDb::noteFailure(const QSqlError &error)
     m_lastError = error.text();
     m_lastDiskFull = primaryCode(error) == kSqliteFull;
     if (primaryCode(error) == kSqliteBusy)
-        lastBusy().start();
+        lastBusyMs().store(monotonicMs(), std::memory_order_relaxed);
 }
 
 bool QRecordDb::runKeyed(const char *sql, int DevID, int Type, int ZoneMagic, int GroupID, const char *Time)
@@ -257,7 +269,8 @@ int QRecordDb::addMissingRows(const QList<RecordFiles::Entry> &files)
     if (!insert.prepare(QLatin1String(kInsert)))
         return fail(insert.lastError());
     for (const RecordFiles::Entry &e : files) {
-        const QString key = QStringLiteral("%1 %2 %3 %4 %5").arg(e.DevID).arg(e.Type).arg(e.ZoneMagic).arg(e.GroupID).arg(e.time);
+        const QString key
+            = QStringLiteral("%1 %2 %3 %4 %5").arg(e.DevID).arg(e.Type).arg(e.ZoneMagic).arg(e.GroupID).arg(e.time);
         if (present.contains(key))
             continue;
         bindKey(insert, e.DevID, e.Type, e.ZoneMagic, e.GroupID, e.time.toUtf8().constData());

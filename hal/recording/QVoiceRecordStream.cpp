@@ -1,6 +1,5 @@
 #include "QVoiceRecordStream.h"
 
-#include "VelHalDef.h"
 #include "CachePrefetch.h"
 #include "Clock.h"
 #include "QRecordDb.h"
@@ -8,10 +7,12 @@
 #include "RecordingLog.h"
 #include "RecordingWriter.h"
 #include "SafeFile.h"
+#include "VelHalDef.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -161,18 +162,19 @@ int QVoiceRecordStream::checkTimeout(qint64 curMills)
         return ResultFailed;
     // Removed or moved away while open: writing on would fill a file nobody can reach. Its row goes with it,
     // and the next voice frame opens a new file.
-    if (hasVanished(curMills)) {
+    // Until the writer confirms the opening there is neither a file to look at nor a row to try again.
+    if (!m_opening && hasVanished(curMills)) {
         qCWarning(lcRecording) << "recording file vanished while open:" << m_path;
         closeFile();
-        if (m_index)
-            m_index->removeItem(m_DevID, m_Type, m_ZoneMagic, m_GroupID, m_openTime.toUtf8().constData());
+        if (QRecordDb *index = ownIndex())
+            index->removeItem(m_DevID, m_Type, m_ZoneMagic, m_GroupID, m_openTime.toUtf8().constData());
         return ResultOk;
     }
-    if (m_file->mustReopen()) {
+    if (!m_opening && m_file->mustReopen()) {
         giveUpFailedFile(curMills);
         return ResultOk;
     }
-    if (m_rowPending && curMills - m_rowTriedMills >= kRowRetryMs) {
+    if (!m_opening && m_rowPending && curMills - m_rowTriedMills >= kRowRetryMs) {
         m_rowTriedMills = curMills;
         insertRow();
     }
@@ -217,27 +219,48 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
     // One instant names the file and dates its row.
     const QDateTime opened = m_clock->localNow();
     const QString time = QRecordPath::indexTime(opened);
-
-    SafeFile::makeDir(QRecordPath::voiceDir());
-    SafeFile::makeDir(QRecordPath::stationDir(DevID));
     const QString path = QRecordPath::filePath(DevID, Type, ZoneMagic, GroupID, time);
     if (path.isEmpty())
         return ResultFailed;
 
-    // Append: a path reopened within the same second gets the same name, and must not wipe the first file.
-    // Unbuffered: the stream gathers frames itself and each of its writes reaches the file at once.
     auto file = std::make_shared<RecordingFile>();
-    QString why;
-    if (!SafeFile::openAppend(file->file, path, QIODevice::Unbuffered, &why)) {
-        // Said once per outage of the path: the retries come once a second for as long as it lasts.
-        if (!m_openFailed)
-            qCWarning(lcRecording) << "cannot open" << path << why;
-        if (m_faultObserver)
-            m_faultObserver(path, why);
-        return ResultFailed;
-    }
     file->path = path;
-    m_fileId = SafeFile::fileId(file->file);
+    if (m_writer) {
+        // The writer opens the file and writes its row; the frames gathered meanwhile follow it there.
+        RecordingWriter::Row row;
+        row.DevID = m_DevID;
+        row.Type = m_Type;
+        row.ZoneMagic = m_ZoneMagic;
+        row.GroupID = m_GroupID;
+        row.time = time.toUtf8();
+        const bool withRow = m_indexSource || m_index;
+        QPointer<QVoiceRecordStream> self(this);
+        FileObserver observer = m_fileObserver;
+        m_writer->open(file, { QRecordPath::voiceDir(), QRecordPath::stationDir(DevID) }, withRow ? &row : nullptr,
+                       [self, file, observer](const RecordingWriter::Opened &outcome) {
+                           // Told even after the stream went: its close, queued behind, is told too.
+                           if (outcome.opened && observer)
+                               observer(file->path, true);
+                           if (self)
+                               self->fileOpened(file, outcome);
+                       });
+        m_opening = true;
+    } else {
+        SafeFile::makeDir(QRecordPath::voiceDir());
+        SafeFile::makeDir(QRecordPath::stationDir(DevID));
+        // Append: a path reopened within the same second gets the same name, and must not wipe the first file.
+        // Unbuffered: the stream gathers frames itself and each of its writes reaches the file at once.
+        QString why;
+        if (!SafeFile::openAppend(file->file, path, QIODevice::Unbuffered, &why)) {
+            // Said once per outage of the path: the retries come once a second for as long as it lasts.
+            if (!m_openFailed)
+                qCWarning(lcRecording) << "cannot open" << path << why;
+            if (m_faultObserver)
+                m_faultObserver(path, why);
+            return ResultFailed;
+        }
+        m_fileId = SafeFile::fileId(file->file);
+    }
     m_file = std::move(file);
     m_path = path;
     m_pendingRoom = m_gatherFrames;
@@ -248,32 +271,80 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
     m_pendingEnds.reset(new int[std::size_t(m_pendingRoom)]);
     m_pendingBytes = 0;
     m_pendingFrames = 0;
-    if (m_indexSource)
-        m_index = m_indexSource();
     m_openTime = time;
-    m_openFailed = false;
     m_rowTriedMills = m_startMills;
     m_pathCheckedMills = m_startMills;
+    if (m_opening)
+        return ResultOk;
+    if (m_indexSource)
+        m_index = m_indexSource();
+    m_openFailed = false;
     insertRow();
     if (m_fileObserver)
         m_fileObserver(path, true);
     return ResultOk;
 }
 
+void QVoiceRecordStream::fileOpened(const std::shared_ptr<RecordingFile> &file, const RecordingWriter::Opened &outcome)
+{
+    const bool current = file == m_file;
+    if (current)
+        m_opening = false;
+    if (!outcome.opened) {
+        if (!m_openFailed)
+            qCWarning(lcRecording) << "cannot open" << file->path << outcome.why;
+        if (m_faultObserver)
+            m_faultObserver(file->path, outcome.why);
+        if (current) {
+            m_openFailed = true;
+            m_openFailedMills = m_clock->elapsedMs();
+            dropUnopenedFile();
+        }
+        return;
+    }
+    if (current) {
+        m_openFailed = false;
+        m_fileId = outcome.id;
+        // A row refused by a statement is tried again as the synchronous open does; an index that did not
+        // open is not.
+        m_rowPending = outcome.rowTried && outcome.indexOpen && !outcome.rowWritten;
+    }
+    if (outcome.rowTried && m_rowObserver)
+        m_rowObserver(outcome.rowWritten, outcome.rowWhy);
+}
+
+void QVoiceRecordStream::dropUnopenedFile()
+{
+    // The writes already handed over for it are left out by the writer; what is gathered here goes too.
+    m_file.reset();
+    m_pending.reset();
+    m_pendingEnds.reset();
+    m_pendingBytes = 0;
+    m_pendingFrames = 0;
+    m_rowPending = false;
+}
+
+QRecordDb *QVoiceRecordStream::ownIndex()
+{
+    if (!m_index && m_writer && m_indexSource)
+        m_index = m_indexSource();
+    return m_index;
+}
+
 void QVoiceRecordStream::insertRow()
 {
     // A connection that never opened stays without rows; a statement that failed is tried again later, since
     // a recording without its row cannot be found by anyone.
-    if (!m_index) {
+    QRecordDb *index = ownIndex();
+    if (!index) {
         m_rowPending = false;
         return;
     }
-    const bool open
-        = m_index->insertItem(m_DevID, m_Type, m_ZoneMagic, m_GroupID, m_openTime.toUtf8().constData()) == 0;
-    const bool failed = !open || m_index->lastStatementFailed();
+    const bool open = index->insertItem(m_DevID, m_Type, m_ZoneMagic, m_GroupID, m_openTime.toUtf8().constData()) == 0;
+    const bool failed = !open || index->lastStatementFailed();
     m_rowPending = open && failed;
     if (m_rowObserver)
-        m_rowObserver(!failed, failed ? m_index->lastErrorText() : QString());
+        m_rowObserver(!failed, failed ? index->lastErrorText() : QString());
 }
 
 void QVoiceRecordStream::closeFile()
@@ -284,6 +355,7 @@ void QVoiceRecordStream::closeFile()
     if (m_rowPending && QFileInfo::exists(m_path))
         insertRow();
     m_rowPending = false;
+    m_opening = false;
     const QString path = m_path;
     // An idle stream keeps no room: hundreds of paths may stay known for a while after their talk.
     m_pending.reset();
@@ -347,8 +419,7 @@ void QVoiceRecordStream::flush()
     // next frame once space returns.
     if (m_writer) {
         const int room = m_pendingRoom * kFrameBytes;
-        m_writer->append(m_file, std::move(m_pending), m_pendingBytes, std::move(m_pendingEnds), m_pendingFrames,
-                         room);
+        m_writer->append(m_file, std::move(m_pending), m_pendingBytes, std::move(m_pendingEnds), m_pendingFrames, room);
         m_pending = m_writer->takeBuffer(room);
         m_pendingEnds.reset(new int[std::size_t(m_pendingRoom)]);
     } else {

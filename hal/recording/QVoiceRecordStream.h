@@ -1,17 +1,16 @@
 #pragma once
 
 #include "Clock.h"
+#include "RecordingWriter.h"
+#include "SafeFile.h"
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
-#include "SafeFile.h"
 
 #include <QObject>
 #include <functional>
 #include <memory>
 
 class QRecordDb;
-class RecordingWriter;
-struct RecordingFile;
 
 // One talk path (DevID, Type, ZoneMagic, GroupID) of a station: writes its voice frames, back to back and
 // without header, into a .snd file kept in real time, and enters each file it opens into the index.
@@ -44,8 +43,13 @@ public:
     // The tick: writes a gathering that has waited gatherMs() and closes the file after 10 s without voice. -1
     // when no file is open, else 0.
     int checkTimeout(qint64 curMills);
-    // 0 when the file was opened (and its row inserted), -1 when opening failed.
+    // 0 when the file was opened (and its row inserted), -1 when opening failed. With a writer thread the
+    // file is opened and its row inserted there: 0 once handed over, and the frames that follow wait behind
+    // the opening; whether it opened is told later, on this object's thread (isOpening() until then), and a
+    // failure is reported as a synchronous one is, with the frames gathered meanwhile dropped.
     int openFile(int DevID, int Type, int ZoneMagic, int GroupID);
+    // A file handed to the writer thread to open has not been confirmed yet.
+    bool isOpening() const { return m_opening; }
     void closeFile();
 
     // Where the index comes from when the stream opens a file: its owner opens the connection only then.
@@ -101,6 +105,13 @@ private:
     // Before a frame that follows a pause: the silence the pause lasted, so the file stays in real time.
     void fillPause(qint64 curMills);
     void insertRow();
+    // The index of a row tried again and of a vanished file's row: with a writer thread the first attempt
+    // is the writer's, and the owner's connection is opened only when one is needed here.
+    QRecordDb *ownIndex();
+    // The writer thread's answer about `file`, handed over by openFile().
+    void fileOpened(const std::shared_ptr<RecordingFile> &file, const RecordingWriter::Opened &outcome);
+    // Forgets the open file without a close: it never opened.
+    void dropUnopenedFile();
     // The open file can no longer be reached at its path.
     bool hasVanished(qint64 curMills);
     // A write of the open file failed: it is closed and the next voice after the retry interval opens anew.
@@ -139,6 +150,7 @@ private:
     QString m_openTime;
     // A failed open is retried by later voice, at most once per second.
     bool m_openFailed = false;
+    bool m_opening = false;
     qint64 m_openFailedMills = 0;
     // The open file's row could not be written (index locked, read-only or on a full volume): it is tried
     // again while the file is open, at most once a second, and once more when the file closes.

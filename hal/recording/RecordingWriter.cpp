@@ -1,5 +1,6 @@
 #include "RecordingWriter.h"
 
+#include "QRecordDb.h"
 #include "RecordingBounds.h"
 #include "RecordingLog.h"
 
@@ -16,6 +17,15 @@
 namespace {
 constexpr qint64 DropNoteIntervalMs = 60000;
 constexpr std::size_t MaxSpareBuffers = 1024;
+// A writer's index connection that did not open is tried again at most this often.
+constexpr qint64 IndexRetryMs = 1000;
+
+QString nextIndexName()
+{
+    // Unique among the writers of the process (tests make several).
+    static std::atomic<int> count { 0 };
+    return QStringLiteral("RecordWriter%1").arg(count.fetch_add(1));
+}
 }
 
 bool RecordingFile::appendFrames(const char *data, int length, const int *frameEnds, int frames)
@@ -48,7 +58,9 @@ bool RecordingFile::appendFrames(const char *data, int length, const int *frameE
 RecordingWriter::RecordingWriter(RecordingBounds *bounds, qint64 maxQueuedBytes, const Clock *clock, QObject *parent)
     : QObject(parent)
     , m_bounds(bounds)
+    , m_minQueuedBytes(maxQueuedBytes)
     , m_maxQueuedBytes(maxQueuedBytes)
+    , m_maxSpare(MaxSpareBuffers)
     , m_clock(clock)
 {
     m_thread = std::thread([this] { run(); });
@@ -90,14 +102,20 @@ bool RecordingWriter::append(std::shared_ptr<RecordingFile> file, std::unique_pt
     }
     m_framesDropped += quint64(frames);
     const qint64 waiting = m_queuedBytes;
+    const qint64 bound = m_maxQueuedBytes;
+    const std::size_t jobs = m_jobs.size();
+    const bool writing = m_busy;
     lock.unlock();
     m_droppedSinceNote += quint64(frames);
     if (m_bounds)
         m_bounds->countDropped(quint64(frames));
     const qint64 t = m_clock->elapsedMs();
     if (!m_dropNoted || t - m_lastDropNoteMs >= DropNoteIntervalMs) {
-        qCWarning(lcRecording) << "the disk does not keep up:" << m_droppedSinceNote << "voice frames dropped with"
-                               << waiting << "bytes waiting to be written";
+        // What the queue holds tells a burst (many paths handing over at once) from a disk that stalls.
+        qCWarning(lcRecording).nospace() << "recording writes at their bound of " << bound
+                                         << " bytes: " << m_droppedSinceNote << " voice frames dropped, " << waiting
+                                         << " bytes waiting in " << jobs << " writes"
+                                         << (writing ? " behind one in progress" : ", none in progress");
         m_dropNoted = true;
         m_lastDropNoteMs = t;
         m_droppedSinceNote = 0;
@@ -119,6 +137,73 @@ std::unique_ptr<char[]> RecordingWriter::takeBuffer(int bytes)
         }
     }
     return std::unique_ptr<char[]>(new char[std::size_t(qMax(1, bytes))]);
+}
+
+void RecordingWriter::open(std::shared_ptr<RecordingFile> file, QStringList dirs, const Row *row,
+                           std::function<void(const Opened &)> done)
+{
+    bool wasEmpty;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        wasEmpty = m_jobs.empty();
+        Job job;
+        job.file = std::move(file);
+        job.open = true;
+        job.dirs = std::move(dirs);
+        if (row) {
+            job.withRow = true;
+            job.row = *row;
+        }
+        job.opened = std::move(done);
+        m_jobs.push_back(std::move(job));
+    }
+    // Like a write, an open waits for the pick-up: the frames it holds back wait in their gatherings anyway.
+    if (wasEmpty)
+        m_wake.notify_one();
+}
+
+void RecordingWriter::runOpen(Job &job)
+{
+    Opened outcome;
+    for (const QString &dir : qAsConst(job.dirs))
+        SafeFile::makeDir(dir);
+    RecordingFile &f = *job.file;
+    // Append: a path reopened within the same second gets the same name, and must not wipe the first file.
+    // Unbuffered: the stream gathers frames itself and each of its writes reaches the file at once.
+    outcome.opened = SafeFile::openAppend(f.file, f.path, QIODevice::Unbuffered, &outcome.why);
+    f.m_openFailed = !outcome.opened;
+    if (outcome.opened) {
+        outcome.id = SafeFile::fileId(f.file);
+        if (job.withRow) {
+            // The steady clock, not the library's: the one given may be a test's, read on its own thread only.
+            const qint64 t = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+            if (!m_index) {
+                m_index = std::make_unique<QRecordDb>(nextIndexName().toUtf8().constData());
+                m_indexTried = false;
+            }
+            if (!m_index->isOpen() && (!m_indexTried || t - m_indexTriedMs >= IndexRetryMs)) {
+                m_indexTried = true;
+                m_indexTriedMs = t;
+                m_index->OpenDb();
+            }
+            outcome.rowTried = true;
+            outcome.indexOpen = m_index->insertItem(job.row.DevID, job.row.Type, job.row.ZoneMagic, job.row.GroupID,
+                                                    job.row.time.constData())
+                == 0;
+            outcome.rowWritten = outcome.indexOpen && !m_index->lastStatementFailed();
+            if (!outcome.rowWritten)
+                outcome.rowWhy = m_index->lastErrorText();
+        }
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [done = std::move(job.opened), outcome] {
+            if (done)
+                done(outcome);
+        },
+        Qt::QueuedConnection);
 }
 
 void RecordingWriter::close(std::shared_ptr<RecordingFile> file, std::function<void()> done)
@@ -159,6 +244,19 @@ qint64 RecordingWriter::queuedBytes() const
     return m_queuedBytes;
 }
 
+qint64 RecordingWriter::maxQueuedBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_maxQueuedBytes;
+}
+
+void RecordingWriter::setMaxPaths(int paths)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_maxQueuedBytes = qMax(m_minQueuedBytes, qint64(qMax(0, paths)) * QueuedBytesPerPath);
+    m_maxSpare = qMax(MaxSpareBuffers, std::size_t(qMax(0, paths)));
+}
+
 quint64 RecordingWriter::framesDropped() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -171,6 +269,10 @@ void RecordingWriter::run()
     for (;;) {
         m_wake.wait(lock, [this] { return !m_jobs.empty() || m_stopping; });
         if (m_jobs.empty()) {
+            // The connection belongs to this thread: it goes before the thread does.
+            lock.unlock();
+            m_index.reset();
+            lock.lock();
             m_idle.notify_all();
             return;
         }
@@ -185,9 +287,14 @@ void RecordingWriter::run()
             const int capacity = job.capacity;
             m_busy = true;
             lock.unlock();
-            if (job.close) {
+            if (job.open) {
+                runOpen(job);
+            } else if (job.close) {
                 job.file->file.close();
                 // The file object goes back with the announcement: it belongs to the owner's thread.
+                // A file that never opened was never announced: nor is its close.
+                if (job.file->m_openFailed)
+                    job.done = nullptr;
                 QMetaObject::invokeMethod(
                     this,
                     [file = std::move(job.file), done = std::move(job.done)] {
@@ -195,7 +302,7 @@ void RecordingWriter::run()
                             done();
                     },
                     Qt::QueuedConnection);
-            } else {
+            } else if (!job.file->m_openFailed) {
                 const bool ok = job.file->appendFrames(job.data.get(), job.length, job.frameEnds.get(), job.frames);
                 // Only the changes are told: a read-only volume fails every write of every file.
                 if (job.length > 0) {
@@ -213,7 +320,7 @@ void RecordingWriter::run()
             job = Job();
             lock.lock();
             // As many as one pass over every talk path needs; the rest is freed.
-            if (spare && capacity > 0 && capacity == m_spareBytes && m_spare.size() < MaxSpareBuffers)
+            if (spare && capacity > 0 && capacity == m_spareBytes && m_spare.size() < m_maxSpare)
                 m_spare.push_back(std::move(spare));
             m_busy = false;
             m_queuedBytes -= length;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "SafeFile.h"
 #include "VelHalApiGlobal.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+class QRecordDb;
 class RecordingBounds;
 
 // An open recording file as its writes see it.
@@ -39,7 +41,10 @@ struct VELHALAPI_EXPORT RecordingFile
     QString deadReason() const { return mustReopen() ? m_deadReason : QString(); }
 
 private:
+    friend class RecordingWriter;
     std::atomic<bool> m_dead { false };
+    // Set by the writer thread when the file did not open: the writes handed over for it are left out.
+    bool m_openFailed = false;
     QString m_deadReason;
     QString m_lastError;
 };
@@ -55,6 +60,33 @@ class VELHALAPI_EXPORT RecordingWriter : public QObject
 public:
     // Four seconds of 512 talk paths.
     static constexpr qint64 DefaultMaxQueuedBytes = 64 * 1024 * 1024;
+    // What one talk path may have waiting: four seconds of voice. Paths that started together hand over their
+    // gatherings together, a second of voice each within a few milliseconds, with the disk idle.
+    static constexpr qint64 QueuedBytesPerPath = 4 * 32000;
+
+    // The index row of a file being opened (table VoiceRecord).
+    struct Row
+    {
+        int DevID = 0;
+        int Type = 0;
+        int ZoneMagic = 0;
+        int GroupID = 0;
+        QByteArray time;
+    };
+    // What opening a file on the writer thread found, told on this object's thread.
+    struct Opened
+    {
+        bool opened = false;
+        // The system's reason when it did not open.
+        QString why;
+        SafeFile::FileId id;
+        // Whether a row was asked for, whether the index connection was open, and whether the row went in
+        // (the driver's reason when not).
+        bool rowTried = false;
+        bool indexOpen = false;
+        bool rowWritten = false;
+        QString rowWhy;
+    };
     // How long handed-over frames wait at most before the thread looks at them: one wake-up for many writes.
     static constexpr int PickUpMs = 20;
 
@@ -73,7 +105,15 @@ public:
     // A buffer of `bytes` for the next gathering: one that a write has done with, or a new one. Reused
     // buffers stay in the cache and need no fresh pages.
     std::unique_ptr<char[]> takeBuffer(int bytes);
-    // Closes `file` after the writes handed over before; then runs `done` on this object's thread.
+    // Opens `file` at its path for appending (after making `dirs`, in order) and, when `row` is given, inserts
+    // the row through the writer's own index connection; then runs `done` on this object's thread. The writes
+    // handed over for the file meanwhile wait behind it, in order; when it does not open they are left out.
+    // Opening a file and writing its row take a millisecond and more while the disk is busy: on the GUI
+    // thread, a few hundred talks starting at once stopped receiving for long enough to lose voice.
+    void open(std::shared_ptr<RecordingFile> file, QStringList dirs, const Row *row,
+              std::function<void(const Opened &)> done);
+    // Closes `file` after the writes handed over before; then runs `done` on this object's thread (not for a
+    // file that never opened).
     void close(std::shared_ptr<RecordingFile> file, std::function<void()> done);
     // Waits until everything handed over is written and closed (tests, shutdown).
     void waitIdle();
@@ -81,6 +121,10 @@ public:
     bool waitIdleFor(int timeoutMs);
 
     qint64 queuedBytes() const;
+    qint64 maxQueuedBytes() const;
+    // The bound follows the recorder's bound of talk paths: QueuedBytesPerPath each, never less than the
+    // bound given at construction; as many spare buffers are kept as one pass over every path needs.
+    void setMaxPaths(int paths);
     quint64 framesDropped() const;
     // A fault was seen outside the writes (a file that would not open): the next write that succeeds is
     // told by writeFaultChanged as a recovery even if no write had failed.
@@ -103,11 +147,19 @@ private:
         int capacity = 0;
         bool close = false;
         std::function<void()> done;
+        bool open = false;
+        QStringList dirs;
+        bool withRow = false;
+        Row row;
+        std::function<void(const Opened &)> opened;
     };
     void run();
+    void runOpen(Job &job);
 
     RecordingBounds *m_bounds;
-    const qint64 m_maxQueuedBytes;
+    const qint64 m_minQueuedBytes;
+    qint64 m_maxQueuedBytes;
+    std::size_t m_maxSpare;
     const Clock *m_clock;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -127,5 +179,10 @@ private:
     // Writer thread only: whether the last write of any file failed.
     bool m_faulted = false;
     std::atomic<bool> m_recoveryWanted { false };
+    // Writer thread only: the index connection of the rows of files it opens, made on first use there (a
+    // connection belongs to the thread that made it); one that did not open is tried again a second later.
+    std::unique_ptr<QRecordDb> m_index;
+    qint64 m_indexTriedMs = 0;
+    bool m_indexTried = false;
     std::thread m_thread;
 };

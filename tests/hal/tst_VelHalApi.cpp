@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -58,6 +59,9 @@ private slots:
     void aStallOfTheProgramIsNoPauseOfTheTalker_data();
     void aStallOfTheProgramIsNoPauseOfTheTalker();
     void recordingEventsNameTheFileAndFollowTheSwitch();
+    void framesOfNewPathsWaitForTheirFilesInOrder_data();
+    void framesOfNewPathsWaitForTheirFilesInOrder();
+    void aFileThatDoesNotOpenIsAnAlarmAndTriedAgain();
     void terminalStatusesSurviveARestart_data();
     void terminalStatusesSurviveARestart();
     void terminalStatusChangesAreAnnouncedWhateverTheSource_data();
@@ -1009,6 +1013,147 @@ void tst_VelHalApi::recordingSwitchSurvivesAKill()
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase("switch history");
+}
+
+void tst_VelHalApi::framesOfNewPathsWaitForTheirFilesInOrder_data()
+{
+    QTest::addColumn<QString>("gatherMs");
+    QTest::addColumn<bool>("indexLocked");
+    // One frame a write: every frame queues behind its file's opening; a second: the frames wait in the
+    // gathering instead.
+    QTest::newRow("one frame a write") << "20" << false;
+    QTest::newRow("a second a write") << "1000" << false;
+    // Another program holds the index while the files open: the rows come later, the voice does not wait.
+    QTest::newRow("index locked meanwhile") << "20" << true;
+}
+
+void tst_VelHalApi::framesOfNewPathsWaitForTheirFilesInOrder()
+{
+    QFETCH(QString, gatherMs);
+    QFETCH(bool, indexLocked);
+    TestAppDir dir;
+    SettingsStore settings(dir.path() + QStringLiteral("/VelMs.ini"));
+    settings.setValue(QStringLiteral("recording/gatherMs"), gatherMs);
+    SettingsStore::setShared(&settings);
+    Device device;
+    QVERIFY(device.open());
+    VelHalApi api;
+    QList<Report> reports;
+    collectReports(&api, this, &reports);
+    const int initial = api.VelHalInitial();
+    SettingsStore::setShared(nullptr);
+    QCOMPARE(initial, 0);
+    device.send(report(7));
+    QTRY_COMPARE(reports.size(), 1);
+    api.openRecord();
+
+    QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test lock"));
+    lock.setDatabaseName(QAppDir::filePath(QStringLiteral("\\VelMs.db")));
+    QVERIFY(lock.open());
+    if (indexLocked)
+        QVERIFY(QSqlQuery(lock).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+    // Every path starts in the same instant: its first frames arrive before its file exists.
+    constexpr int kPaths = 20;
+    constexpr int kFrames = 30;
+    QHash<QString, int> takenWhenOpened;
+    connect(&api, &VelHalApi::recordingFileOpened, this,
+            [&](const QString &path) { takenWhenOpened.insert(path, int(api.voiceFramesRecorded())); });
+    QSignalSpy closed(&api, &VelHalApi::recordingFileClosed);
+    QVector<QByteArray> sent(kPaths);
+    for (int f = 0; f < kFrames; ++f) {
+        for (int p = 0; p < kPaths; ++p) {
+            const QByteArray pcm = StorageFixture::voiceFrame(p * 100 + f + 1);
+            sent[p] += pcm;
+            device.send(TestFrames::voiceFrame(TestFrames::CmdRelayVoice, DEV_TYPE_BS, kDevId, quint8(p), 3, pcm));
+        }
+    }
+    QTRY_COMPARE(api.voiceFramesRecorded(), quint64(kPaths * kFrames));
+    QTRY_COMPARE(takenWhenOpened.size(), kPaths);
+    // The receiving went on while the files opened: the first opening was told after frames of other
+    // paths had been taken, not inside the handling of its path's first frame.
+    QVERIFY2(*std::max_element(takenWhenOpened.cbegin(), takenWhenOpened.cend()) > kPaths,
+             "every file was open before its path's next frames were taken");
+    if (indexLocked)
+        QVERIFY(QSqlQuery(lock).exec(QStringLiteral("COMMIT")));
+    lock.close();
+    lock = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("test lock"));
+    // A row refused by the lock is tried again once a second while the file is open.
+    QTRY_COMPARE_WITH_TIMEOUT(StorageFixture::rowCount(), kPaths, 5000);
+    api.closeRecord();
+    QTRY_COMPARE(closed.size(), kPaths);
+    QCOMPARE(api.framesDroppedByBounds(), quint64(0));
+    for (int p = 0; p < kPaths; ++p) {
+        const QStringList files = QDir(QRecordPath::stationDir(int(kDevId)))
+                                      .entryList({ QStringLiteral("* %1 0 3 %2.snd").arg(kDevId).arg(p) }, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QByteArray got = StorageFixture::readFile(QRecordPath::stationDir(int(kDevId)) + "/" + files.first());
+        QVERIFY2(got == sent.at(p),
+                 qPrintable(QStringLiteral("path %1: %2 bytes, not its %3 bytes of voice in order")
+                                .arg(p)
+                                .arg(got.size())
+                                .arg(sent.at(p).size())));
+    }
+    QVERIFY(StorageFixture::rowsWithoutFile().isEmpty());
+}
+
+void tst_VelHalApi::aFileThatDoesNotOpenIsAnAlarmAndTriedAgain()
+{
+    TestAppDir dir;
+    SettingsStore settings(dir.path() + QStringLiteral("/VelMs.ini"));
+    settings.setValue(QStringLiteral("recording/gatherMs"), QStringLiteral("20"));
+    SettingsStore::setShared(&settings);
+    Device device;
+    QVERIFY(device.open());
+    VelHalApi api;
+    QList<Report> reports;
+    collectReports(&api, this, &reports);
+    const int initial = api.VelHalInitial();
+    SettingsStore::setShared(nullptr);
+    QCOMPARE(initial, 0);
+    device.send(report(7));
+    QTRY_COMPARE(reports.size(), 1);
+    api.openRecord();
+
+    // A file where the station's folder belongs: no recording of that station can open.
+    const QString stationDir = QRecordPath::stationDir(int(kDevId));
+    QVERIFY(QDir().mkpath(QRecordPath::voiceDir()));
+    QFile blocker(stationDir);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSignalSpy opened(&api, &VelHalApi::recordingFileOpened);
+    QSignalSpy fault(&api, &VelHalApi::recordingFaultChanged);
+    auto talk = [&](int first, int count) {
+        QByteArray voice;
+        for (int i = first; i < first + count; ++i) {
+            const QByteArray pcm = StorageFixture::voiceFrame(i);
+            voice += pcm;
+            device.send(TestFrames::voiceFrame(TestFrames::CmdRelayVoice, DEV_TYPE_BS, kDevId, 5, 3, pcm));
+        }
+        return voice;
+    };
+    talk(1, 5);
+    QTRY_COMPARE(fault.size(), 1);
+    QCOMPARE(fault.at(0).at(0).toBool(), true);
+    QVERIFY2(api.recordingFaultPath().startsWith(stationDir + "/"), qPrintable(api.recordingFaultPath()));
+    QCOMPARE(api.recordingFault(), QStringLiteral("Not a directory"));
+    QVERIFY(api.alarms()->isActive(VelAlarmKind::RecordingFileFailed, QRecordPath::voiceDir()));
+    QCOMPARE(opened.size(), 0);
+
+    // The folder can be made again: the next voice after the retry interval opens a file and clears the alarm.
+    QVERIFY(QFile::remove(stationDir));
+    QTest::qWait(1100);
+    QSignalSpy closed(&api, &VelHalApi::recordingFileClosed);
+    const QByteArray voice = talk(10, 20);
+    QTRY_COMPARE(opened.size(), 1);
+    QTRY_COMPARE(fault.size(), 2);
+    QCOMPARE(fault.at(1).at(0).toBool(), false);
+    QTRY_COMPARE(api.voiceFramesRecorded(), quint64(25));
+    api.closeRecord();
+    QTRY_COMPARE(closed.size(), 1);
+    QCOMPARE(StorageFixture::readFile(opened.at(0).at(0).toString()), voice);
+    QCOMPARE(StorageFixture::rowCount(), 1);
 }
 
 VELMS_NETNS_TEST_MAIN(tst_VelHalApi)

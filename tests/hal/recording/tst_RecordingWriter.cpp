@@ -2,6 +2,7 @@
 #include "recording/RecordingWriter.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,6 +19,9 @@ private slots:
     void stalledDiskNeitherBlocksNorGrowsTheQueue();
     void shutdownWritesEverythingHandedOver();
     void theWaitAtExitIsBounded();
+    void writesHandedOverDuringAnOpeningFollowIt_data();
+    void writesHandedOverDuringAnOpeningFollowIt();
+    void theBoundFollowsThePaths();
 };
 
 namespace {
@@ -113,12 +117,19 @@ void tst_RecordingWriter::stalledDiskNeitherBlocksNorGrowsTheQueue()
     QVERIFY(append(writer, stalled, big));
     // The thread waits in the big write, which counts until it is done; what follows queues up to the
     // bound, then is dropped and counted, and the caller never waits.
+    // The note names the bound and what waits: a burst of paths and a stalled disk read apart.
+    // Whether the thread has picked up the big write yet depends on its wake-up.
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(QStringLiteral("^recording writes at their bound of %1 bytes: 10 voice "
+                                          "frames dropped, %1 bytes waiting in (4 writes behind one in "
+                                          "progress|5 writes, none in progress)$")
+                               .arg(bound)));
     int queued = 0;
     while (queued < 100 && append(writer, stalled, frames(10, 1)))
         ++queued;
     QCOMPARE(queued, 4);
     QCOMPARE(writer.queuedBytes(), bound);
-    QCOMPARE(writer.framesDropped(), quint64(10));
     QCOMPARE(bounds.framesDropped(), quint64(10));
     QVERIFY(!append(writer, stalled, frames(1, 1)));
     QCOMPARE(writer.framesDropped(), quint64(11));
@@ -179,6 +190,88 @@ void tst_RecordingWriter::theWaitAtExitIsBounded()
     QTRY_VERIFY((got += reader.read(big.size() - got.size()), got.size() == big.size()));
     QVERIFY(writer.waitIdleFor(5000));
     QCOMPARE(got, big);
+}
+
+void tst_RecordingWriter::writesHandedOverDuringAnOpeningFollowIt_data()
+{
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("withRow");
+    QTest::newRow("opens, no row asked") << true << false;
+    QTest::newRow("opens, its row into a missing index") << true << true;
+    // A regular file where the folder must be: nothing opens, and nothing meant for the file is written.
+    QTest::newRow("folder is a file") << false << false;
+}
+
+void tst_RecordingWriter::writesHandedOverDuringAnOpeningFollowIt()
+{
+    QFETCH(bool, opens);
+    QFETCH(bool, withRow);
+    QTemporaryDir dir;
+    // The writer is held in a write to a stalled disk while the opening and the writes after it are handed over.
+    const QString fifo = dir.filePath("stalled");
+    auto stalled = openStalled(fifo);
+    QVERIFY(stalled);
+    RecordingWriter writer;
+    QSignalSpy faults(&writer, &RecordingWriter::writeFaultChanged);
+    const QByteArray big = frames(200, 0);
+    QVERIFY(append(writer, stalled, big));
+
+    const QString folder = dir.filePath("station");
+    if (!opens) {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    auto file = std::make_shared<RecordingFile>();
+    file->path = folder + "/a.snd";
+    QList<RecordingWriter::Opened> told;
+    RecordingWriter::Row row;
+    row.DevID = 7;
+    row.time = "2025-01-02 03:04:05";
+    writer.open(file, { folder }, withRow ? &row : nullptr,
+                [&](const RecordingWriter::Opened &outcome) { told << outcome; });
+    QByteArray sent;
+    for (int i = 0; i < 10; ++i) {
+        sent += frames(3, char(i * 3));
+        QVERIFY(append(writer, file, frames(3, char(i * 3))));
+    }
+    bool closeTold = false;
+    writer.close(file, [&] { closeTold = true; });
+    QVERIFY(!QFile::exists(file->path));
+    QCOMPARE(told.size(), 0);
+
+    QFile reader(fifo);
+    QVERIFY(reader.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    QByteArray got;
+    QTRY_VERIFY((got += reader.read(big.size() - got.size()), got.size() == big.size()));
+    writer.waitIdle();
+    QTRY_COMPARE(told.size(), 1);
+    QCOMPARE(told.at(0).opened, opens);
+    QCOMPARE(told.at(0).rowTried, opens && withRow);
+    // The temporary directory has no database: the row is refused, the file is recorded all the same.
+    QCOMPARE(told.at(0).rowWritten, false);
+    if (opens) {
+        QCOMPARE(readAll(file->path), sent);
+        QVERIFY(SafeFile::namesFile(file->path, told.at(0).id));
+        QTRY_VERIFY(closeTold);
+    } else {
+        QCOMPARE(told.at(0).why, QStringLiteral("Not a directory"));
+        QCoreApplication::processEvents();
+        QVERIFY2(!closeTold, "the close of a file that never opened was told");
+    }
+    QCOMPARE(faults.size(), 0);
+    QCOMPARE(writer.queuedBytes(), qint64(0));
+}
+
+void tst_RecordingWriter::theBoundFollowsThePaths()
+{
+    RecordingWriter writer(nullptr, RecordingWriter::DefaultMaxQueuedBytes);
+    writer.setMaxPaths(RecordingBounds::DefaultMaxPathsTotal);
+    QCOMPARE(writer.maxQueuedBytes(), RecordingWriter::DefaultMaxQueuedBytes);
+    // 4000 paths that started together hand over 4000 gatherings of a second each within milliseconds.
+    writer.setMaxPaths(4000);
+    QVERIFY(writer.maxQueuedBytes() >= qint64(4000) * 2 * 32000);
+    writer.setMaxPaths(1);
+    QCOMPARE(writer.maxQueuedBytes(), RecordingWriter::DefaultMaxQueuedBytes);
 }
 
 QTEST_GUILESS_MAIN(tst_RecordingWriter)
