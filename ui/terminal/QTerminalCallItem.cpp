@@ -3,6 +3,7 @@
 
 #include "TerminalCallState.h"
 #include "VelHalApi.h"
+#include "common/UiDateTime.h"
 #include "history/QSiteHistory.h"
 #include "registry/QTerminalManager.h"
 
@@ -254,7 +255,7 @@ void QTerminalCallItem::showTips()
     QString reported;
     if (m_reported != TERMINAL_CALL_UNREGISTERED)
         reported = tr("终端上报（%1）：发送%2，接收%3")
-                       .arg(QLocale().toString(m_reportedAt.time(), QLocale::LongFormat),
+                       .arg(UiDateTime::timeText(m_reportedAt.time()),
                             TerminalCallState::sendAllowed(m_reported) ? on : off,
                             TerminalCallState::recvAllowed(m_reported) ? on : off);
     else
