@@ -1,8 +1,8 @@
 #include "HistoryTexts.h"
 
-#include "history/QSiteHistory.h"
 #include "alarms/QAlarmModel.h"
 #include "common/AlarmTexts.h"
+#include "history/QSiteHistory.h"
 #include "history/QSiteRestore.h"
 
 #include "settings/SettingsStore.h"
@@ -48,7 +48,7 @@ QString fieldName(const QString &key)
         { "Gateway", QT_TRANSLATE_NOOP("HistoryTexts", "网关地址") },
         { "ManagerIp", QT_TRANSLATE_NOOP("HistoryTexts", "服务器IP") },
         { "AtemIp", QT_TRANSLATE_NOOP("HistoryTexts", "BMD IP") },
-        { "AtemPort", QT_TRANSLATE_NOOP("HistoryTexts", "切换台端口") },
+        { "AtemPort", QT_TRANSLATE_NOOP("HistoryTexts", "BMD端口") },
         { "Proxy", QT_TRANSLATE_NOOP("HistoryTexts", "代理服务器1") },
         { "Proxy2", QT_TRANSLATE_NOOP("HistoryTexts", "代理服务器2") },
         { "Proxy3", QT_TRANSLATE_NOOP("HistoryTexts", "代理服务器3") },

@@ -139,9 +139,9 @@ void QSiteHistoryDlg::search()
                 HistoryTexts::kindName(e.kind),
                 HistoryTexts::objectText(e.kind, e.object, m_names),
                 // A restore's rows are keyed by what was restored: a device, a terminal, a setting.
-                c.key.isEmpty()                                       ? QString()
+                c.key.isEmpty()                                          ? QString()
                     : e.kind == QLatin1String(QSiteHistory::KindRestore) ? restoredText(c.key)
-                                                                          : HistoryTexts::fieldName(c.key),
+                                                                         : HistoryTexts::fieldName(c.key),
                 HistoryTexts::valueText(c.key, c.before),
                 e.kind == QLatin1String(QSiteHistory::KindRestore) ? HistoryTexts::restoreResultText(c.after)
                                                                    : HistoryTexts::valueText(c.key, c.after),
@@ -173,8 +173,8 @@ bool QSiteHistoryDlg::exportCsv(const QString &path, QString *error)
 
 void QSiteHistoryDlg::onExportClicked()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("导出CSV"), QStringLiteral("操作记录.csv"),
-                                                      tr("CSV 文件 (*.csv)"));
+    const QString path
+        = QFileDialog::getSaveFileName(this, tr("导出CSV"), QStringLiteral("操作记录.csv"), tr("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
     QString error;

@@ -254,10 +254,10 @@ void QTerminalCallItem::showTips()
     const QString recvState = tr("接收：%1").arg(recvOn ? on : off);
     QString reported;
     if (m_reported != TERMINAL_CALL_UNREGISTERED)
-        reported = tr("终端上报（%1）：发送%2，接收%3")
-                       .arg(UiDateTime::timeText(m_reportedAt.time()),
-                            TerminalCallState::sendAllowed(m_reported) ? on : off,
-                            TerminalCallState::recvAllowed(m_reported) ? on : off);
+        reported
+            = tr("终端上报（%1）：发送%2，接收%3")
+                  .arg(UiDateTime::timeText(m_reportedAt.time()), TerminalCallState::sendAllowed(m_reported) ? on : off,
+                       TerminalCallState::recvAllowed(m_reported) ? on : off);
     else
         reported = tr("终端尚未上报自己的状态");
     if (!m_addressable) {
