@@ -1,6 +1,7 @@
 #include "QSiteHistoryDlg.h"
 
 #include "HistoryTexts.h"
+#include "common/TextFit.h"
 #include "common/UiDateTime.h"
 
 #include <QComboBox>
@@ -46,6 +47,9 @@ QSiteHistoryDlg::QSiteHistoryDlg(QSiteHistory *history, QWidget *parent)
     m_operator = new QLineEdit(this);
     m_operator->setPlaceholderText(tr("全部"));
     m_operator->setMaxLength(64);
+    // The row is full: without these the fields would shrink below their hints.
+    for (QLineEdit *e : { m_object, m_operator })
+        e->setMinimumWidth(TextFit::lineEditWidth(e, e->placeholderText()));
     filters->addWidget(new QLabel(tr("从："), this));
     filters->addWidget(m_from);
     filters->addWidget(new QLabel(tr("到："), this));

@@ -60,7 +60,7 @@ QIcon permissionIcon()
 // Checked is on: saturated green with a solid edge; unchecked is off: saturated red with a dashed edge.
 // Neither is pale, so off is never mistaken for the delete button's faint image.
 const char kPermissionStyle[] = "QPushButton{background-color: rgb(176, 28, 28); color: white; border: 2px dashed "
-                                "rgb(255, 214, 214); border-radius: 4px; padding: 0px 2px; font-weight: bold;}"
+                                "rgb(255, 214, 214); border-radius: 4px; padding: 0px; font-weight: bold;}"
                                 "QPushButton:checked{background-color: rgb(18, 138, 58); border: 2px solid white;}"
                                 "QPushButton:pressed{background-color: rgb(90, 90, 90);}"
                                 "QPushButton:disabled{background-color: rgb(105, 105, 105); color: rgb(225, 225, 225);"

@@ -801,32 +801,16 @@
         <translation>QGroupBox#groupBox{background-color: rgb(248, 248, 248);border: none;}</translation>
     </message>
     <message>
-        <source>QToolButton#btnBsManager{background-image: url(:/images/images/BsManaUnselected.png);color: rgb(0, 0, 0);}QToolButton#btnBsManager:pressed,QToolButton#btnBsManager:checked{background-image: url(:/images/images/BsManaSelected.png);color: rgb(255, 255, 255);}</source>
-        <translation>QToolButton#btnBsManager{background-image: url(:/images/images/BsManaUnselected.png);color: rgb(0, 0, 0);}QToolButton#btnBsManager:pressed,QToolButton#btnBsManager:checked{background-image: url(:/images/images/BsManaSelected.png);color: rgb(255, 255, 255);}</translation>
-    </message>
-    <message>
         <source>    基站管理</source>
         <translation>    Base stations</translation>
-    </message>
-    <message>
-        <source>QToolButton#btnNetCtrl{background-image: url(:/images/images/NetCtrlUnselected.png);color: rgb(0, 0, 0);}QToolButton#btnNetCtrl:pressed,QToolButton#btnNetCtrl:checked{background-image: url(:/images/images/NetCtrlSelected.png);color: rgb(255, 255, 255);}</source>
-        <translation>QToolButton#btnNetCtrl{background-image: url(:/images/images/NetCtrlUnselected.png);color: rgb(0, 0, 0);}QToolButton#btnNetCtrl:pressed,QToolButton#btnNetCtrl:checked{background-image: url(:/images/images/NetCtrlSelected.png);color: rgb(255, 255, 255);}</translation>
     </message>
     <message>
         <source>    联网管理</source>
         <translation>    Network</translation>
     </message>
     <message>
-        <source>QToolButton#btnVoiceManager{background-image: url(:/images/images/VoiceManaUnselected.png);color: rgb(0, 0, 0);}QToolButton#btnVoiceManager:pressed,QToolButton#btnVoiceManager:checked{background-image: url(:/images/images/VoiceManaSelected.png);color: rgb(255, 255, 255);}</source>
-        <translation>QToolButton#btnVoiceManager{background-image: url(:/images/images/VoiceManaUnselected.png);color: rgb(0, 0, 0);}QToolButton#btnVoiceManager:pressed,QToolButton#btnVoiceManager:checked{background-image: url(:/images/images/VoiceManaSelected.png);color: rgb(255, 255, 255);}</translation>
-    </message>
-    <message>
         <source>    语音管理</source>
         <translation>    Voice</translation>
-    </message>
-    <message>
-        <source>QToolButton#tbtnTerminalManager{background-image: url(:/images/images/TerminalManagerUnselected.png);color: rgb(0, 0, 0);}QToolButton#tbtnTerminalManager:pressed,QToolButton#tbtnTerminalManager:checked{background-image: url(:/images/images/TerminalManagerSelected.png);color: rgb(255, 255, 255);}</source>
-        <translation>QToolButton#tbtnTerminalManager{background-image: url(:/images/images/TerminalManagerUnselected.png);color: rgb(0, 0, 0);}QToolButton#tbtnTerminalManager:pressed,QToolButton#tbtnTerminalManager:checked{background-image: url(:/images/images/TerminalManagerSelected.png);color: rgb(255, 255, 255);}</translation>
     </message>
     <message>
         <source>    终端控制</source>
@@ -2446,10 +2430,6 @@ The base station will show no image on the map. Save anyway?</translation>
 <context>
     <name>QPlayerDlg</name>
     <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
     </message>
@@ -2468,6 +2448,10 @@ The base station will show no image on the map. Save anyway?</translation>
     <message>
         <source>播放</source>
         <translation>Play</translation>
+    </message>
+    <message>
+        <source>录音播放</source>
+        <translation>Recording playback</translation>
     </message>
 </context>
 <context>
@@ -3752,11 +3736,11 @@ Apply them anyway?</translation>
     </message>
     <message>
         <source>导出站点配置</source>
-        <translation>Export site configuration</translation>
+        <translation>Export site</translation>
     </message>
     <message>
         <source>导入站点配置</source>
-        <translation>Import site configuration</translation>
+        <translation>Import site</translation>
     </message>
     <message>
         <source>最小化</source>
