@@ -1,5 +1,6 @@
 #include "HistoryTexts.h"
 
+#include "VelHalDef.h"
 #include "alarms/QAlarmModel.h"
 #include "common/AlarmTexts.h"
 #include "history/QSiteHistory.h"
@@ -168,7 +169,11 @@ QString objectText(const QString &kind, const QString &object, const QHash<QStri
                     + deviceText(object.mid(space + 1), names);
         }
     }
-    return deviceText(object, names);
+    // A device by its name; an object that is itself a field ("recording", the switch) by the field's name.
+    if (names.contains(object.toUpper()))
+        return deviceText(object, names);
+    const QString field = fieldName(object);
+    return field != object ? field : object;
 }
 
 QString kindName(const QString &kind)
@@ -288,6 +293,12 @@ QString valueText(const QString &key, const QString &value)
         return value == QLatin1String("1") ? tr("在线") : tr("离线");
     if (key == QLatin1String("recording") && (value == QLatin1String("0") || value == QLatin1String("1")))
         return value == QLatin1String("1") ? tr("开") : tr("关");
+    if (key == QLatin1String("useStatus")) {
+        if (value == QString::number(PANO_DEV_USE_NORMAL))
+            return tr("正常使用");
+        if (value == QString::number(PANO_DEV_USE_MAINTENANCE))
+            return tr("维护中");
+    }
     if (key == QLatin1String("state")) {
         if (value == QLatin1String("active"))
             return AlarmTexts::stateText(VelAlarm::Active);

@@ -789,6 +789,14 @@
         <source>BMD端口</source>
         <translation>BMD port</translation>
     </message>
+    <message>
+        <source>正常使用</source>
+        <translation>In use</translation>
+    </message>
+    <message>
+        <source>维护中</source>
+        <translation>Under maintenance</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

@@ -167,6 +167,15 @@ void tst_QSiteHistoryDlg::entriesNameWhatTheyAreAbout_data()
         << "active"
         << "acknowledged"
         << QStringList { "基站离线 演播室（0102030405060708090A0B0C）", "告警状态", "告警中", "已确认" };
+    QTest::newRow("the recording switch") << QString(QSiteHistory::KindRecordingSwitch) << "recording"
+                                          << "recording"
+                                          << "0"
+                                          << "1" << QStringList { "录音", "录音", "关", "开" };
+    QTest::newRow("a station put under maintenance")
+        << QString(QSiteHistory::KindPlacementChange) << "0102030405060708090A0B0C"
+        << "useStatus"
+        << "1"
+        << "2" << QStringList { "演播室（0102030405060708090A0B0C）", "使用状态", "正常使用", "维护中" };
     QTest::newRow("retention deleted a recording")
         << QString(QSiteHistory::KindRecordingsDelete) << "17"
         << "reason"
