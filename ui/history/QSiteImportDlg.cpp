@@ -189,8 +189,25 @@ QString QSiteImportDlg::finishedText() const
 
 QString QSiteImportDlg::objectText(const RestoreItem &item) const
 {
-    // Devices by their name beside the serial: the name here, else the one the file gives.
-    const QString name = item.kind == RestoreItem::Device ? m_names.value(item.object) : QString();
+    // Devices and their map places by their name beside the serial: the name here, else the one the file
+    // gives; a setting by its label beside its key.
+    QString name;
+    switch (item.kind) {
+    case RestoreItem::Device:
+    case RestoreItem::PlacementAdd:
+    case RestoreItem::PlacementRemove:
+    case RestoreItem::PlacementChange:
+        name = m_names.value(item.object.toUpper());
+        if (name.isEmpty() && item.kind != RestoreItem::Device)
+            name = item.placement.name;
+        break;
+    case RestoreItem::SettingSet:
+    case RestoreItem::SettingRemove:
+        name = HistoryTexts::settingName(item.object);
+        break;
+    default:
+        break;
+    }
     return name.isEmpty() ? item.object : tr("%1（%2）").arg(name, item.object);
 }
 
