@@ -5,8 +5,11 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -153,6 +156,11 @@ struct Server::Stream
     std::string pending;
     std::size_t offset = 0;
     qint64 lastWriteMs = 0;
+    int fd = -1;
+    std::uint64_t number = 0;
+    bool watched = false;
+    // The client hung up while the stream slept: the next read ends the answer and the connection.
+    std::atomic<bool> gone { false };
 };
 
 namespace {
@@ -291,6 +299,8 @@ struct Callbacks
     {
         auto *s = static_cast<Server::Stream *>(cls);
         Server *server = s->server;
+        if (s->gone)
+            return MHD_CONTENT_READER_END_WITH_ERROR;
         if (s->offset >= s->pending.size()) {
             s->pending.clear();
             s->offset = 0;
@@ -312,6 +322,7 @@ struct Callbacks
                     if (generation != server->m_wakeGeneration || server->m_stopping)
                         return 0;
                     server->m_sleeping.insert(s);
+                    server->watchHangup(s);
                     MHD_suspend_connection(s->connection);
                     return 0;
                 }
@@ -329,6 +340,7 @@ struct Callbacks
         auto *s = static_cast<Server::Stream *>(cls);
         {
             std::lock_guard<std::mutex> lock(s->server->m_peerMutex);
+            s->server->unwatchHangup(s);
             s->server->m_sleeping.erase(s);
             s->server->m_streams.erase(s);
         }
@@ -483,6 +495,14 @@ bool Server::startDaemon(unsigned flags, const void *address, const Limits &limi
     }
     const MHD_DaemonInfo *info = address ? MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT) : nullptr;
     m_port = info ? info->port : 0;
+    m_hangups = epoll_create1(EPOLL_CLOEXEC);
+    m_sweepWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_hangups >= 0 && m_sweepWake >= 0) {
+        epoll_event wake {};
+        wake.events = EPOLLIN;
+        wake.data.u64 = 0; // stream numbers start at 1
+        epoll_ctl(m_hangups, EPOLL_CTL_ADD, m_sweepWake, &wake);
+    }
     for (int i = 0; i < std::max(1, limits.workers); ++i)
         m_workers.emplace_back([this] { workerLoop(); });
     m_sweeper = std::thread([this] { sweepLoop(); });
@@ -498,7 +518,10 @@ void Server::stop()
     for (std::thread &t : m_workers)
         t.join();
     m_workers.clear();
-    m_sweepWake.notify_all();
+    if (m_sweepWake >= 0) {
+        const std::uint64_t one = 1;
+        (void)!::write(m_sweepWake, &one, sizeof one);
+    }
     if (m_sweeper.joinable())
         m_sweeper.join();
     // Every suspended connection goes back to the library, which ends the streams and closes them all.
@@ -506,14 +529,46 @@ void Server::stop()
     MHD_stop_daemon(m_daemon);
     m_daemon = nullptr;
     m_port = 0;
+    for (int *fd : { &m_hangups, &m_sweepWake }) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    m_watched.clear();
+}
+
+void Server::watchHangup(Stream *s)
+{
+    if (m_hangups < 0 || s->fd < 0 || s->watched)
+        return;
+    epoll_event ev {};
+    // Hang-up and errors only: a client that sends more (a pipelined request) is no reason to wake the stream.
+    // A client that only shuts its sending side counts as gone too: event-stream clients never do while reading.
+    ev.events = EPOLLRDHUP;
+    ev.data.u64 = s->number;
+    if (epoll_ctl(m_hangups, EPOLL_CTL_ADD, s->fd, &ev) == 0) {
+        s->watched = true;
+        m_watched.emplace(s->number, s);
+    }
+}
+
+void Server::unwatchHangup(Stream *s)
+{
+    if (!s->watched)
+        return;
+    epoll_ctl(m_hangups, EPOLL_CTL_DEL, s->fd, nullptr);
+    m_watched.erase(s->number);
+    s->watched = false;
 }
 
 void Server::wakeStreams()
 {
     std::lock_guard<std::mutex> lock(m_peerMutex);
     ++m_wakeGeneration;
-    for (Stream *s : m_sleeping)
+    for (Stream *s : m_sleeping) {
+        unwatchHangup(s);
         MHD_resume_connection(s->connection);
+    }
     m_sleeping.clear();
 }
 
@@ -634,8 +689,11 @@ void Server::answer(MHD_Connection *c, Exchange *x)
         s->pull = std::move(x->res.pull);
         s->done = std::move(x->res.done);
         s->lastWriteMs = nowMs();
+        const MHD_ConnectionInfo *fi = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+        s->fd = fi ? fi->connect_fd : -1;
         {
             std::lock_guard<std::mutex> lock(m_peerMutex);
+            s->number = ++m_nextStreamNumber;
             m_streams.insert(s);
         }
         response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, BlockBytes, &Callbacks::streamRead, s,
@@ -660,13 +718,31 @@ void Server::answer(MHD_Connection *c, Exchange *x)
 
 void Server::sweepLoop()
 {
-    std::mutex waitMutex;
-    std::unique_lock<std::mutex> wait(waitMutex);
+    // Often enough that no request outlives its deadline by more than a quarter of it.
+    const int periodMs = std::clamp(m_limits.requestDeadlineMs / 4, 5, SweepMs);
+    qint64 nextSweep = nowMs() + periodMs;
+    epoll_event events[64];
     while (!m_stopping) {
-        // Often enough that no request outlives its deadline by more than a quarter of it.
-        m_sweepWake.wait_for(wait, std::chrono::milliseconds(std::clamp(m_limits.requestDeadlineMs / 4, 5, SweepMs)));
-        const qint64 now = nowMs();
+        int n = 0;
+        if (m_hangups >= 0)
+            n = epoll_wait(m_hangups, events, 64, int(std::max<qint64>(0, nextSweep - nowMs())));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
         std::lock_guard<std::mutex> lock(m_peerMutex);
+        for (int i = 0; i < n; ++i) {
+            const auto it = m_watched.find(events[i].data.u64);
+            if (it == m_watched.end())
+                continue; // the eventfd of stop(), or a stream that woke meanwhile
+            Stream *s = it->second;
+            s->gone = true;
+            unwatchHangup(s);
+            m_sleeping.erase(s);
+            MHD_resume_connection(s->connection);
+        }
+        const qint64 now = nowMs();
+        if (now < nextSweep)
+            continue;
+        nextSweep = now + periodMs;
         for (Peer *p : m_peers) {
             // Past its deadline the socket is shut; the library then sees the end and closes the connection.
             if (p->reading && !p->cut && p->fd >= 0 && now - p->sinceMs > m_limits.requestDeadlineMs) {
@@ -680,6 +756,7 @@ void Server::sweepLoop()
         if (keepAliveDue) {
             for (auto it = m_sleeping.begin(); it != m_sleeping.end();) {
                 if (now - (*it)->lastWriteMs >= m_limits.streamKeepAliveMs) {
+                    unwatchHangup(*it);
                     MHD_resume_connection((*it)->connection);
                     it = m_sleeping.erase(it);
                 } else {

@@ -12,6 +12,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -160,6 +161,10 @@ private:
     void workerLoop();
     void sweepLoop();
     std::string errorBody(int status, const char *code, const char *message) const;
+    // m_peerMutex held: a sleeping stream's socket is watched for the client's hang-up, so that a client that
+    // leaves is let go at once instead of at the next keep-alive.
+    void watchHangup(Stream *s);
+    void unwatchHangup(Stream *s);
 
     friend struct Callbacks;
     void answer(MHD_Connection *c, Exchange *x);
@@ -185,7 +190,12 @@ private:
     std::unordered_set<Stream *> m_sleeping;
     std::unordered_set<Stream *> m_streams;
     std::uint64_t m_wakeGeneration = 0;
-    std::condition_variable m_sweepWake;
+    // The sweeper waits on this epoll set: the sleeping streams' sockets (by stream number, never reused, so a
+    // late event of a stream that woke meanwhile is recognised) and an eventfd that stop() writes.
+    int m_hangups = -1;
+    int m_sweepWake = -1;
+    std::uint64_t m_nextStreamNumber = 0;
+    std::unordered_map<std::uint64_t, Stream *> m_watched;
     std::thread m_sweeper;
 };
 

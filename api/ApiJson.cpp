@@ -589,6 +589,7 @@ QJsonObject alarmToJson(const VelAlarm &alarm)
         { QStringLiteral("reason"), alarm.reason },
         { QStringLiteral("state"), alarmStateName(alarm.state()) },
         { QStringLiteral("raised"), isoTime(alarm.raised) },
+        { QStringLiteral("since"), timeOrNull(alarm.since.isValid(), alarm.since) },
         { QStringLiteral("acknowledgedAt"), timeOrNull(alarm.acknowledged, alarm.acknowledgedAt) },
         { QStringLiteral("clearedAt"), timeOrNull(alarm.cleared, alarm.clearedAt) },
         { QStringLiteral("count"), alarm.count },

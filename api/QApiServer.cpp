@@ -59,10 +59,10 @@ QString ipText(quint32 networkOrder)
 }
 } // namespace
 
-ApiConfig ApiConfig::load(SettingsStore &store)
+ApiConfig ApiConfig::load(SettingsStore &store, bool enabledByDefault)
 {
     ApiConfig c;
-    c.enabled = store.boolValue(QStringLiteral("api/enabled"), false);
+    c.enabled = store.boolValue(QStringLiteral("api/enabled"), enabledByDefault);
     c.bindAddress = store.stringValue(QStringLiteral("api/bindAddress"), QStringLiteral("127.0.0.1"), 64);
     if (QHostAddress(c.bindAddress).isNull())
         c.bindAddress = QStringLiteral("127.0.0.1");

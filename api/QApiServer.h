@@ -67,8 +67,9 @@ struct ApiConfig
     // Empty when the configuration may be served; otherwise why not and what to change.
     QString refusal() const;
 
-    // Reads "api/..." with defaults and ranges (bad values fall back and are reported by the store).
-    static ApiConfig load(SettingsStore &store);
+    // Reads "api/..." with defaults and ranges (bad values fall back and are reported by the store). The desktop
+    // program serves the API only when switched on; the engine, which has no other face, unless switched off.
+    static ApiConfig load(SettingsStore &store, bool enabledByDefault = false);
 };
 
 // The control and monitoring API: HTTP/1.1 with JSON on the HTTP layer ApiHttp, the event stream and /metrics.

@@ -36,7 +36,7 @@ bool QApiService::applySettings(SettingsStore &store)
 {
     m_lastError.clear();
     m_alarms.setConfig(QAlarmSinks::Config::load(store));
-    const ApiConfig config = ApiConfig::load(store);
+    const ApiConfig config = ApiConfig::load(store, m_enabledByDefault);
     if (!config.enabled) {
         m_server.stop();
         return true;

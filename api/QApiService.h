@@ -23,6 +23,9 @@ public:
     QString lastError() const { return m_lastError; }
 
     QAlarmSinks *alarms() { return &m_alarms; }
+    const QApiServer *server() const { return &m_server; }
+    // Whether the API runs when "api/enabled" is not set (the engine: yes; the desktop program: no).
+    void setEnabledByDefault(bool on) { m_enabledByDefault = on; }
 
     // A new token of the kind (read-write or read-only) stored as a secret and returned, for showing once.
     static QByteArray renewToken(SettingsStore &store, bool readOnly);
@@ -33,4 +36,5 @@ private:
     QApiServer m_server;
     QAlarmSinks m_alarms;
     QString m_lastError;
+    bool m_enabledByDefault = false;
 };

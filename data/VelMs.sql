@@ -48,6 +48,13 @@ CREATE TABLE IF NOT EXISTS DeviceConfig (
     Config BLOB
 );
 
+-- When each station was last heard (ms since the epoch, UTC): a station silent since start still says since
+-- when it is offline. The program also creates this table in older databases.
+CREATE TABLE IF NOT EXISTS StationHeard (
+    Serial TEXT PRIMARY KEY,
+    HeardMs INTEGER NOT NULL
+);
+
 -- The site history: who changed what from this PC, and what devices changed on their own. Changes holds the
 -- fields as a JSON array of {key, before, after}. The program also creates this table in older databases.
 CREATE TABLE IF NOT EXISTS SiteHistory (

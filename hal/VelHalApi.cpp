@@ -3,6 +3,7 @@
 #include "QAppDir.h"
 #include "QLog.h"
 #include "alarms/QAlarmModel.h"
+#include "alarms/QRecordingOffAlarm.h"
 #include "recording/QAutoCheckStorageSpace.h"
 #include "recording/QRecordDb.h"
 #include "recording/QRecordPath.h"
@@ -60,6 +61,7 @@ VelHalApi::VelHalApi()
     , m_configStore(new QDeviceConfigStore)
     , m_backups(new QSiteBackupSchedule([this]() { return siteFile(); }))
     , m_alarms(new QAlarmModel(Clock::system(), this))
+    , m_recordingOffAlarm(new QRecordingOffAlarm(m_alarms, this))
 {
     // Recording files are written on a thread of their own: a stalled disk never stops the link.
     m_recordingWriter = std::make_unique<RecordingWriter>(&m_bsList.recordingBounds());
@@ -73,6 +75,11 @@ VelHalApi::~VelHalApi()
         delete m_startScan;
     }
     m_supervision.stop();
+    // The last-heard times of the stations heard until now, for the next start.
+    if (m_initialised) {
+        noteHeardTimes();
+        m_configStore->flushHeard();
+    }
     m_wxBs.setVoiceHandler({});
     m_wxBs.setVoicePrefetch({});
     // The members shut down after this body: the files they close must not reach this half-destroyed object.
@@ -247,8 +254,12 @@ int VelHalApi::VelHalInitial()
         if (QBsInfo *bs = m_bsList.findByDevID(devID))
             superviseStation(QString::fromLatin1(bs->getSerial()), bs->getStatus() == 1);
     });
+    connect(this, &VelHalApi::recordingSwitched, m_recordingOffAlarm, &QRecordingOffAlarm::switched);
+    m_recordingOffAlarm->switched(getReocrdStatus() != 0);
     m_supervision.setInterval(SupervisionIntervalMs);
     connect(&m_supervision, &QTimer::timeout, this, &VelHalApi::superviseStations);
+    m_supervisionStartMs = Clock::system()->elapsedMs();
+    m_heardFlushedMs = m_supervisionStartMs;
     m_supervision.start();
 
     m_initialResult = m_terminalDb->OpenDb();
@@ -258,6 +269,14 @@ int VelHalApi::VelHalInitial()
         connect(
             &m_terminalManager, &QTerminalManager::terminalStatusChanged, this,
             [this](int id, int status) { m_terminalDb->saveStatus(id, status); }, Qt::DirectConnection);
+        // Every stored terminal is managed from the start, with or without the terminal page: the engine and the
+        // API switch them too. A row an older version stored outside 1-255 is never registered (its broadcast
+        // would switch the terminal whose ID is its low 8 bits); the page lists it flagged.
+        for (const QSqlRecord &rec : m_terminalDb->findAllRecord()) {
+            const int id = rec.value(QStringLiteral("ID")).toInt();
+            if (isTerminalIdInRange(id))
+                addTerminalToManager(unsigned(id));
+        }
     }
     return m_initialResult;
 }
@@ -407,6 +426,9 @@ void VelHalApi::superviseStation(const QString &serial, bool online)
         if (!online)
             ++m_announcedOfflineCount;
     }
+    // The moment it was last heard is final now: kept at once, a crash later does not lose it.
+    if (!online)
+        m_configStore->flushHeard();
     reviewStationAlarm(serial);
     if (online)
         emit stationOnline(serial);
@@ -414,17 +436,35 @@ void VelHalApi::superviseStation(const QString &serial, bool online)
         emit stationOffline(serial);
 }
 
+QDateTime VelHalApi::lastHeard(const QString &serial)
+{
+    if (const QBsInfo *bs = m_bsList.findBySerial(serial.toLatin1().constData()))
+        return bs->lastSeenTime();
+    const qint64 ms = m_configStore->lastHeardMs(serial);
+    return ms > 0 ? QDateTime::fromMSecsSinceEpoch(ms).toLocalTime() : QDateTime();
+}
+
+void VelHalApi::noteHeardTimes()
+{
+    const qint64 nowMs = Clock::system()->localNow().toMSecsSinceEpoch();
+    for (int i = 0; i < m_bsList.count(); ++i) {
+        const QBsInfo *bs = m_bsList.at(i);
+        m_configStore->noteHeard(QString::fromLatin1(bs->getSerial()), nowMs - bs->silentMs());
+    }
+}
+
 void VelHalApi::reviewStationAlarm(const QString &serial)
 {
-    // Offline as supervision announced it; a station never heard is not in m_announcedOnline.
+    // Offline as supervision announced it; a station not heard since start is not in m_announcedOnline and
+    // counts as offline once the heartbeat limit has passed since start.
     const auto announced = m_announcedOnline.constFind(serial);
-    const bool offline = announced != m_announcedOnline.constEnd() && !announced.value();
+    const bool offline = announced != m_announcedOnline.constEnd() ? !announced.value() : m_startGraceOver;
     const int use = m_panorama->getUseStatus(serial);
     if (offline && use != 0 && use != PANO_DEV_USE_MAINTENANCE) {
         const QString name = m_panorama->getBsName(serial);
         const QString who = name.isEmpty() ? serial : QStringLiteral("%1 (%2)").arg(name, serial);
         const bool was = m_alarms->isActive(VelAlarmKind::StationOffline, serial);
-        m_alarms->raise(VelAlarmKind::StationOffline, serial, tr("基站 %1 离线").arg(who));
+        m_alarms->raiseSince(VelAlarmKind::StationOffline, serial, lastHeard(serial), tr("基站 %1 离线").arg(who));
         // The alarm list keeps cleared alarms only for a while; the history keeps every such event.
         if (!was)
             m_history->record(QString::fromLatin1(QSiteHistory::KindStationOffline), serial,
@@ -452,11 +492,22 @@ void VelHalApi::superviseStations()
 {
     QHash<QString, bool> present;
     present.reserve(m_bsList.count());
+    // Before the supervision: a station found offline now has its last-heard time written at once.
+    noteHeardTimes();
     for (int i = 0; i < m_bsList.count(); ++i) {
         QBsInfo *bs = m_bsList.at(i);
         const QString serial = QString::fromLatin1(bs->getSerial());
         present.insert(serial, true);
         superviseStation(serial, bs->getStatus() == 1);
+    }
+    const qint64 nowMs = Clock::system()->elapsedMs();
+    if (nowMs - m_heardFlushedMs >= HeardFlushMs) {
+        m_configStore->flushHeard();
+        m_heardFlushedMs = nowMs;
+    }
+    if (!m_startGraceOver && nowMs - m_supervisionStartMs > QBsInfo::HeartbeatTimeoutMs) {
+        m_startGraceOver = true;
+        reviewStationAlarms();
     }
     // Placements also change outside the facade's own calls (a site restore): the alarms follow the map.
     if (m_panorama->revision() != m_alarmPlacementRevision) {
@@ -738,6 +789,21 @@ int VelHalApi::getTerminalReportedStatusByID(unsigned int id)
 void VelHalApi::sendAllTerminalCallCtrlStatus()
 {
     m_terminalManager.on_TerminalCallCtrlSend();
+}
+
+void VelHalApi::applyLiveSettings()
+{
+    applyBoundSettings();
+    m_wxBs.setReceiveRestMs(SettingsStore::shared().intValue(QStringLiteral("link/receiveRestMs"),
+                                                             QWxBs::DefaultReceiveRestMs, 0, QWxBs::MaxReceiveRestMs));
+    m_storageWatchdog->checkFloor();
+}
+
+void VelHalApi::startCallControlBroadcast(int periodMs)
+{
+    connect(&m_callControlBroadcast, &QTimer::timeout, this, &VelHalApi::sendAllTerminalCallCtrlStatus,
+            Qt::UniqueConnection);
+    m_callControlBroadcast.start(qMax(1, periodMs));
 }
 
 void VelHalApi::log(LOG_LEVEL level, QString text)

@@ -23,6 +23,7 @@
 #include <memory>
 
 class QAlarmModel;
+class QRecordingOffAlarm;
 class QDeviceConfigStore;
 class QLog;
 class QNameTable;
@@ -173,6 +174,16 @@ public:
     // What the terminal itself last reported (TLV type 11, 1-4); TERMINAL_CALL_UNREGISTERED until it reports.
     int getTerminalReportedStatusByID(unsigned int id);
     void sendAllTerminalCallCtrlStatus();
+    // The devices keep a terminal's call-control status only while they hear it again: the program (window or
+    // engine) starts this once after VelHalInitial(), and every registered terminal's status goes out each
+    // period from then on, whatever page or client changed it. A second call changes the period.
+    static constexpr int CallControlBroadcastMs = 1000;
+    void startCallControlBroadcast(int periodMs = CallControlBroadcastMs);
+    bool isCallControlBroadcasting() const { return m_callControlBroadcast.isActive(); }
+    // Applies again the settings that can change while recording runs, with nothing closed: the station and
+    // talk-path bounds, the gather time, the free-space floor and the link's rest after a batch. The link's
+    // sockets and receive times, the data directory and the stores take effect at the next start.
+    void applyLiveSettings();
 
     void log(LOG_LEVEL level, QString text);
 
@@ -276,10 +287,18 @@ public:
     // How often station supervision looks for stations that crossed the heartbeat limit: an offline
     // station is announced at most this long after its 10 s of silence ran out.
     static constexpr int SupervisionIntervalMs = 1000;
+    // How often the stations' last-heard times are written while they are heard (and whenever one goes
+    // offline, and at the end): a crash loses at most this much of them.
+    static constexpr int HeardFlushMs = 60000;
+    // When a station was last heard: in this run, or as an earlier run stored it; invalid when never heard
+    // from this PC. The offline alarm of a station in use says since when from it.
+    QDateTime lastHeard(const QString &serial);
 
     // The library's one alarm list (stations in use gone offline, the storage floor, the index, failed
     // files). Owned by the facade; lives as long as it.
     QAlarmModel *alarms() const { return m_alarms; }
+    // Recording off for longer than its setting is an alarm of that list (watched from VelHalInitial() on).
+    QRecordingOffAlarm *recordingOffAlarm() const { return m_recordingOffAlarm; }
 
     // The site's history. Every change made through this facade is recorded there, with the source set by a
     // QSiteHistory::SourceScope around the call (the page or dialog, the API client); every configuration
@@ -375,6 +394,7 @@ private:
     QDeviceConfigStore *m_configStore;
     QSiteBackupSchedule *m_backups;
     QAlarmModel *m_alarms;
+    QRecordingOffAlarm *m_recordingOffAlarm;
     quint64 m_alarmPlacementRevision = 0;
 
     void onReportForHistory(char *serial, PBS_CONFIG cfg);
@@ -386,6 +406,7 @@ private:
     QString m_deletedPlacementSource;
 
     QTimer m_supervision;
+    QTimer m_callControlBroadcast;
     quint64 m_recordingsWritten = 0;
     QRecordDb *m_recordIndex = nullptr;
     // Rows for the files without (table created when missing only on demand); -1 when it failed.
@@ -402,6 +423,13 @@ private:
     // Online state last announced per serial.
     QHash<QString, bool> m_announcedOnline;
     int m_announcedOfflineCount = 0;
+    // A station in use that has said nothing since start counts as offline once the heartbeat limit has passed
+    // since start, as it would after it was heard.
+    qint64 m_supervisionStartMs = 0;
+    bool m_startGraceOver = false;
+    qint64 m_heardFlushedMs = 0;
+    // Hands every registered station's last-heard time to the store (in memory).
+    void noteHeardTimes();
 
     // Writes the switch's state for the next start; the switch itself is in the history already.
     void saveRecordingSwitch(bool on);

@@ -21,7 +21,7 @@ RUN_PKGS=()
 # The package (scripts/package.sh): shlibdeps, which finds the libraries through file.
 PACKAGE_PKGS=(dpkg-dev file)
 # Its checks and install test (scripts/package-test.sh): the checkers, fresh Debian roots.
-PACKAGE_TEST_PKGS=(lintian appstream desktop-file-utils debootstrap util-linux procps iproute2)
+PACKAGE_TEST_PKGS=(lintian appstream desktop-file-utils debootstrap util-linux procps iproute2 systemd-container)
 
 velms_missing() {
     local missing=()

@@ -3,23 +3,36 @@
 // addresses) and 64 MiB of header lines from 16 connections run, against the same client on the quiet server in
 // the same run. The attackers reconnect whenever the server ends one of their connections.
 //
+// Meanwhile the device simulator in a peer namespace (veth pair) talks on 500 paths with recording on, from a few
+// seconds before the attack until after it, and the library's own counters say how many of the frames sent
+// arrived and went to recording.
+//
 // Figures: p50 and p99 quiet and under attack, their ratio, unanswered requests, resident memory before, at its
-// peak during the attack and after it. Usage: bench_api_abuse [requests, default 300] (fewer for a server that
-// lets each of them wait for its timeout).
+// peak during the attack and after it; voice frames sent, received, recorded and lost, and the link sockets'
+// receive-buffer drops. Usage: bench_api_abuse [--requests 300] [--attack-seconds 30] [--paths 500] (a bare number
+// is --requests, as before; fewer for a server that lets each of them wait for its timeout; --paths 0: no voice).
 
 #include "ApiTokens.h"
 #include "QApiServer.h"
 #include "VelHalApi.h"
+#include "recording/QRecordPath.h"
 #include "support/NetNs.h"
 #include "support/ProcStats.h"
 #include "support/TestAppDir.h"
 
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+
 #include <httplib.h>
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -38,6 +51,12 @@
 
 namespace {
 int Requests = 300;
+// The client goes on measuring under attack for at least this long (and at least Requests requests).
+double AttackSeconds = 30;
+int VoicePaths = 500;
+constexpr int PathsPerStation = 5;
+// Voice starts this long before the attack, so that the memory before it already holds what recording needs.
+constexpr int VoiceLeadMs = 3000;
 constexpr int PaceMs = 10;
 constexpr int IdleConnections = 1000;
 constexpr int TrickleConnections = 200;
@@ -50,9 +69,10 @@ struct Figures
     double p50 = 0;
     double p99 = 0;
     int unanswered = 0;
+    int requests = 0;
 };
 
-Figures measure(int port, const std::string &token)
+Figures measure(int port, const std::string &token, double minSeconds = 0)
 {
     httplib::Client client("127.0.0.1", port);
     client.set_keep_alive(true);
@@ -61,7 +81,10 @@ Figures measure(int port, const std::string &token)
     const httplib::Headers headers { { "Authorization", "Bearer " + token } };
     std::vector<double> ms;
     Figures f;
-    for (int i = 0; i < Requests; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    auto longEnough
+        = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= minSeconds; };
+    for (int i = 0; i < Requests || !longEnough(); ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         auto res = client.Get("/api/v1/system", headers);
         const auto t1 = std::chrono::steady_clock::now();
@@ -70,6 +93,7 @@ Figures measure(int port, const std::string &token)
         else
             ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         std::this_thread::sleep_for(std::chrono::milliseconds(PaceMs));
+        ++f.requests;
     }
     std::sort(ms.begin(), ms.end());
     if (!ms.empty()) {
@@ -184,6 +208,209 @@ void attack(int port, const std::atomic<bool> &stop, AttackTotals *totals)
     }
     totals->openAtEnd = open;
 }
+
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+template<typename Done> bool pumpUntil(int ms, Done done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() >= ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+qint64 linkDrops()
+{
+    qint64 drops = 0;
+    for (const ProcStats::UdpSocketMem &s : ProcStats::udpSocketsOnPort(23458))
+        drops += s.drops;
+    return drops;
+}
+
+// The simulated floor: `paths` talk paths, five to a station, relayed by the simulator in the peer namespace to
+// the library, which records them. Sent frames come from the simulator's own count at each talk's end; received
+// and recorded ones from the library's counters (the ones its metrics export).
+class Voice
+{
+public:
+    struct Figures
+    {
+        qint64 sent = 0, received = 0, recorded = 0, inFiles = 0, drops = 0, sendErrors = 0;
+        int talks = 0, talksEnded = 0;
+    };
+
+    Voice(const NetNs &ns, VelHalApi &hal, int paths)
+        : m_ns(ns)
+        , m_hal(hal)
+        , m_paths(paths)
+    {
+        m_sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_sim, &QProcess::readyReadStandardOutput, [this] { readSim(); });
+    }
+    ~Voice() { stopSim(); }
+
+    int stations() const { return (m_paths + PathsPerStation - 1) / PathsPerStation; }
+
+    // Starts the simulator and waits until the library knows every station; false with the reason on stderr.
+    bool registerStations()
+    {
+        QStringList argv = m_ns.peerExec();
+        argv << QStringLiteral(VELMS_APP_BIN_DIR "/velsim") << "--devices" << QStringLiteral("0:%1").arg(stations())
+             << "--heartbeat"
+             << "1"
+             << "--quiet"
+             << "--ip"
+             << "10.79.1.2"
+             << "--seed"
+             << "11";
+        m_sim.start(argv.takeFirst(), argv);
+        if (!m_sim.waitForStarted(5000) || !pumpUntil(10000, [this] { return m_ready; }))
+            return fail("the simulator did not get ready");
+        if (m_serials.size() != stations())
+            return fail("the simulator announced another number of devices");
+        QElapsedTimer t;
+        t.start();
+        while (int(m_hal.getAllBsStates().size()) < stations()) {
+            if (t.elapsed() > 20000)
+                return fail("not every simulated station registered");
+            m_hal.sendAutoDiscovery();
+            pumpUntil(2000, [this] { return int(m_hal.getAllBsStates().size()) >= stations(); });
+        }
+        return true;
+    }
+
+    // Recording on, and every path talking for `seconds` from now.
+    void talk(double seconds)
+    {
+        m_hal.openRecord();
+        m_start.received = qint64(m_hal.voiceFramesReceived());
+        m_start.recorded = qint64(m_hal.voiceFramesRecorded());
+        m_start.drops = linkDrops();
+        QByteArray commands;
+        for (int p = 0; p < m_paths; ++p) {
+            // Tones from 300 Hz: no frame passes as silence.
+            commands += QStringLiteral("talk %1 %2 %3 %4 tone %5\n")
+                            .arg(m_serials.at(p / PathsPerStation))
+                            .arg(1000 + p)
+                            .arg(p % PathsPerStation)
+                            .arg(seconds)
+                            .arg(300 + p % 700)
+                            .toLatin1();
+        }
+        m_figures.talks = m_paths;
+        m_sim.write(commands);
+    }
+
+    // Waits for every talk's end (and the last frames to be read), then counts.
+    Figures finish(int waitMs)
+    {
+        pumpUntil(waitMs, [this] { return m_figures.talksEnded >= m_figures.talks; });
+        pump(1500);
+        m_figures.received = qint64(m_hal.voiceFramesReceived()) - m_start.received;
+        m_figures.recorded = qint64(m_hal.voiceFramesRecorded()) - m_start.recorded;
+        m_figures.drops = linkDrops() - m_start.drops;
+        m_hal.closeRecord();
+        // What reached the disk: the recordings hold 640-byte frames and nothing else on continuous talks.
+        qint64 bytes = 0;
+        QDirIterator files(QRecordPath::voiceDir(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            bytes += QFileInfo(files.next()).size();
+        m_figures.inFiles = bytes / 640;
+        m_sim.write("quit\n");
+        pumpUntil(5000, [this] { return m_haveSummary; });
+        stopSim();
+        return m_figures;
+    }
+
+private:
+    bool fail(const char *why)
+    {
+        std::fprintf(stderr, "voice: %s\n", why);
+        return false;
+    }
+
+    void readSim()
+    {
+        static const QRegularExpression device(QStringLiteral(" device index=(\\d+) serial=(\\S+)"));
+        static const QRegularExpression end(QStringLiteral(" talk-end .* frames=(\\d+)"));
+        static const QRegularExpression summary(QStringLiteral(" summary .* send-errors=(\\d+)"));
+        m_pending += m_sim.readAllStandardOutput();
+        int nl;
+        while ((nl = m_pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromLocal8Bit(m_pending.left(nl));
+            m_pending.remove(0, nl + 1);
+            QRegularExpressionMatch m;
+            if ((m = end.match(line)).hasMatch()) {
+                m_figures.sent += m.captured(1).toLongLong();
+                ++m_figures.talksEnded;
+            } else if ((m = device.match(line)).hasMatch()) {
+                const int index = m.captured(1).toInt();
+                if (index >= m_serials.size())
+                    m_serials.resize(index + 1);
+                m_serials[index] = m.captured(2);
+            } else if (line.contains(QLatin1String(" ready "))) {
+                m_ready = true;
+            } else if ((m = summary.match(line)).hasMatch()) {
+                m_figures.sendErrors = m.captured(1).toLongLong();
+                m_haveSummary = true;
+            }
+        }
+    }
+
+    void stopSim()
+    {
+        if (m_sim.state() == QProcess::NotRunning)
+            return;
+        // "ip netns exec" executes the simulator in its own process: the pid is the simulator's.
+        if (m_sim.processId() > 0)
+            ::kill(pid_t(m_sim.processId()), SIGTERM);
+        if (!m_sim.waitForFinished(3000)) {
+            m_sim.kill();
+            m_sim.waitForFinished(3000);
+        }
+    }
+
+    const NetNs &m_ns;
+    VelHalApi &m_hal;
+    const int m_paths;
+    QProcess m_sim;
+    QByteArray m_pending;
+    QVector<QString> m_serials;
+    bool m_ready = false;
+    bool m_haveSummary = false;
+    Figures m_start;
+    Figures m_figures;
+};
+
+bool parseArguments(const QStringList &args)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        bool ok = true;
+        if (a == QLatin1String("--requests") && hasValue)
+            Requests = args.at(++i).toInt(&ok);
+        else if (a == QLatin1String("--attack-seconds") && hasValue)
+            AttackSeconds = args.at(++i).toDouble(&ok);
+        else if (a == QLatin1String("--paths") && hasValue)
+            VoicePaths = args.at(++i).toInt(&ok);
+        else
+            Requests = a.toInt(&ok);
+        if (!ok || Requests < 10 || AttackSeconds < 0 || AttackSeconds > 3600 || VoicePaths < 0 || VoicePaths > 2000)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -194,8 +421,17 @@ int main(int argc, char *argv[])
         return 2;
     }
     QCoreApplication app(argc, argv);
-    if (argc > 1)
-        Requests = std::max(10, std::atoi(argv[1]));
+    if (!parseArguments(app.arguments())) {
+        std::fprintf(stderr,
+                     "usage: %s [--requests 300 (10 at least)] [--attack-seconds 30] [--paths 500 (0: no voice)]\n",
+                     argv[0]);
+        return 2;
+    }
+    NetNs ns;
+    if (VoicePaths > 0 && !ns.addPeer(QStringLiteral("10.79.1.1"), QStringLiteral("10.79.1.2"), &err)) {
+        std::fprintf(stderr, "cannot create the peer namespace: %s\n", qPrintable(err));
+        return 2;
+    }
     TestAppDir dir;
     VelHalApi hal;
     hal.VelHalInitial();
@@ -226,6 +462,18 @@ int main(int argc, char *argv[])
         serveFor(done);
         client.join();
     }
+
+    // Voice from a few seconds before the attack until after it; the talks' length covers the attack's settling,
+    // its measurement and one request's timeout beyond.
+    std::unique_ptr<Voice> voice;
+    if (VoicePaths > 0) {
+        voice = std::make_unique<Voice>(ns, hal, VoicePaths);
+        if (!voice->registerStations())
+            return 2;
+        const double attackAtLeast = std::max(AttackSeconds, Requests * PaceMs / 1000.0);
+        voice->talk(VoiceLeadMs / 1000.0 + 2 + attackAtLeast + 4);
+        pump(VoiceLeadMs);
+    }
     const qint64 before = ProcStats::ownStatusKb("VmRSS:");
 
     // Under attack: the attackers settle for two seconds, then the client measures while they go on.
@@ -238,7 +486,7 @@ int main(int argc, char *argv[])
         std::thread attacker([&] { attack(port, stop, &totals); });
         std::thread client([&] {
             std::this_thread::sleep_for(std::chrono::seconds(2));
-            attacked = measure(port, token.toStdString());
+            attacked = measure(port, token.toStdString(), AttackSeconds);
             done = true;
         });
         QElapsedTimer sample;
@@ -254,22 +502,27 @@ int main(int argc, char *argv[])
         stop = true;
         attacker.join();
     }
-    // After: the server lets go of what the attack made it hold.
+    // After: the server lets go of what the attack made it hold (the talks end meanwhile).
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 6000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const qint64 after = ProcStats::ownStatusKb("VmRSS:");
+    Voice::Figures heard;
+    if (voice)
+        heard = voice->finish(30000);
     server.stop();
 
-    std::printf("well-behaved client: %d requests of /api/v1/system, one every %d ms, keep-alive, 3 s timeout\n",
-                Requests, PaceMs);
+    std::printf("well-behaved client: requests of /api/v1/system, one every %d ms, keep-alive, 3 s timeout; %d quiet, "
+                "under attack for %.0f s at least\n",
+                PaceMs, Requests, AttackSeconds);
     std::printf("attack: %d idle connections from %d addresses, %d sending one byte a second from %d addresses, %d "
                 "sending header lines (%lld MiB in all); each reconnects when ended\n",
                 IdleConnections, Addresses, TrickleConnections, Addresses, FloodConnections, FloodBytes >> 20);
-    std::printf("  quiet:        p50 %.3f ms, p99 %.3f ms, unanswered %d\n", quiet.p50, quiet.p99, quiet.unanswered);
-    std::printf("  under attack: p50 %.3f ms, p99 %.3f ms, unanswered %d\n", attacked.p50, attacked.p99,
-                attacked.unanswered);
+    std::printf("  quiet:        %d requests, p50 %.3f ms, p99 %.3f ms, unanswered %d\n", quiet.requests, quiet.p50,
+                quiet.p99, quiet.unanswered);
+    std::printf("  under attack: %d requests, p50 %.3f ms, p99 %.3f ms, unanswered %d\n", attacked.requests,
+                attacked.p50, attacked.p99, attacked.unanswered);
     std::printf("  ratio under attack to quiet: p50 %.2fx, p99 %.2fx (target p99 <= 3x, every request answered)\n",
                 quiet.p50 > 0 ? attacked.p50 / quiet.p50 : 0.0, quiet.p99 > 0 ? attacked.p99 / quiet.p99 : 0.0);
     std::printf("  header bytes the attackers got sent: %lld MiB; connections made: %d; open at the end: %d\n",
@@ -278,5 +531,14 @@ int main(int argc, char *argv[])
                 "6 s after %lld KiB (+%lld KiB, target <= 5 MiB)\n",
                 before, peak, peak - before, after, after - before);
     std::printf("  (the process holds the attackers' sockets too; their kernel buffers are not resident memory)\n");
+    if (voice) {
+        std::printf("voice: %d paths on %d simulated stations (peer namespace, veth pair), recording on, from %d s "
+                    "before the attack until after it\n",
+                    VoicePaths, voice->stations(), VoiceLeadMs / 1000);
+        std::printf("  frames sent %lld (talks ended %d of %d, send errors %lld), received %lld, recorded %lld, in the "
+                    "files %lld, lost %lld (target 0); link receive-buffer drops %lld\n",
+                    heard.sent, heard.talksEnded, heard.talks, heard.sendErrors, heard.received, heard.recorded,
+                    heard.inFiles, heard.sent - heard.recorded, heard.drops);
+    }
     return 0;
 }

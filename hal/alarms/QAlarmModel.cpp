@@ -100,6 +100,18 @@ QString QAlarmModel::keyOf(VelAlarmKind kind, const QString &subject)
 
 quint64 QAlarmModel::raise(VelAlarmKind kind, const QString &subject, const QString &text, const QString &reason)
 {
+    return raiseAt(kind, subject, nullptr, text, reason);
+}
+
+quint64 QAlarmModel::raiseSince(VelAlarmKind kind, const QString &subject, const QDateTime &since, const QString &text,
+                                const QString &reason)
+{
+    return raiseAt(kind, subject, &since, text, reason);
+}
+
+quint64 QAlarmModel::raiseAt(VelAlarmKind kind, const QString &subject, const QDateTime *since, const QString &text,
+                             const QString &reason)
+{
     const QString key = keyOf(kind, subject);
     const auto known = m_activeByKey.constFind(key);
     if (known != m_activeByKey.constEnd()) {
@@ -125,6 +137,7 @@ quint64 QAlarmModel::raise(VelAlarmKind kind, const QString &subject, const QStr
     a.text = text;
     a.reason = reason;
     a.raised = m_clock->localNow();
+    a.since = since ? *since : a.raised;
     m_active.emplace(a.id, a);
     m_activeByKey.insert(key, a.id);
     if (isFileFault(kind))

@@ -45,6 +45,9 @@ struct VELHALAPI_EXPORT VelAlarm
     // The system's or the database's own words; empty when there are none.
     QString reason;
     QDateTime raised;
+    // Since when the condition holds as far as known: for a station, when it was last heard (across restarts);
+    // the raise time unless the raiser knew better; invalid when unknown (a station never heard from this PC).
+    QDateTime since;
     bool acknowledged = false;
     QDateTime acknowledgedAt;
     bool cleared = false;
@@ -79,6 +82,10 @@ public:
 
     // Raises the alarm of (kind, subject), or updates the active one: its id; 0 when refused by MaxActive.
     quint64 raise(VelAlarmKind kind, const QString &subject, const QString &text, const QString &reason = QString());
+    // The same for a condition that began before it was seen (since: invalid when unknown). Raising it again
+    // while it is active keeps the first since: the condition has held all along.
+    quint64 raiseSince(VelAlarmKind kind, const QString &subject, const QDateTime &since, const QString &text,
+                       const QString &reason = QString());
     // The operator has seen it; it stays in the active list until its condition clears. False for an unknown
     // or cleared id or one acknowledged already.
     bool acknowledge(quint64 id);
@@ -121,6 +128,8 @@ signals:
 
 private:
     static QString keyOf(VelAlarmKind kind, const QString &subject);
+    quint64 raiseAt(VelAlarmKind kind, const QString &subject, const QDateTime *since, const QString &text,
+                    const QString &reason);
     void finishClear(std::map<quint64, VelAlarm>::iterator it);
 
     const Clock *m_clock;

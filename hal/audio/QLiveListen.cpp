@@ -3,8 +3,8 @@
 #include "QPcmPlayer.h"
 
 #include <QIODevice>
-#include <QtEndian>
 #include <QLoggingCategory>
+#include <QtEndian>
 
 #include <cstdlib>
 
@@ -92,6 +92,12 @@ void QLiveListen::onDrainTimer()
 {
     if (!m_listening)
         return;
+    if (m_output->failed()) {
+        qCWarning(lcPlayer) << "live listening: the audio output failed";
+        stop();
+        emit outputFailed();
+        return;
+    }
     if (now() - m_lastListenedMs > EndedAfterMs) {
         stop();
         emit listenEnded();
@@ -115,24 +121,29 @@ QList<QLiveListen::Path> QLiveListen::activePaths()
 
 bool QLiveListen::listen(const PathKey &key)
 {
+    return startListening(key) == Start::Listening;
+}
+
+QLiveListen::Start QLiveListen::startListening(const PathKey &key)
+{
     stop();
     bool active = false;
     for (const Path &p : activePaths())
         active = active || p.key == key;
     if (!active)
-        return false;
+        return Start::PathEnded;
     m_output.reset(m_outputs());
     if (!m_output || !m_output->device()) {
         qCWarning(lcPlayer) << "live listening: the audio output did not start";
         m_output.reset();
-        return false;
+        return Start::NoOutput;
     }
     m_key = key;
     m_listening = true;
     m_primed = false;
     m_lastListenedMs = now();
     m_drainTimer.start();
-    return true;
+    return Start::Listening;
 }
 
 void QLiveListen::stop()

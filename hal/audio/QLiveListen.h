@@ -1,7 +1,7 @@
 #pragma once
 
-#include "QVoiceTap.h"
 #include "Clock.h"
+#include "QVoiceTap.h"
 #include "VelHalApiGlobal.h"
 
 #include <QByteArray>
@@ -44,6 +44,8 @@ public:
         int level = 0;
     };
     using OutputFactory = std::function<QPcmOutput *()>;
+    // How an attempt to listen came out: the operator is told which of the two failures it was.
+    enum class Start { Listening, PathEnded, NoOutput };
 
     // clock: not owned, never null. outputs: makes the output for each listening
     // (owned by the listener until it stops); empty = the system's default audio output.
@@ -57,6 +59,8 @@ public:
     QList<Path> activePaths();
     // Starts playing the path live; false when it is not active or the output did not start.
     bool listen(const PathKey &key);
+    // The same, saying which of the two it was when it did not start.
+    Start startListening(const PathKey &key);
     // Stops playing (no signal).
     void stop();
     bool isListening() const { return m_listening; }
@@ -73,6 +77,8 @@ public:
 signals:
     // The listened path sent nothing for EndedAfterMs; playback has stopped.
     void listenEnded();
+    // The audio output stopped taking sound while listening (the device went away); playback has stopped.
+    void outputFailed();
 
 private:
     void drain();

@@ -39,6 +39,13 @@ public:
     ~QAudioPcmOutput() override { m_output.stop(); }
     QIODevice *device() override { return m_device; }
     int bytesFree() const override { return m_output.bytesFree(); }
+    // Underrun is the normal state of a push-mode output between two blocks.
+    bool failed() const override
+    {
+        return m_device
+            && (m_output.error() == QAudio::OpenError || m_output.error() == QAudio::IOError
+                || m_output.error() == QAudio::FatalError);
+    }
 
 private:
     QAudioOutput m_output;
@@ -47,6 +54,11 @@ private:
 }
 
 QPcmOutput::~QPcmOutput() = default;
+
+bool QPcmOutput::failed() const
+{
+    return false;
+}
 
 QPcmOutput *QPcmOutput::createDefault()
 {

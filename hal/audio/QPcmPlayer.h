@@ -21,6 +21,9 @@ public:
     virtual QIODevice *device() = 0;
     // Bytes the output can take now.
     virtual int bytesFree() const = 0;
+    // The output stopped taking sound for good after it started (the device went away); a running output
+    // that is only starved is not failed.
+    virtual bool failed() const;
     // The system's default audio output in push mode (its device is null when it did not start).
     static QPcmOutput *createDefault();
 };

@@ -12,6 +12,9 @@
 namespace {
 const char CreateTable[] = "CREATE TABLE IF NOT EXISTS DeviceConfig (Serial TEXT PRIMARY KEY, DevType INTEGER, "
                            "ReportedMs INTEGER, ConfiguredHere INTEGER NOT NULL DEFAULT 0, Config BLOB)";
+// Additive: DeviceConfig stays as older programs wrote it; a database without this table gets it.
+const char CreateHeardTable[] = "CREATE TABLE IF NOT EXISTS StationHeard (Serial TEXT PRIMARY KEY, HeardMs INTEGER "
+                                "NOT NULL)";
 constexpr int BusyTimeoutMs = 50;
 // A serial is 24 hex digits; the registry's buffer bounds what a device can send.
 constexpr int MaxSerialLength = SERIAL_BUFFER_SIZE;
@@ -92,7 +95,90 @@ int QDeviceConfigStore::open()
     }
     if (skipped > 0)
         qCWarning(lcRegistry) << skipped << "unreadable rows in DeviceConfig skipped";
+    readHeard();
     return 0;
+}
+
+void QDeviceConfigStore::readHeard()
+{
+    // Without its last-heard times the store still works: a silent station then says it was never heard.
+    QSqlQuery q(m_db);
+    if (!q.exec(QString::fromLatin1(CreateHeardTable))) {
+        qCWarning(lcRegistry) << "cannot create the last-heard table:" << q.lastError().text();
+        return;
+    }
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT Serial, HeardMs FROM StationHeard"))) {
+        qCWarning(lcRegistry) << "cannot read the last-heard times:" << q.lastError().text();
+        return;
+    }
+    int skipped = 0;
+    while (q.next() && m_heard.size() < MaxDevices) {
+        const QString serial = q.value(0).toString();
+        bool ok = false;
+        const qint64 ms = q.value(1).toLongLong(&ok);
+        if (!plainSerial(serial) || !ok || ms <= 0) {
+            ++skipped;
+            continue;
+        }
+        m_heard.insert(serial, ms);
+    }
+    if (skipped > 0)
+        qCWarning(lcRegistry) << skipped << "unreadable rows in StationHeard skipped";
+}
+
+void QDeviceConfigStore::noteHeard(const QString &serial, qint64 heardMs)
+{
+    if (heardMs <= 0)
+        return;
+    auto it = m_heard.find(serial);
+    if (it == m_heard.end()) {
+        if (m_heard.size() >= MaxDevices || !plainSerial(serial))
+            return;
+        it = m_heard.insert(serial, heardMs);
+    } else if (qAbs(heardMs - it.value()) < HeardResolutionMs) {
+        return;
+    } else {
+        it.value() = heardMs;
+    }
+    m_heardDirty.insert(serial);
+}
+
+qint64 QDeviceConfigStore::lastHeardMs(const QString &serial) const
+{
+    return m_heard.value(serial, 0);
+}
+
+bool QDeviceConfigStore::flushHeard()
+{
+    if (m_heardDirty.isEmpty())
+        return true;
+    if (!isOpen())
+        return false;
+    m_db.transaction();
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("INSERT INTO StationHeard (Serial, HeardMs) VALUES (?, ?) "
+                             "ON CONFLICT(Serial) DO UPDATE SET HeardMs = excluded.HeardMs"));
+    for (const QString &serial : qAsConst(m_heardDirty)) {
+        q.addBindValue(serial);
+        q.addBindValue(m_heard.value(serial));
+        if (!q.exec()) {
+            if (!m_failureLogged)
+                qCWarning(lcRegistry) << "cannot store a last-heard time:" << q.lastError().text();
+            m_failureLogged = true;
+            m_db.rollback();
+            return false;
+        }
+    }
+    if (!m_db.commit()) {
+        if (!m_failureLogged)
+            qCWarning(lcRegistry) << "cannot store the last-heard times:" << m_db.lastError().text();
+        m_failureLogged = true;
+        m_db.rollback();
+        return false;
+    }
+    m_heardDirty.clear();
+    return true;
 }
 
 bool QDeviceConfigStore::isOpen() const

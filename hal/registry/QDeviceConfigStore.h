@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,16 @@ public:
     // When the stored configuration was reported (ms since the epoch, UTC); 0 when none.
     qint64 reportedAtMs(const QString &serial) const;
 
+    // When a station was last heard (ms since the epoch, UTC), kept across restarts in table StationHeard so
+    // that a station silent since start still says since when. Noted in memory (a change of less than
+    // HeardResolutionMs is none); flushHeard writes what changed in one transaction.
+    static constexpr qint64 HeardResolutionMs = 1000;
+    void noteHeard(const QString &serial, qint64 heardMs);
+    // 0 when never heard from this PC.
+    qint64 lastHeardMs(const QString &serial) const;
+    // Writes the times noted since the last flush: false when they could not be written (they stay noted).
+    bool flushHeard();
+
 private:
     struct Stored
     {
@@ -52,12 +63,15 @@ private:
         qint64 reportedAtMs = 0;
     };
     bool write(const QString &serial, const Stored &s);
+    void readHeard();
     Stored *entryFor(const QString &serial, bool configuredHere);
 
     QString m_connectionName;
     QSqlDatabase m_db;
     const Clock *m_clock;
     QHash<QString, Stored> m_devices;
+    QHash<QString, qint64> m_heard;
+    QSet<QString> m_heardDirty;
     QStringList m_order;
     bool m_fullLogged = false;
     bool m_failureLogged = false;

@@ -276,6 +276,20 @@ QStringList SettingsStore::takeProblems()
     return out;
 }
 
+bool SettingsStore::reload()
+{
+    if (!checkFile())
+        return false;
+    // QSettings merges its own unsaved changes and reads what changed on disk.
+    m_settings->sync();
+    if (m_settings->status() != QSettings::NoError) {
+        qCWarning(lcSettings) << "settings file" << m_path << "unreadable at reload; values read before are kept";
+        return false;
+    }
+    m_reportedKeys.clear();
+    return true;
+}
+
 bool SettingsStore::checkFile()
 {
     if (m_refused)

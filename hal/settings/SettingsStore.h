@@ -46,6 +46,10 @@ public:
     // Text of at most maxLength characters; a longer one falls back to the default.
     QString stringValue(const QString &key, const QString &defaultValue = QString(), int maxLength = 4096);
     bool contains(const QString &key) const;
+    // Reads the file again (an editor or a deployment changed it; the engine does it on SIGHUP). The checks of
+    // the start apply: a name that is no longer a regular file keeps what was read before. Values read since are
+    // reported afresh. False when the file could not be read again.
+    bool reload();
 
     // Writes and syncs at once; false (and logged) when the file cannot be written.
     // secret: the value is never logged (tokens); the file has the secret mode in any case.

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -63,6 +65,8 @@ private slots:
     void requestsBeyondTheRateGet429();
     void eventStreamReplaysAfterReconnect();
     void slowEventReaderIsDropped();
+    void eventClientLeavingIsLetGoAtOnce_data();
+    void eventClientLeavingIsLetGoAtOnce();
     void metricsPassPromtool();
     void receiveBufferDropsAreCounted();
     void twoHundredConcurrentClientsAllAnswered();
@@ -569,7 +573,8 @@ void tst_QApiServer::terminalRenamedAndSwitchedInOneWrite()
     QCOMPARE(a.status, 400);
     QCOMPARE(a.json().value("error").toObject().value("field").toString(), QStringLiteral("listen"));
     QCOMPARE(m_hal->findNameById(9), QStringLiteral("三号"));
-    QCOMPARE(call("PATCH", "/api/v1/terminals/9", '{"name":"' + QByteArray(65, 'x') + "\"}").status, 400);
+    QCOMPARE(call("PATCH", "/api/v1/terminals/9", QByteArray("{\"name\":\"") + QByteArray(65, 'x') + "\"}").status,
+             400);
     QCOMPARE(writes.size(), 2);
     QCOMPARE(writes.at(0).at(1).toString(), QStringLiteral("terminal.rename"));
     QCOMPARE(writes.at(1).at(1).toString(), QStringLiteral("terminal.set"));
@@ -1113,6 +1118,50 @@ void tst_QApiServer::slowEventReaderIsDropped()
         QTest::qWait(20);
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_server->eventClients(), 0, 15000);
+}
+
+void tst_QApiServer::eventClientLeavingIsLetGoAtOnce_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("closed") << false;
+    QTest::newRow("reset") << true;
+}
+
+void tst_QApiServer::eventClientLeavingIsLetGoAtOnce()
+{
+    QFETCH(bool, reset);
+    QVERIFY(startServer());
+    // Two clients wait on the stream with nothing to read (the keep-alive comes only after 15 s); one leaves.
+    QTcpSocket stays, leaves;
+    QByteArray staysGot;
+    for (QTcpSocket *s : { &stays, &leaves }) {
+        s->connectToHost(QHostAddress::LocalHost, quint16(m_server->port()));
+        QVERIFY(s->waitForConnected(3000));
+        s->write("GET /api/v1/events HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + m_ro + "\r\n\r\n");
+        QVERIFY(QTest::qWaitFor([s] { return s->bytesAvailable() > 0; }, 3000));
+    }
+    staysGot = stays.readAll();
+    QTRY_COMPARE(m_server->eventClients(), 2);
+    // Both streams have gone to sleep by now: their first pull found nothing.
+    QTest::qWait(300);
+    if (reset) {
+        const linger hard { 1, 0 };
+        QCOMPARE(::setsockopt(int(leaves.socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard), 0);
+    }
+    QElapsedTimer t;
+    t.start();
+    leaves.abort();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->eventClients(), 1, 1000);
+    qInfo("let go %lld ms after the client left", t.elapsed());
+    // The one that stayed still sleeps soundly and hears the next event.
+    m_hal->openRecord();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            staysGot += stays.readAll();
+            return staysGot.contains("event: recording.switched");
+        },
+        3000));
+    QCOMPARE(m_server->eventClients(), 1);
 }
 
 namespace {

@@ -13,7 +13,8 @@ AppProcess::~AppProcess()
     }
 }
 
-bool AppProcess::start(const QString &dataDir, const QStringList &arguments, const QStringList &extraEnv)
+bool AppProcess::start(const QString &dataDir, const QStringList &arguments, const QStringList &extraEnv,
+                       const QString &program)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -28,7 +29,7 @@ bool AppProcess::start(const QString &dataDir, const QStringList &arguments, con
     m_proc.setProcessEnvironment(env);
     m_proc.setProcessChannelMode(QProcess::SeparateChannels);
     m_proc.setStandardOutputFile(QProcess::nullDevice());
-    m_proc.start(QStringLiteral(VELMS_APP_BIN_DIR "/VelMsUi"),
+    m_proc.start(QStringLiteral(VELMS_APP_BIN_DIR "/") + program,
                  QStringList { QStringLiteral("--data-dir"), dataDir } + arguments);
     return m_proc.waitForStarted(5000);
 }

@@ -83,17 +83,22 @@ private slots:
 
 void tst_E2eExit::everyFrameReceivedBeforeTheSignalIsOnDisk_data()
 {
+    QTest::addColumn<QString>("program");
     QTest::addColumn<int>("signal"); // 0: the display goes away instead
     QTest::addColumn<int>("stations");
     QTest::addColumn<int>("pathsPerStation");
-    QTest::newRow("SIGTERM, 500 paths") << int(SIGTERM) << 20 << 25;
-    QTest::newRow("SIGINT, 40 paths") << int(SIGINT) << 4 << 10;
+    const QString window = QStringLiteral("VelMsUi");
+    QTest::newRow("SIGTERM, 500 paths") << window << int(SIGTERM) << 20 << 25;
+    QTest::newRow("SIGINT, 40 paths") << window << int(SIGINT) << 4 << 10;
     // The X server ends with the session: Qt ends the program from inside its event loop.
-    QTest::newRow("display lost, 40 paths") << 0 << 4 << 10;
+    QTest::newRow("display lost, 40 paths") << window << 0 << 4 << 10;
+    // The service's stop: systemd sends SIGTERM to the engine, which has no window at all.
+    QTest::newRow("engine, SIGTERM, 50 paths") << QStringLiteral("velmsd") << int(SIGTERM) << 5 << 10;
 }
 
 void tst_E2eExit::everyFrameReceivedBeforeTheSignalIsOnDisk()
 {
+    QFETCH(QString, program);
     QFETCH(int, signal);
     QFETCH(int, stations);
     QFETCH(int, pathsPerStation);
@@ -133,8 +138,16 @@ void tst_E2eExit::everyFrameReceivedBeforeTheSignalIsOnDisk()
             appEnv << "ASAN_OPTIONS=" + QString::fromLatin1(asan) + ":strict_string_checks=0";
     }
     AppProcess app;
-    QVERIFY(app.start(data.path(), {}, appEnv));
-    QVERIFY2(app.waitForOutput(QStringLiteral("receive buffer"), 20000), qPrintable(app.output()));
+    if (program == QLatin1String("velmsd"))
+        // No display of any kind: the engine must not need one.
+        appEnv << "QT_QPA_PLATFORM="
+               << "DISPLAY="
+               << "WAYLAND_DISPLAY=";
+    QVERIFY(app.start(data.path(), {}, appEnv, program));
+    QVERIFY2(app.waitForOutput(program == QLatin1String("velmsd") ? QStringLiteral("ready:")
+                                                                  : QStringLiteral("receive buffer"),
+                               20000),
+             qPrintable(app.output()));
 
     SimProcess sim;
     QVERIFY(sim.start(

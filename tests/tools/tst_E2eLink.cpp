@@ -432,14 +432,11 @@ void tst_E2eLink::callControlRecordsReachTheDevicesEverySecond()
         m_api->addTerminalToManager(id);
         m_api->setTerminalStatusByID(id, status);
     }
-    QTimer broadcast;
-    broadcast.setInterval(1000);
-    connect(&broadcast, &QTimer::timeout, m_api.get(), &VelHalApi::sendAllTerminalCallCtrlStatus);
+    // The library's own broadcast: no page, no widget in this process.
     const int from = m_sim->lines().size();
-    broadcast.start();
+    m_api->startCallControlBroadcast();
     const QRegularExpression rx("rx callctrl zone=(\\d+) status=(\\d+) count=(\\d+) ids=([\\d,]*) form=(\\w+)");
     QTRY_VERIFY_WITH_TIMEOUT(m_sim->matches(QRegularExpression("rx callctrl .*status=4"), from).size() >= 3, 6000);
-    broadcast.stop();
 
     QStringList records;
     for (const QRegularExpressionMatch &m : m_sim->matches(rx, from)) {

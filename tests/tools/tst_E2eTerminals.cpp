@@ -53,6 +53,8 @@ void tst_E2eTerminals::init()
     QVERIFY2(m_ns->addPeer(LibAddr, SimAddr, &err), qPrintable(err));
     m_api.reset(new VelHalApi);
     QCOMPARE(m_api->VelHalInitial(), 0);
+    // As the program does once the library is up.
+    m_api->startCallControlBroadcast();
     m_sim.reset(new SimProcess);
     QVERIFY(m_sim->start(*m_ns, { "--ip", SimAddr, "--devices", "0", "--heartbeat", "1" }));
 }
@@ -126,7 +128,7 @@ void tst_E2eTerminals::terminal300IsRefusedAndNothingWith44IsBroadcast()
     m_api->addTerminalToManager(300);
     QCOMPARE(m_api->getTerminalStatusByID(300), 0);
 
-    // The page's own once-a-second broadcast, as the devices hear it.
+    // The once-a-second broadcast, as the devices hear it.
     const int from = m_sim->lines().size();
     QTRY_VERIFY_WITH_TIMEOUT(callCtrlSince(from).size() >= 3, 5000);
     for (const QString &record : callCtrlSince(from)) {

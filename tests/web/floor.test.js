@@ -6,6 +6,7 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
+import { formatDate } from "../../api/web/js/dates.js";
 
 const base = process.env.VELMS_API_URL;
 const skip = base
@@ -219,8 +220,20 @@ test(
     );
     assert.equal(label.text, 'Stage <b>&amp;</b> "A"');
     assert.equal(label.children, 0, "no element was made from the name");
+    // The name table has no name for it: the device list names it by its placement, as the map does.
+    const listed = (await api("GET", `/api/v1/stations/${first}`)).json;
+    assert.equal(listed.name, "");
     await page.click("#tabs button[data-view=devices]");
-    await page.waitForSelector(`#devices tr`);
+    const row = await page.waitForSelector(
+      `#devices tr[data-serial="${first}"]`,
+    );
+    assert.deepEqual(
+      await row.$eval("td", (e) => ({
+        text: e.textContent,
+        children: e.children.length,
+      })),
+      { text: 'Stage <b>&amp;</b> "A"', children: 0 },
+    );
     assert.deepEqual(problems, []);
     await page.close();
   },
@@ -388,6 +401,71 @@ test(
     assert.ok(
       Math.abs(seconds - 3) < 0.25,
       `the page reports ${seconds} s for a 3 s talk`,
+    );
+    assert.deepEqual(problems, []);
+    await page.close();
+  },
+);
+
+test(
+  "times show in one form per language, in the filters and the rows alike",
+  { skip },
+  async () => {
+    const { page, problems } = await signedIn(token);
+    const forms = {
+      zh: /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/,
+      en: /^\d{2} [A-Z][a-z]{2} \d{4} \d{2}:\d{2}:\d{2}$/,
+    };
+    await page.waitForSelector("#devices tr[data-serial]");
+    await page.click("#tabs button[data-view=recordings]");
+    for (const lang of ["zh", "en"]) {
+      if (
+        (await page.$eval("html", (h) => h.lang)).startsWith("zh") !==
+        (lang === "zh")
+      )
+        await page.click("#lang");
+      await page.click("#rec-form button[type=submit]");
+      await page.waitForSelector("#recordings tr[data-id]");
+      const shown = await page.evaluate(() => ({
+        filters: [
+          document.getElementById("rec-from").value,
+          document.getElementById("rec-to").value,
+        ],
+        rows: [
+          ...document.querySelectorAll(
+            "#recordings tr[data-id] td:first-child",
+          ),
+        ].map((td) => td.textContent),
+        devices: [
+          ...document.querySelectorAll(
+            "#devices tr[data-serial] td:nth-child(5)",
+          ),
+        ].map((td) => td.textContent),
+        all: document.body.textContent,
+      }));
+      assert.ok(shown.rows.length > 0 && shown.devices.length > 0);
+      for (const x of [...shown.filters, ...shown.rows, ...shown.devices])
+        assert.match(x, forms[lang], `${lang}: ${x}`);
+      assert.doesNotMatch(shown.all, /\d{4}-\d{2}-\d{2}T\d{2}/);
+    }
+    // Typed in the English form, the filter finds the recording again; an ISO time is refused, with the form.
+    const now = Date.now();
+    for (const [id, at] of [
+      ["#rec-from", now - 3600e3],
+      ["#rec-to", now + 3600e3],
+    ]) {
+      await page.$eval(id, (e) => (e.value = ""));
+      await page.type(id, formatDate(new Date(at), "en"));
+    }
+    await page.$eval("#recordings", (e) => e.replaceChildren());
+    await page.click("#rec-form button[type=submit]");
+    await page.waitForSelector("#recordings tr[data-id]");
+    await page.$eval("#rec-to", (e) => (e.value = ""));
+    await page.type("#rec-to", new Date(now).toISOString().slice(0, 16));
+    await page.click("#rec-form button[type=submit]");
+    assert.match(
+      await page.$eval("#rec-error", (e) => e.textContent),
+      /^To: write the time as 03 Jan 2027 08:00:00$/,
     );
     assert.deepEqual(problems, []);
     await page.close();

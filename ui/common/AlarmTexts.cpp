@@ -63,6 +63,16 @@ QString timeText(const QDateTime &time)
     return UiDateTime::dateTimeText(time);
 }
 
+QString sinceText(const VelAlarm &alarm)
+{
+    return alarm.since.isValid() ? timeText(alarm.since) : tr("从未上报");
+}
+
+QDateTime durationStart(const VelAlarm &alarm)
+{
+    return alarm.since.isValid() ? alarm.since : alarm.raised;
+}
+
 bool isStationAlarm(const VelAlarm &alarm)
 {
     return alarm.kind == VelAlarmKind::StationOffline;

@@ -58,7 +58,7 @@ void QAlarmBar::showAlarms()
             : tr("告警 %1 条（均已确认）").arg(active.size());
         m_button->setText(tr("%1    最新：%2  %3  %4")
                               .arg(count, subjectText(*newest, m_names), AlarmTexts::kindText(newest->kind),
-                                   AlarmTexts::timeText(newest->raised)));
+                                   AlarmTexts::sinceText(*newest)));
     }
     static const char *const styles[] = {
         "QPushButton#btnAlarmBar { border: none; background: rgb(236, 240, 236); color: rgb(40, 100, 40); "

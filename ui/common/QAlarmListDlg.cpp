@@ -160,8 +160,8 @@ void QAlarmListDlg::fill()
             station ? m_names(a.subject) : a.text,
             station ? a.subject : QString(),
             AlarmTexts::kindText(a.kind),
-            AlarmTexts::timeText(a.raised),
-            AlarmTexts::durationText(a.raised.secsTo(end)),
+            AlarmTexts::sinceText(a),
+            AlarmTexts::durationText(AlarmTexts::durationStart(a).secsTo(end)),
             AlarmTexts::stateText(a.state()),
         };
         for (int c = 0; c < ColumnCount; ++c) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QSettingsSection.h"
+#include "alarms/QRecordingOffAlarm.h"
 
 class QSpinBox;
 
@@ -10,8 +11,8 @@ class QAlarmSettingsSection : public QSettingsSection
 {
     Q_OBJECT
 public:
-    static constexpr const char *RecordingOffAlarmKey = "recording/offAlarmMinutes";
-    static constexpr int MaxRecordingOffAlarmMinutes = 24 * 60;
+    static constexpr const char *RecordingOffAlarmKey = QRecordingOffAlarm::SettingKey;
+    static constexpr int MaxRecordingOffAlarmMinutes = QRecordingOffAlarm::MaxMinutes;
 
     explicit QAlarmSettingsSection(QWidget *parent = nullptr);
 

@@ -1,9 +1,6 @@
 #include "QRecordIndicator.h"
 
 #include "VelHalApi.h"
-#include "alarms/QAlarmModel.h"
-#include "common/QAlarmSettingsSection.h"
-#include "settings/SettingsStore.h"
 #include "voice/RecordTimeText.h"
 
 #include <QHBoxLayout>
@@ -30,10 +27,7 @@ QRecordIndicator::QRecordIndicator(VelHalApi *api, QWidget *parent)
     layout->addWidget(m_dot);
     layout->addWidget(m_text);
     m_tick.setInterval(TickMs);
-    connect(&m_tick, &QTimer::timeout, this, [this] {
-        showState();
-        reviewOffAlarm();
-    });
+    connect(&m_tick, &QTimer::timeout, this, &QRecordIndicator::showState);
     connect(m_api, &VelHalApi::recordingSwitched, this, &QRecordIndicator::switched);
     switched(m_api->getReocrdStatus() != 0);
 }
@@ -43,8 +37,6 @@ void QRecordIndicator::setClock(const Clock *clock)
     m_clock = clock;
     if (m_on)
         m_since = m_clock->localNow();
-    else
-        m_offSince = m_clock->localNow();
     showState();
 }
 
@@ -58,13 +50,13 @@ void QRecordIndicator::switched(bool on)
     // A repeated "on" keeps the time already running.
     if (on && !m_on)
         m_since = m_clock->localNow();
-    if (!on && (m_on || m_offSince.isNull()))
-        m_offSince = m_clock->localNow();
     m_on = on;
-    // Off, the tick only watches the time off (the text stands still).
-    m_tick.start();
+    // Off, the text stands still.
+    if (on)
+        m_tick.start();
+    else
+        m_tick.stop();
     showState();
-    reviewOffAlarm();
 }
 
 void QRecordIndicator::showState()
@@ -85,17 +77,4 @@ void QRecordIndicator::showState()
         m_text->setText(tr("未录音"));
         setToolTip(tr("录音已关闭；在“语音管理”中开始录音"));
     }
-}
-
-void QRecordIndicator::reviewOffAlarm()
-{
-    const int minutes = SettingsStore::shared().intValue(QLatin1String(QAlarmSettingsSection::RecordingOffAlarmKey), 0,
-                                                         0, QAlarmSettingsSection::MaxRecordingOffAlarmMinutes);
-    const QString subject = QLatin1String(OffAlarmSubject);
-    QAlarmModel *alarms = m_api->alarms();
-    const bool alarming = !m_on && minutes > 0 && m_offSince.secsTo(m_clock->localNow()) >= qint64(minutes) * 60;
-    if (alarming && !alarms->isActive(VelAlarmKind::Generic, subject))
-        alarms->raise(VelAlarmKind::Generic, subject, tr("录音已关闭超过 %1 分钟，通话没有录音").arg(minutes));
-    else if (!alarming && alarms->isActive(VelAlarmKind::Generic, subject))
-        alarms->clear(VelAlarmKind::Generic, subject);
 }

@@ -10,16 +10,12 @@ class QLabel;
 class VelHalApi;
 
 // The recording state in the title bar, on every page: a red dot, "录音中" and the time since recording was
-// switched on, or a grey dot and "未录音". It follows the library's switch, whoever moved it. Off for longer
-// than QAlarmSettingsSection::RecordingOffAlarmKey (0, the default: never; at most a day) is an alarm in the library's
-// list, cleared when recording is on again; a start with recording off counts from the start.
+// switched on, or a grey dot and "未录音". It follows the library's switch, whoever moved it. Off for too long
+// is an alarm the library raises (QRecordingOffAlarm), shown in the alarm bar.
 class QRecordIndicator : public QWidget
 {
     Q_OBJECT
 public:
-    // The subject of the alarm (kind Generic).
-    static constexpr const char *OffAlarmSubject = "recording-off";
-
     // api: the library facade (not owned, never null).
     explicit QRecordIndicator(VelHalApi *api, QWidget *parent = nullptr);
 
@@ -27,8 +23,6 @@ public:
     void setClock(const Clock *clock);
     bool isRecording() const { return m_on; }
     QString text() const;
-    // Looks at the time off against the setting now (the tick does it every half second).
-    void reviewOffAlarm();
 
 private:
     void switched(bool on);
@@ -40,6 +34,5 @@ private:
     QLabel *m_text;
     QTimer m_tick;
     QDateTime m_since;
-    QDateTime m_offSince;
     bool m_on = false;
 };

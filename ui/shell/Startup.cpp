@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -23,18 +24,22 @@
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTcpSocket>
 #include <QTextCodec>
 #include <QTimer>
 #include <QTranslator>
+#include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -111,6 +116,30 @@ int startUp(QApplication &app, bool elevated, const Platform &platform,
     // Before the first file or socket: descriptors, SIGPIPE and the creation mask hold for everything after.
     ProcessLimits::apply();
     const bool prompts = platform.canPrompt ? platform.canPrompt() : canPromptHere(app.arguments());
+    // The engine of this PC already owns the link and records: a second link would take half of every
+    // station's datagrams, wherever its data directory is.
+    const QString engineDir = qEnvironmentVariableIsSet("VELMS_ENGINE_RUNTIME_DIR")
+        ? qEnvironmentVariable("VELMS_ENGINE_RUNTIME_DIR")
+        : QString::fromLatin1(EngineRuntimeDir);
+    if (const qint64 enginePid = runningEngine(engineDir)) {
+        const quint16 apiPort
+            = quint16(SettingsStore::shared().intValue(QStringLiteral("api/port"), ApiConfig::DefaultPort, 1, 65535));
+        const QString text = engineRefusal(enginePid, apiPort);
+        qCWarning(lcStartup).noquote() << "engine runs here:" << text;
+        if (!prompts) {
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+            return 2;
+        }
+        QMessageBox box(QMessageBox::Information, QCoreApplication::translate("Startup", "VelMs 引擎正在运行"), text,
+                        QMessageBox::Close);
+        QPushButton *web
+            = box.addButton(QCoreApplication::translate("Startup", "打开现场网页"), QMessageBox::AcceptRole);
+        box.setDefaultButton(web);
+        execWithTimeout(box, PromptTimeoutMs, QMessageBox::Close);
+        if (box.clickedButton() == web)
+            QDesktopServices::openUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(apiPort)));
+        return 2;
+    }
     LockHolder holder;
     std::unique_ptr<QLockFile> lock(lockDataDirectory(&holder));
     bool tookOver = false;
@@ -161,6 +190,7 @@ int startUp(QApplication &app, bool elevated, const Platform &platform,
     auto facade = std::make_unique<VelHalApi>();
     facade->VelHalInitial();
     facade->restoreRecordingSwitch();
+    facade->startCallControlBroadcast();
     if (tookOver) {
         qCWarning(lcStartup).noquote() << "took over the lock" << holder.path << "of process" << holder.pid << "on"
                                        << holder.host << "unrefreshed for" << holder.ageMs << "ms";
@@ -286,6 +316,35 @@ bool hostAnswers(const QString &host, quint16 port, int timeoutMs)
         loop.exec();
     socket.abort();
     return answered;
+}
+
+qint64 runningEngine(const QString &runtimeDir)
+{
+    QFile f(QDir(runtimeDir).filePath(QLatin1String(EnginePidFile)));
+    // A pid and a newline; anything longer is not the engine's file.
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const qint64 pid = f.read(32).trimmed().toLongLong(&ok);
+    if (!ok || pid <= 1)
+        return 0;
+#ifdef Q_OS_UNIX
+    // The engine runs as its own user: a live process of another user answers EPERM.
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
+        return 0;
+#endif
+    return pid;
+}
+
+QString engineRefusal(qint64 pid, quint16 apiPort)
+{
+    return QCoreApplication::translate("Startup",
+                                       "VelMs 引擎（velmsd，进程 %1）正在本机运行：录音、告警和设备链路都由它负责，"
+                                       "关闭本窗口也不会中断。\n"
+                                       "桌面程序不再启动第二个链路（否则会分走基站的数据报）。"
+                                       "现场网页在 http://127.0.0.1:%2/ 。")
+        .arg(pid)
+        .arg(apiPort);
 }
 
 QString ageText(qint64 ms)

@@ -98,6 +98,15 @@ QString takeoverQuestion(const LockHolder &holder);
 // A duration in days, hours and minutes ("2 天 3 小时").
 QString ageText(qint64 ms);
 
+// The engine of this PC (the service velmsd) writes its process ID into this directory while it runs
+// (environment VELMS_ENGINE_RUNTIME_DIR in its place, for tests).
+constexpr const char *EngineRuntimeDir = "/run/velms";
+constexpr const char *EnginePidFile = "velmsd.pid";
+// The engine's process ID when one runs on this PC (its file names a live process), else 0.
+qint64 runningEngine(const QString &runtimeDir);
+// The text saying that the engine records here and the window does not start a second link.
+QString engineRefusal(qint64 pid, quint16 apiPort);
+
 // What the operator is told once the link is up, each a complete Chinese text: the receive buffer below what
 // the link asks for (with the one-line fix), and a data directory that cannot be written to.
 struct StartNotices

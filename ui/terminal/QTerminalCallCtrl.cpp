@@ -25,10 +25,6 @@
 #include <QTimer>
 #include <QVariant>
 
-namespace {
-constexpr int kBroadcastMs = 1000;
-} // namespace
-
 QTerminalCallCtrl::QTerminalCallCtrl(VelHalApi *api, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::QTerminalCallCtrl)
@@ -46,8 +42,9 @@ QTerminalCallCtrl::QTerminalCallCtrl(VelHalApi *api, QWidget *parent)
     store->OpenDb();
     for (const QSqlRecord &rec : store->findAllRecord()) {
         const int id = rec.value(QStringLiteral("ID")).toInt();
-        // A row an older version stored outside 1-255 stays listed, flagged, and is never registered: its
-        // broadcast would switch the terminal whose ID is its low 8 bits.
+        // The library registered the terminals stored at its start; one stored since is registered here. A row
+        // an older version stored outside 1-255 stays listed, flagged, and is never registered: its broadcast
+        // would switch the terminal whose ID is its low 8 bits.
         if (isTerminalIdInRange(id))
             m_api->addTerminalToManager(unsigned(id));
         appendTile(id, rec.value(QStringLiteral("Name")).toString());
@@ -59,15 +56,10 @@ QTerminalCallCtrl::QTerminalCallCtrl(VelHalApi *api, QWidget *parent)
     // Stored or renamed elsewhere (a restored site file, the control API): the tile shows it at once.
     connect(m_api, &VelHalApi::terminalStored, this, &QTerminalCallCtrl::on_terminalStored);
     connect(m_api, &VelHalApi::terminalCallStatusReported, this, &QTerminalCallCtrl::on_terminalCallStatusReported);
-
-    timer.setInterval(kBroadcastMs);
-    connect(&timer, &QTimer::timeout, this, &QTerminalCallCtrl::on_terminalTimerout);
-    timer.start();
 }
 
 QTerminalCallCtrl::~QTerminalCallCtrl()
 {
-    timer.stop();
     delete store;
     delete ui;
 }
@@ -385,7 +377,3 @@ void QTerminalCallCtrl::on_terminalCallStatusReported(int terminalId, int status
     }
 }
 
-void QTerminalCallCtrl::on_terminalTimerout()
-{
-    m_api->sendAllTerminalCallCtrlStatus();
-}

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QTimer>
 #include <QWidget>
 
 class VelHalApi;
@@ -36,7 +35,6 @@ public:
 public slots:
     void on_btnAddTerminal_clicked();
     void on_terminalDelete(int devID);
-    void on_terminalTimerout();
     void on_terminalCallStatusChanged(int terminalId, int status);
     void on_terminalStored(int terminalId, const QString &name);
     void on_terminalCallStatusReported(int terminalId, int status);
@@ -60,7 +58,6 @@ private:
     VelHalApi *m_api;
     QList<QTerminalCallItem *> m_tileList;
     QGridLayout *m_tileGrid;
-    QTimer timer;
     QTerminalDB *store;
     int m_laidOutWidth = -1;
     bool m_compact = false;

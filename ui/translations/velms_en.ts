@@ -47,6 +47,10 @@
         <source>%1天 %2</source>
         <translation>%1 d %2</translation>
     </message>
+    <message>
+        <source>从未上报</source>
+        <translation>never reported</translation>
+    </message>
 </context>
 <context>
     <name>DevCfg</name>
@@ -2461,6 +2465,14 @@ The base station will show no image on the map. Save anyway?</translation>
         <source>录音播放</source>
         <translation>Recording playback</translation>
     </message>
+    <message>
+        <source>录音文件无法打开，无法播放</source>
+        <translation>The recording file cannot be opened; nothing can be played</translation>
+    </message>
+    <message>
+        <source>没有声音输出（没有可用的音频输出设备），无法播放</source>
+        <translation>No sound output (no audio output device available); nothing can be played</translation>
+    </message>
 </context>
 <context>
     <name>QRecordExportDlg</name>
@@ -2554,10 +2566,6 @@ The base station will show no image on the map. Save anyway?</translation>
     <message>
         <source>录音已关闭；在“语音管理”中开始录音</source>
         <translation>Recording is off; start it under Voice</translation>
-    </message>
-    <message>
-        <source>录音已关闭超过 %1 分钟，通话没有录音</source>
-        <translation>Recording has been off for more than %1 minutes: talks are not recorded</translation>
     </message>
 </context>
 <context>
@@ -3450,10 +3458,6 @@ Apply them anyway?</translation>
         <translation>Select a talk first</translation>
     </message>
     <message>
-        <source>无法监听：通话已结束或声音输出不可用</source>
-        <translation>Cannot listen: the talk has ended or no sound output is available</translation>
-    </message>
-    <message>
         <source>停止</source>
         <translation>Stop</translation>
     </message>
@@ -3464,6 +3468,18 @@ Apply them anyway?</translation>
     <message>
         <source>通话已结束，监听已停止</source>
         <translation>The talk ended; listening stopped</translation>
+    </message>
+    <message>
+        <source>声音输出中断（音频输出设备不可用），监听已停止</source>
+        <translation>The sound output failed (the audio output device is unavailable); listening stopped</translation>
+    </message>
+    <message>
+        <source>无法监听：这路通话已结束</source>
+        <translation>Cannot listen: this talk has ended</translation>
+    </message>
+    <message>
+        <source>无法监听：没有声音输出（没有可用的音频输出设备）</source>
+        <translation>Cannot listen: no sound output (no audio output device available)</translation>
     </message>
 </context>
 <context>
@@ -3898,6 +3914,20 @@ If that PC no longer uses this data folder, this PC can take it over. Take it ov
     <message>
         <source>锁已 %1 未更新，主机 %2 没有应答；接管需要有人确认，请在桌面上启动（不带 --no-prompt）。</source>
         <translation>The lock has not been refreshed for %1 and host %2 does not answer; a takeover needs someone to confirm it: start the program on the desktop (without --no-prompt).</translation>
+    </message>
+    <message>
+        <source>VelMs 引擎正在运行</source>
+        <translation>The VelMs engine is running</translation>
+    </message>
+    <message>
+        <source>打开现场网页</source>
+        <translation>Open the floor web page</translation>
+    </message>
+    <message>
+        <source>VelMs 引擎（velmsd，进程 %1）正在本机运行：录音、告警和设备链路都由它负责，关闭本窗口也不会中断。
+桌面程序不再启动第二个链路（否则会分走基站的数据报）。现场网页在 http://127.0.0.1:%2/ 。</source>
+        <translation>The VelMs engine (velmsd, process %1) is running on this computer: it looks after recording, alarms and the link to the devices, and closing this window does not stop them.
+The program does not start a second link (it would take datagrams from the base stations). The floor web page is at http://127.0.0.1:%2/.</translation>
     </message>
 </context>
 <context>

@@ -1,15 +1,16 @@
 #include "QPlayerDlg.h"
 #include "ui_QPlayerDlg.h"
 
-#include "audio/QPcmPlayer.h"
 #include "QPlaybackArbiter.h"
 #include "RecordTimeText.h"
+#include "audio/QPcmPlayer.h"
 
 #include "QWaveformView.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QThread>
 
 namespace {
@@ -48,7 +49,7 @@ void QPlayerDlg::init(const QString &path)
         }
     });
     showPlaying(false);
-    ui->labTitle->setText(QDir::fromNativeSeparators(path).split(QLatin1Char('/')).last());
+    setTitle(QDir::fromNativeSeparators(path).split(QLatin1Char('/')).last());
     // The time text is narrower before the first report than while playing: reserve the playing width so
     // the slider does not shrink under the operator's hand when playback starts.
     const QString zeroText = RecordTimeText::playTimeText(0) + QLatin1Char('/') + RecordTimeText::playTimeText(0);
@@ -62,9 +63,24 @@ void QPlayerDlg::init(const QString &path)
     waveRow->setContentsMargins(9, 0, 9, 9);
     waveRow->addWidget(m_waveform);
     ui->gridLayout->addLayout(waveRow, 2, 0);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("labPlayStatus"));
+    m_status->setWordWrap(true);
+    m_status->setStyleSheet(QStringLiteral("color: #c02020;"));
+    m_status->hide();
+    auto *statusRow = new QHBoxLayout;
+    statusRow->setContentsMargins(9, 0, 9, 9);
+    statusRow->addWidget(m_status);
+    ui->gridLayout->addLayout(statusRow, 3, 0);
     connect(m_waveform, &QWaveformView::seekRequested, this, &QPlayerDlg::seekTo);
     if (totalMills > 0)
         startWaveform(path);
+}
+
+void QPlayerDlg::setTitle(const QString &title)
+{
+    ui->labTitle->setText(title);
+    setWindowTitle(title);
 }
 
 bool QPlayerDlg::isFeeding() const
@@ -84,7 +100,8 @@ void QPlayerDlg::startWaveform(const QString &path)
         return;
     }
     // A long file takes a while to read: the GUI thread carries the link and must not wait for it.
-    m_peakThread = QThread::create([this, path] { m_peaks = WaveformPeaks::compute(path, WaveformBuckets, &m_peakCancel); });
+    m_peakThread
+        = QThread::create([this, path] { m_peaks = WaveformPeaks::compute(path, WaveformBuckets, &m_peakCancel); });
     connect(m_peakThread, &QThread::finished, this, [this] {
         if (!m_peakCancel.load())
             m_waveform->setPeaks(m_peaks, totalMills);
@@ -124,6 +141,11 @@ void QPlayerDlg::on_btnOpen_clicked()
     if (player->getStatus() == kStatusPlaying) {
         showPlaying(false);
         player->pause();
+    } else if (!player->hasFile() || !player->canSound()) {
+        // Nothing would be heard: said here rather than a slider that runs in silence.
+        m_status->setText(!player->hasFile() ? tr("录音文件无法打开，无法播放")
+                                             : tr("没有声音输出（没有可用的音频输出设备），无法播放"));
+        m_status->show();
     } else {
         QPlaybackArbiter::instance().claim(this);
         showPlaying(true);

@@ -10,6 +10,7 @@ namespace Ui {
 class QPlayerDlg;
 }
 
+class QLabel;
 class QPcmOutput;
 class QPcmPlayer;
 class QThread;
@@ -34,6 +35,8 @@ public slots:
     void on_currentPlayPos(unsigned int mills);
 
 public:
+    // What the title bar says (and the window's own title): by default the file's name.
+    void setTitle(const QString &title);
     // Whether the waveform is there (computed on a worker thread for long files).
     bool hasWaveform() const;
     // Whether the player is feeding the sound output (its feed timer runs); nothing reaches the output otherwise.
@@ -51,6 +54,8 @@ private:
     unsigned int totalMills = 0;
     bool dragging = false;
     QWaveformView *m_waveform = nullptr;
+    // Why nothing plays (no sound output, the file did not open); hidden while there is nothing to say.
+    QLabel *m_status = nullptr;
     QThread *m_peakThread = nullptr;
     std::atomic<bool> m_peakCancel { false };
     QVector<WaveformPeaks::Peak> m_peaks;

@@ -61,7 +61,9 @@ QWLiveListenDlg::QWLiveListenDlg(QWidget *parent, QLiveListen *listener, std::fu
         if (!m_listener->isListening())
             toggleListening();
     });
-    connect(m_listener, &QLiveListen::listenEnded, this, &QWLiveListenDlg::onEnded);
+    connect(m_listener, &QLiveListen::listenEnded, this, [this] { onEnded(tr("通话已结束，监听已停止")); });
+    connect(m_listener, &QLiveListen::outputFailed, this,
+            [this] { onEnded(tr("声音输出中断（音频输出设备不可用），监听已停止")); });
     connect(&QPlaybackArbiter::instance(), &QPlaybackArbiter::claimed, this, [this](QObject *owner) {
         if (owner != this && m_listener->isListening()) {
             m_listener->stop();
@@ -121,8 +123,8 @@ void QWLiveListenDlg::refresh()
 {
     const QList<QLiveListen::Path> paths = m_listener->activePaths();
     const QString selected = m_table->currentRow() >= 0 && m_table->item(m_table->currentRow(), ColName)
-                                 ? m_table->item(m_table->currentRow(), ColName)->data(KeyRole).toString()
-                                 : QString();
+        ? m_table->item(m_table->currentRow(), ColName)->data(KeyRole).toString()
+        : QString();
     // A selected path that ended leaves nothing selected: the next 监听 must not pick another path.
     bool selectedStillActive = false;
     for (const auto &p : paths)
@@ -183,8 +185,15 @@ void QWLiveListenDlg::toggleListening()
         return;
     const QLiveListen::PathKey key { parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt() };
     QPlaybackArbiter::instance().claim(this);
-    if (!m_listener->listen(key)) {
-        m_status->setText(tr("无法监听：通话已结束或声音输出不可用"));
+    switch (m_listener->startListening(key)) {
+    case QLiveListen::Start::Listening:
+        break;
+    case QLiveListen::Start::PathEnded:
+        m_status->setText(tr("无法监听：这路通话已结束"));
+        refresh();
+        return;
+    case QLiveListen::Start::NoOutput:
+        m_status->setText(tr("无法监听：没有声音输出（没有可用的音频输出设备）"));
         return;
     }
     m_listen->setText(tr("停止"));
@@ -192,10 +201,10 @@ void QWLiveListenDlg::toggleListening()
     refresh();
 }
 
-void QWLiveListenDlg::onEnded()
+void QWLiveListenDlg::onEnded(const QString &why)
 {
     m_listen->setText(tr("监听"));
-    m_status->setText(tr("通话已结束，监听已停止"));
+    m_status->setText(why);
     updateTap();
     refresh();
 }

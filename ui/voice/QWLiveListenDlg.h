@@ -35,7 +35,8 @@ protected:
 
 private:
     void toggleListening();
-    void onEnded();
+    // Listening stopped by itself; why: what the operator is told.
+    void onEnded(const QString &why);
     void updateTap();
 
     QLiveListen *m_listener;

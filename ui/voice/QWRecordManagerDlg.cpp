@@ -4,13 +4,14 @@
 #include "common/ListTable.h"
 #include "common/QPathNoticeDlg.h"
 
-#include "catalogue/QNameTable.h"
 #include "QPlayerDlg.h"
-#include "recording/QRecordDb.h"
 #include "QRecordExportDlg.h"
-#include "recording/QRecordPath.h"
 #include "VelHalApi.h"
+#include "catalogue/QNameTable.h"
+#include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
 
+#include "history/QSiteHistory.h"
 #include <QComboBox>
 #include <QCursor>
 #include <QDateTime>
@@ -27,11 +28,11 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSqlRecord>
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
-#include "history/QSiteHistory.h"
 
 Q_LOGGING_CATEGORY(lcRecordUi, "velms.ui.voice")
 
@@ -95,13 +96,32 @@ QWRecordManagerDlg::QWRecordManagerDlg(VelHalApi *api, QWidget *parent)
     setRange(RecordFilter::defaultRange(now()));
 
     QTableWidget *table = ui->tableWidget;
-    styleListTable(table, { tr("设备名称"), tr("设备ID"), tr("语音类型"), tr("区域密码"), tr("组号"), tr("时间"),
-                            tr("时长"), tr("大小") });
+    styleListTable(table,
+                   { tr("设备名称"), tr("设备ID"), tr("语音类型"), tr("区域密码"), tr("组号"), tr("时间"), tr("时长"),
+                     tr("大小") });
     // The start time is the longest text; it must show whole.
     table->horizontalHeader()->setSectionResizeMode(ColTime, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSortIndicatorShown(true);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { playRow(row); });
     buildFilters();
+    // Talks recorded while the page is open come in as their files open; their length once closed.
+    connect(m_api, &VelHalApi::recordingFileOpened, this, &QWRecordManagerDlg::onRecordingOpened);
+    connect(m_api, &VelHalApi::recordingFileClosed, this, &QWRecordManagerDlg::onRecordingClosed);
+}
+
+void QWRecordManagerDlg::setAudioOutputs(OutputFactory outputs)
+{
+    m_outputs = std::move(outputs);
+}
+
+void QWRecordManagerDlg::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Opening the page shows what its range holds now, without a click on 查询; a window brought back from
+    // the task bar keeps what it showed.
+    if (!event->spontaneous())
+        on_btnSearch_clicked();
 }
 
 QWRecordManagerDlg::~QWRecordManagerDlg()
@@ -159,8 +179,8 @@ void QWRecordManagerDlg::buildFilters()
     };
     m_zone = numberEdit("editZone", tr("区域密码"));
     m_group = numberEdit("editGroup", tr("组号"));
-    for (QWidget *w : { static_cast<QWidget *>(m_preset), static_cast<QWidget *>(m_device),
-                        static_cast<QWidget *>(m_type) })
+    for (QWidget *w :
+         { static_cast<QWidget *>(m_preset), static_cast<QWidget *>(m_device), static_cast<QWidget *>(m_type) })
         w->setMinimumHeight(30);
     // One row: the filters, then the preset beside the time range it fills in, then the search.
     filters->addStretch();
@@ -183,8 +203,8 @@ void QWRecordManagerDlg::buildFilters()
     exportButton->setObjectName(QStringLiteral("btnExport"));
     exportButton->setMinimumSize(75, 30);
     exportButton->setMaximumSize(75, 30);
-    exportButton->setStyleSheet(ui->btnSearch->styleSheet().replace(QLatin1String("btnSearch"),
-                                                                      QLatin1String("btnExport")));
+    exportButton->setStyleSheet(
+        ui->btnSearch->styleSheet().replace(QLatin1String("btnSearch"), QLatin1String("btnExport")));
     connect(exportButton, &QPushButton::clicked, this, &QWRecordManagerDlg::on_actExport_triggered);
     m_exportStatus = new QLabel(this);
     m_exportStatus->setObjectName(QStringLiteral("labExportStatus"));
@@ -307,23 +327,95 @@ void QWRecordManagerDlg::on_btnSearch_clicked()
         const unsigned int devID = rec.value(QStringLiteral("DevID")).toUInt();
         if (!RecordFilter::matches(filter, int(devID), int(type), int(zoneMagic), int(groupID)))
             continue;
-        const qint64 bytes = QFileInfo(QRecordPath::filePathFromRow(rec)).size();
-        const qint64 ms = RecordFilter::durationMs(bytes);
-
-        const int r = table->rowCount();
-        table->insertRow(r);
-        table->setItem(r, ColName, centredItem(m_nameTable->getNameByDevID(devID)));
-        table->setItem(r, ColDevID, numberItem(QString::number(int(devID)), int(devID)));
-        QTableWidgetItem *typeItem = numberItem(RecordFilter::typeText(int(type)), int(type));
-        typeItem->setData(RawRole, QString::number(int(type)));
-        table->setItem(r, ColType, typeItem);
-        table->setItem(r, ColZoneMagic, numberItem(QString::number(int(zoneMagic)), int(zoneMagic)));
-        table->setItem(r, ColGroupID, numberItem(QString::number(int(groupID)), int(groupID)));
-        table->setItem(r, ColTime, centredItem(time));
-        table->setItem(r, ColDuration, numberItem(RecordFilter::durationText(ms), ms));
-        table->setItem(r, ColSize, numberItem(RecordFilter::sizeText(bytes), bytes));
+        appendRow(int(devID), int(type), int(zoneMagic), int(groupID), time,
+                  QFileInfo(QRecordPath::filePathFromRow(rec)).size());
     }
     table->setSortingEnabled(true);
+    updateTotals();
+}
+
+void QWRecordManagerDlg::appendRow(int devID, int type, int zoneMagic, int groupID, const QString &time, qint64 bytes)
+{
+    QTableWidget *table = ui->tableWidget;
+    const qint64 ms = RecordFilter::durationMs(bytes);
+    const int r = table->rowCount();
+    table->insertRow(r);
+    table->setItem(r, ColName, centredItem(m_nameTable->getNameByDevID(unsigned(devID))));
+    table->setItem(r, ColDevID, numberItem(QString::number(devID), devID));
+    QTableWidgetItem *typeItem = numberItem(RecordFilter::typeText(type), type);
+    typeItem->setData(RawRole, QString::number(type));
+    table->setItem(r, ColType, typeItem);
+    table->setItem(r, ColZoneMagic, numberItem(QString::number(zoneMagic), zoneMagic));
+    table->setItem(r, ColGroupID, numberItem(QString::number(groupID), groupID));
+    table->setItem(r, ColTime, centredItem(time));
+    table->setItem(r, ColDuration, numberItem(RecordFilter::durationText(ms), ms));
+    table->setItem(r, ColSize, numberItem(RecordFilter::sizeText(bytes), bytes));
+}
+
+int QWRecordManagerDlg::rowOfPath(const QString &path) const
+{
+    int devID = 0, type = 0, zoneMagic = 0, groupID = 0;
+    QString time;
+    if (!QRecordPath::parseFileName(QFileInfo(path).fileName(), &devID, &type, &zoneMagic, &groupID, &time))
+        return -1;
+    // A week of talks is thousands of rows: the cells are compared, no path is formed per row.
+    const QString values[]
+        = { QString::number(devID), QString::number(type), QString::number(zoneMagic), QString::number(groupID) };
+    const int columns[] = { ColDevID, ColType, ColZoneMagic, ColGroupID };
+    for (int r = 0; r < ui->tableWidget->rowCount(); ++r) {
+        if (rawCell(r, ColTime) != time)
+            continue;
+        bool same = true;
+        for (int i = 0; i < 4 && same; ++i)
+            same = rawCell(r, columns[i]) == values[i];
+        if (same)
+            return r;
+    }
+    return -1;
+}
+
+void QWRecordManagerDlg::onRecordingOpened(const QString &path)
+{
+    int devID = 0, type = 0, zoneMagic = 0, groupID = 0;
+    QString time;
+    if (!QRecordPath::parseFileName(QFileInfo(path).fileName(), &devID, &type, &zoneMagic, &groupID, &time)
+        || !RecordFilter::matches(currentFilter(), devID, type, zoneMagic, groupID) || rowOfPath(path) >= 0)
+        return;
+    // A range the page set follows the clock (as a search would recompute it); one the operator set is kept.
+    QPair<QDateTime, QDateTime> range { ui->dateTimePrev->dateTime(), ui->dateTimeNext->dateTime() };
+    if (m_autoRange.first.isValid() && range == m_autoRange) {
+        const QDateTime t = now();
+        range = m_autoPreset >= 0 ? RecordFilter::presetRange(RecordFilter::Preset(m_autoPreset), t)
+                                  : RecordFilter::defaultRange(t);
+    }
+    // The index search excludes both bounds; so does this.
+    const QString from = QRecordPath::indexTime(range.first);
+    const QString to = QRecordPath::indexTime(range.second);
+    if (time <= from || time >= to)
+        return;
+    QTableWidget *table = ui->tableWidget;
+    const bool sorting = table->isSortingEnabled();
+    table->setSortingEnabled(false);
+    appendRow(devID, type, zoneMagic, groupID, time, QFileInfo(path).size());
+    table->setSortingEnabled(sorting);
+    updateTotals();
+}
+
+void QWRecordManagerDlg::onRecordingClosed(const QString &path)
+{
+    const int r = rowOfPath(path);
+    if (r < 0)
+        return;
+    const qint64 bytes = QFileInfo(path).size();
+    const qint64 ms = RecordFilter::durationMs(bytes);
+    QTableWidget *table = ui->tableWidget;
+    const bool sorting = table->isSortingEnabled();
+    table->setSortingEnabled(false);
+    table->item(r, ColDuration)->setText(RecordFilter::durationText(ms));
+    table->item(r, ColDuration)->setData(SortRole, ms);
+    table->item(r, ColSize)->setText(RecordFilter::sizeText(bytes));
+    table->item(r, ColSize)->setData(SortRole, bytes);
+    table->setSortingEnabled(sorting);
     updateTotals();
 }
 
@@ -334,7 +426,8 @@ void QWRecordManagerDlg::updateTotals()
         if (const QTableWidgetItem *item = ui->tableWidget->item(r, ColDuration))
             ms += item->data(SortRole).toLongLong();
     }
-    m_totals->setText(tr("共 %1 条录音，总时长 %2").arg(ui->tableWidget->rowCount()).arg(RecordFilter::durationText(ms)));
+    m_totals->setText(
+        tr("共 %1 条录音，总时长 %2").arg(ui->tableWidget->rowCount()).arg(RecordFilter::durationText(ms)));
 }
 
 void QWRecordManagerDlg::on_tableWidget_customContextMenuRequested(QPoint)
@@ -385,14 +478,24 @@ QList<int> QWRecordManagerDlg::selectedRows() const
 void QWRecordManagerDlg::on_actPlay_triggered()
 {
     const QList<int> rows = selectedRows();
-    if (rows.isEmpty())
+    if (!rows.isEmpty())
+        playRow(rows.first());
+}
+
+void QWRecordManagerDlg::playRow(int row)
+{
+    if (row < 0 || row >= ui->tableWidget->rowCount())
         return;
-    const QString path = recordingPath(rows.first());
+    const QString path = recordingPath(row);
     if (path.isEmpty()) {
         warnNoFile();
         return;
     }
-    QPlayerDlg *player = new QPlayerDlg(path);
+    QPcmOutput *output = m_outputs ? m_outputs() : nullptr;
+    QPlayerDlg *player = output ? new QPlayerDlg(path, output) : new QPlayerDlg(path);
+    // People know a talk by its station and when it began; a station without a name by its DevID.
+    const QString name = ui->tableWidget->item(row, ColName)->text();
+    player->setTitle((name.isEmpty() ? rawCell(row, ColDevID) : name) + QLatin1Char(' ') + rawCell(row, ColTime));
     player->exec();
     delete player;
 }
@@ -424,7 +527,8 @@ bool QWRecordManagerDlg::deleteRecording(int row)
     if (row < 0 || row >= ui->tableWidget->rowCount())
         return false;
     int devID = 0, type = 0, zoneMagic = 0, groupID = 0;
-    if (!QRecordPath::parseNumber(rawCell(row, ColDevID), &devID) || !QRecordPath::parseNumber(rawCell(row, ColType), &type)
+    if (!QRecordPath::parseNumber(rawCell(row, ColDevID), &devID)
+        || !QRecordPath::parseNumber(rawCell(row, ColType), &type)
         || !QRecordPath::parseNumber(rawCell(row, ColZoneMagic), &zoneMagic)
         || !QRecordPath::parseNumber(rawCell(row, ColGroupID), &groupID))
         return false;
@@ -454,10 +558,12 @@ void QWRecordManagerDlg::on_actDelte_triggered()
             ms += item->data(SortRole).toLongLong();
     }
     // A recording is evidence and cannot be brought back: the operator confirms the count and the length.
-    const QMessageBox::StandardButton answer = QMessageBox::question(
-        this, tr("删除录音"),
-        tr("确定删除选中的 %1 条录音（总时长 %2）吗？删除后无法恢复。").arg(rows.size()).arg(RecordFilter::durationText(ms)),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const QMessageBox::StandardButton answer
+        = QMessageBox::question(this, tr("删除录音"),
+                                tr("确定删除选中的 %1 条录音（总时长 %2）吗？删除后无法恢复。")
+                                    .arg(rows.size())
+                                    .arg(RecordFilter::durationText(ms)),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     int failed = 0;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Clock.h"
 #include "RecordExportJob.h"
 #include "RecordFilter.h"
-#include "Clock.h"
 
 #include <QDateTime>
 #include <QWidget>
+
+#include <functional>
 
 class VelHalApi;
 namespace Ui {
@@ -16,6 +18,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QNameTable;
+class QPcmOutput;
 class QPoint;
 class QRecordDb;
 class QRecordExportJob;
@@ -38,6 +41,11 @@ public:
     // The wall clock the ranges are computed from (not owned, never null; production: the system's). Resets
     // the range.
     void setClock(const Clock *clock);
+    // Makes the sound output of each playing (owned by the player); empty: the system's default audio output.
+    using OutputFactory = std::function<QPcmOutput *()>;
+    void setAudioOutputs(OutputFactory outputs);
+    // Plays the recording of a row (a double click does); nothing for a row out of range.
+    void playRow(int row);
 
 signals:
     void exportFinished(const RecordingExport::Outcome &outcome);
@@ -51,6 +59,9 @@ public slots:
     void on_actExport_triggered();
     // Enters the recording files without rows into the index again, then searches anew.
     void rebuildIndex();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     enum Column { ColName, ColDevID, ColType, ColZoneMagic, ColGroupID, ColTime, ColDuration, ColSize, ColumnCount };
@@ -72,6 +83,11 @@ private:
     RecordFilter::Filter currentFilter() const;
     void updateTotals();
     void onExportDone();
+    void appendRow(int devID, int type, int zoneMagic, int groupID, const QString &time, qint64 bytes);
+    // The row showing the recording file at `path`; -1 when none does.
+    int rowOfPath(const QString &path) const;
+    void onRecordingOpened(const QString &path);
+    void onRecordingClosed(const QString &path);
 
     Ui::QWRecordManagerDlg *ui;
     VelHalApi *m_api;
@@ -91,5 +107,6 @@ private:
     int m_autoPreset = -1;
     QRecordExportJob *m_export = nullptr;
     const Clock *m_clock;
+    OutputFactory m_outputs;
     QDateTime now() const;
 };

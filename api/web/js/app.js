@@ -10,6 +10,7 @@ import {
   ApiError,
 } from "./api.js";
 import { t, setLanguage, language } from "./i18n.js";
+import { formatDate, formatIso, parseDate } from "./dates.js";
 
 // The map's scene is fixed at this size in map pixels; placements are given in it.
 const SceneWidth = 1800;
@@ -27,6 +28,8 @@ const state = {
   stopEvents: null,
   view: "map",
   conn: "",
+  // The last search's answer, shown again when the language changes.
+  recordings: null,
 };
 
 function el(tag, props = {}, children = []) {
@@ -49,11 +52,14 @@ function showError(target, e) {
 }
 
 function localTime(iso) {
-  if (!iso) return "";
-  const d = new Date(iso);
-  return Number.isNaN(d.getTime())
-    ? iso
-    : d.toLocaleString(language() === "zh" ? "zh-CN" : "en-GB");
+  return formatIso(iso, language());
+}
+
+// A station's name: the name table's; without one, its placement's on the map (as the map labels it).
+function stationName(s) {
+  return (
+    s.name || state.placements.find((p) => p.serial === s.serial)?.name || ""
+  );
 }
 
 function stationState(serial) {
@@ -153,8 +159,8 @@ function renderDevices() {
     const st = stationState(s.serial);
     const types = t("types");
     body.append(
-      el("tr", { class: st }, [
-        el("td", { text: s.name || "" }),
+      el("tr", { class: st, "data-serial": s.serial }, [
+        el("td", { text: stationName(s) }),
         el("td", { text: s.serial, class: "mono" }),
         el("td", { text: types[s.type] ?? String(s.type) }),
         el("td", { text: t(st) }),
@@ -222,9 +228,14 @@ async function switchTerminal(id, which, value) {
 }
 
 // --- recordings --------------------------------------------------------------------------------------
-function toLocalInput(d) {
-  const pad = (n) => String(n).padStart(2, "0");
-  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T${pad(d.getHours())}:${pad(d.getMinutes())}`;
+// The filters' times in the page's form: written again in the new language's form when it changes.
+function renderFilterDates() {
+  for (const id of ["rec-from", "rec-to"]) {
+    const input = $(id);
+    const d = parseDate(input.value);
+    if (d) input.value = formatDate(d, language());
+    input.placeholder = formatDate(new Date(2027, 0, 3, 8, 0, 0), language());
+  }
 }
 
 function duration(seconds) {
@@ -236,9 +247,18 @@ function duration(seconds) {
 
 async function searchRecordings(ev) {
   if (ev) ev.preventDefault();
+  const from = parseDate($("rec-from").value);
+  const to = parseDate($("rec-to").value);
+  if (!from || !to) {
+    $("rec-error").textContent = t("badDate", {
+      f: t(from ? "to" : "from"),
+      e: formatDate(new Date(2027, 0, 3, 8, 0, 0), language()),
+    });
+    return;
+  }
   const q = new URLSearchParams({
-    from: `${$("rec-from").value}:00`,
-    to: `${$("rec-to").value}:00`,
+    from: from.toISOString(),
+    to: to.toISOString(),
   });
   for (const [id, key] of [
     ["rec-dev", "devId"],
@@ -248,34 +268,42 @@ async function searchRecordings(ev) {
   ])
     if ($(id).value !== "") q.set(key, $(id).value);
   $("rec-error").textContent = "";
-  const body = $("recordings");
-  body.replaceChildren();
+  $("recordings").replaceChildren();
+  state.recordings = null;
   try {
-    const res = await request("GET", `/api/v1/recordings?${q}`);
-    for (const r of res.recordings) {
-      const play = el("button", { type: "button", text: t("play") });
-      play.addEventListener("click", () => playRecording(r));
-      const dl = el("button", { type: "button", text: t("download") });
-      dl.addEventListener("click", () => downloadRecording(r));
-      body.append(
-        el("tr", { "data-id": r.id }, [
-          el("td", { text: localTime(r.start) }),
-          el("td", { text: String(r.devId) }),
-          el("td", { text: r.type === 1 ? t("proxied") : t("relayed") }),
-          el("td", { text: String(r.zoneMagic) }),
-          el("td", { text: String(r.groupId) }),
-          el("td", { text: duration(r.seconds), class: "num" }),
-          el("td", { class: "actions" }, [play, dl]),
-        ]),
-      );
-    }
-    if (!res.recordings.length)
-      body.append(el("tr", {}, [el("td", { colSpan: 7, text: t("noRows") })]));
-    if (res.truncated)
-      $("rec-error").textContent = t("truncated", { n: res.recordings.length });
+    state.recordings = await request("GET", `/api/v1/recordings?${q}`);
+    renderRecordings();
   } catch (e) {
     showError($("rec-error"), e);
   }
+}
+
+function renderRecordings() {
+  const res = state.recordings;
+  if (!res) return;
+  const body = $("recordings");
+  body.replaceChildren();
+  for (const r of res.recordings) {
+    const play = el("button", { type: "button", text: t("play") });
+    play.addEventListener("click", () => playRecording(r));
+    const dl = el("button", { type: "button", text: t("download") });
+    dl.addEventListener("click", () => downloadRecording(r));
+    body.append(
+      el("tr", { "data-id": r.id }, [
+        el("td", { text: localTime(r.start) }),
+        el("td", { text: String(r.devId) }),
+        el("td", { text: r.type === 1 ? t("proxied") : t("relayed") }),
+        el("td", { text: String(r.zoneMagic) }),
+        el("td", { text: String(r.groupId) }),
+        el("td", { text: duration(r.seconds), class: "num" }),
+        el("td", { class: "actions" }, [play, dl]),
+      ]),
+    );
+  }
+  if (!res.recordings.length)
+    body.append(el("tr", {}, [el("td", { colSpan: 7, text: t("noRows") })]));
+  if (res.truncated)
+    $("rec-error").textContent = t("truncated", { n: res.recordings.length });
 }
 
 function recordingName(r) {
@@ -346,6 +374,8 @@ function renderAll() {
   renderMap();
   renderDevices();
   renderTerminals();
+  renderRecordings();
+  renderFilterDates();
 }
 
 function onEvent(type, data) {
@@ -480,10 +510,15 @@ function init() {
   for (const b of document.querySelectorAll("#tabs button"))
     b.addEventListener("click", () => show(b.dataset.view));
   const now = new Date();
-  $("rec-from").value = toLocalInput(
+  $("rec-from").value = formatDate(
     new Date(now.getTime() - 24 * 3600 * 1000),
+    language(),
   );
-  $("rec-to").value = toLocalInput(new Date(now.getTime() + 60 * 1000));
+  $("rec-to").value = formatDate(
+    new Date(now.getTime() + 60 * 1000),
+    language(),
+  );
+  renderFilterDates();
   if (hasToken()) signIn();
 }
 

@@ -47,6 +47,7 @@ const texts = {
     noRows: "没有记录",
     truncated: "只显示前 {n} 条",
     loadFailed: "加载失败：{m}",
+    badDate: "{f}的格式应为 {e}",
     since: "离线起",
     types: [
       "基站",
@@ -107,6 +108,7 @@ const texts = {
     noRows: "Nothing found",
     truncated: "Only the first {n} shown",
     loadFailed: "Could not load: {m}",
+    badDate: "{f}: write the time as {e}",
     since: "offline since",
     types: [
       "Base station",

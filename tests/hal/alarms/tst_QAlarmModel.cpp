@@ -17,6 +17,8 @@ private slots:
     void onlyFileFaultsReachTheFaultOutput();
     void clearedAlarmsAreBounded();
     void clearKindLeavesOtherKinds();
+    void sinceIsTheRaiseTimeUnlessTheRaiserKnowsBetter_data();
+    void sinceIsTheRaiseTimeUnlessTheRaiserKnowsBetter();
 };
 
 void tst_QAlarmModel::alarmGoesFromActiveToAcknowledgedToCleared()
@@ -161,6 +163,37 @@ void tst_QAlarmModel::clearKindLeavesOtherKinds()
     QCOMPARE(lists.size(), 1);
     QCOMPARE(model.activeCount(), 1);
     QVERIFY(model.isActive(VelAlarmKind::StationOffline, "S1"));
+}
+
+void tst_QAlarmModel::sinceIsTheRaiseTimeUnlessTheRaiserKnowsBetter_data()
+{
+    QTest::addColumn<bool>("given");
+    QTest::addColumn<qint64>("sinceOffsetMs");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("not given: the raise time") << false << qint64(0) << true;
+    QTest::newRow("heard an hour before") << true << qint64(-3600 * 1000) << true;
+    QTest::newRow("never heard") << true << qint64(0) << false;
+}
+
+// A raise again while active keeps the first since: the condition has held all along.
+void tst_QAlarmModel::sinceIsTheRaiseTimeUnlessTheRaiserKnowsBetter()
+{
+    QFETCH(bool, given);
+    QFETCH(qint64, sinceOffsetMs);
+    QFETCH(bool, valid);
+    FakeClock clock;
+    QAlarmModel model(&clock);
+    const QDateTime since = valid ? clock.localNow().addMSecs(sinceOffsetMs) : QDateTime();
+    const quint64 id = given ? model.raiseSince(VelAlarmKind::StationOffline, "S1", since, "off")
+                             : model.raise(VelAlarmKind::StationOffline, "S1", "off");
+    const QDateTime expected = given ? since : clock.localNow();
+    QCOMPARE(model.alarm(id).since, expected);
+    QCOMPARE(model.alarm(id).since.isValid(), valid);
+    clock.advance(60000);
+    QCOMPARE(model.raiseSince(VelAlarmKind::StationOffline, "S1", clock.localNow(), "off"), id);
+    QCOMPARE(model.alarm(id).since, expected);
+    QVERIFY(model.clear(VelAlarmKind::StationOffline, "S1"));
+    QCOMPARE(model.alarm(id).since, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_QAlarmModel)

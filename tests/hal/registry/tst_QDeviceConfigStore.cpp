@@ -24,6 +24,10 @@ private slots:
     void rowsThisProgramDidNotWriteAreSkipped_data();
     void rowsThisProgramDidNotWriteAreSkipped();
     void strangersStopAtTheBoundConfiguredDevicesDoNot();
+    void lastHeardTimesAreWrittenWhenFlushedAndReadBack();
+    void heardTableIsAddedBesideAnOlderDeviceConfig();
+    void heardRowsThisProgramDidNotWriteAreSkipped_data();
+    void heardRowsThisProgramDidNotWriteAreSkipped();
 
 private:
     QString dbFile() const { return m_app->filePath(QStringLiteral("/VelMs.db")); }
@@ -189,6 +193,88 @@ void tst_QDeviceConfigStore::strangersStopAtTheBoundConfiguredDevicesDoNot()
     QCOMPARE(store.serials().size(), QDeviceConfigStore::MaxDevices + 1);
     QCOMPARE(exec(QStringLiteral("SELECT count(*) FROM DeviceConfig")),
              QStringList { QString::number(QDeviceConfigStore::MaxDevices + 1) });
+}
+
+// The times live in memory until flushed; a flush writes only what changed by a second or more.
+void tst_QDeviceConfigStore::lastHeardTimesAreWrittenWhenFlushedAndReadBack()
+{
+    const qint64 t0 = 1741079702000; // 2025-03-04 09:15:02 UTC
+    {
+        QDeviceConfigStore store(QStringLiteral("dc"), &m_clock);
+        QCOMPARE(store.open(), 0);
+        QCOMPARE(store.lastHeardMs("AAAA"), 0);
+        store.noteHeard("AAAA", t0);
+        store.noteHeard("BBBB", t0 + 5000);
+        QCOMPARE(store.lastHeardMs("AAAA"), t0);
+        QCOMPARE(exec(QStringLiteral("SELECT count(*) FROM StationHeard")), QStringList { "0" });
+        QVERIFY(store.flushHeard());
+        QCOMPARE(exec(QStringLiteral("SELECT Serial || ':' || HeardMs FROM StationHeard ORDER BY Serial")),
+                 (QStringList { QStringLiteral("AAAA:%1").arg(t0), QStringLiteral("BBBB:%1").arg(t0 + 5000) }));
+        // Less than the resolution later: no change, nothing to write.
+        store.noteHeard("AAAA", t0 + QDeviceConfigStore::HeardResolutionMs - 1);
+        QCOMPARE(store.lastHeardMs("AAAA"), t0);
+        store.noteHeard("AAAA", t0 + 61000);
+        QVERIFY(store.flushHeard());
+    }
+    QDeviceConfigStore again(QStringLiteral("dc"), &m_clock);
+    QCOMPARE(again.open(), 0);
+    QCOMPARE(again.lastHeardMs("AAAA"), t0 + 61000);
+    QCOMPARE(again.lastHeardMs("BBBB"), t0 + 5000);
+    QCOMPARE(again.lastHeardMs("CCCC"), 0);
+    // The configurations are another matter: hearing a device stores none.
+    QVERIFY(!again.config("AAAA"));
+}
+
+// A database of an older program has DeviceConfig without the new table: the table comes beside it, the old
+// rows stay as they were.
+void tst_QDeviceConfigStore::heardTableIsAddedBesideAnOlderDeviceConfig()
+{
+    {
+        QDeviceConfigStore create(QStringLiteral("dc"), &m_clock);
+        QCOMPARE(create.open(), 0);
+        create.noteReport("AAAA", config(1, 5));
+    }
+    const QStringList before = exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'DeviceConfig'"));
+    QCOMPARE(exec(QStringLiteral("DROP TABLE StationHeard")), QStringList());
+    QDeviceConfigStore store(QStringLiteral("dc"), &m_clock);
+    QCOMPARE(store.open(), 0);
+    QCOMPARE(store.config("AAAA")->ZoneMagic, 5);
+    store.noteHeard("AAAA", 1741079702000);
+    QVERIFY(store.flushHeard());
+    QCOMPARE(exec(QStringLiteral("SELECT HeardMs FROM StationHeard")), QStringList { "1741079702000" });
+    QCOMPARE(exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'DeviceConfig'")), before);
+}
+
+void tst_QDeviceConfigStore::heardRowsThisProgramDidNotWriteAreSkipped_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QVariant>("heard");
+    QTest::addColumn<qint64>("read");
+
+    QTest::newRow("a time") << "DDDD" << QVariant(qint64(1741079702000)) << qint64(1741079702000);
+    QTest::newRow("zero") << "DDDD" << QVariant(qint64(0)) << qint64(0);
+    QTest::newRow("negative") << "DDDD" << QVariant(qint64(-5)) << qint64(0);
+    QTest::newRow("text") << "DDDD" << QVariant(QStringLiteral("yesterday")) << qint64(0);
+    QTest::newRow("serial with a line break") << "DD\nDD" << QVariant(qint64(1741079702000)) << qint64(0);
+    QTest::newRow("serial longer than a device sends")
+        << QString(40, 'D') << QVariant(qint64(1741079702000)) << qint64(0);
+}
+
+void tst_QDeviceConfigStore::heardRowsThisProgramDidNotWriteAreSkipped()
+{
+    QFETCH(QString, serial);
+    QFETCH(QVariant, heard);
+    QFETCH(qint64, read);
+    {
+        QDeviceConfigStore create(QStringLiteral("dc"), &m_clock);
+        QCOMPARE(create.open(), 0);
+    }
+    // The column is declared INTEGER NOT NULL, yet SQLite keeps whatever another writer put there.
+    QCOMPARE(exec(QStringLiteral("INSERT INTO StationHeard (Serial, HeardMs) VALUES (?, ?)"), { serial, heard }),
+             QStringList());
+    QDeviceConfigStore store(QStringLiteral("dc"), &m_clock);
+    QCOMPARE(store.open(), 0);
+    QCOMPARE(store.lastHeardMs(serial), read);
 }
 
 QTEST_MAIN(tst_QDeviceConfigStore)

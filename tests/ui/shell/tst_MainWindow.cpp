@@ -1,5 +1,6 @@
 #include "VelHalApi.h"
 #include "alarms/QAlarmModel.h"
+#include "alarms/QRecordingOffAlarm.h"
 #include "common/QAlarmBar.h"
 #include "common/QAlarmListDlg.h"
 #include "common/QSettingsSection.h"
@@ -485,13 +486,15 @@ void tst_MainWindow::recordingOffTooLongIsAnAlarm()
         QVERIFY(store.setValue(QStringLiteral("recording/offAlarmMinutes"), minutes));
     SettingsStore::setShared(&store);
     FakeClock clock;
-    QRecordIndicator *indicator = m_window->recordIndicator();
-    indicator->setClock(&clock);
+    // The library watches the time off (the engine has no window); the window shows what it raises.
+    QRecordingOffAlarm *watch = m_api->recordingOffAlarm();
+    watch->setClock(&clock);
+    const auto systemClock = qScopeGuard([watch] { watch->setClock(Clock::system()); });
     const QString subject = QStringLiteral("recording-off");
     m_api->openRecord();
     m_api->closeRecord();
     clock.advance(5 * 60 * 1000 - 1000);
-    indicator->reviewOffAlarm();
+    watch->review();
     QVERIFY(!m_api->alarms()->isActive(VelAlarmKind::Generic, subject));
     clock.advance(1000);
     // The half-second tick sees it by itself.

@@ -102,6 +102,8 @@ void tst_QTerminalCallCtrl::init()
     QVERIFY(m_app->isValid());
     m_api = new VelHalApi;
     QCOMPARE(m_api->VelHalInitial(), 0);
+    // As the program does once the library is up.
+    m_api->startCallControlBroadcast();
 }
 
 void tst_QTerminalCallCtrl::cleanup()

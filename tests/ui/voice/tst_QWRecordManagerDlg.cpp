@@ -1,28 +1,28 @@
-#include "support/ModalDriver.h"
-#include "common/QPathNoticeDlg.h"
-#include "voice/QPlayerDlg.h"
-#include "recording/QRecordDb.h"
-#include "recording/QRecordPath.h"
-#include "voice/QWRecordManagerDlg.h"
-#include "support/FakeClock.h"
-#include "voice/RecordExportJob.h"
-#include "support/TestAppDir.h"
 #include "VelHalApi.h"
 #include "VelHalDef.h"
+#include "common/QPathNoticeDlg.h"
+#include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
+#include "support/FakeClock.h"
+#include "support/ModalDriver.h"
+#include "support/TestAppDir.h"
+#include "voice/QPlayerDlg.h"
+#include "voice/QWRecordManagerDlg.h"
+#include "voice/RecordExportJob.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QClipboard>
-#include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSignalSpy>
-#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTextCodec>
@@ -59,7 +59,7 @@ private slots:
     void init();
     void cleanup();
     void searchBoundsAreExclusiveAndNamesComeFromTheNameTable();
-    void initialRangeCoversTheLastAndTheNextDay();
+    void openingSearchesTheLastAndTheNextDay();
     void deletingOneRowRemovesFileIndexRowAndTableRow();
     void deletingSeveralRowsRemovesEachAndRefreshes();
     void deletingOneOfTwoEqualRowsRemovesBothIndexRows();
@@ -242,8 +242,9 @@ void tst_QWRecordManagerDlg::searchBoundsAreExclusiveAndNamesComeFromTheNameTabl
     for (int c = 0; c < 8; ++c)
         cells << m_table->item(first, c)->text();
     // 6400 bytes of 16 kHz 16-bit mono: 200 ms.
-    QCOMPARE(cells, (QStringList { kStationName, QString::number(station), "中转", "1234", "5", "2025-03-04 08:00:01",
-                                   "00:00:00", "7 KB" }));
+    QCOMPARE(cells,
+             (QStringList { kStationName, QString::number(station), "中转", "1234", "5", "2025-03-04 08:00:01",
+                            "00:00:00", "7 KB" }));
     QCOMPARE(m_table->item(other, 0)->text(), QString()); // not in the name table
     QCOMPARE(m_table->item(other, 2)->text(), QStringLiteral("代理"));
     QCOMPARE(m_table->item(first, 3)->textAlignment(), int(Qt::AlignCenter));
@@ -254,7 +255,7 @@ void tst_QWRecordManagerDlg::searchBoundsAreExclusiveAndNamesComeFromTheNameTabl
     QCOMPARE(m_table->item(0, 1)->text(), QStringLiteral("77"));
 }
 
-void tst_QWRecordManagerDlg::initialRangeCoversTheLastAndTheNextDay()
+void tst_QWRecordManagerDlg::openingSearchesTheLastAndTheNextDay()
 {
     const QDateTime now = QDateTime::currentDateTime();
     const auto at = [&](qint64 secs) { return QRecordPath::indexTime(now.addSecs(secs)); };
@@ -265,8 +266,9 @@ void tst_QWRecordManagerDlg::initialRangeCoversTheLastAndTheNextDay()
 
     m_page = std::make_unique<QWRecordManagerDlg>(m_api.get());
     m_table = m_page->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
-    QCOMPARE(m_table->rowCount(), 0); // no search until asked
-    QTest::mouseClick(m_page->findChild<QPushButton *>(QStringLiteral("btnSearch")), Qt::LeftButton);
+    QCOMPARE(m_table->rowCount(), 0); // not searched before the page opens
+    // Opening the page searches its range.
+    m_page->show();
     QStringList groups;
     for (int r = 0; r < m_table->rowCount(); ++r)
         groups << m_table->item(r, 4)->text();
@@ -364,7 +366,8 @@ void tst_QWRecordManagerDlg::playWithSeveralRowsSelectedPlaysTheFirst()
     });
     selectRows({ rowOfTime(b.time), rowOfTime(a.time) });
     action(m_page.get(), "actPlay")->trigger(); // returns once the dialog was closed
-    QCOMPARE(title, QFileInfo(pathOf(b)).fileName());
+    // The talk as people know it: its station (by DevID when it has no name) and when it began.
+    QCOMPARE(title, QStringLiteral("18 2025-03-04 10:00:00"));
     QVERIFY(parentless);
     QVERIFY(!QApplication::activeModalWidget());
 
@@ -442,7 +445,8 @@ void tst_QWRecordManagerDlg::malformedTimeOpensPlaysAndDeletesNoFile()
         action(m_page.get(), act)->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QTRY_VERIFY(watch.isNull());
-        QVERIFY2(shown.contains(QStringLiteral("找不到对应的录音文件")), qPrintable(QStringLiteral("%1: %2").arg(act, shown)));
+        QVERIFY2(shown.contains(QStringLiteral("找不到对应的录音文件")),
+                 qPrintable(QStringLiteral("%1: %2").arg(act, shown)));
     }
     answerNextQuestion(QMessageBox::Yes);
     action(m_page.get(), "actDelte")->trigger();
@@ -522,17 +526,24 @@ void tst_QWRecordManagerDlg::fileThatCannotBeDeletedKeepsItsRowAndSaysSo()
 void tst_QWRecordManagerDlg::filtersKeepOnlyMatchingRows_data()
 {
     QTest::addColumn<int>("device"); // combo row: 0 all, else the name-table entry
-    QTest::addColumn<int>("type");   // combo row: 0 all, 1 relayed, 2 proxied
+    QTest::addColumn<int>("type"); // combo row: 0 all, 1 relayed, 2 proxied
     QTest::addColumn<QString>("zone");
     QTest::addColumn<QString>("group");
     QTest::addColumn<QStringList>("groups");
-    QTest::newRow("none") << 0 << 0 << "" << "" << QStringList { "1", "2", "3", "4" };
-    QTest::newRow("named device") << 1 << 0 << "" << "" << QStringList { "1", "2" };
-    QTest::newRow("proxied") << 0 << 2 << "" << "" << QStringList { "2", "4" };
-    QTest::newRow("zone") << 0 << 0 << "77" << "" << QStringList { "3", "4" };
-    QTest::newRow("group") << 0 << 0 << "" << "3" << QStringList { "3" };
-    QTest::newRow("device and type") << 1 << 1 << "" << "" << QStringList { "1" };
-    QTest::newRow("nothing matches") << 1 << 0 << "77" << "" << QStringList {};
+    QTest::newRow("none") << 0 << 0 << ""
+                          << "" << QStringList { "1", "2", "3", "4" };
+    QTest::newRow("named device") << 1 << 0 << ""
+                                  << "" << QStringList { "1", "2" };
+    QTest::newRow("proxied") << 0 << 2 << ""
+                             << "" << QStringList { "2", "4" };
+    QTest::newRow("zone") << 0 << 0 << "77"
+                          << "" << QStringList { "3", "4" };
+    QTest::newRow("group") << 0 << 0 << ""
+                           << "3" << QStringList { "3" };
+    QTest::newRow("device and type") << 1 << 1 << ""
+                                     << "" << QStringList { "1" };
+    QTest::newRow("nothing matches") << 1 << 0 << "77"
+                                     << "" << QStringList {};
 }
 
 void tst_QWRecordManagerDlg::filtersKeepOnlyMatchingRows()
@@ -636,7 +647,8 @@ void tst_QWRecordManagerDlg::durationAndSizeSortNumericallyAndTotalsAddUp()
     QCOMPARE(column(4), (QStringList { "1", "3", "2" }));
     QCOMPARE(column(6), (QStringList { "00:01:40", "00:00:10", "00:00:09" }));
     const QString totals = m_page->findChild<QLabel *>(QStringLiteral("labTotals"))->text();
-    QVERIFY2(totals.contains(QStringLiteral("3 条")) && totals.contains(QStringLiteral("00:01:59")), qPrintable(totals));
+    QVERIFY2(totals.contains(QStringLiteral("3 条")) && totals.contains(QStringLiteral("00:01:59")),
+             qPrintable(totals));
 
     // Sorted rows still name their own files.
     selectRows({ 0 });
