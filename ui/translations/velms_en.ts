@@ -551,7 +551,7 @@
     </message>
     <message>
         <source>确认告警</source>
-        <translation>Acknowledge alarm</translation>
+        <translation>Alarm acknowledged</translation>
     </message>
     <message>
         <source>离线（未上报）</source>
