@@ -386,6 +386,13 @@ bool SettingsStore::isKnownKey(const QString &key)
     return keyRules().contains(key);
 }
 
+QStringList SettingsStore::knownKeys()
+{
+    QStringList keys = keyRules().keys();
+    keys.sort();
+    return keys;
+}
+
 bool SettingsStore::isSecretKey(const QString &key)
 {
     const auto it = keyRules().constFind(key);

@@ -77,6 +77,8 @@ public:
     static bool checkValue(const QString &key, const QString &text, QString *why);
     // Whether the program reads `key` at all (checkValue knows its kind).
     static bool isKnownKey(const QString &key);
+    // Every key the program reads, sorted: what a view of the settings' history must be able to name.
+    static QStringList knownKeys();
     // Whether a key the program reads holds a secret that works as a credential by itself (the alarm webhook's
     // address is often a capability URL): its value is never logged nor recorded, even when the caller of
     // setValue() did not say so, and a site file never carries it.

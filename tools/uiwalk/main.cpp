@@ -248,7 +248,11 @@ int main(int argc, char **argv)
         }
         settings->close();
     }
-    dialogShot(new QSiteHistoryDlg(api->history()), QStringLiteral("11-site-history"));
+    {
+        auto *history = new QSiteHistoryDlg(api->history());
+        history->setDeviceNames(MainWindow::knownDeviceNames(api.get()));
+        dialogShot(history, QStringLiteral("11-site-history"));
+    }
     dialogShot(new QSiteExportDlg(api.get()), QStringLiteral("12-site-export"));
     dialogShot(new QSiteImportDlg(api.get()), QStringLiteral("13-site-import"));
 

@@ -1,5 +1,7 @@
 #include "AlarmTexts.h"
 
+#include "UiDateTime.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -58,7 +60,7 @@ QString durationText(qint64 seconds)
 
 QString timeText(const QDateTime &time)
 {
-    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return UiDateTime::dateTimeText(time);
 }
 
 QString sinceText(const VelAlarm &alarm)

@@ -12,7 +12,7 @@ QStringList switchList()
 
 QStringList sceneLevelList()
 {
-    return { QCoreApplication::translate("DevCfg", "等级0"), QCoreApplication::translate("DevCfg", "等级一"), QCoreApplication::translate("DevCfg", "等级二") };
+    return { QCoreApplication::translate("DevCfg", "等级0"), QCoreApplication::translate("DevCfg", "等级1"), QCoreApplication::translate("DevCfg", "等级2") };
 }
 
 QStringList sceneLevelDigitsList()

@@ -1,5 +1,7 @@
 #include "QDevCfgDlgBase.h"
 
+#include "common/TextFit.h"
+
 #include "MyIntValidator.h"
 #include "QDevCfgLink.h"
 #include "WireText.h"
@@ -124,9 +126,9 @@ QList<Field> networkFields(const QWidget *form)
         const char *name;
         ConfigMember member;
     } kRows[] = {
-        { "editIP", &BS_CONFIG::IPAddress },     { "editNetmask", &BS_CONFIG::Netmask },
-        { "editGateway", &BS_CONFIG::Gateway },  { "editManagerIP", &BS_CONFIG::ManagerIp },
-        { "editProxy0", &BS_CONFIG::Proxy },     { "editProxy1", &BS_CONFIG::Proxy2 },
+        { "editIP", &BS_CONFIG::IPAddress },    { "editNetmask", &BS_CONFIG::Netmask },
+        { "editGateway", &BS_CONFIG::Gateway }, { "editManagerIP", &BS_CONFIG::ManagerIp },
+        { "editProxy0", &BS_CONFIG::Proxy },    { "editProxy1", &BS_CONFIG::Proxy2 },
         { "editProxy2", &BS_CONFIG::Proxy3 },
     };
     QList<Field> fields;
@@ -215,6 +217,8 @@ void QDevCfgDlgBase::setFields(const QList<DevCfg::Field> &fields)
 
     showFields();
     orderTabs();
+    // The forms give their labels the width of the Chinese texts; the English ones may need more.
+    TextFit::keepLabelsWhole(this);
 }
 
 void QDevCfgDlgBase::showFields()

@@ -1,7 +1,12 @@
 #include "HistoryTexts.h"
 
+#include "VelHalDef.h"
+#include "alarms/QAlarmModel.h"
+#include "common/AlarmTexts.h"
 #include "history/QSiteHistory.h"
 #include "history/QSiteRestore.h"
+
+#include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
 
@@ -44,7 +49,7 @@ QString fieldName(const QString &key)
         { "Gateway", QT_TRANSLATE_NOOP("HistoryTexts", "网关地址") },
         { "ManagerIp", QT_TRANSLATE_NOOP("HistoryTexts", "服务器IP") },
         { "AtemIp", QT_TRANSLATE_NOOP("HistoryTexts", "BMD IP") },
-        { "AtemPort", QT_TRANSLATE_NOOP("HistoryTexts", "切换台端口") },
+        { "AtemPort", QT_TRANSLATE_NOOP("HistoryTexts", "BMD端口") },
         { "Proxy", QT_TRANSLATE_NOOP("HistoryTexts", "代理服务器1") },
         { "Proxy2", QT_TRANSLATE_NOOP("HistoryTexts", "代理服务器2") },
         { "Proxy3", QT_TRANSLATE_NOOP("HistoryTexts", "代理服务器3") },
@@ -64,12 +69,111 @@ QString fieldName(const QString &key)
         { "useStatus", QT_TRANSLATE_NOOP("HistoryTexts", "使用状态") },
         { "alarmState", QT_TRANSLATE_NOOP("HistoryTexts", "告警状态") },
         { "online", QT_TRANSLATE_NOOP("HistoryTexts", "在线状态") },
+        { "state", QT_TRANSLATE_NOOP("HistoryTexts", "告警状态") },
+        { "reason", QT_TRANSLATE_NOOP("HistoryTexts", "原因") },
+        { "host", QT_TRANSLATE_NOOP("HistoryTexts", "主机") },
+        { "pid", QT_TRANSLATE_NOOP("HistoryTexts", "进程号") },
+        { "age", QT_TRANSLATE_NOOP("HistoryTexts", "未更新时长") },
     };
     for (const Name &n : names) {
         if (key == QLatin1String(n.key))
             return tr(n.text);
     }
-    return key;
+    const QString setting = settingName(key);
+    return setting.isEmpty() ? key : setting;
+}
+
+QString settingName(const QString &key)
+{
+    struct Name
+    {
+        const char *key;
+        const char *text;
+    };
+    // The labels of the 系统设置 sections, without their colons; the keys only this PC keeps are named too.
+    static const Name names[] = {
+        { "api/enabled", QT_TRANSLATE_NOOP("HistoryTexts", "启用远程接口") },
+        { "api/https", QT_TRANSLATE_NOOP("HistoryTexts", "远程接口使用HTTPS") },
+        { "api/allowPlainHttp", QT_TRANSLATE_NOOP("HistoryTexts", "允许不加密的HTTP") },
+        { "api/alarmWebhook", QT_TRANSLATE_NOOP("HistoryTexts", "告警Webhook") },
+        { "api/alarmJournal", QT_TRANSLATE_NOOP("HistoryTexts", "告警写入系统日志") },
+        { "api/alarmDesktop", QT_TRANSLATE_NOOP("HistoryTexts", "告警桌面通知") },
+        { "api/alarmHoldOffSec", QT_TRANSLATE_NOOP("HistoryTexts", "告警通知延迟") },
+        { "api/alarmWebhookUrl", QT_TRANSLATE_NOOP("HistoryTexts", "告警Webhook地址") },
+        { "api/bindAddress", QT_TRANSLATE_NOOP("HistoryTexts", "远程接口监听地址") },
+        { "api/certFile", QT_TRANSLATE_NOOP("HistoryTexts", "证书文件") },
+        { "api/keyFile", QT_TRANSLATE_NOOP("HistoryTexts", "私钥文件") },
+        { "api/port", QT_TRANSLATE_NOOP("HistoryTexts", "远程接口端口") },
+        { "api/maxEventClients", QT_TRANSLATE_NOOP("HistoryTexts", "事件连接上限") },
+        { "api/requestsPerSecond", QT_TRANSLATE_NOOP("HistoryTexts", "每秒请求上限") },
+        { "backup/enabled", QT_TRANSLATE_NOOP("HistoryTexts", "每日备份") },
+        { "backup/dailyTime", QT_TRANSLATE_NOOP("HistoryTexts", "每日备份时间") },
+        { "backup/keepDays", QT_TRANSLATE_NOOP("HistoryTexts", "备份保留天数") },
+        { "history/retentionDays", QT_TRANSLATE_NOOP("HistoryTexts", "操作记录保留天数") },
+        { "history/maxRows", QT_TRANSLATE_NOOP("HistoryTexts", "操作记录条数上限") },
+        { "link/receiveRestMs", QT_TRANSLATE_NOOP("HistoryTexts", "接收间歇") },
+        { "link/receiveTimes", QT_TRANSLATE_NOOP("HistoryTexts", "记录接收时间") },
+        { "recording/freeSpaceFloorMiB", QT_TRANSLATE_NOOP("HistoryTexts", "剩余空间下限") },
+        { "recording/gatherMs", QT_TRANSLATE_NOOP("HistoryTexts", "录音汇集时间") },
+        { "recording/maxPathsPerStation", QT_TRANSLATE_NOOP("HistoryTexts", "每个基站的录音路数上限") },
+        { "recording/maxPathsTotal", QT_TRANSLATE_NOOP("HistoryTexts", "录音路数上限") },
+        { "recording/retentionDays", QT_TRANSLATE_NOOP("HistoryTexts", "录音文件保留天数") },
+        { "recording/retentionGiB", QT_TRANSLATE_NOOP("HistoryTexts", "录音文件容量上限") },
+        { "recording/retentionGraceHours", QT_TRANSLATE_NOOP("HistoryTexts", "删除前等待时间") },
+        { "recording/retentionInForceDays", QT_TRANSLATE_NOOP("HistoryTexts", "生效的保留天数") },
+        { "recording/retentionInForceBytes", QT_TRANSLATE_NOOP("HistoryTexts", "生效的容量上限") },
+        { "recording/retentionLoweredSince", QT_TRANSLATE_NOOP("HistoryTexts", "保留降低时间") },
+        { "recording/switchOn", QT_TRANSLATE_NOOP("HistoryTexts", "录音开关") },
+        { "recording/offAlarmMinutes", QT_TRANSLATE_NOOP("HistoryTexts", "录音关闭多久后告警") },
+        { "recording/atStart", QT_TRANSLATE_NOOP("HistoryTexts", "启动时录音") },
+        { "registry/maxStations", QT_TRANSLATE_NOOP("HistoryTexts", "基站数量上限") },
+        { "terminal/restoreStatuses", QT_TRANSLATE_NOOP("HistoryTexts", "启动时恢复终端呼叫控制状态") },
+        { "startup/hideReceiveBufferNotice", QT_TRANSLATE_NOOP("HistoryTexts", "不再提示接收缓冲区") },
+        { "startup/lockTakeoverMinutes", QT_TRANSLATE_NOOP("HistoryTexts", "接管数据目录前等待") },
+        { "netmonitor/alarmEnabled", QT_TRANSLATE_NOOP("HistoryTexts", "告警声音") },
+        { "alarms/clearedKeepMinutes", QT_TRANSLATE_NOOP("HistoryTexts", "已清除的告警保留") },
+        { "panorama/maxMapMegapixels", QT_TRANSLATE_NOOP("HistoryTexts", "地图图片像素上限") },
+        { "panorama/maxImageMegapixels", QT_TRANSLATE_NOOP("HistoryTexts", "设备图片像素上限") },
+        { "ui/language", QT_TRANSLATE_NOOP("HistoryTexts", "界面语言") },
+        { "window/x", QT_TRANSLATE_NOOP("HistoryTexts", "窗口位置X") },
+        { "window/y", QT_TRANSLATE_NOOP("HistoryTexts", "窗口位置Y") },
+        { "window/width", QT_TRANSLATE_NOOP("HistoryTexts", "窗口宽度") },
+        { "window/height", QT_TRANSLATE_NOOP("HistoryTexts", "窗口高度") },
+        { "window/maximised", QT_TRANSLATE_NOOP("HistoryTexts", "窗口最大化") },
+    };
+    for (const Name &n : names) {
+        if (key == QLatin1String(n.key))
+            return tr(n.text);
+    }
+    return QString();
+}
+
+QString deviceText(const QString &serial, const QHash<QString, QString> &names)
+{
+    const QString name = names.value(serial.toUpper());
+    return name.isEmpty() ? serial : tr("%1（%2）").arg(name, serial);
+}
+
+QString objectText(const QString &kind, const QString &object, const QHash<QString, QString> &names)
+{
+    if (kind == QLatin1String(QSiteHistory::KindSettingsChange)) {
+        const QString setting = settingName(object);
+        return setting.isEmpty() ? object : setting;
+    }
+    if (kind == QLatin1String(QSiteHistory::KindAlarmAcknowledge)) {
+        // The remote interface records "<kind name> <subject>"; the alarm list the subject alone.
+        const int space = object.indexOf(QLatin1Char(' '));
+        for (int k = int(VelAlarmKind::StationOffline); space > 0 && k <= int(VelAlarmKind::Generic); ++k) {
+            if (object.leftRef(space) == QAlarmModel::kindName(VelAlarmKind(k)))
+                return AlarmTexts::kindText(VelAlarmKind(k)) + QLatin1Char(' ')
+                    + deviceText(object.mid(space + 1), names);
+        }
+    }
+    // A device by its name; an object that is itself a field ("recording", the switch) by the field's name.
+    if (names.contains(object.toUpper()))
+        return deviceText(object, names);
+    const QString field = fieldName(object);
+    return field != object ? field : object;
 }
 
 QString kindName(const QString &kind)
@@ -189,6 +293,39 @@ QString valueText(const QString &key, const QString &value)
         return value == QLatin1String("1") ? tr("在线") : tr("离线");
     if (key == QLatin1String("recording") && (value == QLatin1String("0") || value == QLatin1String("1")))
         return value == QLatin1String("1") ? tr("开") : tr("关");
+    if (key == QLatin1String("useStatus")) {
+        if (value == QString::number(PANO_DEV_USE_NORMAL))
+            return tr("正常使用");
+        if (value == QString::number(PANO_DEV_USE_MAINTENANCE))
+            return tr("维护中");
+    }
+    if (key == QLatin1String("state")) {
+        if (value == QLatin1String("active"))
+            return AlarmTexts::stateText(VelAlarm::Active);
+        if (value == QLatin1String("acknowledged"))
+            return AlarmTexts::stateText(VelAlarm::Acknowledged);
+    }
+    if (!SettingsStore::isKnownKey(key))
+        return value;
+    // Settings' switches and choices by the words of their sections.
+    if (value == QLatin1String("true") || value == QLatin1String("false"))
+        return value == QLatin1String("true") ? tr("开") : tr("关");
+    if (key == QLatin1String("ui/language")) {
+        if (value == QLatin1String("zh"))
+            return QStringLiteral("中文");
+        if (value == QLatin1String("en"))
+            return QStringLiteral("English");
+        if (value == QLatin1String("auto"))
+            return tr("跟随系统");
+    }
+    if (key == QLatin1String("recording/atStart")) {
+        if (value == QLatin1String("last"))
+            return tr("保持上次的状态");
+        if (value == QLatin1String("on"))
+            return tr("开");
+        if (value == QLatin1String("off"))
+            return tr("关");
+    }
     return value;
 }
 

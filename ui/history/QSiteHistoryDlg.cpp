@@ -1,6 +1,8 @@
 #include "QSiteHistoryDlg.h"
 
 #include "HistoryTexts.h"
+#include "common/TextFit.h"
+#include "common/UiDateTime.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -29,7 +31,8 @@ QSiteHistoryDlg::QSiteHistoryDlg(QSiteHistory *history, QWidget *parent)
     m_from = new QDateTimeEdit(this);
     m_to = new QDateTimeEdit(this);
     for (QDateTimeEdit *e : { m_from, m_to }) {
-        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm"));
+        e->setLocale(UiDateTime::locale());
+        e->setDisplayFormat(UiDateTime::editFormat());
         e->setCalendarPopup(true);
     }
     m_from->setDateTime(QDateTime::currentDateTime().addDays(-7));
@@ -44,6 +47,9 @@ QSiteHistoryDlg::QSiteHistoryDlg(QSiteHistory *history, QWidget *parent)
     m_operator = new QLineEdit(this);
     m_operator->setPlaceholderText(tr("全部"));
     m_operator->setMaxLength(64);
+    // The row is full: without these the fields would shrink below their hints.
+    for (QLineEdit *e : { m_object, m_operator })
+        e->setMinimumWidth(TextFit::lineEditWidth(e, e->placeholderText()));
     filters->addWidget(new QLabel(tr("从："), this));
     filters->addWidget(m_from);
     filters->addWidget(new QLabel(tr("到："), this));
@@ -87,6 +93,12 @@ void QSiteHistoryDlg::setRange(const QDateTime &from, const QDateTime &to)
     m_to->setDateTime(to);
 }
 
+void QSiteHistoryDlg::setDeviceNames(const QHash<QString, QString> &names)
+{
+    m_names = names;
+    search();
+}
+
 void QSiteHistoryDlg::setFilters(const QString &kind, const QString &object, const QString &operatorName)
 {
     const int i = m_kind->findData(kind);
@@ -113,6 +125,10 @@ void QSiteHistoryDlg::search()
 {
     m_shown = m_history ? m_history->entries(filter()) : QList<HistoryEntry>();
     m_table->setRowCount(0);
+    const auto restoredText = [this](const QString &object) {
+        const QString setting = HistoryTexts::settingName(object);
+        return setting.isEmpty() ? HistoryTexts::deviceText(object, m_names) : setting;
+    };
     for (const HistoryEntry &e : qAsConst(m_shown)) {
         QList<FieldChange> rows = e.changes;
         if (rows.isEmpty())
@@ -121,12 +137,15 @@ void QSiteHistoryDlg::search()
             const int r = m_table->rowCount();
             m_table->insertRow(r);
             const QStringList cells {
-                QDateTime::fromMSecsSinceEpoch(e.timeMs).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                UiDateTime::dateTimeText(QDateTime::fromMSecsSinceEpoch(e.timeMs)),
                 e.operatorName,
                 HistoryTexts::sourceName(e.source),
                 HistoryTexts::kindName(e.kind),
-                e.object,
-                c.key.isEmpty() ? QString() : HistoryTexts::fieldName(c.key),
+                HistoryTexts::objectText(e.kind, e.object, m_names),
+                // A restore's rows are keyed by what was restored: a device, a terminal, a setting.
+                c.key.isEmpty()                                          ? QString()
+                    : e.kind == QLatin1String(QSiteHistory::KindRestore) ? restoredText(c.key)
+                                                                         : HistoryTexts::fieldName(c.key),
                 HistoryTexts::valueText(c.key, c.before),
                 e.kind == QLatin1String(QSiteHistory::KindRestore) ? HistoryTexts::restoreResultText(c.after)
                                                                    : HistoryTexts::valueText(c.key, c.after),
@@ -158,8 +177,8 @@ bool QSiteHistoryDlg::exportCsv(const QString &path, QString *error)
 
 void QSiteHistoryDlg::onExportClicked()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("导出CSV"), QStringLiteral("操作记录.csv"),
-                                                      tr("CSV 文件 (*.csv)"));
+    const QString path
+        = QFileDialog::getSaveFileName(this, tr("导出CSV"), QStringLiteral("操作记录.csv"), tr("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
     QString error;

@@ -3,6 +3,8 @@
 #include "HistoryFrame.h"
 #include "history/QSiteHistory.h"
 
+#include <QHash>
+
 class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
@@ -17,6 +19,9 @@ public:
     explicit QSiteHistoryDlg(QSiteHistory *history, QWidget *parent = nullptr);
 
     void setRange(const QDateTime &from, const QDateTime &to);
+    // Device names (serial in upper case → name, from the name table and the map) shown beside the serials;
+    // the table is filled again with them.
+    void setDeviceNames(const QHash<QString, QString> &names);
     // Filters: an empty text is any; kind is one of QSiteHistory's kind names.
     void setFilters(const QString &kind, const QString &object, const QString &operatorName);
     // Runs the query and fills the table.
@@ -37,4 +42,5 @@ private:
     QLineEdit *m_operator;
     QTableWidget *m_table;
     QList<HistoryEntry> m_shown;
+    QHash<QString, QString> m_names;
 };

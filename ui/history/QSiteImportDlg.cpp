@@ -2,6 +2,7 @@
 
 #include "HistoryTexts.h"
 #include "VelHalApi.h"
+#include "common/UiDateTime.h"
 #include "history/SiteArchive.h"
 #include "history/SiteFile.h"
 
@@ -20,6 +21,13 @@
 namespace {
 constexpr int ItemRole = Qt::UserRole + 1;
 const QColor RiskColour(208, 16, 16);
+
+// The file says when it was exported in ISO 8601; shown like every other date, or as written when unreadable.
+QString exportedAtText(const QString &iso)
+{
+    const QDateTime at = QDateTime::fromString(iso, Qt::ISODate);
+    return at.isValid() ? UiDateTime::dateTimeText(at) : iso;
+}
 } // namespace
 
 QSiteImportDlg::QSiteImportDlg(VelHalApi *api, int confirmTimeoutMs, QWidget *parent)
@@ -136,7 +144,7 @@ bool QSiteImportDlg::loadFile(const QString &path)
     fill();
     m_summary->setText(
         tr("%1（导出于 %2）：%3 个设备、%4 个终端、%5 个地图位置、%6 项设置、%7 个名称、%8 张图片；%9 项不同。")
-            .arg(m_fileName, file.exportedAt)
+            .arg(m_fileName, exportedAtText(file.exportedAt))
             .arg(file.devices.size())
             .arg(file.terminals.size())
             .arg(file.placements.size())
@@ -181,8 +189,25 @@ QString QSiteImportDlg::finishedText() const
 
 QString QSiteImportDlg::objectText(const RestoreItem &item) const
 {
-    // Devices by their name beside the serial: the name here, else the one the file gives.
-    const QString name = item.kind == RestoreItem::Device ? m_names.value(item.object) : QString();
+    // Devices and their map places by their name beside the serial: the name here, else the one the file
+    // gives; a setting by its label beside its key.
+    QString name;
+    switch (item.kind) {
+    case RestoreItem::Device:
+    case RestoreItem::PlacementAdd:
+    case RestoreItem::PlacementRemove:
+    case RestoreItem::PlacementChange:
+        name = m_names.value(item.object.toUpper());
+        if (name.isEmpty() && item.kind != RestoreItem::Device)
+            name = item.placement.name;
+        break;
+    case RestoreItem::SettingSet:
+    case RestoreItem::SettingRemove:
+        name = HistoryTexts::settingName(item.object);
+        break;
+    default:
+        break;
+    }
     return name.isEmpty() ? item.object : tr("%1（%2）").arg(name, item.object);
 }
 

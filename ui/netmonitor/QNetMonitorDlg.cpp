@@ -10,6 +10,7 @@
 #include "audio/QPcmPlayer.h"
 #include "common/ListTable.h"
 #include "common/QCodeConvert.h"
+#include "common/UiDateTime.h"
 #include "history/QSiteHistory.h"
 #include "settings/SettingsStore.h"
 
@@ -409,7 +410,7 @@ PanoStationDetails QNetMonitorDlg::stationDetails(const QString &serial) const
         d.state = d.online ? QCoreApplication::translate("NetMonitor", "在线")
                            : QCoreApplication::translate("NetMonitor", "离线");
         const qint64 silent = m_silentQuery(s.local);
-        const QString at = m_clock().addMSecs(-silent).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QString at = UiDateTime::dateTimeText(m_clock().addMSecs(-silent));
         d.lastReport = silent < 0 ? panoLastSeenText(silent) : tr("%1（%2）").arg(at, panoLastSeenText(silent));
         d.underMaintenance = s.useStatus == PANO_DEV_USE_MAINTENANCE;
         d.use = d.underMaintenance ? QCoreApplication::translate("NetMonitor", "维护中")
@@ -618,7 +619,7 @@ void QNetMonitorDlg::fillAlarmList()
     m_alarmTable->setRowCount(stations.size());
     for (int row = 0; row < stations.size(); ++row) {
         const AlarmingStation &a = stations.at(row);
-        const QStringList texts { a.name, a.serial, a.since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) };
+        const QStringList texts { a.name, a.serial, UiDateTime::dateTimeText(a.since) };
         for (int c = 0; c < texts.size(); ++c)
             m_alarmTable->setItem(row, c, new QTableWidgetItem(texts.at(c)));
     }

@@ -175,6 +175,10 @@ def glyph_trash(c, x, y, s, col):
 
 # ---- the pictures ----
 
+# Wide enough for the English page names beside the glyph ("Base stations").
+NAV_W = 160
+
+
 def navigation():
     names = []
     glyphs = {"BsMana": glyph_base_station, "NetCtrl": glyph_network, "VoiceMana": glyph_microphone,
@@ -184,10 +188,10 @@ def navigation():
         if key != "TerminalManager":
             states.append(("Hover", ACCENT_LIGHT, ACCENT_DARK, ACCENT))
         for state, bg, col, bar in states:
-            c = Canvas(120, 40, bg + (255,))
+            c = Canvas(NAV_W, 40, bg + (255,))
             if state == "Selected":
-                c.vgradient(0, 0, 120, 40, (18, 142, 222), ACCENT_DARK)
-            c.rect(0, 39, 120, 40, fill=(232, 232, 232) if state == "Unselected" else bg)
+                c.vgradient(0, 0, NAV_W, 40, (18, 142, 222), ACCENT_DARK)
+            c.rect(0, 39, NAV_W, 40, fill=(232, 232, 232) if state == "Unselected" else bg)
             # The bar goes last so the bottom rule does not cut into it.
             if bar:
                 c.rect(0, 0, 4, 40, fill=bar)

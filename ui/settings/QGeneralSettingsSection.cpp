@@ -1,7 +1,7 @@
 #include "QGeneralSettingsSection.h"
 
-#include "settings/SettingsStore.h"
 #include "VelHalApi.h"
+#include "settings/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -29,7 +29,8 @@ QGeneralSettingsSection::QGeneralSettingsSection(const QString &dataDir, int gra
 
     m_restoreStatus = new QCheckBox(tr("启动时恢复终端呼叫控制状态"), this);
     m_restoreStatus->setObjectName(QStringLiteral("chkRestoreTerminalStatus"));
-    form->addRow(QString(), m_restoreStatus);
+    // Across both columns: the English text is wider than the field column.
+    form->addRow(m_restoreStatus);
 }
 
 QString QGeneralSettingsSection::title() const

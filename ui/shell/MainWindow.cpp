@@ -12,6 +12,7 @@
 #include "netmonitor/QNetManagerDlg.h"
 #include "netmonitor/QNetMonitorDlg.h"
 #include "settings/QGeneralSettingsSection.h"
+#include "settings/QLanguageSettingsSection.h"
 #include "settings/QSystemSettingsDlg.h"
 #include "terminal/QTerminalManagerDlg.h"
 #include "voice/QBoundsSettingsSection.h"
@@ -53,6 +54,7 @@ MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
     connect(ui->widgetTitle, &QWTitle::settingsRequested, this, &MainWindow::openSystemSettings);
     connect(ui->widgetTitle, &QWTitle::historyRequested, this, [this]() {
         QSiteHistoryDlg dlg(m_api->history(), this);
+        dlg.setDeviceNames(knownDeviceNames(m_api));
         dlg.exec();
     });
     connect(ui->widgetTitle, &QWTitle::exportRequested, this, [this]() {
@@ -130,6 +132,16 @@ MainWindow::~MainWindow()
     delete ui;
 }
 
+QHash<QString, QString> MainWindow::knownDeviceNames(VelHalApi *api)
+{
+    QHash<QString, QString> names;
+    for (const VelKnownDevice &k : api->knownDevices()) {
+        if (!k.name.isEmpty())
+            names.insert(k.serial.toUpper(), k.name);
+    }
+    return names;
+}
+
 QSystemSettingsDlg *MainWindow::openSystemSettings()
 {
     auto *dlg = new QSystemSettingsDlg(SettingsStore::shared(), this);
@@ -138,6 +150,7 @@ QSystemSettingsDlg *MainWindow::openSystemSettings()
     const int wanted = m_api->receiveBufferWanted();
     // One line per section; each feature's section class lives in its own folder.
     dlg->addSection(new QGeneralSettingsSection(QAppDir::path(), granted, wanted));
+    dlg->addSection(new QLanguageSettingsSection);
     dlg->addSection(new QRetentionSettingsSection(m_api));
     dlg->addSection(new QBoundsSettingsSection);
     dlg->addSection(new QHistorySettingsSection);

@@ -2,6 +2,7 @@
 
 #include "common/Confirm.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -36,6 +37,9 @@ public:
     // Opens the 系统设置 dialog (not modal to the event loop: the link keeps running) with every section
     // registered here, and returns it; it deletes itself when closed.
     QSystemSettingsDlg *openSystemSettings();
+    // The names of the devices the library knows (serial in upper case → name), for the views that show
+    // serials: a device is found by its name beside the serial.
+    static QHash<QString, QString> knownDeviceNames(VelHalApi *api);
     // Opens (or brings up) the alarm list, not modal; it deletes itself when closed.
     QAlarmListDlg *openAlarmList();
     QAlarmBar *alarmBar() const { return m_alarmBar; }

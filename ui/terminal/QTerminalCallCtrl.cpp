@@ -1,4 +1,6 @@
 #include "QTerminalCallCtrl.h"
+
+#include "common/TextFit.h"
 #include "ui_QTerminalCallCtrl.h"
 
 #include "QTermianlEditDlg.h"
@@ -72,8 +74,8 @@ void QTerminalCallCtrl::buildToolbar()
     m_filter->setToolTip(tr("只显示名称或编号中含有这段文字的终端；Esc 清除"));
     m_filter->setClearButtonEnabled(true);
     m_filter->setMaxLength(64);
-    m_filter->setMinimumWidth(180);
-    m_filter->setMaximumWidth(260);
+    m_filter->setMaximumWidth(320);
+    m_filter->setMinimumWidth(qMin(320, qMax(180, TextFit::lineEditWidth(m_filter, m_filter->placeholderText()))));
     connect(m_filter, &QLineEdit::textChanged, this, &QTerminalCallCtrl::setFilter);
     m_filter->installEventFilter(this);
     bar->addWidget(m_filter);

@@ -3,6 +3,7 @@
 
 #include "TerminalCallState.h"
 #include "VelHalApi.h"
+#include "common/UiDateTime.h"
 #include "history/QSiteHistory.h"
 #include "registry/QTerminalManager.h"
 
@@ -59,7 +60,7 @@ QIcon permissionIcon()
 // Checked is on: saturated green with a solid edge; unchecked is off: saturated red with a dashed edge.
 // Neither is pale, so off is never mistaken for the delete button's faint image.
 const char kPermissionStyle[] = "QPushButton{background-color: rgb(176, 28, 28); color: white; border: 2px dashed "
-                                "rgb(255, 214, 214); border-radius: 4px; padding: 0px 2px; font-weight: bold;}"
+                                "rgb(255, 214, 214); border-radius: 4px; padding: 0px; font-weight: bold;}"
                                 "QPushButton:checked{background-color: rgb(18, 138, 58); border: 2px solid white;}"
                                 "QPushButton:pressed{background-color: rgb(90, 90, 90);}"
                                 "QPushButton:disabled{background-color: rgb(105, 105, 105); color: rgb(225, 225, 225);"
@@ -253,10 +254,10 @@ void QTerminalCallItem::showTips()
     const QString recvState = tr("接收：%1").arg(recvOn ? on : off);
     QString reported;
     if (m_reported != TERMINAL_CALL_UNREGISTERED)
-        reported = tr("终端上报（%1）：发送%2，接收%3")
-                       .arg(QLocale().toString(m_reportedAt.time(), QLocale::LongFormat),
-                            TerminalCallState::sendAllowed(m_reported) ? on : off,
-                            TerminalCallState::recvAllowed(m_reported) ? on : off);
+        reported
+            = tr("终端上报（%1）：发送%2，接收%3")
+                  .arg(UiDateTime::timeText(m_reportedAt.time()), TerminalCallState::sendAllowed(m_reported) ? on : off,
+                       TerminalCallState::recvAllowed(m_reported) ? on : off);
     else
         reported = tr("终端尚未上报自己的状态");
     if (!m_addressable) {

@@ -67,14 +67,6 @@
         <translation>Level 0</translation>
     </message>
     <message>
-        <source>等级一</source>
-        <translation>Level 1</translation>
-    </message>
-    <message>
-        <source>等级二</source>
-        <translation>Level 2</translation>
-    </message>
-    <message>
         <source>等级1</source>
         <translation>Level 1</translation>
     </message>
@@ -275,7 +267,7 @@
     </message>
     <message>
         <source>背景声等级</source>
-        <translation>Ambience</translation>
+        <translation>Background level</translation>
     </message>
     <message>
         <source>静音抑制</source>
@@ -344,10 +336,6 @@
     <message>
         <source>BMD IP</source>
         <translation>BMD IP</translation>
-    </message>
-    <message>
-        <source>切换台端口</source>
-        <translation>Switcher port</translation>
     </message>
     <message>
         <source>代理服务器1</source>
@@ -563,7 +551,7 @@
     </message>
     <message>
         <source>确认告警</source>
-        <translation>Acknowledge alarm</translation>
+        <translation>Alarm acknowledged</translation>
     </message>
     <message>
         <source>离线（未上报）</source>
@@ -572,10 +560,6 @@
     <message>
         <source>告警状态</source>
         <translation>Alarm state</translation>
-    </message>
-    <message>
-        <source>确认告警</source>
-        <translation>Alarm acknowledged</translation>
     </message>
     <message>
         <source>在线状态</source>
@@ -589,13 +573,237 @@
         <source>基站恢复在线</source>
         <translation>Base station back online</translation>
     </message>
+    <message>
+        <source>原因</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>主机</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>进程号</source>
+        <translation>Process ID</translation>
+    </message>
+    <message>
+        <source>未更新时长</source>
+        <translation>Not refreshed for</translation>
+    </message>
+    <message>
+        <source>启用远程接口</source>
+        <translation>Remote API enabled</translation>
+    </message>
+    <message>
+        <source>远程接口使用HTTPS</source>
+        <translation>Remote API over HTTPS</translation>
+    </message>
+    <message>
+        <source>允许不加密的HTTP</source>
+        <translation>Allow plain HTTP</translation>
+    </message>
+    <message>
+        <source>告警Webhook</source>
+        <translation>Alarm webhook</translation>
+    </message>
+    <message>
+        <source>告警写入系统日志</source>
+        <translation>Alarms to the system journal</translation>
+    </message>
+    <message>
+        <source>告警桌面通知</source>
+        <translation>Alarm desktop notifications</translation>
+    </message>
+    <message>
+        <source>告警通知延迟</source>
+        <translation>Alarm notification delay</translation>
+    </message>
+    <message>
+        <source>告警Webhook地址</source>
+        <translation>Alarm webhook URL</translation>
+    </message>
+    <message>
+        <source>远程接口监听地址</source>
+        <translation>Remote API address</translation>
+    </message>
+    <message>
+        <source>证书文件</source>
+        <translation>Certificate file</translation>
+    </message>
+    <message>
+        <source>私钥文件</source>
+        <translation>Private key file</translation>
+    </message>
+    <message>
+        <source>远程接口端口</source>
+        <translation>Remote API port</translation>
+    </message>
+    <message>
+        <source>事件连接上限</source>
+        <translation>Event connections at most</translation>
+    </message>
+    <message>
+        <source>每秒请求上限</source>
+        <translation>Requests per second at most</translation>
+    </message>
+    <message>
+        <source>每日备份</source>
+        <translation>Daily backup</translation>
+    </message>
+    <message>
+        <source>每日备份时间</source>
+        <translation>Daily backup time</translation>
+    </message>
+    <message>
+        <source>备份保留天数</source>
+        <translation>Backups kept (days)</translation>
+    </message>
+    <message>
+        <source>操作记录保留天数</source>
+        <translation>Change log kept (days)</translation>
+    </message>
+    <message>
+        <source>操作记录条数上限</source>
+        <translation>Change log entries at most</translation>
+    </message>
+    <message>
+        <source>接收间歇</source>
+        <translation>Receive rest</translation>
+    </message>
+    <message>
+        <source>记录接收时间</source>
+        <translation>Note receive times</translation>
+    </message>
+    <message>
+        <source>剩余空间下限</source>
+        <translation>Free space floor</translation>
+    </message>
+    <message>
+        <source>录音汇集时间</source>
+        <translation>Recording gather time</translation>
+    </message>
+    <message>
+        <source>每个基站的录音路数上限</source>
+        <translation>Recording paths per base station</translation>
+    </message>
+    <message>
+        <source>录音路数上限</source>
+        <translation>Recording paths in total</translation>
+    </message>
+    <message>
+        <source>录音文件保留天数</source>
+        <translation>Recording files kept (days)</translation>
+    </message>
+    <message>
+        <source>录音文件容量上限</source>
+        <translation>Recording files size limit</translation>
+    </message>
+    <message>
+        <source>删除前等待时间</source>
+        <translation>Wait before deleting</translation>
+    </message>
+    <message>
+        <source>生效的保留天数</source>
+        <translation>Retention in force (days)</translation>
+    </message>
+    <message>
+        <source>生效的容量上限</source>
+        <translation>Size limit in force</translation>
+    </message>
+    <message>
+        <source>保留降低时间</source>
+        <translation>Retention lowered at</translation>
+    </message>
+    <message>
+        <source>录音关闭多久后告警</source>
+        <translation>Alarm when recording is off for</translation>
+    </message>
+    <message>
+        <source>启动时录音</source>
+        <translation>Recording at start</translation>
+    </message>
+    <message>
+        <source>基站数量上限</source>
+        <translation>Base stations at most</translation>
+    </message>
+    <message>
+        <source>启动时恢复终端呼叫控制状态</source>
+        <translation>Restore terminal call-control states at start</translation>
+    </message>
+    <message>
+        <source>不再提示接收缓冲区</source>
+        <translation>Receive buffer notice hidden</translation>
+    </message>
+    <message>
+        <source>接管数据目录前等待</source>
+        <translation>Wait before taking over the data folder</translation>
+    </message>
+    <message>
+        <source>告警声音</source>
+        <translation>Alarm sound</translation>
+    </message>
+    <message>
+        <source>已清除的告警保留</source>
+        <translation>Cleared alarms kept</translation>
+    </message>
+    <message>
+        <source>地图图片像素上限</source>
+        <translation>Map image megapixels at most</translation>
+    </message>
+    <message>
+        <source>设备图片像素上限</source>
+        <translation>Device image megapixels at most</translation>
+    </message>
+    <message>
+        <source>界面语言</source>
+        <translation>Interface language</translation>
+    </message>
+    <message>
+        <source>窗口位置X</source>
+        <translation>Window X</translation>
+    </message>
+    <message>
+        <source>窗口位置Y</source>
+        <translation>Window Y</translation>
+    </message>
+    <message>
+        <source>窗口宽度</source>
+        <translation>Window width</translation>
+    </message>
+    <message>
+        <source>窗口高度</source>
+        <translation>Window height</translation>
+    </message>
+    <message>
+        <source>窗口最大化</source>
+        <translation>Window maximised</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>跟随系统</source>
+        <translation>Follow the system</translation>
+    </message>
+    <message>
+        <source>保持上次的状态</source>
+        <translation>As last left</translation>
+    </message>
+    <message>
+        <source>BMD端口</source>
+        <translation>BMD port</translation>
+    </message>
+    <message>
+        <source>正常使用</source>
+        <translation>In use</translation>
+    </message>
+    <message>
+        <source>维护中</source>
+        <translation>Under maintenance</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>ZAMO VEL管理软件</source>
-        <translation>ZAMO VEL management</translation>
-    </message>
     <message>
         <source>QToolButton:checked{background-color: rgba(128, 0, 0, 0.5);}QToolButton{border: none;}</source>
         <translation>QToolButton:checked{background-color: rgba(128, 0, 0, 0.5);}QToolButton{border: none;}</translation>
@@ -605,32 +813,16 @@
         <translation>QGroupBox#groupBox{background-color: rgb(248, 248, 248);border: none;}</translation>
     </message>
     <message>
-        <source>QToolButton#btnBsManager{background-image: url(:/images/images/BsManaUnselected.png);color: rgb(0, 0, 0);}QToolButton#btnBsManager:pressed,QToolButton#btnBsManager:checked{background-image: url(:/images/images/BsManaSelected.png);color: rgb(255, 255, 255);}</source>
-        <translation>QToolButton#btnBsManager{background-image: url(:/images/images/BsManaUnselected.png);color: rgb(0, 0, 0);}QToolButton#btnBsManager:pressed,QToolButton#btnBsManager:checked{background-image: url(:/images/images/BsManaSelected.png);color: rgb(255, 255, 255);}</translation>
-    </message>
-    <message>
         <source>    基站管理</source>
-        <translation>    Stations</translation>
-    </message>
-    <message>
-        <source>QToolButton#btnNetCtrl{background-image: url(:/images/images/NetCtrlUnselected.png);color: rgb(0, 0, 0);}QToolButton#btnNetCtrl:pressed,QToolButton#btnNetCtrl:checked{background-image: url(:/images/images/NetCtrlSelected.png);color: rgb(255, 255, 255);}</source>
-        <translation>QToolButton#btnNetCtrl{background-image: url(:/images/images/NetCtrlUnselected.png);color: rgb(0, 0, 0);}QToolButton#btnNetCtrl:pressed,QToolButton#btnNetCtrl:checked{background-image: url(:/images/images/NetCtrlSelected.png);color: rgb(255, 255, 255);}</translation>
+        <translation>    Base stations</translation>
     </message>
     <message>
         <source>    联网管理</source>
         <translation>    Network</translation>
     </message>
     <message>
-        <source>QToolButton#btnVoiceManager{background-image: url(:/images/images/VoiceManaUnselected.png);color: rgb(0, 0, 0);}QToolButton#btnVoiceManager:pressed,QToolButton#btnVoiceManager:checked{background-image: url(:/images/images/VoiceManaSelected.png);color: rgb(255, 255, 255);}</source>
-        <translation>QToolButton#btnVoiceManager{background-image: url(:/images/images/VoiceManaUnselected.png);color: rgb(0, 0, 0);}QToolButton#btnVoiceManager:pressed,QToolButton#btnVoiceManager:checked{background-image: url(:/images/images/VoiceManaSelected.png);color: rgb(255, 255, 255);}</translation>
-    </message>
-    <message>
         <source>    语音管理</source>
         <translation>    Voice</translation>
-    </message>
-    <message>
-        <source>QToolButton#tbtnTerminalManager{background-image: url(:/images/images/TerminalManagerUnselected.png);color: rgb(0, 0, 0);}QToolButton#tbtnTerminalManager:pressed,QToolButton#tbtnTerminalManager:checked{background-image: url(:/images/images/TerminalManagerSelected.png);color: rgb(255, 255, 255);}</source>
-        <translation>QToolButton#tbtnTerminalManager{background-image: url(:/images/images/TerminalManagerUnselected.png);color: rgb(0, 0, 0);}QToolButton#tbtnTerminalManager:pressed,QToolButton#tbtnTerminalManager:checked{background-image: url(:/images/images/TerminalManagerSelected.png);color: rgb(255, 255, 255);}</translation>
     </message>
     <message>
         <source>    终端控制</source>
@@ -650,7 +842,7 @@
     </message>
     <message>
         <source>当前有 %1 条告警，关闭后不再监视告警和基站状态</source>
-        <translation>Active alarms: %1. Once closed, alarms and station states are no longer watched</translation>
+        <translation>Active alarms: %1. Once closed, alarms and base station states are no longer watched</translation>
     </message>
     <message>
         <source>确定要退出 VelMs 吗？
@@ -667,6 +859,10 @@
     <message>
         <source>没有声音输出：告警声音无法播放</source>
         <translation>No sound output: the alarm sound cannot be played</translation>
+    </message>
+    <message>
+        <source>VelMs管理软件</source>
+        <translation>VelMs management</translation>
     </message>
 </context>
 <context>
@@ -882,7 +1078,7 @@ Use: %5</translation>
     </message>
     <message>
         <source>不告警</source>
-        <translation>Never</translation>
+        <translation>No alarm</translation>
     </message>
     <message>
         <source>录音关闭超过这段时间即告警；0：不告警</source>
@@ -1090,10 +1286,6 @@ Use: %5</translation>
 <context>
     <name>QBsCfgDlg</name>
     <message>
-        <source>Dialog</source>
-        <translation>Dialog</translation>
-    </message>
-    <message>
         <source>QDialog#QBsCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</source>
         <translation>QDialog#QBsCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</translation>
     </message>
@@ -1131,11 +1323,11 @@ Use: %5</translation>
     </message>
     <message>
         <source>通讯密码：</source>
-        <translation>Call key:</translation>
+        <translation>Call password:</translation>
     </message>
     <message>
         <source>区域密码：</source>
-        <translation>Zone key:</translation>
+        <translation>Zone password:</translation>
     </message>
     <message>
         <source>DHCP：</source>
@@ -1143,11 +1335,11 @@ Use: %5</translation>
     </message>
     <message>
         <source>场景声等级：</source>
-        <translation>Scene:</translation>
+        <translation>Scene level:</translation>
     </message>
     <message>
         <source>背景声等级</source>
-        <translation>Ambience</translation>
+        <translation>Background level</translation>
     </message>
     <message>
         <source>无线中继：</source>
@@ -1175,11 +1367,11 @@ Use: %5</translation>
     </message>
     <message>
         <source>切换台品牌：</source>
-        <translation>Brand:</translation>
+        <translation>Switcher brand:</translation>
     </message>
     <message>
         <source>切换台型号：</source>
-        <translation>Model:</translation>
+        <translation>Switcher model:</translation>
     </message>
     <message>
         <source>接口类型：</source>
@@ -1218,16 +1410,8 @@ Use: %5</translation>
         <translation>Server IP:</translation>
     </message>
     <message>
-        <source>BMD</source>
-        <translation>BMD</translation>
-    </message>
-    <message>
-        <source>切换台端口：</source>
-        <translation>Port:</translation>
-    </message>
-    <message>
         <source>BMD Tally信息</source>
-        <translation>BMD block</translation>
+        <translation>BMD tally block</translation>
     </message>
     <message>
         <source>QPushButton#btnSet {background-image: url(:/images/images/btnUnselected.png);border: none; }QPushButton#btnSet:hover {background-image: url(:/images/images/btnHover.png);}QPushButton#btnSet:pressed {background-image: url(:/images/images/btnSelected.png);color: rgb(255, 255, 255);}</source>
@@ -1241,13 +1425,21 @@ Use: %5</translation>
         <source>关闭</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>基站设置</source>
+        <translation>Base station settings</translation>
+    </message>
+    <message>
+        <source>BMD IP：</source>
+        <translation>BMD IP:</translation>
+    </message>
+    <message>
+        <source>BMD端口：</source>
+        <translation>BMD port:</translation>
+    </message>
 </context>
 <context>
     <name>QBsListDlg</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
     <message>
         <source>QTableView#tableBsList{background-color: rgb(255, 255, 255);border: none;outline: none;alternate-background-color: #B4B4B4;selection-background-color: #898989;}QHeaderView::section{padding: 5px;color: #2b3037;border: 1px solid #DDE5F0;background-color: #F1F5FA;}</source>
         <translation>QTableView#tableBsList{background-color: rgb(255, 255, 255);border: none;outline: none;alternate-background-color: #B4B4B4;selection-background-color: #898989;}QHeaderView::section{padding: 5px;color: #2b3037;border: 1px solid #DDE5F0;background-color: #F1F5FA;}</translation>
@@ -1307,6 +1499,10 @@ Use: %5</translation>
     <message>
         <source>设备 %1 自程序启动以来未上报，无法读取或设置它的配置。请等待设备上线后重试。</source>
         <translation>Device %1 has not reported since the program started: its configuration cannot be read or set. Wait until the device is online and try again.</translation>
+    </message>
+    <message>
+        <source>基站管理</source>
+        <translation>Base stations</translation>
     </message>
 </context>
 <context>
@@ -1399,10 +1595,6 @@ Use: %5</translation>
 <context>
     <name>QCtCfgDlg</name>
     <message>
-        <source>Dialog</source>
-        <translation>Dialog</translation>
-    </message>
-    <message>
         <source>QDialog#QCtCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</source>
         <translation>QDialog#QCtCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</translation>
     </message>
@@ -1436,7 +1628,7 @@ Use: %5</translation>
     </message>
     <message>
         <source>区域密码：</source>
-        <translation>Zone key:</translation>
+        <translation>Zone password:</translation>
     </message>
     <message>
         <source>DHCP：</source>
@@ -1444,11 +1636,11 @@ Use: %5</translation>
     </message>
     <message>
         <source>场景声等级：</source>
-        <translation>Scene:</translation>
+        <translation>Scene level:</translation>
     </message>
     <message>
         <source>背景声等级</source>
-        <translation>Ambience</translation>
+        <translation>Background level</translation>
     </message>
     <message>
         <source>分组模式：</source>
@@ -1506,6 +1698,10 @@ Use: %5</translation>
         <source>关闭</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>有线主机</source>
+        <translation>Wired host</translation>
+    </message>
 </context>
 <context>
     <name>QDevCfgDlgBase</name>
@@ -1523,10 +1719,6 @@ Use: %5</translation>
 </context>
 <context>
     <name>QDtCfgDlg</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Dialog</translation>
-    </message>
     <message>
         <source>QDialog#QDtCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</source>
         <translation>QDialog#QDtCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</translation>
@@ -1569,7 +1761,7 @@ Use: %5</translation>
     </message>
     <message>
         <source>区域密码：</source>
-        <translation>Zone key:</translation>
+        <translation>Zone password:</translation>
     </message>
     <message>
         <source>DHCP：</source>
@@ -1577,11 +1769,11 @@ Use: %5</translation>
     </message>
     <message>
         <source>场景声等级：</source>
-        <translation>Scene:</translation>
+        <translation>Scene level:</translation>
     </message>
     <message>
         <source>背景声等级</source>
-        <translation>Ambience</translation>
+        <translation>Background level</translation>
     </message>
     <message>
         <source>运行模式：</source>
@@ -1634,6 +1826,10 @@ Use: %5</translation>
     <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>有线分机</source>
+        <translation>Wired extension</translation>
     </message>
 </context>
 <context>
@@ -1704,10 +1900,6 @@ Use: %5</translation>
 <context>
     <name>QIfCfgDlg</name>
     <message>
-        <source>Dialog</source>
-        <translation>Dialog</translation>
-    </message>
-    <message>
         <source>QDialog#QIfCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</source>
         <translation>QDialog#QIfCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</translation>
     </message>
@@ -1741,7 +1933,7 @@ Use: %5</translation>
     </message>
     <message>
         <source>区域密码：</source>
-        <translation>Zone key:</translation>
+        <translation>Zone password:</translation>
     </message>
     <message>
         <source>DHCP：</source>
@@ -1793,11 +1985,11 @@ Use: %5</translation>
     </message>
     <message>
         <source>切换台品牌：</source>
-        <translation>Brand:</translation>
+        <translation>Switcher brand:</translation>
     </message>
     <message>
         <source>切换台型号：</source>
-        <translation>Model:</translation>
+        <translation>Switcher model:</translation>
     </message>
     <message>
         <source>Tally类型：</source>
@@ -1823,28 +2015,51 @@ Use: %5</translation>
         <source>关闭</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>语音转换器</source>
+        <translation>Voice converter</translation>
+    </message>
+</context>
+<context>
+    <name>QLanguageSettingsSection</name>
+    <message>
+        <source>跟随系统</source>
+        <translation>Follow the system</translation>
+    </message>
+    <message>
+        <source>跟随系统：系统语言为英语时显示英文，其他语言时显示中文</source>
+        <translation>Follow the system: English on a system whose language is English, Chinese on any other</translation>
+    </message>
+    <message>
+        <source>界面语言</source>
+        <translation>Interface language</translation>
+    </message>
+    <message>
+        <source>语言</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>更改语言后，重新启动程序才生效。</source>
+        <translation>A change of language takes effect when the program is restarted.</translation>
+    </message>
+    <message>
+        <source>重新启动程序后，界面切换为所选语言。</source>
+        <translation>The interface switches to the chosen language when the program is restarted.</translation>
+    </message>
 </context>
 <context>
     <name>QNetManagerDlg</name>
     <message>
-        <source>Form</source>
-        <translation>Form</translation>
+        <source>联网监控</source>
+        <translation>Network monitor</translation>
     </message>
     <message>
-        <source>联网监控</source>
-        <translation>Monitor</translation>
+        <source>联网管理</source>
+        <translation>Network</translation>
     </message>
 </context>
 <context>
     <name>QNetMonitorDlg</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
-        <source>报警提示音开关</source>
-        <translation>Alarm sound on/off</translation>
-    </message>
     <message>
         <source>编辑监控设备</source>
         <translation>Edit monitored devices</translation>
@@ -1855,11 +2070,11 @@ Use: %5</translation>
     </message>
     <message>
         <source>%1 个基站告警中，点击查看列表</source>
-        <translation>%1 stations alarming; click for the list</translation>
+        <translation>%1 base stations with an active alarm; click for the list</translation>
     </message>
     <message>
         <source>没有告警中的基站</source>
-        <translation>No station alarming</translation>
+        <translation>No base station with an active alarm</translation>
     </message>
     <message>
         <source>名字</source>
@@ -1899,7 +2114,7 @@ Use: %5</translation>
     </message>
     <message>
         <source>基站 %1 的使用状态无法保存：全景图数据库无法写入。</source>
-        <translation>The use status of station %1 could not be saved: the map database cannot be written.</translation>
+        <translation>The use status of base station %1 could not be saved: the map database cannot be written.</translation>
     </message>
     <message>
         <source>声音输出无法启动（没有可用的音频输出设备）</source>
@@ -1913,13 +2128,17 @@ Use: %5</translation>
         <source>告警声音已开启，但没有声音输出：%1。点击关闭</source>
         <translation>Alarm sound on, but no sound output: %1. Click to turn it off</translation>
     </message>
+    <message>
+        <source>联网监控</source>
+        <translation>Network monitor</translation>
+    </message>
+    <message>
+        <source>告警提示音开关</source>
+        <translation>Alarm sound on/off</translation>
+    </message>
 </context>
 <context>
     <name>QNetMonitorExtendDlg</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Dialog</translation>
-    </message>
     <message>
         <source> 联网监控</source>
         <translation> Network monitor</translation>
@@ -1932,13 +2151,13 @@ Use: %5</translation>
         <source>关闭</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>联网监控</source>
+        <translation>Network monitor</translation>
+    </message>
 </context>
 <context>
     <name>QPanoBsEditDbDlg</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Dialog</translation>
-    </message>
     <message>
         <source>全景图设备列表</source>
         <translation>Panorama devices</translation>
@@ -1973,15 +2192,15 @@ Use: %5</translation>
     </message>
     <message>
         <source>请先在列表中选择要删除的基站。</source>
-        <translation>Select the station to delete in the list first.</translation>
+        <translation>Select the base station to delete in the list first.</translation>
     </message>
     <message>
         <source>确定要从全景图中删除序列号为 %1 的基站吗？</source>
-        <translation>Delete the station with serial %1 from the map?</translation>
+        <translation>Delete the base station with serial %1 from the map?</translation>
     </message>
     <message>
         <source>确定要从全景图中删除基站“%1”（序列号 %2）吗？</source>
-        <translation>Delete station &quot;%1&quot; (serial %2) from the map?</translation>
+        <translation>Delete base station &quot;%1&quot; (serial %2) from the map?</translation>
     </message>
     <message>
         <source>警告</source>
@@ -1989,15 +2208,11 @@ Use: %5</translation>
     </message>
     <message>
         <source>删除基站 %1 失败：全景图数据库无法写入。</source>
-        <translation>Could not delete station %1: the map database cannot be written.</translation>
+        <translation>Could not delete base station %1: the map database cannot be written.</translation>
     </message>
 </context>
 <context>
     <name>QPanoDeviceCfgDlg</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Dialog</translation>
-    </message>
     <message>
         <source>监控设备</source>
         <translation>Monitored device</translation>
@@ -2076,11 +2291,11 @@ Use: %5</translation>
 保存后基站在全景图上将不显示图片。仍然保存吗？</source>
         <translation>These images are not in the panorama image folder:
 %1
-The station will show no image on the map. Save anyway?</translation>
+The base station will show no image on the map. Save anyway?</translation>
     </message>
     <message>
         <source>基站 %1 的位置无法保存：全景图数据库无法写入。请检查数据目录后重试。</source>
-        <translation>The position of station %1 could not be saved: the map database cannot be written. Check the data folder, then try again.</translation>
+        <translation>The position of base station %1 could not be saved: the map database cannot be written. Check the data folder, then try again.</translation>
     </message>
     <message>
         <source>（手动输入序列号）</source>
@@ -2108,11 +2323,11 @@ The station will show no image on the map. Save anyway?</translation>
     </message>
     <message>
         <source>在地图上点击，放置基站</source>
-        <translation>Click on the map to place the station</translation>
+        <translation>Click on the map to place the base station</translation>
     </message>
     <message>
         <source>在地图上点击，放置基站：</source>
-        <translation>Click on the map to place the station:</translation>
+        <translation>Click on the map to place the base station:</translation>
     </message>
     <message>
         <source>请填写“%1”。</source>
@@ -2138,7 +2353,7 @@ The station will show no image on the map. Save anyway?</translation>
     <name>QPanoStationDetailsDlg</name>
     <message>
         <source>基站详情</source>
-        <translation>Station details</translation>
+        <translation>Base station details</translation>
     </message>
     <message>
         <source>名字：</source>
@@ -2227,10 +2442,6 @@ The station will show no image on the map. Save anyway?</translation>
 <context>
     <name>QPlayerDlg</name>
     <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
     </message>
@@ -2249,6 +2460,10 @@ The station will show no image on the map. Save anyway?</translation>
     <message>
         <source>播放</source>
         <translation>Play</translation>
+    </message>
+    <message>
+        <source>录音播放</source>
+        <translation>Recording playback</translation>
     </message>
     <message>
         <source>录音文件无法打开，无法播放</source>
@@ -2352,10 +2567,6 @@ The station will show no image on the map. Save anyway?</translation>
         <source>录音已关闭；在“语音管理”中开始录音</source>
         <translation>Recording is off; start it under Voice</translation>
     </message>
-    <message>
-        <source>录音已关闭超过 %1 分钟，通话没有录音</source>
-        <translation>Recording has been off for more than %1 minutes: talks are not recorded</translation>
-    </message>
 </context>
 <context>
     <name>QRetentionSettingsSection</name>
@@ -2377,7 +2588,7 @@ The station will show no image on the map. Save anyway?</translation>
     </message>
     <message>
         <source>超出时由存储检查从最早的录音开始删除（录音文件与索引一起删除）。磁盘剩余空间不足时的自动清理不受这里影响。</source>
-        <translation>Beyond this the storage check deletes the oldest recordings first (files and index together). The automatic clean-up when the disk runs low is not affected by this.</translation>
+        <translation>Beyond this the storage check deletes the oldest recordings first (recording files and index together). The automatic clean-up when the disk runs low is not affected by this.</translation>
     </message>
     <message>
         <source>录音保留</source>
@@ -2419,10 +2630,6 @@ The station will show no image on the map. Save anyway?</translation>
 <context>
     <name>QRpCfgDlg</name>
     <message>
-        <source>Dialog</source>
-        <translation>Dialog</translation>
-    </message>
-    <message>
         <source>QDialog#QRpCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</source>
         <translation>QDialog#QRpCfgDlg{background-color: rgb(255, 255, 255);border: 1px solid rgb(194, 194, 194);}</translation>
     </message>
@@ -2460,11 +2667,11 @@ The station will show no image on the map. Save anyway?</translation>
     </message>
     <message>
         <source>通讯密码：</source>
-        <translation>Call key:</translation>
+        <translation>Call password:</translation>
     </message>
     <message>
         <source>区域密码：</source>
-        <translation>Zone key:</translation>
+        <translation>Zone password:</translation>
     </message>
     <message>
         <source>DHCP：</source>
@@ -2530,6 +2737,10 @@ The station will show no image on the map. Save anyway?</translation>
         <source>关闭</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>无线中继台</source>
+        <translation>Wireless repeater</translation>
+    </message>
 </context>
 <context>
     <name>QSiteExportDlg</name>
@@ -2543,7 +2754,7 @@ The station will show no image on the map. Save anyway?</translation>
     </message>
     <message>
         <source>同时导出地图和基站图片（zip 文件）</source>
-        <translation>Also export the map and station images (zip file)</translation>
+        <translation>Also export the map and base station images (zip file)</translation>
     </message>
     <message>
         <source>定时备份保存在 %1</source>
@@ -2908,12 +3119,8 @@ Apply them anyway?</translation>
 <context>
     <name>QTermianlEditDlg</name>
     <message>
-        <source>Dialog</source>
-        <translation>Dialog</translation>
-    </message>
-    <message>
         <source> 终端设置</source>
-        <translation> Terminal</translation>
+        <translation> Terminal settings</translation>
     </message>
     <message>
         <source> 设备编号</source>
@@ -2955,13 +3162,13 @@ Apply them anyway?</translation>
         <source>设备编号 %1 超出范围：终端编号为 %2 到 %3。</source>
         <translation>Device number %1 is out of range: terminal numbers are %2 to %3.</translation>
     </message>
+    <message>
+        <source>终端设置</source>
+        <translation>Terminal settings</translation>
+    </message>
 </context>
 <context>
     <name>QTerminalCallCtrl</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
     <message>
         <source>增加</source>
         <translation>Add</translation>
@@ -3058,10 +3265,6 @@ Apply them anyway?</translation>
 <context>
     <name>QTerminalCallItem</name>
     <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
         <source>终端控制</source>
         <translation>Terminals</translation>
     </message>
@@ -3107,7 +3310,7 @@ Apply them anyway?</translation>
     </message>
     <message>
         <source>终端未上报</source>
-        <translation>No report yet</translation>
+        <translation>Terminal not reported</translation>
     </message>
     <message>
         <source>开</source>
@@ -3173,16 +3376,20 @@ Apply them anyway?</translation>
         <source>终端 %1 的编号超出 %2 到 %3 的范围，呼叫控制无法寻址，不能切换。请删除该终端后用有效编号重新添加。</source>
         <translation>Terminal %1 has a number outside %2 to %3: the call control cannot address it, so it cannot be switched. Delete the terminal and add it again with a valid number.</translation>
     </message>
+    <message>
+        <source>终端</source>
+        <translation>Terminal</translation>
+    </message>
 </context>
 <context>
     <name>QTerminalManagerDlg</name>
     <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
-    <message>
         <source>呼叫控制</source>
         <translation>Calls</translation>
+    </message>
+    <message>
+        <source>终端控制</source>
+        <translation>Terminals</translation>
     </message>
 </context>
 <context>
@@ -3236,7 +3443,7 @@ Apply them anyway?</translation>
     </message>
     <message>
         <source>录音播放开始，实时监听已停止</source>
-        <translation>Playback started; live listening stopped</translation>
+        <translation>Recording playback started; live listening stopped</translation>
     </message>
     <message>
         <source>当前没有通话</source>
@@ -3263,16 +3470,16 @@ Apply them anyway?</translation>
         <translation>The talk ended; listening stopped</translation>
     </message>
     <message>
+        <source>声音输出中断（音频输出设备不可用），监听已停止</source>
+        <translation>The sound output failed (the audio output device is unavailable); listening stopped</translation>
+    </message>
+    <message>
         <source>无法监听：这路通话已结束</source>
         <translation>Cannot listen: this talk has ended</translation>
     </message>
     <message>
         <source>无法监听：没有声音输出（没有可用的音频输出设备）</source>
         <translation>Cannot listen: no sound output (no audio output device available)</translation>
-    </message>
-    <message>
-        <source>声音输出中断（音频输出设备不可用），监听已停止</source>
-        <translation>The sound output failed (the audio output device is unavailable); listening stopped</translation>
     </message>
 </context>
 <context>
@@ -3343,10 +3550,6 @@ Apply them anyway?</translation>
     <message>
         <source>搜索</source>
         <translation>Search</translation>
-    </message>
-    <message>
-        <source>打开录音文本位置</source>
-        <translation>Open recording folder</translation>
     </message>
     <message>
         <source>删除</source>
@@ -3490,7 +3693,7 @@ Apply them anyway?</translation>
     </message>
     <message>
         <source>没有可以打开文件夹的文件管理器。录音文件在下面的文件夹中，可复制路径后自行打开：</source>
-        <translation>No file manager can open the folder. The recordings are in the folder below; copy the path and open it yourself:</translation>
+        <translation>No file manager can open the folder. The recording files are in the folder below; copy the path and open it yourself:</translation>
     </message>
     <message>
         <source>这条录音的时间不是有效的格式（录音索引被改动过），找不到对应的录音文件。</source>
@@ -3516,13 +3719,13 @@ Apply them anyway?</translation>
         <source>已补建 %1 条索引</source>
         <translation>%1 index entries added</translation>
     </message>
+    <message>
+        <source>打开录音文件位置</source>
+        <translation>Open recording file folder</translation>
+    </message>
 </context>
 <context>
     <name>QWTitle</name>
-    <message>
-        <source>Form</source>
-        <translation>Form</translation>
-    </message>
     <message>
         <source>QWidget#QWTitle{background-color: rgb(255, 255, 255);}</source>
         <translation>QWidget#QWTitle{background-color: rgb(255, 255, 255);}</translation>
@@ -3557,11 +3760,11 @@ Apply them anyway?</translation>
     </message>
     <message>
         <source>导出站点配置</source>
-        <translation>Export site configuration</translation>
+        <translation>Export site</translation>
     </message>
     <message>
         <source>导入站点配置</source>
-        <translation>Import site configuration</translation>
+        <translation>Import site</translation>
     </message>
     <message>
         <source>最小化</source>
@@ -3574,6 +3777,10 @@ Apply them anyway?</translation>
     <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>标题栏</source>
+        <translation>Title bar</translation>
     </message>
 </context>
 <context>
@@ -3707,6 +3914,20 @@ If that PC no longer uses this data folder, this PC can take it over. Take it ov
     <message>
         <source>锁已 %1 未更新，主机 %2 没有应答；接管需要有人确认，请在桌面上启动（不带 --no-prompt）。</source>
         <translation>The lock has not been refreshed for %1 and host %2 does not answer; a takeover needs someone to confirm it: start the program on the desktop (without --no-prompt).</translation>
+    </message>
+    <message>
+        <source>VelMs 引擎正在运行</source>
+        <translation>The VelMs engine is running</translation>
+    </message>
+    <message>
+        <source>打开现场网页</source>
+        <translation>Open the floor web page</translation>
+    </message>
+    <message>
+        <source>VelMs 引擎（velmsd，进程 %1）正在本机运行：录音、告警和设备链路都由它负责，关闭本窗口也不会中断。
+桌面程序不再启动第二个链路（否则会分走基站的数据报）。现场网页在 http://127.0.0.1:%2/ 。</source>
+        <translation>The VelMs engine (velmsd, process %1) is running on this computer: it looks after recording, alarms and the link to the devices, and closing this window does not stop them.
+The program does not start a second link (it would take datagrams from the base stations). The floor web page is at http://127.0.0.1:%2/.</translation>
     </message>
 </context>
 <context>

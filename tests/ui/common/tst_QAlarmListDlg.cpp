@@ -103,7 +103,7 @@ void tst_QAlarmListDlg::barShowsCountNewestAndLevel()
     QVERIFY2(bar.text().contains(QStringLiteral("告警 2 条（2 条未确认）")), qPrintable(bar.text()));
     // The newest is the station, named from the name table, with the time it was raised.
     QVERIFY2(bar.text().contains(QStringLiteral("舞台左 (%1)").arg(QLatin1String(Serial))), qPrintable(bar.text()));
-    QVERIFY2(bar.text().contains(QStringLiteral("2025-03-04 09:16:03")), qPrintable(bar.text()));
+    QVERIFY2(bar.text().contains(QStringLiteral("2025年3月4日 09:16:03")), qPrintable(bar.text()));
     QVERIFY(bar.findChild<QPushButton *>(QStringLiteral("btnAlarmBar"))->styleSheet().contains("192, 32, 32"));
 
     // A station without a name shows its serial.
@@ -145,9 +145,9 @@ void tst_QAlarmListDlg::listShowsEachColumn()
     // Newest first; a station by name and serial, anything else by its text.
     QCOMPARE(
         row(table, 0),
-        (QStringList { "录音索引无法写入", "", "录音索引不可用", "2025-03-04 09:15:07", "1天 01:02:05", "告警中" }));
+        (QStringList { "录音索引无法写入", "", "录音索引不可用", "2025年3月4日 09:15:07", "1天 01:02:05", "告警中" }));
     QCOMPARE(row(table, 1),
-             (QStringList { "舞台左", Serial, "基站离线", "2025-03-04 09:15:02", "1天 01:02:10", "告警中" }));
+             (QStringList { "舞台左", Serial, "基站离线", "2025年3月4日 09:15:02", "1天 01:02:10", "告警中" }));
     QVERIFY(table->item(0, 0)->toolTip().contains(QStringLiteral("no such table")));
     // The duration runs.
     m_clock.advance(2000);

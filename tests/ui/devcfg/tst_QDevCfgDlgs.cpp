@@ -477,7 +477,7 @@ void tst_QDevCfgDlgs::badFieldIsNamedFocusedAndNothingSent_data()
     QTest::newRow("bs BMD address is checked") << "bs"
                                                << "editBmdIP"
                                                << "10.0.0.256"
-                                               << "BMD" << address;
+                                               << "BMD IP" << address;
     QTest::newRow("ct proxy 2") << "ct"
                                 << "editProxy1"
                                 << "1.2.3.4.5"
@@ -532,7 +532,7 @@ void tst_QDevCfgDlgs::badFieldIsNamedFocusedAndNothingSent_data()
     QTest::newRow("bs port above 65535") << "bs"
                                          << "editBmdPort"
                                          << "99999"
-                                         << "切换台端口"
+                                         << "BMD端口"
                                          << "0 到 65535";
     QTest::newRow("if port not a number") << "if"
                                           << "editBmdPort"
@@ -818,7 +818,7 @@ void tst_QDevCfgDlgs::valueListsOfTheComboBoxes_data()
 
     // The list position is the value sent, so both the texts and their order matter.
     const QStringList onOff = { "关闭", "打开" };
-    const QStringList scene = { "等级0", "等级一", "等级二" };
+    const QStringList scene = { "等级0", "等级1", "等级2" };
     const QStringList sceneDigits = { "等级0", "等级1", "等级2" };
     const QStringList background = { "不使用背景声抑制功能", "背景声抑制程度1%", "背景声抑制程度2%",
                                      "背景声抑制程度3%",     "背景声抑制程度4%", "背景声抑制程度5%" };

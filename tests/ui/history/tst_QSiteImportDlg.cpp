@@ -8,6 +8,7 @@
 #include "support/SettingsAppDir.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
@@ -27,6 +28,7 @@ private slots:
     void cleanup();
 
     void settingsThatDeleteRecordingsAreUntickedAndRed();
+    void mapPlacesShowTheStationsName();
     void riskyLineNeedsASecondYes_data();
     void riskyLineNeedsASecondYes();
 
@@ -74,7 +76,9 @@ void tst_QSiteImportDlg::cleanup()
 int tst_QSiteImportDlg::rowOf(const QSiteImportDlg &dlg, const QString &object) const
 {
     for (int r = 0; r < dlg.table()->rowCount(); ++r) {
-        if (dlg.table()->item(r, 2)->text() == object)
+        // A setting or a device is shown by its label or name beside its key or serial.
+        const QString text = dlg.table()->item(r, 2)->text();
+        if (text == object || text.endsWith(QStringLiteral("（%1）").arg(object)))
             return r;
     }
     return -1;
@@ -108,6 +112,8 @@ void tst_QSiteImportDlg::settingsThatDeleteRecordingsAreUntickedAndRed()
     QCOMPARE(t->item(retention, 0)->checkState(), Qt::Unchecked);
     QCOMPARE(t->item(paths, 0)->checkState(), Qt::Unchecked);
     QCOMPARE(t->item(language, 0)->checkState(), Qt::Checked);
+    QCOMPARE(t->item(retention, 2)->text(), QString("录音文件保留天数（recording/retentionDays）"));
+    QCOMPARE(t->item(language, 2)->text(), QString("界面语言（ui/language）"));
     // What it would do, counted from the index, in the state column; the line in red.
     QCOMPARE(t->item(retention, 3)->text(), QString("将删除 2 条录音，共 1.0 小时（24 小时宽限期后）"));
     QVERIFY2(t->item(paths, 3)->text().contains("最多同时录 1 路"), qPrintable(t->item(paths, 3)->text()));
@@ -116,6 +122,34 @@ void tst_QSiteImportDlg::settingsThatDeleteRecordingsAreUntickedAndRed()
         QCOMPARE(t->item(retention, c)->foreground().color(), red);
         QVERIFY(t->item(language, c)->foreground().color() != red);
     }
+}
+
+// A station the file places on the map is named beside its serial, never shown as a bare serial.
+void tst_QSiteImportDlg::mapPlacesShowTheStationsName()
+{
+    QJsonObject root = QJsonDocument::fromJson(m_api->siteFile()).object();
+    QJsonArray placements = root["placements"].toArray();
+    placements.append(QJsonObject { { "serial", "0A0B0C0D0E0F101112131499" },
+                                    { "x", 10 },
+                                    { "y", 20 },
+                                    { "width", 64 },
+                                    { "height", 64 },
+                                    { "onlineImage", "bs_online.png" },
+                                    { "offlineImage", "bs_offline.png" },
+                                    { "maintenanceImage", "bs_maintenance.png" },
+                                    { "useStatus", 1 },
+                                    { "name", "舞台左" } });
+    root["placements"] = placements;
+    const QString path = m_dir->filePath("\\placed.json");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(root).toJson());
+    f.close();
+    QSiteImportDlg dlg(m_api.get(), 1000);
+    QVERIFY2(dlg.loadFile(path), qPrintable(dlg.lastError()));
+    const int placed = rowOf(dlg, "0A0B0C0D0E0F101112131499");
+    QVERIFY(placed >= 0);
+    QCOMPARE(dlg.table()->item(placed, 2)->text(), QString("舞台左（0A0B0C0D0E0F101112131499）"));
 }
 
 void tst_QSiteImportDlg::riskyLineNeedsASecondYes_data()

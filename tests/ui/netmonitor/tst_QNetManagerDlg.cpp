@@ -1,7 +1,7 @@
+#include "VelHalApi.h"
 #include "netmonitor/QNetManagerDlg.h"
 #include "netmonitor/QNetMonitorDlg.h"
 #include "support/TestAppDir.h"
-#include "VelHalApi.h"
 
 #include <QTabBar>
 #include <QTabWidget>
@@ -28,7 +28,10 @@ void tst_QNetManagerDlg::pageHoldsTheMonitorAndItsButtonStaysChecked()
         auto *button = page.findChild<QToolButton *>("btnNetMonitor");
         QVERIFY(tabs && button);
         QCOMPARE(button->text(), QStringLiteral("联网监控"));
-        QCOMPARE(button->size(), QSize(75, 30));
+        // 75 × 30 at least, wider when its text needs it (the English one does).
+        QVERIFY2(button->width() >= 75 && button->width() >= button->fontMetrics().horizontalAdvance(button->text()),
+                 qPrintable(QString::number(button->width())));
+        QCOMPARE(button->height(), 30);
         QCOMPARE(tabs->count(), 1);
         QCOMPARE(tabs->tabText(0), QString());
         QVERIFY(!tabs->tabBar()->isVisible());

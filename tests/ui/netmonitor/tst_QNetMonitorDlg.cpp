@@ -613,7 +613,7 @@ void tst_QNetMonitorDlg::alarmCountAndListFollowTheStations()
     QCOMPARE(table->rowCount(), 2);
     QCOMPARE(table->item(0, 0)->text(), QStringLiteral("一号"));
     QCOMPARE(table->item(0, 1)->text(), QString("S-A"));
-    QCOMPARE(table->item(0, 2)->text(), QString("2026-03-04 10:00:00"));
+    QCOMPARE(table->item(0, 2)->text(), QString("2026年3月4日 10:00:00"));
     QCOMPARE(table->item(1, 0)->text(), QStringLiteral("二号"));
 
     // Back online: off the count and off the open list at the next tick; offline again: a new start.
@@ -1092,7 +1092,7 @@ void tst_QNetMonitorDlg::doubleClickOpensTheStationsDetails()
     // Never reported since start: no type known, nothing to configure.
     QCOMPARE(text("labType"), QStringLiteral("未上报"));
     QCOMPARE(text("labState"), QStringLiteral("离线"));
-    QCOMPARE(text("labLastReport"), QStringLiteral("2027-01-03 18:30:00（12秒前）"));
+    QCOMPARE(text("labLastReport"), QStringLiteral("2027年1月3日 18:30:00（12秒前）"));
     QCOMPARE(text("labUse"), QStringLiteral("正常使用"));
     QVERIFY(!details->findChild<QPushButton *>("btnConfigure")->isEnabled());
 

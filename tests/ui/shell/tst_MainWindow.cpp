@@ -144,7 +144,7 @@ void tst_MainWindow::startsOnTheDeviceList()
     QVERIFY(!tabs()->tabBar()->isVisible());
     QVERIFY(m_window->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(m_window->testAttribute(Qt::WA_TranslucentBackground));
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("ZAMO VEL管理软件"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("VelMs管理软件"));
     QVERIFY(m_window->centralWidget()->graphicsEffect());
 }
 

@@ -137,7 +137,7 @@ void tst_QTermianlEditDlg::isAFramelessTranslucentWindow()
     QVERIFY(dlg.isWindow());
     QVERIFY(dlg.testAttribute(Qt::WA_TranslucentBackground));
     QCOMPARE(dlg.size(), QSize(583, 102));
-    QCOMPARE(dlg.windowTitle(), QStringLiteral("Dialog"));
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("终端设置"));
 }
 
 void tst_QTermianlEditDlg::leftDragMovesTheWindowByTheCursorsDisplacement()
