@@ -16,7 +16,12 @@
 Q_LOGGING_CATEGORY(lcRecording, "velms.recording")
 
 namespace {
-const char kInsert[] = "insert into VoiceRecord values (:DevID, :Type, :ZoneMagic, :GroupID, :Time)";
+// A row goes in once: the file's own stream, the writer's retry and the re-index from the file names may each
+// enter the same recording, and the table (kept as it is) has no key to refuse the second. The Time index finds
+// the few rows of that second.
+const char kInsert[] = "insert into VoiceRecord select :DevID, :Type, :ZoneMagic, :GroupID, :Time where not exists "
+                       "(select 1 from VoiceRecord where Time = :Time and DevID = :DevID and Type = :Type and "
+                       "ZoneMagic = :ZoneMagic and GroupID = :GroupID)";
 const char kRemove[] = "Delete from VoiceRecord where DevID = :DevID and Type = :Type and ZoneMagic = :ZoneMagic "
                        "and GroupID = :GroupID and Time = :Time";
 const char kFind[] = "select * from VoiceRecord where Time > :startTime and Time < :endTime";

@@ -78,12 +78,15 @@ void tst_QRecordDb::insertWritesTheFiveValuesInOrder()
         QRecordDb db("Record1");
         QCOMPARE(db.OpenDb(), 0);
         QCOMPARE(db.insertItem(17, 1, -1234, 5, "2025-03-04 09:15:02"), 0);
-        QCOMPARE(db.insertItem(17, 1, -1234, 5, "2025-03-04 09:15:02"), 0); // no key: duplicates are kept
+        // One file, one row: the same recording entered again (its stream, a retry, the re-index) is not doubled.
+        QCOMPARE(db.insertItem(17, 1, -1234, 5, "2025-03-04 09:15:02"), 0);
+        QVERIFY(!db.lastStatementFailed());
+        QCOMPARE(db.insertItem(17, 1, -1234, 6, "2025-03-04 09:15:02"), 0);
         QCOMPARE(db.CloseDb(), 0);
         QCOMPARE(db.CloseDb(), -1);
     }
     TableReader reader(app.filePath("\\VelMs.db"));
-    QCOMPARE(reader.rows(), QStringList({ "17|1|-1234|5|2025-03-04 09:15:02", "17|1|-1234|5|2025-03-04 09:15:02" }));
+    QCOMPARE(reader.rows(), QStringList({ "17|1|-1234|5|2025-03-04 09:15:02", "17|1|-1234|6|2025-03-04 09:15:02" }));
     QCOMPARE(reader.rows("select typeof(DevID), typeof(Time) from VoiceRecord limit 1"),
              QStringList({ "integer|text" }));
 }
@@ -137,7 +140,6 @@ void tst_QRecordDb::removeDeletesEveryEqualRow()
     TestAppDir app;
     QRecordDb db("auto check storage space");
     QCOMPARE(db.OpenDb(), 0);
-    db.insertItem(17, 0, 1, 5, "2025-03-04 09:15:02");
     db.insertItem(17, 0, 1, 5, "2025-03-04 09:15:02");
     db.insertItem(17, 1, 1, 5, "2025-03-04 09:15:02"); // differs in Type only
     db.insertItem(17, 0, 1, 5, "2025-03-04 09:15:03"); // differs in Time only

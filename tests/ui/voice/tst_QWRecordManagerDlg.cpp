@@ -332,7 +332,11 @@ void tst_QWRecordManagerDlg::deletingOneOfTwoEqualRowsRemovesBothIndexRows()
 {
     const Recording twin { 17, 0, 1234, 5, QStringLiteral("2025-03-04 09:15:02") };
     addRecording(twin);
-    addRecording(twin, false);
+    // An index of an older version, which entered a recording twice (a second row the library no longer makes).
+    {
+        QSqlQuery q(QSqlDatabase::database(m_writer->connectionName()));
+        QVERIFY(q.exec(QStringLiteral("insert into VoiceRecord values (17, 0, 1234, 5, '2025-03-04 09:15:02')")));
+    }
     QCOMPARE(indexRows(twin), 2);
     search(QStringLiteral("2025-03-04 00:00:00"), QStringLiteral("2025-03-05 00:00:00"));
     QCOMPARE(m_table->rowCount(), 2);
