@@ -426,7 +426,8 @@ void tst_QVoiceRecordList::reopenWithinTheSameSecondAppends()
     list.closeAllStream();
     QCOMPARE(recordings(17), QStringList({ "2025-03-04 09-15-02 17 0 1234 5.snd" }));
     QCOMPARE(readAll(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd")), all);
-    QCOMPARE(indexRows(), QStringList({ "2025-03-04 09:15:02 17 0 1234 5", "2025-03-04 09:15:02 17 0 1234 5" }));
+    // One file, one row: the reopened path does not list the recording twice.
+    QCOMPARE(indexRows(), QStringList({ "2025-03-04 09:15:02 17 0 1234 5" }));
 }
 
 void tst_QVoiceRecordList::tickRunsOnlyWhileAFileIsOpen()
@@ -486,7 +487,8 @@ void tst_QVoiceRecordList::indexConnectionOpensWithTheFirstFile()
     QVERIFY(!list.hasOpenFile());
     talk(list, 3);
     QCOMPARE(QSqlDatabase::connectionNames(), QStringList { list.connectionName() });
-    QCOMPARE(indexRows().size(), 3);
+    // The path reopened within the same second appends to its file, which has its row already.
+    QCOMPARE(indexRows().size(), 2);
     lists.clear();
     QCOMPARE(QSqlDatabase::connectionNames(), QStringList());
 }
