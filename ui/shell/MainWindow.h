@@ -10,6 +10,7 @@
 namespace Ui {
 class MainWindow;
 }
+class FrameShadow;
 class QApiService;
 class QDevCfgLink;
 class VelHalApi;
@@ -55,6 +56,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private slots:
     void on_btnVoiceManager_clicked(bool checked);
@@ -63,6 +65,8 @@ private slots:
     void on_tbtnTerminalManager_clicked(bool checked);
 
 private:
+    // No shadow margin while maximised or full screen.
+    void updateShadowMargin();
     // Leaves exactly the page's button checked and shows the page.
     void showPage(int index);
     // Ctrl+1 to Ctrl+4 show the pages in the order of their buttons, named in the buttons' tooltips.
@@ -72,6 +76,8 @@ private:
     VelHalApi *m_api;
     // The device pages' way to the facade.
     std::unique_ptr<QDevCfgLink> m_devCfgLink;
+    // Painted into the margin around the content; blurred once, not at every repaint.
+    std::unique_ptr<FrameShadow> m_shadow;
     QBsListDlg *bsListPage = nullptr;
     QNetManagerDlg *netManagerPage = nullptr;
     QVoiceManagerDlg *voiceManagerPage = nullptr;
