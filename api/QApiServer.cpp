@@ -346,7 +346,9 @@ void QApiServer::sendList(const ApiHttp::Request &req, ApiHttp::Response &res, c
         }
         at = comma + 1;
     }
-    send(res, { 200, body });
+    // Straight from the kept body: a list is hundreds of kilobytes, and each copy of it counts per request.
+    res.status = 200;
+    res.set_content(body.constData(), std::size_t(body.size()), "application/json");
 }
 
 void QApiServer::sendError(ApiHttp::Response &res, const ApiJson::Error &error)
