@@ -48,6 +48,8 @@ public:
     // The title bar's close button and the window manager's close: asks first when closeQuestion() says
     // something, and closes on Yes. A close() from the program itself (the session's end) does not ask.
     void requestClose();
+    // Leaves exactly the page's button checked and shows the page (0 devices, 1 map, 2 recordings, 3 terminals).
+    void showPage(int index);
     // Asks before closing; Confirm::messageBox() unless replaced (never empty).
     void setCloseConfirm(Confirm::Ask ask);
 
@@ -67,8 +69,6 @@ private slots:
 private:
     // No shadow margin while maximised or full screen.
     void updateShadowMargin();
-    // Leaves exactly the page's button checked and shows the page.
-    void showPage(int index);
     // Ctrl+1 to Ctrl+4 show the pages in the order of their buttons, named in the buttons' tooltips.
     void addPageShortcuts();
 
