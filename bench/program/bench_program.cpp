@@ -102,7 +102,10 @@ public:
             return m;
         }
         QProcess sim;
-        sim.setProcessChannelMode(QProcess::SeparateChannels);
+        // To a file: a pipe nobody reads after the start would fill and stop the simulator.
+        const QString simLog = dir.filePath(QStringLiteral("velsim.log"));
+        sim.setStandardOutputFile(simLog);
+        sim.setStandardErrorFile(simLog, QIODevice::Append);
         QStringList argv = m_ns.peerExec();
         argv << QStringLiteral(VELMS_APP_BIN_DIR "/velsim") << "--ip" << SimAddr << "--quiet"
              << "--no-stdin" << sc.simArgs;
@@ -116,8 +119,10 @@ public:
         QElapsedTimer t;
         t.start();
         while (!out.contains(" ready ") && t.elapsed() < 20000) {
-            sim.waitForReadyRead(200);
-            out += sim.readAllStandardOutput();
+            QThread::msleep(100);
+            QFile log(simLog);
+            if (log.open(QIODevice::ReadOnly))
+                out = log.readAll();
         }
         QStringList serials;
         const QRegularExpression re(QStringLiteral("device index=\\d+ serial=([0-9A-F]{24})"));
