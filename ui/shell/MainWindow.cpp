@@ -307,4 +307,6 @@ void MainWindow::showPage(int index)
     ui->btnVoiceManager->setChecked(index == 2);
     ui->tbtnTerminalManager->setChecked(index == 3);
     ui->tabMain->setCurrentIndex(index);
+    // Before the page's own code runs (showDevice, configureDevice): its rows are current once shown.
+    bsListPage->setPageShown(index == 0);
 }
