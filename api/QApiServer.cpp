@@ -112,14 +112,17 @@ QApiServer::QApiServer(VelHalApi *hal, QObject *parent)
     m_rateClock.start();
 
     connect(hal, &VelHalApi::stationOnline, this, [this](const QString &serial) {
+        m_stationList.markStale();
         publish(QStringLiteral("station.online"),
                 { { QStringLiteral("serial"), serial }, { QStringLiteral("name"), stationName(serial, 0) } });
     });
     connect(hal, &VelHalApi::stationOffline, this, [this](const QString &serial) {
+        m_stationList.markStale();
         publish(QStringLiteral("station.offline"),
                 { { QStringLiteral("serial"), serial }, { QStringLiteral("name"), stationName(serial, 0) } });
     });
     connect(hal, &VelHalApi::stationConfigReported, this, [this](const QString &serial) {
+        m_stationList.markStale();
         publish(QStringLiteral("station.config"),
                 { { QStringLiteral("serial"), serial }, { QStringLiteral("name"), stationName(serial, 0) } });
     });
@@ -406,6 +409,12 @@ void QApiServer::sendList(const ApiHttp::Request &req, ApiHttp::Response &res, c
     // A strong validator: equal bodies, equal tags; 128 bits of the digest are plenty for that.
     const std::string tag
         = '"' + stdString(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex().left(32)) + '"';
+    sendList(req, res, body, tag);
+}
+
+void QApiServer::sendList(const ApiHttp::Request &req, ApiHttp::Response &res, const QByteArray &body,
+                          const std::string &tag)
+{
     res.set_header("ETag", tag);
     res.set_header("Cache-Control", "no-cache");
     const std::string match = req.get_header_value("If-None-Match");
@@ -424,7 +433,9 @@ void QApiServer::sendList(const ApiHttp::Request &req, ApiHttp::Response &res, c
         }
         at = comma + 1;
     }
-    send(res, { 200, body });
+    // Straight from the kept body: a list is hundreds of kilobytes, and each copy of it counts per request.
+    res.status = 200;
+    res.set_content(body.constData(), std::size_t(body.size()), "application/json");
 }
 
 void QApiServer::sendError(ApiHttp::Response &res, const ApiJson::Error &error)
@@ -435,19 +446,31 @@ void QApiServer::sendError(ApiHttp::Response &res, const ApiJson::Error &error)
 
 bool QApiServer::admit(const ApiHttp::Request &req, ApiHttp::Response &res, Access access)
 {
+    const std::string token = ApiTokens::bearerOf(req.get_header_value("Authorization"));
+    bool readWrite = false;
+    bool readOnly = false;
     {
-        // At most requestsPerSecond in any one second per client address. The count covers the slot now being
-        // filled and the ten before it: always at least the last whole second, so no second ever passes more.
+        std::lock_guard<std::mutex> lock(m_tokenMutex);
+        readWrite = ApiTokens::equals(token, m_readWriteToken);
+        readOnly = !readWrite && ApiTokens::equals(token, m_readOnlyToken);
+    }
+    {
+        // At most requestsPerSecond in any one second per token and client address: clients on one host (all
+        // of them 127.0.0.1) with tokens of their own do not take each other's turn. Requests without a valid
+        // token share the address's own window, so that guessing tokens is as bounded as before. The count
+        // covers the slot now being filled and the ten before it: always at least the last whole second, so
+        // no second ever passes more.
+        const std::string key = req.remote_addr + (readWrite ? "|rw" : readOnly ? "|ro" : "|");
         std::lock_guard<std::mutex> lock(m_rateMutex);
         const qint64 slot = m_rateClock.elapsed() / RateSlotMs;
-        auto it = m_windows.find(req.remote_addr);
+        auto it = m_windows.find(key);
         if (it == m_windows.end()) {
-            // Bounded: addresses silent for a whole window are forgotten when the table grows.
+            // Bounded: windows silent for a whole second are forgotten when the table grows.
             if (m_windows.size() >= 4096) {
                 for (auto w = m_windows.begin(); w != m_windows.end();)
                     w = slot - w->second.slot >= RateSlots ? m_windows.erase(w) : std::next(w);
             }
-            it = m_windows.emplace(req.remote_addr, Window()).first;
+            it = m_windows.emplace(key, Window()).first;
             it->second.slot = slot;
         }
         Window &w = it->second;
@@ -469,14 +492,6 @@ bool QApiServer::admit(const ApiHttp::Request &req, ApiHttp::Response &res, Acce
     // The local socket's file mode has decided who may connect: a local operator needs no token.
     if (req.remote_addr == ApiHttp::LocalClient)
         return true;
-    const std::string token = ApiTokens::bearerOf(req.get_header_value("Authorization"));
-    bool readWrite = false;
-    bool readOnly = false;
-    {
-        std::lock_guard<std::mutex> lock(m_tokenMutex);
-        readWrite = ApiTokens::equals(token, m_readWriteToken);
-        readOnly = !readWrite && ApiTokens::equals(token, m_readOnlyToken);
-    }
     if (!readWrite && !readOnly) {
         res.set_header("WWW-Authenticate", "Bearer realm=\"VelMs\"");
         sendError(res,
@@ -497,6 +512,8 @@ bool QApiServer::admit(const ApiHttp::Request &req, ApiHttp::Response &res, Acce
 
 void QApiServer::noteWrite(const std::string &clientAddress, const QString &action, const QJsonObject &details)
 {
+    // A configuration set through the API has no event of its own: the list shows it at the next request.
+    m_stationList.markStale();
     const QString client = QString::fromStdString(clientAddress);
     // The token is never part of the details: they hold what was asked and what was done.
     qCInfo(lcApi).noquote() << "write from" << client << action << QString::fromUtf8(compact(details));
@@ -619,40 +636,27 @@ QJsonObject QApiServer::stationJson(const StationCopy &s, const QDateTime &now)
     };
 }
 
-void QApiServer::appendStationJson(QByteArray &out, const StationCopy &s, const QDateTime &now)
+void QApiServer::refreshStationList()
 {
-    const BS_CONFIG &cfg = s.state.config;
-    out += "{\"serial\":";
-    ApiJson::appendJsonString(out, s.state.serial);
-    out += ",\"devId\":" + QByteArray::number(cfg.DevID) + ",\"devIdSum\":" + QByteArray::number(cfg.DevIDSum)
-        + ",\"type\":" + QByteArray::number(cfg.DevType) + ",\"name\":";
-    ApiJson::appendJsonString(out, s.name);
-    out += ",\"address\":\"" + ipText(cfg.IPAddress).toLatin1() + "\",\"online\":" + (s.state.online ? "true" : "false")
-        + ",\"lastSeen\":\""
-        + ApiJson::isoTime(now.addMSecs(-qMax<qint64>(0, s.state.silentMs))).toLatin1()
-        // `now` carries a fixed offset: no time-zone look-up per station.
-        + "\",\"maintenance\":" + (s.maintenance ? "true" : "false") + ",\"config\":";
-    ApiJson::appendConfigJson(out, cfg);
-    out += '}';
+    if (m_stationList.isFresh(m_uptime.elapsed()))
+        return;
+    const QDateTime local = QDateTime::currentDateTime();
+    // A fixed offset: no time-zone look-up per station.
+    m_stationList.refresh(copyStations(), local.toOffsetFromUtc(local.offsetFromUtc()), m_uptime.elapsed());
 }
 
 void QApiServer::getStations(const ApiHttp::Request &req, ApiHttp::Response &res)
 {
-    QVector<StationCopy> copies;
-    if (!onGui([&] { copies = copyStations(); }))
-        return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
-    const QDateTime local = QDateTime::currentDateTime();
-    const QDateTime now = local.toOffsetFromUtc(local.offsetFromUtc());
-    QByteArray body;
-    body.reserve(64 + copies.size() * 800);
-    body += "{\"stations\":[";
-    for (int i = 0; i < copies.size(); ++i) {
-        if (i)
-            body += ',';
-        appendStationJson(body, copies.at(i), now);
+    // Pollers are served the kept answer; the GUI thread is asked only when it is stale.
+    std::shared_ptr<const ApiStationSnapshot::Answer> answer;
+    if (m_stationList.isFresh(m_uptime.elapsed()))
+        answer = m_stationList.answer();
+    if (!answer) {
+        if (!onGui([this] { refreshStationList(); }))
+            return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
+        answer = m_stationList.answer();
     }
-    body += "]}";
-    sendList(req, res, body);
+    sendList(req, res, answer->body(), answer->etag());
 }
 
 void QApiServer::getStation(const ApiHttp::Request &req, ApiHttp::Response &res)

@@ -3,6 +3,7 @@
 #include "ApiEventRing.h"
 #include "ApiJson.h"
 #include "ApiMetrics.h"
+#include "ApiStationSnapshot.h"
 #include "ApiWebPage.h"
 #include "VelHalApi.h"
 
@@ -133,6 +134,8 @@ private:
     // A list's 200 with its ETag (a digest of the body), or 304 without the body when the client's
     // If-None-Match names it already.
     static void sendList(const ApiHttp::Request &req, ApiHttp::Response &res, const QByteArray &body);
+    static void sendList(const ApiHttp::Request &req, ApiHttp::Response &res, const QByteArray &body,
+                         const std::string &tag);
     static void sendError(ApiHttp::Response &res, const ApiJson::Error &error);
     // Runs fn on the GUI thread and waits at most guiWaitMs; false when the GUI thread did not take it
     // in time (then fn never runs).
@@ -169,16 +172,12 @@ private:
     void getMetrics(const ApiHttp::Request &req, ApiHttp::Response &res);
 
     // A station as the GUI thread copied it; the JSON is made from it on an HTTP thread.
-    struct StationCopy
-    {
-        VelStationState state;
-        QString name;
-        bool maintenance = false;
-    };
+    using StationCopy = ApiStationCopy;
     // GUI thread: the copies of all stations, or of the one with `serial` (none when no station has it).
     QVector<StationCopy> copyStations(const QString &serial = QString());
+    // GUI thread: a new station list answer unless the one kept may still be served.
+    void refreshStationList();
     static QJsonObject stationJson(const StationCopy &s, const QDateTime &now);
-    static void appendStationJson(QByteArray &out, const StationCopy &s, const QDateTime &now);
     QString stationName(const QString &serial, unsigned devId);
     // GUI thread: the serial and name of the station of each device ID registered now (recordings name their
     // device by ID only).
@@ -217,7 +216,7 @@ private:
     QByteArray m_readWriteToken;
     QByteArray m_readOnlyToken;
 
-    // Requests per client address in the last second, in slots of a tenth of a second (see admit()).
+    // Requests per token and client address in the last second, in slots of a tenth of a second (see admit()).
     struct Window
     {
         qint64 slot = 0;
@@ -226,6 +225,9 @@ private:
     std::mutex m_rateMutex;
     std::unordered_map<std::string, Window> m_windows;
     QElapsedTimer m_rateClock;
+
+    // The station list's last answer (see ApiStationSnapshot); fresh by m_uptime.
+    ApiStationSnapshot m_stationList;
 
     ApiMetrics m_metrics;
     std::atomic<int> m_eventClients { 0 };

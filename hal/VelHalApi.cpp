@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -492,15 +493,11 @@ void VelHalApi::reviewStationAlarms()
 
 void VelHalApi::superviseStations()
 {
-    QHash<QString, bool> present;
-    present.reserve(m_bsList.count());
     // Before the supervision: a station found offline now has its last-heard time written at once.
     noteHeardTimes();
     for (int i = 0; i < m_bsList.count(); ++i) {
         QBsInfo *bs = m_bsList.at(i);
-        const QString serial = QString::fromLatin1(bs->getSerial());
-        present.insert(serial, true);
-        superviseStation(serial, bs->getStatus() == 1);
+        superviseStation(QString::fromLatin1(bs->getSerial()), bs->getStatus() == 1);
     }
     const qint64 nowMs = Clock::system()->elapsedMs();
     if (nowMs - m_heardFlushedMs >= HeardFlushMs) {
@@ -516,8 +513,13 @@ void VelHalApi::superviseStations()
         m_alarmPlacementRevision = m_panorama->revision();
         reviewStationAlarms();
     }
-    // A station the bounded registry dropped for a new one was offline already: it is forgotten quietly.
-    if (m_announcedOnline.size() != present.size()) {
+    // A station the bounded registry dropped for a new one was offline already: it is forgotten quietly. Every
+    // registered station was announced just now, so only a difference in size says that one has gone.
+    if (m_announcedOnline.size() != m_bsList.count()) {
+        QSet<QString> present;
+        present.reserve(m_bsList.count());
+        for (int i = 0; i < m_bsList.count(); ++i)
+            present.insert(QString::fromLatin1(m_bsList.at(i)->getSerial()));
         for (auto it = m_announcedOnline.begin(); it != m_announcedOnline.end();) {
             if (present.contains(it.key())) {
                 ++it;
@@ -982,47 +984,53 @@ QVector<VelKnownDevice> VelHalApi::knownDevices()
     }
     const QStringList placed = m_panorama->getAllBsSrial();
     const QSet<QString> placedSet(placed.cbegin(), placed.cend());
-    auto entry = [&](const QString &serial) -> VelKnownDevice & {
+    // Called once a second by the device list with every station registered: each entry is built in place, and
+    // the stored record is copied only for a device the registry does not have (its live record wins).
+    out.reserve(m_bsList.count() + names.size() + placed.size());
+    at.reserve(m_bsList.count() + names.size() + placed.size());
+    auto entry = [&](const QString &serial, const QBsInfo *live) -> VelKnownDevice & {
         auto it = at.constFind(serial);
         if (it != at.constEnd())
             return out[it.value()];
         at.insert(serial, out.size());
-        VelKnownDevice d;
+        out.append(VelKnownDevice());
+        VelKnownDevice &d = out.last();
         d.serial = serial;
         d.name = names.value(serial);
-        if (d.name.isEmpty() && placedSet.contains(serial))
+        const bool isPlaced = placedSet.contains(serial);
+        if (d.name.isEmpty() && isPlaced)
             d.name = m_panorama->getBsName(serial);
         if (names.contains(serial))
             d.sources |= VelKnownDevice::Named;
-        if (placedSet.contains(serial))
+        if (isPlaced)
             d.sources |= VelKnownDevice::Placed;
         if (m_configStore->isConfiguredHere(serial))
             d.sources |= VelKnownDevice::ConfiguredHere;
         d.storedAtMs = m_configStore->reportedAtMs(serial);
-        if (const BS_CONFIG *stored = m_configStore->config(serial)) {
+        if (live) {
+            d.config = *const_cast<QBsInfo *>(live)->getConfig();
+            d.hasConfig = true;
+        } else if (const BS_CONFIG *stored = m_configStore->config(serial)) {
             d.config = *stored;
             d.hasConfig = true;
         }
-        out.append(d);
-        return out.last();
+        return d;
     };
     for (int i = 0; i < m_bsList.count(); ++i) {
         QBsInfo *bs = m_bsList.at(i);
-        VelKnownDevice &d = entry(QString::fromLatin1(bs->getSerial()));
+        VelKnownDevice &d = entry(QString::fromLatin1(bs->getSerial()), bs);
         d.sources |= VelKnownDevice::SeenSinceStart;
         d.reported = true;
         d.online = bs->getStatus() == 1;
         d.silentMs = bs->silentMs();
-        d.config = *bs->getConfig();
-        d.hasConfig = true;
     }
     for (const auto &n : m_nameTable->entries())
-        entry(n.first);
+        entry(n.first, nullptr);
     for (const QString &serial : placed)
-        entry(serial);
+        entry(serial, nullptr);
     for (const QString &serial : m_configStore->serials()) {
         if (m_configStore->isConfiguredHere(serial))
-            entry(serial);
+            entry(serial, nullptr);
     }
     return out;
 }

@@ -1,6 +1,8 @@
 // Start-up to a visible window: each start is a fresh process of this binary that runs the program's own
 // start-up sequence and reports the time from its spawn to the first paint of the main window. Reference in
-// the same run: a fresh process that shows an empty main window with one label. Median of 10 starts each.
+// the same run: a fresh process of an executable of its own, linking Qt Widgets only, that shows an empty main
+// window with one label; beside it the same window started from this binary, which links the program's
+// libraries (what loading them alone costs). Median of 10 starts each, interleaved.
 // Runs inside a private network namespace (the link opens its sockets at start-up) on a copy of the
 // application directory of the build tree.
 
@@ -97,12 +99,23 @@ bool copyTree(const QString &from, const QString &to)
     return ok;
 }
 
-double startOnce(const QString &self, bool program, const QString &appDir, QString *error)
+enum class Start { Program, InBench, OwnExecutable };
+
+double startOnce(const QString &self, Start what, const QString &appDir, QString *error)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
+    // The program's own environment for all (see Startup::prepareEnvironment), so that the difference is its work.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("QT_XCB_GL_INTEGRATION")))
+        env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    p.setProcessEnvironment(env);
     const qint64 t0 = monotonicNs();
-    p.start(self, { program ? "--child-program" : "--child-reference", appDir, QString::number(t0) });
+    if (what == Start::OwnExecutable)
+        p.start(QStringLiteral(VELMS_STARTUP_REFERENCE), { QString::number(t0) });
+    else
+        p.start(self,
+                { what == Start::Program ? "--child-program" : "--child-reference", appDir, QString::number(t0) });
     if (!p.waitForFinished(30000)) {
         *error = QStringLiteral("start did not end: ") + p.errorString();
         p.kill();
@@ -147,15 +160,18 @@ int main(int argc, char *argv[])
     const QString self = QCoreApplication::applicationFilePath();
     QVector<double> program;
     QVector<double> reference;
-    // Alternating, so that a slow moment of the machine falls on both.
+    QVector<double> inBench;
+    // Interleaved, so that a slow moment of the machine falls on all.
     for (int i = 0; i < Starts; ++i) {
-        const double r = startOnce(self, false, dir.path(), &error);
-        const double s = startOnce(self, true, dir.path(), &error);
-        if (r < 0 || s < 0) {
+        const double r = startOnce(self, Start::OwnExecutable, dir.path(), &error);
+        const double b = r < 0 ? -1 : startOnce(self, Start::InBench, dir.path(), &error);
+        const double s = b < 0 ? -1 : startOnce(self, Start::Program, dir.path(), &error);
+        if (r < 0 || b < 0 || s < 0) {
             std::fprintf(stderr, "start %d failed: %s\n", i + 1, qPrintable(error));
             return 1;
         }
         reference << r;
+        inBench << b;
         program << s;
     }
     auto list = [](const QVector<double> &v) {
@@ -167,10 +183,13 @@ int main(int argc, char *argv[])
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("xcb"));
     std::printf("start-up to the first paint of the main window, %d fresh processes each, platform %s\n", Starts,
                 qPrintable(platform));
-    std::printf("reference, empty main window with one label: median %.0f ms (%s)\n", median(reference),
-                qPrintable(list(reference)));
-    std::printf("program start-up: median %.0f ms (%s); %.0f ms above the reference, ratio %.2f\n", median(program),
-                qPrintable(list(program)), median(program) - median(reference),
+    std::printf("reference, empty main window with one label, its own executable (Qt Widgets only): median %.0f ms "
+                "(%s)\n",
+                median(reference), qPrintable(list(reference)));
+    std::printf("the same window started from this binary (linking the program's libraries): median %.0f ms (%s)\n",
+                median(inBench), qPrintable(list(inBench)));
+    std::printf("program start-up: median %.0f ms (%s); %.0f ms above the reference, ratio %.2f (budget 2)\n",
+                median(program), qPrintable(list(program)), median(program) - median(reference),
                 median(reference) > 0 ? median(program) / median(reference) : 0);
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "QPanoramaInfo.h"
 
-#include "VelHalDef.h"
 #include "QAppDir.h"
 #include "QPanoramaDeviceDb.h"
+#include "VelHalDef.h"
 
 #include <QLoggingCategory>
 
@@ -44,6 +44,7 @@ void QPanoramaInfo::syncBsPanoInfoFromDB()
     };
     qDeleteAll(m_stations);
     m_stations.clear();
+    m_bySerial.clear();
 
     const int count = m_db->getBsCount();
     if (count <= 0)
@@ -58,6 +59,17 @@ void QPanoramaInfo::syncBsPanoInfoFromDB()
                                               static_cast<PANO_DEV_DB_USE_STATUS_TYPE>(r.use_status), r.name));
     }
     QPanoramaDeviceDb::freeBsRecords(records, count);
+    rebuildIndex();
+}
+
+void QPanoramaInfo::rebuildIndex()
+{
+    m_bySerial.clear();
+    m_bySerial.reserve(m_stations.size());
+    for (const QBsPanoramaInfo *s : qAsConst(m_stations)) {
+        if (!m_bySerial.contains(s->getSerial()))
+            m_bySerial.insert(s->getSerial(), s);
+    }
 }
 
 QStringList QPanoramaInfo::getAllBsSrial() const
@@ -130,7 +142,8 @@ PANO_DEV_DB_USE_STATUS_TYPE QPanoramaInfo::getUseStatus(QString serial) const
 int QPanoramaInfo::AddBs(QString serial, int x, int y, int width, int height, QString onlineImage, QString offlineImage,
                          QString maintenanceImage, PANO_DEV_DB_USE_STATUS_TYPE useStatus, QString name)
 {
-    if (!isConfinedImageName(onlineImage) || !isConfinedImageName(offlineImage) || !isConfinedImageName(maintenanceImage))
+    if (!isConfinedImageName(onlineImage) || !isConfinedImageName(offlineImage)
+        || !isConfinedImageName(maintenanceImage))
         return ResultFailed;
     if (m_db->insertBs(serial, x, y, width, height, onlineImage, offlineImage, maintenanceImage, useStatus, name) < 0)
         return ResultFailed;
@@ -146,6 +159,7 @@ int QPanoramaInfo::DeleteBs(QString serial)
         if (m_stations.at(i)->getSerial() == serial) {
             delete m_stations.takeAt(i);
             ++m_revision;
+            rebuildIndex();
             break;
         }
     }
@@ -162,9 +176,5 @@ int QPanoramaInfo::ChangeUseStatus(QString serial, PANO_DEV_DB_USE_STATUS_TYPE u
 
 const QBsPanoramaInfo *QPanoramaInfo::find(const QString &serial) const
 {
-    for (const QBsPanoramaInfo *s : m_stations) {
-        if (s->getSerial() == serial)
-            return s;
-    }
-    return nullptr;
+    return m_bySerial.value(serial, nullptr);
 }

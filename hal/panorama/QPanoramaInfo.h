@@ -4,6 +4,7 @@
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -56,8 +57,12 @@ public:
 
 private:
     const QBsPanoramaInfo *find(const QString &serial) const;
+    void rebuildIndex();
 
     QList<QBsPanoramaInfo *> m_stations;
+    // The first entry of each serial: every page and the device list look placements up by serial, each of
+    // hundreds of stations once a second or more.
+    QHash<QString, const QBsPanoramaInfo *> m_bySerial;
     QString m_mapBackgroundPath;
     QPanoramaDeviceDb *m_db;
     quint64 m_revision = 0;

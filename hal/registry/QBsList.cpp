@@ -1,14 +1,14 @@
 #include "QBsList.h"
 
+#include "Clock.h"
 #include "QBsInfo.h"
 #include "RegistryLog.h"
-#include "Clock.h"
+#include "audio/QVoiceTap.h"
 #include "recording/QVoiceRecordList.h"
 #include "recording/QVoiceRecordStream.h"
-#include "audio/QVoiceTap.h"
 
-#include <QHostAddress>
 #include <QHash>
+#include <QHostAddress>
 #include <QLoggingCategory>
 #include <QtEndian>
 
@@ -42,6 +42,7 @@ void QBsList::setMaxStations(int maxStations)
 void QBsList::setKnownSerials(KnownSerials known)
 {
     m_knownSerials = std::move(known);
+    forgetNothingToDrop();
 }
 
 bool QBsList::isKnown(const QBsInfo *bs) const
@@ -51,10 +52,12 @@ bool QBsList::isKnown(const QBsInfo *bs) const
 
 int QBsList::unknownCount() const
 {
-    int n = 0;
-    for (const QBsInfo *bs : m_stations)
-        n += bs->isKnown() ? 0 : 1;
-    return n;
+    return m_unknownStations;
+}
+
+void QBsList::forgetNothingToDrop()
+{
+    m_nothingToDropUntilMs = -1;
 }
 
 bool QBsList::RateLimitedNote::due(qint64 nowMs, qint64 intervalMs)
@@ -141,20 +144,14 @@ int QBsList::getBsStatus(const char *serial)
 
 QVector<int> QBsList::getBsStatusList(const QVector<QByteArray> &serials)
 {
-    // Keyed like findBySerial compares: the first SERIAL_BUFFER_SIZE - 1 characters, the first station wins.
+    // Keyed like findBySerial compares: the first SERIAL_BUFFER_SIZE - 1 characters, up to a NUL.
     constexpr int Compared = SERIAL_BUFFER_SIZE - 1;
-    QHash<QByteArray, int> status;
-    status.reserve(m_stations.size());
-    for (QBsInfo *bs : qAsConst(m_stations)) {
-        const QByteArray key = QByteArray(bs->getSerial()).left(Compared);
-        if (!status.contains(key))
-            status.insert(key, bs->getStatus());
-    }
     QVector<int> out;
     out.reserve(serials.size());
     for (const QByteArray &serial : serials) {
         const int nul = serial.indexOf('\0');
-        out << status.value(serial.left(qMin(Compared, nul < 0 ? serial.size() : nul)), 0);
+        const QBsInfo *bs = m_bySerial.value(serial.left(qMin(Compared, nul < 0 ? serial.size() : nul)), nullptr);
+        out << (bs ? const_cast<QBsInfo *>(bs)->getStatus() : 0);
     }
     return out;
 }
@@ -176,6 +173,9 @@ int QBsList::setBsConfig(const char *serial, PBS_CONFIG cfg)
     QBsInfo *bs = findBySerial(serial);
     if (!bs || !cfg)
         return ResultFailed;
+    // Configured from this PC makes it known: it leaves the bound's count.
+    if (!bs->isKnown())
+        --m_unknownStations;
     return bs->setConfig(cfg);
 }
 
@@ -248,14 +248,19 @@ void QBsList::on_BsDiscovery(char *pSerialNo, PBS_CONFIG pCfg)
     connect(bs, &QBsInfo::downloadBsConfig, this, &QBsList::on_downloadBsConfig, Qt::DirectConnection);
     connect(bs, &QBsInfo::reportBsConfigToUi, this, &QBsList::on_reportBsConfigToUi, Qt::DirectConnection);
     bs->recordList()->setFileObserver([this](const QString &path, bool opened) {
-        if (opened)
+        if (opened) {
             emit recordingFileOpened(path);
-        else
+        } else {
+            // A station without an open file may be the one to go now.
+            forgetNothingToDrop();
             emit recordingFileClosed(path);
+        }
     });
     // Registered and following the recording switch before its first report goes out, so that a receiver
     // of that report already finds the station (its configuration, its status).
     m_stations.append(bs);
+    if (!known)
+        ++m_unknownStations;
     m_bySerial.insert(serialKey(bs->getSerial()), bs);
     addDevIds(bs);
     if (m_recordSwitch)
@@ -270,24 +275,42 @@ bool QBsList::dropOneStation()
     // Only a station that is offline by the heartbeat rule and records nothing may go: a device that is
     // heard keeps its place however many others report, and no recording is cut short. Among those, the one
     // silent the longest; on a tie the one registered first.
+    const qint64 t = now();
+    // A flood of strangers at a full registry brings hundreds of reports a second: after a walk found none
+    // that may go, none can until the most silent candidate passes the timeout, a recording file closes or a
+    // station leaves; what the operator knows may change unseen, so the walk is made again at least once a
+    // second.
+    if (m_nothingToDropUntilMs >= 0 && t < m_nothingToDropUntilMs)
+        return false;
     int victim = -1;
     qint64 longest = QBsInfo::HeartbeatTimeoutMs;
+    qint64 mostSilentCandidate = -1;
     for (int i = 0; i < m_stations.size(); ++i) {
         const QBsInfo *bs = m_stations.at(i);
         const qint64 silent = bs->silentMs();
-        if (silent > longest && !bs->hasOpenFile() && !isKnown(bs)) {
-            longest = silent;
-            victim = i;
+        if (silent > longest) {
+            if (!bs->hasOpenFile() && !isKnown(bs)) {
+                longest = silent;
+                victim = i;
+            }
+        } else if (victim < 0 && silent > mostSilentCandidate && !bs->hasOpenFile() && !isKnown(bs)) {
+            mostSilentCandidate = silent;
         }
     }
-    if (victim < 0)
+    if (victim < 0) {
+        const qint64 wait
+            = mostSilentCandidate < 0 ? NothingToDropRecheckMs : QBsInfo::HeartbeatTimeoutMs - mostSilentCandidate + 1;
+        m_nothingToDropUntilMs = t + qBound<qint64>(1, wait, NothingToDropRecheckMs);
         return false;
+    }
     // Nothing in the library keeps a station's pointer or its cached record beyond a call: signals hand them
     // on only during the emission, and the program copies what getBsConfig returns at once.
     QBsInfo *bs = m_stations.takeAt(victim);
+    --m_unknownStations;
     m_bySerial.remove(serialKey(bs->getSerial()));
     removeDevIds(bs);
     delete bs;
+    forgetNothingToDrop();
     noteFull(false);
     return true;
 }
@@ -297,8 +320,7 @@ void QBsList::noteFull(bool ignored)
     if (ignored) {
         ++m_ignoredSinceNote;
         ++m_reportsIgnored;
-    }
-    else
+    } else
         ++m_droppedSinceNote;
     // A flood brings thousands of new serials a second: one line now and then says what is going on.
     const qint64 t = now();
@@ -349,9 +371,9 @@ void QBsList::prefetchVoice(const VoicePath *paths, int count) const
         }
         for (int i = 0; i < n; ++i) {
             // Streams are keyed by the station's DevID, whichever of its identifiers the frame carried.
-            streams[i] = lists[i] ? lists[i]->streamOf(stations[i]->getDevID(), p[i].type, int(p[i].ZoneMagic),
-                                                       int(p[i].GroupID))
-                                  : nullptr;
+            streams[i] = lists[i]
+                ? lists[i]->streamOf(stations[i]->getDevID(), p[i].type, int(p[i].ZoneMagic), int(p[i].GroupID))
+                : nullptr;
             if (streams[i])
                 streams[i]->prefetchFields();
         }

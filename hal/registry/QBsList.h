@@ -1,18 +1,18 @@
 #pragma once
 
 #include "Clock.h"
-#include "recording/RecordingBounds.h"
-#include "recording/RecordingTick.h"
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
+#include "recording/RecordingBounds.h"
+#include "recording/RecordingTick.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <functional>
 #include <QVector>
+#include <functional>
 
 class QBsInfo;
 class QVoiceTap;
@@ -39,6 +39,8 @@ public:
     static constexpr qint64 FullWarningIntervalMs = 10000;
     // Log lines about suspected spoofing come at most this often per kind, each with the count since the last.
     static constexpr qint64 SpoofNoteIntervalMs = 60000;
+    // A walk that found no station to drop holds at most this long: what the operator knows is not signalled.
+    static constexpr qint64 NothingToDropRecheckMs = 1000;
 
     using KnownSerials = std::function<bool(const char *serial)>;
 
@@ -132,6 +134,8 @@ private:
     // Frees room for one station at the bound; false when no station may go.
     bool dropOneStation();
     void noteFull(bool ignored);
+    // After a change that may let a station go (a file closed, a station gone, what is known changed).
+    void forgetNothingToDrop();
     bool isKnown(const QBsInfo *bs) const;
     int unknownCount() const;
     qint64 now() const;
@@ -140,7 +144,8 @@ private:
     void removeDevIds(const QBsInfo *bs);
 
     // One kind of event logged at most once per interval, with the count since the last line.
-    struct RateLimitedNote {
+    struct RateLimitedNote
+    {
         qint64 lastMs = 0;
         bool noted = false;
         quint64 pending = 0;
@@ -155,7 +160,8 @@ private:
     // The first station, in registration order, under each DevID and DevIDSum: every voice frame looks its
     // station up, 25 000 a second at 500 talk paths. The later stations under a taken key wait beside it and
     // take its place when it leaves; a flood of strangers evicts thousands of stations a second.
-    struct Registered {
+    struct Registered
+    {
         quint64 order;
         QBsInfo *bs;
     };
@@ -179,6 +185,10 @@ private:
     quint64 m_reportsIgnored = 0;
     quint64 m_voiceForUnknownDevId = 0;
     quint64 m_addressChanges = 0;
+    // Registered stations not known to the operator (those the bound counts).
+    int m_unknownStations = 0;
+    // Until then no station may go (a walk found none); -1: unknown, walk.
+    qint64 m_nothingToDropUntilMs = -1;
     RateLimitedNote m_unknownVoiceNote;
     RateLimitedNote m_addressNote;
 };

@@ -61,6 +61,8 @@ private slots:
     void stationsAndMapAndSystem();
     void mapImageOnlyWithinItsPixelBound_data();
     void mapImageOnlyWithinItsPixelBound();
+    void stationListFollowsTheFacadesEventsAtOnce();
+    void rateIsCountedPerTokenAndAddress();
     void requestsBeyondTheRateGet429_data();
     void requestsBeyondTheRateGet429();
     void eventStreamReplaysAfterReconnect();
@@ -976,6 +978,74 @@ void tst_QApiServer::stationsAndMapAndSystem()
     a = call("POST", "/api/v1/discovery");
     QCOMPARE(a.status, 202);
     keep("sendDiscovery", a);
+}
+
+void tst_QApiServer::stationListFollowsTheFacadesEventsAtOnce()
+{
+    QVERIFY(startServer());
+    QElapsedTimer sinceKept;
+    sinceKept.start();
+    ApiClient::Answer a = call("GET", "/api/v1/stations");
+    QCOMPARE(a.status, 200);
+    QCOMPARE(a.json().value("stations").toArray().size(), 0);
+    const QByteArray emptyTag = a.header("ETag");
+    // The kept answer is served again while nothing happened.
+    a = call("GET", "/api/v1/stations", QByteArray(), QByteArray(), { { "If-None-Match", emptyTag } });
+    QCOMPARE(a.status, 304);
+
+    // A station registers: the next answer has it, well before the kept one would have aged out.
+    sendReport(7);
+    char serial[SERIAL_BUFFER_SIZE] = {};
+    qstrcpy(serial, kSerial);
+    QTRY_VERIFY(m_hal->getBsConfig(serial));
+    a = call("GET", "/api/v1/stations", QByteArray(), QByteArray(), { { "If-None-Match", emptyTag } });
+    QVERIFY2(sinceKept.elapsed() < ApiStationSnapshot::DefaultMaxAgeMs,
+             qPrintable(QStringLiteral("too slow to tell the event from the age: %1 ms").arg(sinceKept.elapsed())));
+    QCOMPARE(a.status, 200);
+    const QJsonArray stations = a.json().value("stations").toArray();
+    QCOMPARE(stations.size(), 1);
+    QCOMPARE(stations.at(0).toObject().value("serial").toString(), QString::fromLatin1(kSerial));
+    QCOMPARE(stations.at(0).toObject().value("config").toObject().value("Channel").toInt(), 7);
+    keep("listStations", a);
+
+    // What has no event (here a new channel in a later report) shows once the kept answer ages out.
+    sendReport(9);
+    QTRY_COMPARE(m_hal->getBsConfig(serial)->Channel, 9);
+    QTRY_COMPARE_WITH_TIMEOUT(call("GET", "/api/v1/stations")
+                                  .json()
+                                  .value("stations")
+                                  .toArray()
+                                  .at(0)
+                                  .toObject()
+                                  .value("config")
+                                  .toObject()
+                                  .value("Channel")
+                                  .toInt(),
+                              9, int(2 * ApiStationSnapshot::DefaultMaxAgeMs));
+}
+
+void tst_QApiServer::rateIsCountedPerTokenAndAddress()
+{
+    constexpr int Rate = 5;
+    QVERIFY(startServer(Rate));
+    const QByteArray wrong = ApiTokens::generate();
+    // Within one second from one address: each token has its own count, and requests without a valid token
+    // share a third one.
+    struct Client
+    {
+        QByteArray token;
+        int passed;
+    };
+    QVector<Client> clients { { m_rw, 200 }, { m_ro, 200 }, { wrong, 401 } };
+    QElapsedTimer t;
+    t.start();
+    for (int round = 0; round < Rate + 2; ++round) {
+        for (const Client &c : qAsConst(clients)) {
+            const ApiClient::Answer a = call("GET", "/api/v1/system", QByteArray(), c.token);
+            QCOMPARE(a.status, round < Rate ? c.passed : 429);
+        }
+    }
+    QVERIFY2(t.elapsed() < 900, qPrintable(QStringLiteral("too slow for one window: %1 ms").arg(t.elapsed())));
 }
 
 void tst_QApiServer::requestsBeyondTheRateGet429_data()

@@ -133,6 +133,13 @@ QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing 
     updateCounts();
 }
 
+void QBsListDlg::setPageShown(bool shown)
+{
+    m_model->setTicking(shown);
+    if (shown)
+        updateCounts();
+}
+
 void QBsListDlg::updateCounts()
 {
     ui->labelCount->setText(tr("在线 %1 / %2").arg(m_model->onlineCount()).arg(m_model->rowCount()));

@@ -35,6 +35,9 @@ public:
     bool showDevice(const QString &serial);
     // The same, then its configuration opened as a double click on the row would.
     bool configureDevice(const QString &serial);
+    // The window shows another page instead (false) or this one again (true): while it is not shown the list
+    // does not ask the registry for its stations every second, and it is brought up to date when shown again.
+    void setPageShown(bool shown);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

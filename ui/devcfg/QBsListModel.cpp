@@ -71,6 +71,18 @@ QBsListModel::QBsListModel(QDevCfgLink *link, std::function<QString(const QStrin
     m_tickTimer.start();
 }
 
+void QBsListModel::setTicking(bool on)
+{
+    if (!on) {
+        m_tickTimer.stop();
+        return;
+    }
+    if (m_tickTimer.isActive())
+        return;
+    tick();
+    m_tickTimer.start();
+}
+
 int QBsListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_rows.size();

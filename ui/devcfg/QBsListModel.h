@@ -75,6 +75,9 @@ public slots:
     void flush();
     // Reads online state and age from the registry, removes dropped stations, runs confirmation timers.
     void tick();
+    // Ticks every tickMs (from construction), or not: a list nobody sees need not ask the registry for every
+    // station each second. Switched on, it ticks at once.
+    void setTicking(bool on);
 
 private:
     struct Row

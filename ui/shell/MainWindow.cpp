@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "FrameShadow.h"
 #include "QRecordIndicator.h"
 #include "alarms/QAlarmModel.h"
 #include "apictl/QApiSettingsSection.h"
@@ -30,13 +31,15 @@
 #include "settings/SettingsStore.h"
 
 #include <QCloseEvent>
-#include <QGraphicsDropShadowEffect>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QShortcut>
 #include <QTabBar>
 
 namespace {
 // Room around the content in which the drop shadow is drawn while the window is not maximised.
 constexpr int ShadowMargin = 5;
+constexpr qreal ShadowBlurRadius = 8;
 } // namespace
 
 MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
@@ -44,6 +47,7 @@ MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
     , ui(new Ui::MainWindow)
     , m_api(api)
     , m_devCfgLink(std::make_unique<FacadeDevCfgLink>(api))
+    , m_shadow(std::make_unique<FrameShadow>(ShadowMargin, ShadowBlurRadius))
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -65,12 +69,6 @@ MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
         QSiteImportDlg dlg(m_api, QSiteRestore::DefaultConfirmTimeoutMs, this);
         dlg.exec();
     });
-
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setOffset(0, 0);
-    shadow->setColor(Qt::black);
-    shadow->setBlurRadius(8);
-    ui->centralwidget->setGraphicsEffect(shadow);
 
     ui->tabMain->tabBar()->hide();
     // The hidden tab bar is the tab widget's focus proxy: left in the chain, Tab stops at the last navigation
@@ -251,13 +249,31 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 void MainWindow::paintEvent(QPaintEvent *event)
 {
     QMainWindow::paintEvent(event);
+    if (isMaximized() || isFullScreen())
+        return;
+    // Only the margin: a repaint inside the content (the blinking map) clips this to nothing.
+    QPainter painter(this);
+    m_shadow->paint(painter, rect(), event->region());
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
-    const int margin = isMaximized() ? 0 : ShadowMargin;
-    ui->verticalLayout_2->setContentsMargins(margin, margin, margin, margin);
+    updateShadowMargin();
     QMainWindow::resizeEvent(event);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    // A window at its minimum size does not resize when maximised: the state alone changes.
+    if (event->type() == QEvent::WindowStateChange)
+        updateShadowMargin();
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::updateShadowMargin()
+{
+    const int margin = isMaximized() || isFullScreen() ? 0 : ShadowMargin;
+    ui->verticalLayout_2->setContentsMargins(margin, margin, margin, margin);
 }
 
 void MainWindow::on_btnBsManager_clicked(bool checked)
@@ -304,4 +320,6 @@ void MainWindow::showPage(int index)
     ui->btnVoiceManager->setChecked(index == 2);
     ui->tbtnTerminalManager->setChecked(index == 3);
     ui->tabMain->setCurrentIndex(index);
+    // Before the page's own code runs (showDevice, configureDevice): its rows are current once shown.
+    bsListPage->setPageShown(index == 0);
 }

@@ -11,6 +11,7 @@
 namespace Ui {
 class MainWindow;
 }
+class FrameShadow;
 class QApiService;
 class QDevCfgLink;
 class VelHalApi;
@@ -51,6 +52,8 @@ public:
     // The title bar's close button and the window manager's close: asks first when closeQuestion() says
     // something, and closes on Yes. A close() from the program itself (the session's end) does not ask.
     void requestClose();
+    // Leaves exactly the page's button checked and shows the page (0 devices, 1 map, 2 recordings, 3 terminals).
+    void showPage(int index);
     // Asks before closing; Confirm::messageBox() unless replaced (never empty).
     void setCloseConfirm(Confirm::Ask ask);
 
@@ -59,6 +62,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private slots:
     void on_btnVoiceManager_clicked(bool checked);
@@ -67,8 +71,8 @@ private slots:
     void on_tbtnTerminalManager_clicked(bool checked);
 
 private:
-    // Leaves exactly the page's button checked and shows the page.
-    void showPage(int index);
+    // No shadow margin while maximised or full screen.
+    void updateShadowMargin();
     // Ctrl+1 to Ctrl+4 show the pages in the order of their buttons, named in the buttons' tooltips.
     void addPageShortcuts();
 
@@ -76,6 +80,8 @@ private:
     VelHalApi *m_api;
     // The device pages' way to the facade.
     std::unique_ptr<QDevCfgLink> m_devCfgLink;
+    // Painted into the margin around the content; blurred once, not at every repaint.
+    std::unique_ptr<FrameShadow> m_shadow;
     QBsListDlg *bsListPage = nullptr;
     QNetManagerDlg *netManagerPage = nullptr;
     QVoiceManagerDlg *voiceManagerPage = nullptr;

@@ -215,6 +215,8 @@ int startUp(QApplication &app, bool elevated, const Platform &platform,
         // The session asks to save before it ends the program (which may then be killed without a signal).
         QObject::connect(&app, &QGuiApplication::commitDataRequest, facade.get(),
                          [f = facade.get()] { f->flushRecordings(ExitBudgetMs); });
+        if (const int page = startPage(app.arguments()); page >= 0)
+            window.showPage(page);
         window.show();
         PlatformRights::quitOnTermination();
         const int granted = facade->receiveBufferGranted();
@@ -492,6 +494,16 @@ bool canPrompt(const QStringList &args, const QString &platformName, bool stdinI
     if (platformName == QLatin1String("offscreen") || platformName == QLatin1String("minimal"))
         return false;
     return stdinIsTerminal || displaySet;
+}
+
+int startPage(const QStringList &args)
+{
+    const int at = args.indexOf(QStringLiteral("--page"));
+    if (at < 0 || at + 1 >= args.size())
+        return -1;
+    static const QStringList names { QStringLiteral("devices"), QStringLiteral("map"), QStringLiteral("recordings"),
+                                     QStringLiteral("terminals") };
+    return names.indexOf(args.at(at + 1));
 }
 
 bool canPromptHere(const QStringList &args)

@@ -43,6 +43,9 @@ constexpr int PromptTimeoutMs = 60000;
 bool canPrompt(const QStringList &args, const QString &platformName, bool stdinIsTerminal, bool displaySet);
 // canPrompt() for this process.
 bool canPromptHere(const QStringList &args);
+// The page "--page NAME" asks to open on (devices, map, recordings, terminals: 0 to 3); -1 when none is asked
+// for or the name is none of these (the program then opens on the device list, as without it).
+int startPage(const QStringList &args);
 
 // Runs a modal box; after timeoutMs without an answer it closes with `onTimeout`, which is returned.
 QMessageBox::StandardButton execWithTimeout(QMessageBox &box, int timeoutMs, QMessageBox::StandardButton onTimeout);

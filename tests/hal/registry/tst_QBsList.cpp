@@ -1,8 +1,8 @@
-#include "registry/QBsInfo.h"
-#include "registry/QBsList.h"
 #include "Clock.h"
 #include "recording/QVoiceRecordList.h"
 #include "recording/QVoiceRecordStream.h"
+#include "registry/QBsInfo.h"
+#include "registry/QBsList.h"
 #include "support/TestAppDir.h"
 
 #include <QDir>
@@ -19,7 +19,13 @@ class DrivenClock : public Clock
 {
 public:
     qint64 ms = 1000;
-    qint64 elapsedMs() const override { return ms; }
+    // How often the registry read the clock: once per station a walk over the registry looks at.
+    mutable qint64 reads = 0;
+    qint64 elapsedMs() const override
+    {
+        ++reads;
+        return ms;
+    }
     QDateTime localNow() const override { return QDateTime(QDate(2025, 3, 4), QTime(9, 15, 2)).addMSecs(ms); }
 };
 
@@ -97,6 +103,9 @@ private slots:
     void atTheBound();
     void boundOfTheLibrary();
     void droppedStationIsGone();
+    void refusalHoldsOnlyUntilAStationMayGo_data();
+    void refusalHoldsOnlyUntilAStationMayGo();
+    void refusalsAtTheBoundDoNotWalkTheRegistry();
     void sharedIdentifierPassesOnWhenItsHolderLeaves();
     void ignoredReportsAreWarnedRateLimited();
     void knownStationsStayAndAlwaysGetRoom_data();
@@ -587,6 +596,85 @@ void tst_QBsList::boundOfTheLibrary()
     QCOMPARE(QByteArray(list.at(list.count() - 1)->getSerial()), boundSerial(QBsList::MaxStations + 1));
 }
 
+void tst_QBsList::refusalHoldsOnlyUntilAStationMayGo_data()
+{
+    // A new serial is refused at a full registry of two; then something changes and a later new serial finds
+    // room at once, with the station the rule picks (the first).
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<qint64>("waitMs"); // after the change, before the next new serial
+    QTest::newRow("a station passes the heartbeat timeout") << "timeout" << qint64(0);
+    QTest::newRow("its recording file closes") << "file closes" << qint64(0);
+    QTest::newRow("the operator no longer knows it") << "forgotten" << qint64(QBsList::NothingToDropRecheckMs);
+}
+
+void tst_QBsList::refusalHoldsOnlyUntilAStationMayGo()
+{
+    QFETCH(QString, change);
+    QFETCH(qint64, waitMs);
+    TestAppDir app;
+    DrivenClock clock;
+    QBsList list(&clock, 2);
+    bool firstKnown = false;
+    const QByteArray first("0a0b0c000000000000000000");
+    const QByteArray second("1a1b1c000000000000000000");
+    list.setKnownSerials([&](const char *serial) { return firstKnown && first == serial; });
+    list.openRecord();
+    report(list, first.constData(), config(DEV_TYPE_BS));
+    report(list, second.constData(), config(DEV_TYPE_BS));
+    // Named by the operator after it registered: kept while named.
+    firstKnown = change == "forgotten";
+    QByteArray pcm = voiceFrame();
+    if (change == "file closes")
+        list.on_RelayVoice(uint(list.at(0)->getDevID()), 1, 1, pcm.data(), 640);
+    const int stations = list.count();
+
+    if (change == "timeout") {
+        // Half a second before the first two pass the timeout: nothing may go.
+        clock.ms += QBsInfo::HeartbeatTimeoutMs - 500;
+        report(list, boundSerial(1).constData(), config(DEV_TYPE_BS));
+        QCOMPARE(list.reportsIgnored(), quint64(1));
+        clock.ms += 501;
+    } else {
+        clock.ms += 20000;
+        for (int i = 1; i < list.count(); ++i)
+            report(list, list.at(i)->getSerial(), config(DEV_TYPE_BS));
+        report(list, boundSerial(1).constData(), config(DEV_TYPE_BS));
+        QCOMPARE(list.reportsIgnored(), quint64(1));
+        if (change == "file closes")
+            list.closeRecord();
+        else
+            firstKnown = false;
+    }
+    clock.ms += waitMs;
+    report(list, boundSerial(2).constData(), config(DEV_TYPE_BS));
+    QCOMPARE(list.reportsIgnored(), quint64(1));
+    QCOMPARE(list.count(), stations);
+    QVERIFY(!list.findBySerial(first.constData()));
+    QVERIFY(list.findBySerial(boundSerial(2).constData()));
+}
+
+void tst_QBsList::refusalsAtTheBoundDoNotWalkTheRegistry()
+{
+    TestAppDir app;
+    DrivenClock clock;
+    constexpr int Stations = 1000;
+    QBsList list(&clock, Stations);
+    for (int k = 0; k < Stations; ++k)
+        report(list, boundSerial(k).constData(), config(DEV_TYPE_BS));
+    // All online: each of a flood of strangers is refused; what each refusal reads stays a few clock readings,
+    // not one per registered station.
+    clock.reads = 0;
+    constexpr int Refused = 2000;
+    for (int k = 0; k < Refused; ++k) {
+        report(list, boundSerial(Stations + k).constData(), config(DEV_TYPE_BS));
+        if (k % 100 == 0)
+            clock.ms += 100; // two seconds of the flood: the walk is made again now and then
+    }
+    QCOMPARE(list.reportsIgnored(), quint64(Refused));
+    QCOMPARE(list.count(), Stations);
+    QVERIFY2(clock.reads < 10 * Refused + 3 * Stations, qPrintable(QString::number(clock.reads)));
+}
+
 void tst_QBsList::droppedStationIsGone()
 {
     TestAppDir app;
@@ -649,8 +737,7 @@ void tst_QBsList::sharedIdentifierPassesOnWhenItsHolderLeaves()
     report(list, kSerialA, config(DEV_TYPE_BS, 6)); // C is dropped for A
     QCOMPARE(list.findByDevID(2), b);
     QCOMPARE(QByteArray(list.findByDevID(0)->getSerial()), QByteArray(kSerialA));
-    QCOMPARE(list.findByDevID(calcDevID(kSerialC, SERIAL_BUFFER_SIZE, DEV_ID_BITS)),
-             nullptr);
+    QCOMPARE(list.findByDevID(calcDevID(kSerialC, SERIAL_BUFFER_SIZE, DEV_ID_BITS)), nullptr);
 }
 
 void tst_QBsList::ignoredReportsAreWarnedRateLimited()
@@ -760,7 +847,8 @@ void tst_QBsList::spoofingIsCountedAndNotedRateLimited()
     }
     QCOMPARE(list.voiceForUnknownDevId(), quint64(100));
     QCOMPARE(notices.size(), 1);
-    QVERIFY2(notices.at(0).at(0).toString().contains(QLatin1String("1193046")), qPrintable(notices.at(0).at(0).toString()));
+    QVERIFY2(notices.at(0).at(0).toString().contains(QLatin1String("1193046")),
+             qPrintable(notices.at(0).at(0).toString()));
 
     // The move is accepted (the next report comes from the new address) and noted once per interval.
     cfg.IPAddress = qToBigEndian<quint32>(0x0a4d0006);
@@ -798,8 +886,7 @@ void tst_QBsList::floodedStationLeavesRoomForAnotherTalk()
             list.on_RelayVoice(real, 1, 1, pcm.data(), 640);
         clock.ms += 1;
     }
-    QCOMPARE(list.findBySerial(kSerialA)->recordList()->streams().size(),
-             RecordingBounds::DefaultMaxPathsPerStation);
+    QCOMPARE(list.findBySerial(kSerialA)->recordList()->streams().size(), RecordingBounds::DefaultMaxPathsPerStation);
     QCOMPARE(list.recordingBounds().framesDropped(), quint64(2000 - RecordingBounds::DefaultMaxPathsPerStation));
     QVoiceRecordList *realList = list.findBySerial(kSerialD)->recordList();
     QCOMPARE(realList->streams().size(), 1);

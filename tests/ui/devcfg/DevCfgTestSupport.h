@@ -46,7 +46,11 @@ public:
         calls << QStringLiteral("sendAutoDiscovery");
         return 0;
     }
-    QVector<VelKnownDevice> knownDevices() override { return known; }
+    QVector<VelKnownDevice> knownDevices() override
+    {
+        ++knownAsked;
+        return known;
+    }
     // The tests hand reports to the page themselves.
     void connectReports(QObject *, ReportHandler) override { }
 
@@ -58,6 +62,7 @@ public:
     IgnoredCounts ignored;
     QMap<QByteArray, qint64> silent;
     QVector<VelKnownDevice> known;
+    int knownAsked = 0;
 };
 
 // Closes the next message box that appears (modal boxes would block the test) and remembers its texts.

@@ -138,6 +138,7 @@ private slots:
     void confirmationAfterSet_data();
     void confirmationAfterSet();
     void floodIsCoalesced();
+    void hiddenPageDoesNotPollAndIsCurrentWhenShown();
     void linkNotesShowWhatIsIgnored_data();
     void linkNotesShowWhatIsIgnored();
 
@@ -862,6 +863,22 @@ void tst_QBsListDlg::emptySearchSaysSo()
     QVERIFY(note->isVisible());
     search->clear();
     QVERIFY(!note->isVisible());
+}
+
+void tst_QBsListDlg::hiddenPageDoesNotPollAndIsCurrentWhenShown()
+{
+    QBsListDlg list(nullptr, &m_link, QBsListModel::Timing { 50, 20, 20000, 3000 });
+    QTRY_VERIFY(m_link.knownAsked >= 3);
+    list.setPageShown(false);
+    const int asked = m_link.knownAsked;
+    QTest::qWait(200);
+    QCOMPARE(m_link.knownAsked, asked);
+    // Named meanwhile: the row is there as soon as the page is shown, not a tick later.
+    m_link.known = { knownDevice("EEEE", QStringLiteral("新的"), false) };
+    list.setPageShown(true);
+    QCOMPARE(m_link.knownAsked, asked + 1);
+    QCOMPARE(list.model()->rowOfSerial("EEEE"), 0);
+    QTRY_VERIFY(m_link.knownAsked >= asked + 3);
 }
 
 QTEST_MAIN(tst_QBsListDlg)

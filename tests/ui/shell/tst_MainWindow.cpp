@@ -20,9 +20,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QGraphicsDropShadowEffect>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +55,8 @@ private slots:
     void cleanup();
 
     void startsOnTheDeviceList();
+    void shadowIsTheEffectsShadowDrawnIntoTheMargin_data();
+    void shadowIsTheEffectsShadowDrawnIntoTheMargin();
     void navigationLeavesExactlyOneButtonChecked_data();
     void navigationLeavesExactlyOneButtonChecked();
     void titleBar();
@@ -145,7 +149,66 @@ void tst_MainWindow::startsOnTheDeviceList()
     QVERIFY(m_window->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(m_window->testAttribute(Qt::WA_TranslucentBackground));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("VelMs管理软件"));
-    QVERIFY(m_window->centralWidget()->graphicsEffect());
+}
+
+void tst_MainWindow::shadowIsTheEffectsShadowDrawnIntoTheMargin_data()
+{
+    QTest::addColumn<QSize>("grow");
+    // The effect blurs a half-scaled copy: a side one pixel longer or shorter puts the far edge elsewhere in it.
+    QTest::newRow("as opened") << QSize(0, 0);
+    QTest::newRow("one pixel wider and lower") << QSize(1, -1);
+}
+
+void tst_MainWindow::shadowIsTheEffectsShadowDrawnIntoTheMargin()
+{
+    QFETCH(QSize, grow);
+    // No effect on the content: it would render and blur the whole window at every repaint of the map.
+    QVERIFY(!m_window->centralWidget()->graphicsEffect());
+    QVERIFY(!maximised());
+    const QSize opened = m_window->size();
+    const QSize size = opened + grow;
+    auto restore = qScopeGuard([&] { m_window->resize(opened); });
+    m_window->resize(size);
+    QTRY_COMPARE(m_window->size(), size);
+    const QImage shot = m_window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+    // What the window looked like with the effect: an opaque content 5 pixels inside, shadowed by the effect.
+    QWidget holder;
+    holder.setAttribute(Qt::WA_TranslucentBackground);
+    holder.resize(size);
+    auto *shadowed = new QWidget(&holder);
+    shadowed->resize(size);
+    auto *layout = new QVBoxLayout(shadowed);
+    layout->setContentsMargins(5, 5, 5, 5);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(true);
+    layout->addWidget(content);
+    auto *effect = new QGraphicsDropShadowEffect;
+    effect->setOffset(0, 0);
+    effect->setColor(Qt::black);
+    effect->setBlurRadius(8);
+    shadowed->setGraphicsEffect(effect);
+    const QImage expected = holder.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+    QCOMPARE(shot.size(), expected.size());
+    int compared = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const bool inMargin = x < 5 || y < 5 || x >= shot.width() - 5 || y >= shot.height() - 5;
+            if (!inMargin)
+                continue;
+            ++compared;
+            if (shot.pixel(x, y) != expected.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("margin pixel %1,%2: %3, the effect gave %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(shot.pixel(x, y), 8, 16, QLatin1Char('0'))
+                                     .arg(expected.pixel(x, y), 8, 16, QLatin1Char('0'))));
+        }
+    }
+    // Not all transparent: the shadow is there next to the content.
+    QVERIFY(qAlpha(shot.pixel(size.width() / 2, 4)) > 64);
+    QVERIFY(compared > 0);
 }
 
 void tst_MainWindow::navigationLeavesExactlyOneButtonChecked_data()

@@ -87,6 +87,8 @@ private slots:
     void closingTheWindowWritesWhatTheRecorderGathered();
     void canPrompt_data();
     void canPrompt();
+    void startPage_data();
+    void startPage();
     void anUnansweredBoxClosesItself();
     void secondProgramEndsAtOnceUnattended_data();
     void secondProgramEndsAtOnceUnattended();
@@ -372,6 +374,24 @@ void tst_Startup::canPrompt_data()
     QTest::newRow("minimal") << plain << "minimal" << true << false << false;
     QTest::newRow("framebuffer from a terminal") << plain << "linuxfb" << true << false << true;
     QTest::newRow("framebuffer from an autostart") << plain << "linuxfb" << false << false << false;
+}
+
+void tst_Startup::startPage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("page");
+    QTest::newRow("none asked") << QStringList { "VelMsUi" } << -1;
+    QTest::newRow("map") << QStringList { "VelMsUi", "--data-dir", "d", "--page", "map" } << 1;
+    QTest::newRow("terminals") << QStringList { "VelMsUi", "--page", "terminals" } << 3;
+    QTest::newRow("unknown name") << QStringList { "VelMsUi", "--page", "Map" } << -1;
+    QTest::newRow("name missing") << QStringList { "VelMsUi", "--page" } << -1;
+}
+
+void tst_Startup::startPage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, page);
+    QCOMPARE(Startup::startPage(args), page);
 }
 
 void tst_Startup::canPrompt()
