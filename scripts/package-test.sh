@@ -23,7 +23,7 @@ source "$ROOT/scripts/fresh-root.sh"
 
 # The package's own checks first. lintian's warnings are faults too: an override with its reason where one is
 # meant. (Not through tee /dev/stderr: reopening stderr truncates a log file the caller redirected it to.)
-LINTIAN="$(lintian "$BUILD"/velms_*_amd64.deb "$BUILD"/velms-dev_*_amd64.deb 2>/dev/null || true)"
+LINTIAN="$(lintian "$BUILD"/velms_*_amd64.deb "$BUILD"/velms-engine_*_amd64.deb "$BUILD"/velms-dev_*_amd64.deb 2>/dev/null || true)"
 printf '%s\n' "$LINTIAN" >&2
 if grep -q '^[EW]:' <<<"$LINTIAN"; then
     echo "package-test: FAIL: lintian reports errors or warnings" >&2
