@@ -1030,7 +1030,7 @@ QVector<VelKnownDevice> VelHalApi::knownDevices()
 SiteSnapshot VelHalApi::siteSnapshot(QList<VelSiteOmission> *omitted)
 {
     SiteSnapshot s;
-    s.exportedAt = QDateTime::currentDateTime().toString(Qt::ISODate);
+    s.exportedAt = Clock::system()->localNow().toString(Qt::ISODate);
     QList<QPair<QString, QString>> names;
     CatalogueFile::readFields("\\config\\NameTable.txt", 512, [&names](const QStringList &f) {
         if (f.size() >= 2)

@@ -5,13 +5,13 @@
 #include "QRecordDb.h"
 #include "QVoiceRecordStream.h"
 #include "RecordingBounds.h"
-#include "RecordingTick.h"
 #include "RecordingLog.h"
+#include "RecordingTick.h"
 
 #include <QRandomGenerator>
 #include <QSqlDatabase>
-#include <QtEndian>
 #include <QTime>
+#include <QtEndian>
 
 namespace {
 constexpr int kNameCount = MaxStations;
@@ -83,7 +83,7 @@ QRecordDb *QVoiceRecordList::index()
 
 QString QVoiceRecordList::drawConnectionName() const
 {
-    const QTime t = QTime::currentTime();
+    const QTime t = m_clock->localNow().time();
     QRandomGenerator rng(quint32(t.msec() + 1000 * t.second()));
     auto nameOf = [](quint32 n) { return QStringLiteral("Record%1").arg(n); };
     for (int i = 0; i < kRandomDraws; ++i) {
@@ -256,8 +256,9 @@ void QVoiceRecordList::dropFrame(int DevID, const char *why)
     const qint64 t = now();
     if (m_dropWarned && t - m_lastDropWarningMs < kDropWarningIntervalMs)
         return;
-    qCWarning(lcRecording).nospace() << "voice of DevID " << DevID << " dropped (" << why << "): "
-                                     << m_droppedSinceWarning << " frames of this station since the last warning";
+    qCWarning(lcRecording).nospace() << "voice of DevID " << DevID << " dropped (" << why
+                                     << "): " << m_droppedSinceWarning
+                                     << " frames of this station since the last warning";
     m_dropWarned = true;
     m_lastDropWarningMs = t;
     m_droppedSinceWarning = 0;
