@@ -65,7 +65,7 @@ VelHalApi::VelHalApi()
 {
     // Recording files are written on a thread of their own: a stalled disk never stops the link.
     m_recordingWriter = std::make_unique<RecordingWriter>(&m_bsList.recordingBounds());
-    m_bsList.recordingBounds().setWriter(m_recordingWriter.get());
+    m_bsList.setRecordingWriter(m_recordingWriter.get());
 }
 
 VelHalApi::~VelHalApi()

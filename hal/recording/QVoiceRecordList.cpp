@@ -150,7 +150,7 @@ void QVoiceRecordList::writeVoiceDataAt(qint64 curMills, int DevID, int Type, in
         }
         stream = new QVoiceRecordStream(DevID, Type, ZoneMagic, GroupID, m_index.get(), m_clock);
         stream->setGatherFrames(m_bounds->gatherFrames());
-        stream->setWriter(m_bounds->writer());
+        stream->setWriter(m_writer);
         stream->setIndexSource([this]() { return index(); });
         stream->setFileObserver(m_fileObserver);
         stream->setRowObserver([this](bool written, const QString &why) { m_bounds->noteIndexWrite(written, why); });
@@ -168,10 +168,20 @@ void QVoiceRecordList::writeVoiceDataAt(qint64 curMills, int DevID, int Type, in
         startTick();
 }
 
+void QVoiceRecordList::setTick(RecordingTick *tick)
+{
+    const bool running = isTickActive();
+    if (running)
+        stopTick();
+    m_tick = tick;
+    if (running)
+        startTick();
+}
+
 void QVoiceRecordList::startTick()
 {
-    if (RecordingTick *tick = m_bounds->tick()) {
-        tick->join(this);
+    if (m_tick) {
+        m_tick->join(this);
         m_onSharedTick = true;
     } else {
         m_tickTimer.start();
@@ -181,8 +191,7 @@ void QVoiceRecordList::startTick()
 void QVoiceRecordList::stopTick()
 {
     if (m_onSharedTick) {
-        if (RecordingTick *tick = m_bounds->tick())
-            tick->leave(this);
+        m_tick->leave(this);
         m_onSharedTick = false;
     }
     m_tickTimer.stop();
