@@ -4,7 +4,6 @@
 #include "WireText.h"
 #include "registry/QTerminalManager.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>

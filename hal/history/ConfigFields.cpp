@@ -4,8 +4,6 @@
 #include "link/WxConfigCodec.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
-#include <QtEndian>
 
 namespace ConfigFields {
 
