@@ -4,7 +4,6 @@
 #include "WireText.h"
 #include "registry/QTerminalManager.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -115,18 +114,6 @@ QString addressText(quint32 networkOrder)
     char text[16];
     WireText::formatDottedAddress(networkOrder, text);
     return QString::fromLatin1(text);
-}
-
-// Four decimal parts 0-255 without leading zeros: the form the dialogs accept.
-bool parseAddress(const QString &text, quint32 *networkOrder)
-{
-    static const QRegularExpression form(QStringLiteral(
-        "^((25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\\.){3}(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])$"));
-    if (text.size() > 15 || !form.match(text).hasMatch())
-        return false;
-    const QByteArray latin = text.toLatin1();
-    *networkOrder = WireText::parseDottedAddress(latin.constData(), latin.size());
-    return true;
 }
 
 // An integer given as a JSON number without a fraction, within int range.
@@ -326,7 +313,7 @@ bool applyConfigPatch(const QJsonObject &patch, int devType, const BS_CONFIG &cu
                     = error(400, QStringLiteral("wrong_type"), QStringLiteral("an IPv4 address text is expected"), key);
                 return false;
             }
-            if (!parseAddress(it.value().toString(), &address)) {
+            if (!WireText::parseStrictAddress(it.value().toString(), &address)) {
                 *err = error(400, QStringLiteral("out_of_range"),
                              QStringLiteral("not a dotted IPv4 address (a.b.c.d, 0-255 each)"), key);
                 return false;

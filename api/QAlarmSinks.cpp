@@ -141,7 +141,7 @@ void QAlarmSinks::raise(const QString &serial, const QString &state)
     if (state == QLatin1String("offline"))
         m_raised.insert(serial, true);
     const QString name = m_hal->getPanoBsName(serial);
-    const QString time = ApiJson::isoTime(QDateTime::currentDateTime());
+    const QString time = ApiJson::isoTime(m_clock->localNow());
     const QString who = name.isEmpty() ? serial : QStringLiteral("%1 (%2)").arg(name, serial);
     const QString text
         = state == QLatin1String("offline") ? tr("基站 %1 离线").arg(who) : tr("基站 %1 恢复在线").arg(who);
@@ -232,7 +232,7 @@ void QAlarmSinks::testWebhook(const QUrl &url)
                               { QStringLiteral("serial"), QString() },
                               { QStringLiteral("name"), QString() },
                               { QStringLiteral("state"), QStringLiteral("test") },
-                              { QStringLiteral("time"), ApiJson::isoTime(QDateTime::currentDateTime()) } };
+                              { QStringLiteral("time"), ApiJson::isoTime(m_clock->localNow()) } };
     QNetworkReply *reply = m_nam->post(req, QJsonDocument(event).toJson(QJsonDocument::Compact));
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Clock.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -54,6 +56,8 @@ public:
     const Config &config() const { return m_config; }
     void setJournalWriter(JournalWriter writer) { m_journal = std::move(writer); }
     void setDesktopNotifier(DesktopNotifier notifier) { m_desktop = std::move(notifier); }
+    // The time each event carries (never null; the system clock by default).
+    void setClock(const Clock *clock) { m_clock = clock; }
 
     // Posts one test event to `url` at once (the settings' test button); the answer arrives as
     // webhookTested(ok, text).
@@ -86,6 +90,7 @@ private:
     JournalWriter m_journal;
     DesktopNotifier m_desktop;
     QNetworkAccessManager *m_nam;
+    const Clock *m_clock = Clock::system();
     // Offline stations waiting out the hold-off, and stations whose offline alarm went out.
     QHash<QString, QTimer *> m_pending;
     QHash<QString, bool> m_raised;

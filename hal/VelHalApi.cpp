@@ -66,7 +66,7 @@ VelHalApi::VelHalApi()
 {
     // Recording files are written on a thread of their own: a stalled disk never stops the link.
     m_recordingWriter = std::make_unique<RecordingWriter>(&m_bsList.recordingBounds());
-    m_bsList.recordingBounds().setWriter(m_recordingWriter.get());
+    m_bsList.setRecordingWriter(m_recordingWriter.get());
 }
 
 VelHalApi::~VelHalApi()
@@ -1038,7 +1038,7 @@ QVector<VelKnownDevice> VelHalApi::knownDevices()
 SiteSnapshot VelHalApi::siteSnapshot(QList<VelSiteOmission> *omitted)
 {
     SiteSnapshot s;
-    s.exportedAt = QDateTime::currentDateTime().toString(Qt::ISODate);
+    s.exportedAt = Clock::system()->localNow().toString(Qt::ISODate);
     QList<QPair<QString, QString>> names;
     CatalogueFile::readFields("\\config\\NameTable.txt", 512, [&names](const QStringList &f) {
         if (f.size() >= 2)

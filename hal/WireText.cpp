@@ -1,5 +1,8 @@
 #include "WireText.h"
 
+#include <QString>
+#include <QtEndian>
+
 #include <cstring>
 
 namespace WireText {
@@ -19,6 +22,48 @@ int hexDigit(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+bool parseStrictAddress(const char *text, int length, quint32 *networkOrder)
+{
+    if (!text || length <= 0 || length >= DottedAddressCapacity)
+        return false;
+    const char *p = text;
+    const char *end = text + length;
+    quint32 host = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (p == end || *p != '.')
+                return false;
+            ++p;
+        }
+        const char *digits = p;
+        uint value = 0;
+        while (p != end && *p >= '0' && *p <= '9' && p - digits < 3)
+            value = value * 10 + uint(*p++ - '0');
+        const long count = p - digits;
+        if (count == 0 || value > 255 || (count > 1 && *digits == '0'))
+            return false;
+        host = (host << 8) | value;
+    }
+    if (p != end)
+        return false;
+    *networkOrder = qToBigEndian(host);
+    return true;
+}
+
+bool parseStrictAddress(const QString &text, quint32 *networkOrder)
+{
+    if (text.size() >= DottedAddressCapacity)
+        return false;
+    char latin[DottedAddressCapacity];
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c == 0 || c > 0x7F)
+            return false;
+        latin[i] = char(c);
+    }
+    return parseStrictAddress(latin, text.size(), networkOrder);
 }
 
 quint32 parseDottedAddress(const char *text, int length)

@@ -8,6 +8,8 @@
 
 #include <QtGlobal>
 
+class QString;
+
 namespace WireText {
 
 // What the dotted-address parser gives for text it cannot parse (also the broadcast address).
@@ -25,6 +27,17 @@ VELHALAPI_EXPORT int hexDigit(char c);
 VELHALAPI_EXPORT quint32 parseDottedAddress(const char *text, int length);
 // Same, for NUL-terminated text.
 VELHALAPI_EXPORT quint32 parseDottedAddress(const char *text);
+
+// Dotted IPv4 text as an operator, the API or a site file gives it: exactly four parts of one to three decimal
+// digits, each 0-255, without a leading zero ("0" alone is a part), nothing before, between or after. This is
+// the set inet_pton accepts. A leading zero is refused rather than read: a person means "010" as ten, while
+// inet_aton and the devices' own parser read it as octal eight, so either guess would configure an address
+// other than the one someone had in mind. On success writes the address in network byte order; on failure
+// leaves *networkOrder alone.
+VELHALAPI_EXPORT bool parseStrictAddress(const char *text, int length, quint32 *networkOrder);
+// Same, for a QString (a character outside ASCII fails).
+VELHALAPI_EXPORT bool parseStrictAddress(const QString &text, quint32 *networkOrder);
+
 // Address in network byte order to "a.b.c.d" (inet_ntoa); writes at most DottedAddressCapacity bytes
 // including the NUL and returns the text length.
 VELHALAPI_EXPORT int formatDottedAddress(quint32 address, char *out);

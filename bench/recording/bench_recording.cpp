@@ -125,11 +125,12 @@ void benchTalkStarts()
         RecordingBounds bounds(kPerStation, kStarts);
         RecordingWriter writer(&bounds);
         writer.setMaxPaths(kStarts);
-        if (writerThread)
-            bounds.setWriter(&writer);
         std::vector<std::unique_ptr<QVoiceRecordList>> lists;
-        for (int s = 0; s < kStarts / kPerStation; ++s)
+        for (int s = 0; s < kStarts / kPerStation; ++s) {
             lists.push_back(std::make_unique<QVoiceRecordList>(&clock, &bounds));
+            if (writerThread)
+                lists.back()->setWriter(&writer);
+        }
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < kStarts; ++i)

@@ -4,8 +4,6 @@
 #include "link/WxConfigCodec.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
-#include <QtEndian>
 
 namespace ConfigFields {
 
@@ -54,9 +52,8 @@ void range(const QString &key, qint64 *min, qint64 *max)
     // What devices hold, which is wider than the dialogs' validators (zone passwords of four digits are
     // common); every other integer field is a list index or a flag.
     static const Bound bounds[] = {
-        { "Channel", 0, 255 },     { "CallMagic", 0, 999999999 }, { "ZoneMagic", 0, 999999999 },
-        { "JBDepth", 0, 65535 },   { "LocalId", 0, 255 },         { "GroupId", 0, 255 },
-        { "AtemPort", 0, 65535 },
+        { "Channel", 0, 255 }, { "CallMagic", 0, 999999999 }, { "ZoneMagic", 0, 999999999 }, { "JBDepth", 0, 65535 },
+        { "LocalId", 0, 255 }, { "GroupId", 0, 255 },         { "AtemPort", 0, 65535 },
     };
     *min = 0;
     *max = 255;
@@ -78,14 +75,10 @@ bool parseValue(const QString &key, const QString &text, quint32 *bits, QString 
         return false;
     }
     if (WxConfigCodec::isAddressKey(k.constData())) {
-        QHostAddress a;
-        const QStringList parts = text.split(QLatin1Char('.'));
-        if (text.size() > 15 || parts.size() != 4 || !a.setAddress(text)
-            || a.protocol() != QAbstractSocket::IPv4Protocol) {
+        if (!WireText::parseStrictAddress(text, bits)) {
             *why = QCoreApplication::translate("ConfigFields", "字段 %1 的地址 \"%2\" 无效").arg(key, text.left(32));
             return false;
         }
-        *bits = qToBigEndian(a.toIPv4Address());
         return true;
     }
     bool ok = false;
@@ -93,7 +86,10 @@ bool parseValue(const QString &key, const QString &text, quint32 *bits, QString 
     qint64 lo, hi;
     range(key, &lo, &hi);
     if (!ok || v < lo || v > hi) {
-        *why = QCoreApplication::translate("ConfigFields", "字段 %1 的值 \"%2\" 超出范围 %3 到 %4").arg(key, text.left(32)).arg(lo).arg(hi);
+        *why = QCoreApplication::translate("ConfigFields", "字段 %1 的值 \"%2\" 超出范围 %3 到 %4")
+                   .arg(key, text.left(32))
+                   .arg(lo)
+                   .arg(hi);
         return false;
     }
     *bits = quint32(qint32(v));

@@ -76,6 +76,8 @@ public:
     // entry waits in the retry queue).
     int open();
     bool isOpen() const;
+    // The clock that dates the entries: views of the trail measure "now" by it too.
+    const Clock *clock() const { return m_clock; }
 
     // The OS user running the program.
     static QString currentOperator();

@@ -5,13 +5,13 @@
 #include "QRecordDb.h"
 #include "QVoiceRecordStream.h"
 #include "RecordingBounds.h"
-#include "RecordingTick.h"
 #include "RecordingLog.h"
+#include "RecordingTick.h"
 
 #include <QRandomGenerator>
 #include <QSqlDatabase>
-#include <QtEndian>
 #include <QTime>
+#include <QtEndian>
 
 namespace {
 constexpr int kNameCount = MaxStations;
@@ -83,7 +83,7 @@ QRecordDb *QVoiceRecordList::index()
 
 QString QVoiceRecordList::drawConnectionName() const
 {
-    const QTime t = QTime::currentTime();
+    const QTime t = m_clock->localNow().time();
     QRandomGenerator rng(quint32(t.msec() + 1000 * t.second()));
     auto nameOf = [](quint32 n) { return QStringLiteral("Record%1").arg(n); };
     for (int i = 0; i < kRandomDraws; ++i) {
@@ -150,7 +150,7 @@ void QVoiceRecordList::writeVoiceDataAt(qint64 curMills, int DevID, int Type, in
         }
         stream = new QVoiceRecordStream(DevID, Type, ZoneMagic, GroupID, m_index.get(), m_clock);
         stream->setGatherFrames(m_bounds->gatherFrames());
-        stream->setWriter(m_bounds->writer());
+        stream->setWriter(m_writer);
         stream->setIndexSource([this]() { return index(); });
         stream->setFileObserver(m_fileObserver);
         stream->setRowObserver([this](bool written, const QString &why) { m_bounds->noteIndexWrite(written, why); });
@@ -168,10 +168,20 @@ void QVoiceRecordList::writeVoiceDataAt(qint64 curMills, int DevID, int Type, in
         startTick();
 }
 
+void QVoiceRecordList::setTick(RecordingTick *tick)
+{
+    const bool running = isTickActive();
+    if (running)
+        stopTick();
+    m_tick = tick;
+    if (running)
+        startTick();
+}
+
 void QVoiceRecordList::startTick()
 {
-    if (RecordingTick *tick = m_bounds->tick()) {
-        tick->join(this);
+    if (m_tick) {
+        m_tick->join(this);
         m_onSharedTick = true;
     } else {
         m_tickTimer.start();
@@ -181,8 +191,7 @@ void QVoiceRecordList::startTick()
 void QVoiceRecordList::stopTick()
 {
     if (m_onSharedTick) {
-        if (RecordingTick *tick = m_bounds->tick())
-            tick->leave(this);
+        m_tick->leave(this);
         m_onSharedTick = false;
     }
     m_tickTimer.stop();
@@ -256,8 +265,9 @@ void QVoiceRecordList::dropFrame(int DevID, const char *why)
     const qint64 t = now();
     if (m_dropWarned && t - m_lastDropWarningMs < kDropWarningIntervalMs)
         return;
-    qCWarning(lcRecording).nospace() << "voice of DevID " << DevID << " dropped (" << why << "): "
-                                     << m_droppedSinceWarning << " frames of this station since the last warning";
+    qCWarning(lcRecording).nospace() << "voice of DevID " << DevID << " dropped (" << why
+                                     << "): " << m_droppedSinceWarning
+                                     << " frames of this station since the last warning";
     m_dropWarned = true;
     m_lastDropWarningMs = t;
     m_droppedSinceWarning = 0;

@@ -14,6 +14,8 @@
 
 class QRecordDb;
 class RecordingBounds;
+class RecordingTick;
+class RecordingWriter;
 
 // The recording streams of one station: routes each voice frame to the stream of its talk path.
 // Owns the station's index connection "Record<n>" (n from 0 to 999, unique among live connections). The
@@ -34,6 +36,11 @@ public:
     // The same at a reading of the list's clock the caller already took.
     void writeVoiceDataAt(qint64 curMills, int DevID, int Type, int ZoneMagic, int GroupID, const short *pData,
                           int DataLen);
+    // The writer thread of all recordings, for the streams created from now on (not owned; null: each stream
+    // writes on its own thread).
+    void setWriter(RecordingWriter *writer) { m_writer = writer; }
+    // The one tick of all lists (not owned; null: the list's own timer). A running tick moves over.
+    void setTick(RecordingTick *tick);
     // Handed to every stream, present and future: it hears each file this station opens and closes.
     void setFileObserver(QVoiceRecordStream::FileObserver observer);
     // Closes the file of every stream; the streams stay.
@@ -49,8 +56,8 @@ public:
     // Whether some stream has a recording file open.
     bool hasOpenFile() const;
     const QList<QVoiceRecordStream *> &streams() const { return m_streams; }
-    // The tick runs only while some stream has a file open: the bounds' shared tick when they have one,
-    // else the list's own timer.
+    // The tick runs only while some stream has a file open: the shared tick when one was set, else the
+    // list's own timer.
     bool isTickActive() const { return m_onSharedTick || m_tickTimer.isActive(); }
     // The list's own tick timer, to watch its timeouts (a spy sees each tick as it happens).
     const QTimer &tickTimer() const { return m_tickTimer; }
@@ -76,7 +83,8 @@ private:
 
     // The streams' talk paths side by side, each with its stream, in the streams' order: a frame finds its
     // stream by reading one or two cache lines instead of every stream object.
-    struct PathKey {
+    struct PathKey
+    {
         int DevID;
         int Type;
         int ZoneMagic;
@@ -91,7 +99,9 @@ private:
     std::vector<PathKey> m_keys;
     const Clock *m_clock;
     QTimer m_tickTimer;
+    RecordingTick *m_tick = nullptr;
     bool m_onSharedTick = false;
+    RecordingWriter *m_writer = nullptr;
     std::unique_ptr<QRecordDb> m_index;
     bool m_warnedNoName = false;
     std::unique_ptr<RecordingBounds> m_ownBounds;

@@ -8,9 +8,6 @@
 #include <QtGlobal>
 #include <functional>
 
-class RecordingTick;
-class RecordingWriter;
-
 // What the recorder may hold at once, shared by the recording lists of all stations. Any LAN host can send
 // voice for ever new talk paths; each path costs a stream object and, while it talks, an open file. Without
 // these bounds one host could exhaust the descriptors SQLite and the sockets need, or fill the disk.
@@ -31,13 +28,6 @@ public:
     int gatherFrames() const { return m_gatherFrames; }
     void setGatherFrames(int frames);
 
-    // The writer thread of all recordings (not owned); null: each stream writes on its own thread.
-    RecordingWriter *writer() const { return m_writer; }
-    void setWriter(RecordingWriter *writer) { m_writer = writer; }
-    // The one tick of all lists (not owned); null: each list ticks on a timer of its own.
-    RecordingTick *tick() const { return m_tick; }
-    void setTick(RecordingTick *tick) { m_tick = tick; }
-
     // A list asks before it creates a stream object and tells when it frees one.
     bool mayAddPath(int pathsOfStation) const;
     void pathAdded() { ++m_paths; }
@@ -49,7 +39,8 @@ public:
     // by a whole reading period (512 talking paths write 16 MB a second).
     bool belowFloor() const
     {
-        return m_belowFloor || (m_floorBytes > 0 && m_freeAtReading >= 0 && m_freeAtReading - m_writtenSinceReading < m_floorBytes);
+        return m_belowFloor
+            || (m_floorBytes > 0 && m_freeAtReading >= 0 && m_freeAtReading - m_writtenSinceReading < m_floorBytes);
     }
     void setBelowFloor(bool below) { m_belowFloor = below; }
     // The watchdog's last reading of free space and the floor it holds.
@@ -89,8 +80,6 @@ private:
     int m_maxTotal = DefaultMaxPathsTotal;
     int m_paths = 0;
     int m_gatherFrames = QVoiceRecordStream::DefaultGatherFrames;
-    RecordingWriter *m_writer = nullptr;
-    RecordingTick *m_tick = nullptr;
     bool m_belowFloor = false;
     qint64 m_freeAtReading = -1;
     qint64 m_floorBytes = 0;

@@ -4,7 +4,6 @@
 #include "VelHalApiGlobal.h"
 #include "VelHalDef.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 
 #include <memory>

@@ -21,7 +21,6 @@ QBsList::QBsList(const Clock *clock, int maxStations)
     , m_maxStations(qMax(1, maxStations))
     , m_recordingTick(QVoiceRecordList::TickMs)
 {
-    m_recordingBounds.setTick(&m_recordingTick);
 }
 
 qint64 QBsList::now() const
@@ -32,6 +31,13 @@ qint64 QBsList::now() const
 QBsList::~QBsList()
 {
     qDeleteAll(m_stations);
+}
+
+void QBsList::setRecordingWriter(RecordingWriter *writer)
+{
+    m_recordingWriter = writer;
+    for (QBsInfo *bs : qAsConst(m_stations))
+        bs->recordList()->setWriter(writer);
 }
 
 void QBsList::setMaxStations(int maxStations)
@@ -245,6 +251,8 @@ void QBsList::on_BsDiscovery(char *pSerialNo, PBS_CONFIG pCfg)
     }
     auto *bs = new QBsInfo(pSerialNo, pCfg->DevType, m_clock, &m_recordingBounds);
     bs->setKnown(known);
+    bs->recordList()->setWriter(m_recordingWriter);
+    bs->recordList()->setTick(&m_recordingTick);
     connect(bs, &QBsInfo::downloadBsConfig, this, &QBsList::on_downloadBsConfig, Qt::DirectConnection);
     connect(bs, &QBsInfo::reportBsConfigToUi, this, &QBsList::on_reportBsConfigToUi, Qt::DirectConnection);
     bs->recordList()->setFileObserver([this](const QString &path, bool opened) {

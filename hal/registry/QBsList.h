@@ -16,6 +16,7 @@
 
 class QBsInfo;
 class QVoiceTap;
+class RecordingWriter;
 
 // The registry of the devices that have reported themselves, in registration order. The stations the operator
 // knows (see setKnownSerials) are always registered and never evicted. The others are bounded: a report from
@@ -98,6 +99,9 @@ public:
     // The recorder's bounds shared by every station's recording list.
     RecordingBounds &recordingBounds() { return m_recordingBounds; }
     const RecordingBounds &recordingBounds() const { return m_recordingBounds; }
+    // The writer thread every station's recordings go through from now on (not owned; null: each stream
+    // writes on its own thread). Set before voice arrives.
+    void setRecordingWriter(RecordingWriter *writer);
 
     // Reports of new serials ignored because the registry was full.
     quint64 reportsIgnored() const { return m_reportsIgnored; }
@@ -182,6 +186,7 @@ private:
     KnownSerials m_knownSerials;
     RecordingBounds m_recordingBounds;
     RecordingTick m_recordingTick;
+    RecordingWriter *m_recordingWriter = nullptr;
     quint64 m_reportsIgnored = 0;
     quint64 m_voiceForUnknownDevId = 0;
     quint64 m_addressChanges = 0;

@@ -1,5 +1,7 @@
+#include "ApiJson.h"
 #include "QAlarmSinks.h"
 #include "VelHalApi.h"
+#include "support/FakeClock.h"
 #include "support/MountNs.h"
 #include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
@@ -92,8 +94,8 @@ public:
     QList<Call> calls;
 
 public slots:
-    uint Notify(const QString &app, uint replacesId, const QString &icon, const QString &summary,
-                const QString &body, const QStringList &actions, const QVariantMap &hints, int timeout)
+    uint Notify(const QString &app, uint replacesId, const QString &icon, const QString &summary, const QString &body,
+                const QStringList &actions, const QVariantMap &hints, int timeout)
     {
         calls.append({ app, icon, summary, body, replacesId, actions, hints, timeout });
         return uint(calls.size());
@@ -144,6 +146,7 @@ private:
 
     std::unique_ptr<TestAppDir> m_dir;
     std::unique_ptr<VelHalApi> m_hal;
+    FakeClock m_clock;
     std::unique_ptr<QAlarmSinks> m_sinks;
     QStringList m_journal;
     QStringList m_desktop;
@@ -197,8 +200,9 @@ void tst_QAlarmSinks::initTestCase()
                      .toUtf8());
     config.close();
     m_bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_bus.start(daemon, { QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                          QStringLiteral("--print-address=1") });
+    m_bus.start(daemon,
+                { QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                  QStringLiteral("--print-address=1") });
     QVERIFY2(m_bus.waitForStarted(5000), qPrintable(m_bus.errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 10000);
     m_busAddress = QString::fromUtf8(m_bus.readLine()).trimmed();
@@ -268,7 +272,7 @@ void tst_QAlarmSinks::alarmCases()
 }
 
 std::unique_ptr<QAlarmSinks> tst_QAlarmSinks::raiseWithRealSinks(const QString &name, bool comesBack, bool journal,
-                                                                  bool desktop)
+                                                                 bool desktop)
 {
     // Sinks with their production writers, not the stand-ins of init().
     auto sinks = std::make_unique<QAlarmSinks>(m_hal.get());
@@ -328,8 +332,9 @@ void tst_QAlarmSinks::journalReceivesTheStructuredEntry()
     QStringList keys;
     for (const QByteArray &k : entry.keys())
         keys << QString::fromLatin1(k);
-    QCOMPARE(keys, QStringList({ "CODE_FILE", "CODE_FUNC", "CODE_LINE", "MESSAGE", "PRIORITY", "SYSLOG_IDENTIFIER",
-                                 "VELMS_NAME", "VELMS_SERIAL", "VELMS_STATE", "VELMS_TIME" }));
+    QCOMPARE(keys,
+             QStringList({ "CODE_FILE", "CODE_FUNC", "CODE_LINE", "MESSAGE", "PRIORITY", "SYSLOG_IDENTIFIER",
+                           "VELMS_NAME", "VELMS_SERIAL", "VELMS_STATE", "VELMS_TIME" }));
     QVERIFY2(entry.value("CODE_FILE").endsWith("QAlarmSinks.cpp"), entry.value("CODE_FILE").constData());
 }
 
@@ -363,8 +368,8 @@ void tst_QAlarmSinks::desktopNotificationReachesTheSessionBus()
     QCOMPARE(call.body, text);
     QVERIFY(call.actions.isEmpty());
     QCOMPARE(call.timeout, -1);
-    QDBusConnection::connectToBus(m_busAddress, connName).unregisterService(
-        QStringLiteral("org.freedesktop.Notifications"));
+    QDBusConnection::connectToBus(m_busAddress, connName)
+        .unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     QDBusConnection::disconnectFromBus(connName);
 }
 
@@ -411,6 +416,9 @@ void tst_QAlarmSinks::offlineAndBackOnlineReachEverySink()
     c.webhook = c.journal = c.desktop = true;
     c.webhookUrl = receiverUrl();
     m_sinks->setConfig(c);
+    // The event is dated by the clock given, not the machine's: a test's clock runs in 2025.
+    m_clock.set(1500);
+    m_sinks->setClock(&m_clock);
     QCOMPARE(m_hal->AddPanoBs("S1", 1, 1, 1, 1, "a.png", "b.png", "c.png", PANO_DEV_USE_NORMAL, QStringLiteral("甲站")),
              0);
 
@@ -421,7 +429,7 @@ void tst_QAlarmSinks::offlineAndBackOnlineReachEverySink()
     QCOMPARE(offline.value("serial").toString(), QStringLiteral("S1"));
     QCOMPARE(offline.value("name").toString(), QStringLiteral("甲站"));
     QCOMPARE(offline.value("state").toString(), QStringLiteral("offline"));
-    QVERIFY(QDateTime::fromString(offline.value("time").toString(), Qt::ISODate).isValid());
+    QCOMPARE(offline.value("time").toString(), ApiJson::isoTime(m_clock.localNow()));
     QCOMPARE(m_journal.size(), 1);
     QVERIFY2(m_journal.at(0).startsWith("4|") && m_journal.at(0).contains("|VELMS_SERIAL=S1|")
                  && m_journal.at(0).contains("|VELMS_STATE=offline|"),

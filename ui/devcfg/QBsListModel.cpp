@@ -4,10 +4,10 @@
 #include "QDevCfgDlgBase.h"
 #include "QDevCfgLink.h"
 
+#include "Clock.h"
 #include "common/QCodeConvert.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QtEndian>
 
@@ -58,11 +58,8 @@ QBsListModel::QBsListModel(QDevCfgLink *link, std::function<QString(const QStrin
     , m_timing(timing)
     , m_clock(std::move(clock))
 {
-    if (!m_clock) {
-        auto started = std::make_shared<QElapsedTimer>();
-        started->start();
-        m_clock = [started] { return started->elapsed(); };
-    }
+    if (!m_clock)
+        m_clock = [] { return Clock::system()->elapsedMs(); };
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(m_timing.flushMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &QBsListModel::flush);

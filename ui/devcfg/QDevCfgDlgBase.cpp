@@ -19,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QtEndian>
 
 #include <cstring>
 
@@ -29,36 +28,8 @@ namespace DevCfg {
 
 bool isValidIpText(const QString &text)
 {
-    const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
-    if (parts.size() != 4)
-        return false;
-    for (const QString &part : parts) {
-        if (part.isEmpty() || part.size() > 3)
-            return false;
-        for (const QChar c : part) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-        }
-        if (part.toInt(nullptr, 10) > 255)
-            return false;
-    }
-    return true;
-}
-
-uint32_t parseCheckedAddress(const char *text)
-{
-    const QList<QByteArray> parts = QByteArray(text).split('.');
-    if (parts.size() != 4)
-        return WireText::AddressNone;
-    uint32_t host = 0;
-    for (const QByteArray &part : parts) {
-        bool ok = false;
-        const uint value = part.toUInt(&ok, 10);
-        if (!ok || value > 255)
-            return WireText::AddressNone;
-        host = (host << 8) | value;
-    }
-    return qToBigEndian(host);
+    quint32 address = 0;
+    return WireText::parseStrictAddress(text, &address);
 }
 
 QString addressText(uint32_t netOrder)
@@ -82,7 +53,10 @@ QString devIdText(const BS_CONFIG &cfg)
 
 uint32_t checkedAddressOf(const QLineEdit *edit)
 {
-    return parseCheckedAddress(localText(edit->text()).constData());
+    const QByteArray text = localText(edit->text());
+    quint32 address = WireText::AddressNone;
+    WireText::parseStrictAddress(text.constData(), text.size(), &address);
+    return address;
 }
 
 uint32_t ConfigMember::get(const BS_CONFIG &cfg) const
@@ -156,9 +130,9 @@ QString fieldProblem(const Field &field, const QString &label)
             return QString();
         if (text.isEmpty())
             return QCoreApplication::translate("DevCfg", "“%1”未填写：请填写IP地址，例如 192.168.1.10。").arg(label);
-        return QCoreApplication::translate(
-                   "DevCfg",
-                   "“%1”的填写有错：“%2”不是有效的IP地址。请填写四组 0 到 255 的数字，用点隔开，例如 192.168.1.10。")
+        return QCoreApplication::translate("DevCfg",
+                                           "“%1”的填写有错：“%2”不是有效的IP地址。请填写四组 0 到 255 "
+                                           "的数字（不带前导零），用点隔开，例如 192.168.1.10。")
             .arg(label, text);
     }
     }

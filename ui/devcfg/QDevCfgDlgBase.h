@@ -18,11 +18,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcDevCfg)
 
 namespace DevCfg {
 
-// Strict dotted decimal: four parts of one to three digits, each 0..255. Anything else would send the
+// Strict dotted decimal (WireText::parseStrictAddress: no leading zeros). Anything else would send the
 // device an address other than the one typed (or 255.255.255.255) and could make it unreachable.
 bool isValidIpText(const QString &text);
-// Decimal conversion of a text that passed isValidIpText (leading zeros never mean octal); network order.
-uint32_t parseCheckedAddress(const char *text);
 // Dotted decimal of an address in network order, as inet_ntoa prints it.
 QString addressText(uint32_t netOrder);
 
@@ -31,7 +29,8 @@ int fieldInt(const QLineEdit *edit);
 // "DevID | DevIDSum" in unsigned decimal.
 QString devIdText(const BS_CONFIG &cfg);
 
-// Converts an address field through QCodeConvert, then parses it strictly (checked fields).
+// Converts an address field through QCodeConvert, then parses it strictly (checked fields);
+// 255.255.255.255 for a text isValidIpText refuses.
 uint32_t checkedAddressOf(const QLineEdit *edit);
 
 // One 32-bit field of the configuration record, signed or unsigned.

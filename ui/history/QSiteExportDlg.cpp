@@ -17,9 +17,10 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
-QSiteExportDlg::QSiteExportDlg(VelHalApi *api, QWidget *parent)
+QSiteExportDlg::QSiteExportDlg(VelHalApi *api, QWidget *parent, const Clock *clock)
     : QHistoryFrameDlg(QStringLiteral("QSiteExportDlg"), tr("导出站点配置"), parent)
     , m_api(api)
+    , m_clock(clock)
 {
     resize(560, 260);
     auto *text
@@ -86,7 +87,7 @@ void QSiteExportDlg::onExportClicked()
 {
     const bool zip = m_images->isChecked();
     const QString suggested = QStringLiteral("site-%1.%2")
-                                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmm")),
+                                  .arg(m_clock->localNow().toString(QStringLiteral("yyyyMMdd-hhmm")),
                                        zip ? QStringLiteral("zip") : QStringLiteral("json"));
     const QString path = QFileDialog::getSaveFileName(this, tr("导出站点配置"), suggested,
                                                       zip ? tr("zip 文件 (*.zip)") : tr("站点配置 (*.json)"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "HistoryFrame.h"
 #include "history/SiteFile.h"
 
@@ -16,7 +17,8 @@ class QSiteExportDlg : public QHistoryFrameDlg
 {
     Q_OBJECT
 public:
-    explicit QSiteExportDlg(VelHalApi *api, QWidget *parent = nullptr);
+    // clock: dates the suggested file name (never null).
+    explicit QSiteExportDlg(VelHalApi *api, QWidget *parent = nullptr, const Clock *clock = Clock::system());
 
     // withImages: a zip archive with site.json and the images. False with the reason. notice (may be null):
     // what the file could not hold of the terminals and why (stored IDs outside 1-255), empty when it holds every
@@ -33,6 +35,7 @@ private:
     void onBackupClicked();
 
     VelHalApi *m_api;
+    const Clock *m_clock;
     QCheckBox *m_images;
     QLabel *m_status;
 };

@@ -35,8 +35,10 @@ QSiteHistoryDlg::QSiteHistoryDlg(QSiteHistory *history, QWidget *parent)
         e->setDisplayFormat(UiDateTime::editFormat());
         e->setCalendarPopup(true);
     }
-    m_from->setDateTime(QDateTime::currentDateTime().addDays(-7));
-    m_to->setDateTime(QDateTime::currentDateTime().addSecs(3600));
+    // The last week up to an hour ahead, by the trail's own clock, so that its newest entries are in view.
+    const QDateTime now = history->clock()->localNow();
+    m_from->setDateTime(now.addDays(-7));
+    m_to->setDateTime(now.addSecs(3600));
     m_kind = new QComboBox(this);
     m_kind->addItem(tr("全部"), QString());
     for (const QString &k : QSiteHistory::kinds())

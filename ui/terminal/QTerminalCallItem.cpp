@@ -1,6 +1,7 @@
 #include "QTerminalCallItem.h"
 #include "ui_QTerminalCallItem.h"
 
+#include "Clock.h"
 #include "TerminalCallState.h"
 #include "VelHalApi.h"
 #include "common/UiDateTime.h"
@@ -116,7 +117,7 @@ QTerminalCallItem::QTerminalCallItem(VelHalApi *api, int ID, QString name, QWidg
     setCompact(false);
     m_reported = m_addressable ? m_api->getTerminalReportedStatusByID(unsigned(ID)) : TERMINAL_CALL_UNREGISTERED;
     if (m_reported != TERMINAL_CALL_UNREGISTERED)
-        m_reportedAt = QDateTime::currentDateTime();
+        m_reportedAt = Clock::system()->localNow();
     applyStatus(m_addressable ? m_api->getTerminalStatusByID(unsigned(ID)) : TERMINAL_CALL_UNREGISTERED);
 }
 
@@ -207,7 +208,7 @@ void QTerminalCallItem::applyStatus(int status)
 void QTerminalCallItem::showReported(int status)
 {
     m_reported = status;
-    m_reportedAt = QDateTime::currentDateTime();
+    m_reportedAt = Clock::system()->localNow();
     showReportLine();
     showTips();
 }

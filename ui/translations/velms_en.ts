@@ -243,8 +243,8 @@
         <translation>&quot;%1&quot; is empty: enter an IP address, for example 192.168.1.10.</translation>
     </message>
     <message>
-        <source>“%1”的填写有错：“%2”不是有效的IP地址。请填写四组 0 到 255 的数字，用点隔开，例如 192.168.1.10。</source>
-        <translation>&quot;%1&quot;: &quot;%2&quot; is not a valid IP address. Enter four numbers from 0 to 255 separated by dots, for example 192.168.1.10.</translation>
+        <source>“%1”的填写有错：“%2”不是有效的IP地址。请填写四组 0 到 255 的数字（不带前导零），用点隔开，例如 192.168.1.10。</source>
+        <translation>&quot;%1&quot;: &quot;%2&quot; is not a valid IP address. Enter four numbers from 0 to 255 without leading zeros, separated by dots, for example 192.168.1.10.</translation>
     </message>
 </context>
 <context>

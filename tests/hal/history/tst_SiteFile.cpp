@@ -182,6 +182,9 @@ void tst_SiteFile::brokenFileIsRejectedWithItsProblem_data()
     QTest::newRow("negative depth") << editFields("JBDepth", -1) << "JBDepth";
     QTest::newRow("fractional channel") << editFields("Channel", 2.5) << "Channel 应为整数";
     QTest::newRow("bad address") << editFields("IPAddress", "10.77.0.256") << "地址";
+    // A hand-edited "010" would be octal eight to a device and ten to its editor: refused, not guessed.
+    QTest::newRow("address with a leading zero") << editFields("IPAddress", "10.77.0.010") << "地址";
+    QTest::newRow("address in hex") << editFields("Gateway", "0x0A.77.0.1") << "地址";
     QTest::newRow("number beyond any integer") << editFields("ZoneMagic", 3.1e44) << "ZoneMagic 应为整数或地址文本";
     QTest::newRow("address as a number") << editFields("IPAddress", 167772161) << "地址";
     QTest::newRow("duplicate serial") << edited([](QJsonObject &r) {

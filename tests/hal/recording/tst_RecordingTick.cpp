@@ -54,7 +54,6 @@ void tst_RecordingTick::init()
     m_clock = std::make_unique<FakeClock>();
     m_tick = std::make_unique<RecordingTick>(kTickMs);
     m_bounds = std::make_unique<RecordingBounds>();
-    m_bounds->setTick(m_tick.get());
 }
 
 void tst_RecordingTick::cleanup()
@@ -69,8 +68,10 @@ void tst_RecordingTick::cleanup()
 void tst_RecordingTick::startTalks(int n, int frames)
 {
     const std::size_t first = m_lists.size();
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         m_lists.push_back(std::make_unique<QVoiceRecordList>(m_clock.get(), m_bounds.get()));
+        m_lists.back()->setTick(m_tick.get());
+    }
     for (int f = 0; f < frames; ++f) {
         const QByteArray frame = voiceFrame(f);
         for (std::size_t i = first; i < m_lists.size(); ++i)

@@ -891,6 +891,9 @@ void tst_QBsList::floodedStationLeavesRoomForAnotherTalk()
     QVoiceRecordList *realList = list.findBySerial(kSerialD)->recordList();
     QCOMPARE(realList->streams().size(), 1);
     QCOMPARE(realList->streams().first()->getFrameCount(), 100);
+    // The registry's stations tick on its one shared tick, not on a timer each.
+    QVERIFY(realList->isTickActive());
+    QVERIFY(!realList->tickTimer().isActive());
 }
 
 QTEST_GUILESS_MAIN(tst_QBsList)

@@ -1,7 +1,7 @@
 #include "devcfg/DevCfgLists.h"
 #include "devcfg/QDevCfgDlgBase.h"
 
-#include <QtEndian>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -13,8 +13,8 @@ class tst_QDevCfgDlgBase : public QObject
 private slots:
     void addressCheck_data();
     void addressCheck();
-    void checkedAddressesAreDecimal_data();
-    void checkedAddressesAreDecimal();
+    void checkedAddressOfAField_data();
+    void checkedAddressOfAField();
     void dottedText();
     void typeNames();
 };
@@ -26,7 +26,8 @@ void tst_QDevCfgDlgBase::addressCheck_data()
     QTest::newRow("plain") << "192.168.1.10" << true;
     QTest::newRow("zeros") << "0.0.0.0" << true;
     QTest::newRow("all 255") << "255.255.255.255" << true;
-    QTest::newRow("leading zeros") << "192.168.001.010" << true;
+    QTest::newRow("leading zeros") << "192.168.001.010" << false;
+    QTest::newRow("octal-looking part") << "010.1.1.1" << false;
     QTest::newRow("three parts") << "192.168.1" << false;
     QTest::newRow("five parts") << "1.2.3.4.5" << false;
     QTest::newRow("256") << "192.168.1.256" << false;
@@ -49,22 +50,24 @@ void tst_QDevCfgDlgBase::addressCheck()
     QCOMPARE(DevCfg::isValidIpText(text), valid);
 }
 
-void tst_QDevCfgDlgBase::checkedAddressesAreDecimal_data()
+// What "设置" writes for a field: the typed address, or 255.255.255.255 for a text the check refuses (a
+// leading zero is never read as octal nor as decimal).
+void tst_QDevCfgDlgBase::checkedAddressOfAField_data()
 {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QString>("dotted");
-    QTest::newRow("plain") << QByteArray("10.77.0.2") << "10.77.0.2";
-    QTest::newRow("leading zeros never octal") << QByteArray("192.168.001.010") << "192.168.1.10";
-    QTest::newRow("008 is eight") << QByteArray("010.008.000.255") << "10.8.0.255";
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<quint32>("address");
+    QTest::newRow("plain") << "10.77.0.2" << quint32(inet_addr("10.77.0.2"));
+    QTest::newRow("zero parts") << "10.0.0.0" << quint32(inet_addr("10.0.0.0"));
+    QTest::newRow("leading zeros refused") << "192.168.001.010" << 0xFFFFFFFFu;
+    QTest::newRow("letters refused") << "a.b.c.d" << 0xFFFFFFFFu;
 }
 
-void tst_QDevCfgDlgBase::checkedAddressesAreDecimal()
+void tst_QDevCfgDlgBase::checkedAddressOfAField()
 {
-    QFETCH(QByteArray, text);
-    QFETCH(QString, dotted);
-    const uint32_t addr = DevCfg::parseCheckedAddress(text.constData());
-    QCOMPARE(addr, inet_addr(dotted.toLatin1().constData()));
-    QCOMPARE(DevCfg::addressText(addr), dotted);
+    QFETCH(QString, text);
+    QFETCH(quint32, address);
+    QLineEdit edit(text);
+    QCOMPARE(DevCfg::checkedAddressOf(&edit), address);
 }
 
 void tst_QDevCfgDlgBase::dottedText()

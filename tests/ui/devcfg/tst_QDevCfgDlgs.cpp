@@ -294,7 +294,7 @@ void tst_QDevCfgDlgs::writesBackExactlyTheShownFields_data()
                          "combSwitcherModel=1",
                          "combTallyType=13",
                          "comb25InterfaceType=1",
-                         "editIP=192.168.001.010",
+                         "editIP=192.168.1.10",
                          "editNetmask=255.255.0.0",
                          "editGateway=192.168.1.1",
                          "editManagerIP=192.168.1.2",
@@ -377,9 +377,6 @@ void tst_QDevCfgDlgs::writesBackExactlyTheShownFields_data()
     QTest::newRow("voice converter brand presets")
         << "if" << QStringList { "combSwitcherBrand=0" }
         << QStringList { "SwitcherBand=0", "SwitcherModel=0", "TallyType=1", "TallyGpioType=0" };
-    // The converter's BMD address is read as typed, like the other addresses: leading zeros are not octal.
-    QTest::newRow("voice converter BMD address is decimal")
-        << "if" << QStringList { "editBmdIp=010.1.1.1" } << QStringList { "AtemIp=10.1.1.1" };
     QTest::newRow("voice converter port 65535")
         << "if" << QStringList { "editBmdPort=65535" } << QStringList { "AtemPort=65535" };
     QTest::newRow("voice converter emptied port sends 0")
@@ -494,6 +491,17 @@ void tst_QDevCfgDlgs::badFieldIsNamedFocusedAndNothingSent_data()
                                                 << "editBmdIp"
                                                 << "a.b.c.d"
                                                 << "BMD IP" << address;
+    // A leading zero is octal to the device and decimal to the operator: refused, naming the rule.
+    QTest::newRow("bs leading zeros") << "bs"
+                                      << "editIP"
+                                      << "192.168.001.010"
+                                      << "IP地址"
+                                      << "不带前导零";
+    QTest::newRow("if BMD leading zero") << "if"
+                                         << "editBmdIp"
+                                         << "010.1.1.1"
+                                         << "BMD IP"
+                                         << "不带前导零";
     QTest::newRow("if BMD octal-looking 0x") << "if"
                                              << "editBmdIp"
                                              << "0x0a.1.1.1"
@@ -639,39 +647,30 @@ void tst_QDevCfgDlgs::tabOrderFollowsTheFieldsTopDown_data()
     const QStringList buttons = { "btnSet", "btnClose" };
     QTest::newRow("base station")
         << "bs"
-        << QStringList { "editChannel",       "editCallMagic",       "editZoneMagic",
-                         "combDhcp",           "combSceneLevel",    "combBackgroundLevel", "combWirelessRepeate",
-                         "combRunningMode",    "editBufferDepth",   "combGroupMode",       "combNetSync",
-                         "combNetTally",       "combSwticherBrand", "combSwitcherModel",   "combTallyType",
-                         "comb25InterfaceType" }
+        << QStringList { "editChannel",       "editCallMagic",       "editZoneMagic",       "combDhcp",
+                         "combSceneLevel",    "combBackgroundLevel", "combWirelessRepeate", "combRunningMode",
+                         "editBufferDepth",   "combGroupMode",       "combNetSync",         "combNetTally",
+                         "combSwticherBrand", "combSwitcherModel",   "combTallyType",       "comb25InterfaceType" }
             + addresses + QStringList { "editBmdIP", "editBmdPort", "combBmdTallyExt" } + buttons;
     QTest::newRow("wired host") << "ct"
-                                << QStringList { "editZoneMagic",       "combDhcp",
-                                                 "combSceneLevel",  "combBackgroundLevel", "combGroupMode",
-                                                 "combRunningMode", "editBufferDepth",     "combNetTally" }
+                                << QStringList { "editZoneMagic",       "combDhcp",      "combSceneLevel",
+                                                 "combBackgroundLevel", "combGroupMode", "combRunningMode",
+                                                 "editBufferDepth",     "combNetTally" }
             + addresses + buttons;
     QTest::newRow("wired extension") << "dt"
-                                     << QStringList { "editLocalID",
-                                                      "editGroupID",
-                                                      "editZoneMagic",
-                                                      "combDhcp",
-                                                      "combSceneLevel",
-                                                      "combBackgroundLevel",
-                                                      "combRunningMode",
-                                                      "editBufferDepth",
-                                                      "combGroupMode" }
+                                     << QStringList { "editLocalID",     "editGroupID",     "editZoneMagic",
+                                                      "combDhcp",        "combSceneLevel",  "combBackgroundLevel",
+                                                      "combRunningMode", "editBufferDepth", "combGroupMode" }
             + addresses + buttons;
     QTest::newRow("voice converter") << "if"
-                                     << QStringList { "editZoneMagic", "combDhcp", "editBufferDepth",
-                                                      "combGroupMode" }
+                                     << QStringList { "editZoneMagic", "combDhcp", "editBufferDepth", "combGroupMode" }
             + addresses + QStringList { "editBmdIp",     "editBmdPort",       "combSwitcherBrand", "combSwitcherModel",
                                         "combTallyType", "combTallyGpioType", "combNwTallyEnable" }
             + buttons;
     QTest::newRow("repeater") << "rp"
-                              << QStringList { "editChannel",     "editCallMagic",
-                                               "editZoneMagic",   "combDhcp",        "combWirelessRepeate",
-                                               "combRunningMode", "editBufferDepth", "combGroupMode",
-                                               "combNetSync" }
+                              << QStringList { "editChannel",     "editCallMagic",       "editZoneMagic",
+                                               "combDhcp",        "combWirelessRepeate", "combRunningMode",
+                                               "editBufferDepth", "combGroupMode",       "combNetSync" }
             + addresses + buttons;
 }
 

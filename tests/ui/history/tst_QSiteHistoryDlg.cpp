@@ -1,6 +1,7 @@
 #include "history/HistoryTexts.h"
 #include "history/QSiteHistoryDlg.h"
 #include "settings/SettingsStore.h"
+#include "support/FakeClock.h"
 #include "support/TestAppDir.h"
 
 #include <QFile>
@@ -18,6 +19,7 @@ private slots:
     void cleanup();
 
     void rowsShowFieldsByTheirDialogNames();
+    void defaultRangeFollowsTheTrailsClock();
     void kindFilterNarrowsTheRows_data();
     void kindFilterNarrowsTheRows();
     void csvHoldsWhatIsShown();
@@ -72,6 +74,21 @@ void tst_QSiteHistoryDlg::rowsShowFieldsByTheirDialogNames()
     QCOMPARE(row(t, 1), QStringList({ "终端控制", "终端通话状态", "12", "通话状态", "发送和接收", "发送" }));
     QCOMPARE(row(t, 2), QStringList({ "设备配置", "设备配置", "0102030405060708090A0B0C", "频道", "12", "9" }));
     QCOMPARE(row(t, 3), QStringList({ "设备配置", "设备配置", "0102030405060708090A0B0C", "区域密码", "2866", "30" }));
+}
+
+// The default range is the last week by the clock that dated the entries: a trail whose clock runs in 2025
+// shows its own entry and none of those dated by the machine's clock.
+void tst_QSiteHistoryDlg::defaultRangeFollowsTheTrailsClock()
+{
+    FakeClock clock;
+    QSiteHistory trail("dlg_fake_clock", &clock);
+    QCOMPARE(trail.open(), 0);
+    clock.advance(60000);
+    trail.record(QSiteHistory::KindTerminalStatus, "7", { { "status", "4", "2" } }, "终端控制");
+    QSiteHistoryDlg dlg(&trail);
+    const QTableWidget *t = dlg.table();
+    QCOMPARE(t->rowCount(), 1);
+    QCOMPARE(t->item(0, 4)->text(), QStringLiteral("7"));
 }
 
 void tst_QSiteHistoryDlg::kindFilterNarrowsTheRows_data()
