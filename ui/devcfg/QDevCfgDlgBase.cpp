@@ -5,6 +5,7 @@
 #include "WireText.h"
 #include "catalogue/QNameTable.h"
 #include "common/QCodeConvert.h"
+#include "common/WindowFit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QtEndian>
 
 #include <cstring>
@@ -124,9 +126,9 @@ QList<Field> networkFields(const QWidget *form)
         const char *name;
         ConfigMember member;
     } kRows[] = {
-        { "editIP", &BS_CONFIG::IPAddress },     { "editNetmask", &BS_CONFIG::Netmask },
-        { "editGateway", &BS_CONFIG::Gateway },  { "editManagerIP", &BS_CONFIG::ManagerIp },
-        { "editProxy0", &BS_CONFIG::Proxy },     { "editProxy1", &BS_CONFIG::Proxy2 },
+        { "editIP", &BS_CONFIG::IPAddress },    { "editNetmask", &BS_CONFIG::Netmask },
+        { "editGateway", &BS_CONFIG::Gateway }, { "editManagerIP", &BS_CONFIG::ManagerIp },
+        { "editProxy0", &BS_CONFIG::Proxy },    { "editProxy1", &BS_CONFIG::Proxy2 },
         { "editProxy2", &BS_CONFIG::Proxy3 },
     };
     QList<Field> fields;
@@ -213,7 +215,15 @@ void QDevCfgDlgBase::setFields(const QList<DevCfg::Field> &fields)
     for (QLineEdit *header : { editSerial, editVersion, editDevID, editName })
         header->setFocusPolicy(Qt::ClickFocus);
 
+    // The fields scroll on a short screen (a base station's form is taller than 1920x1080 at twice the scale
+    // offers); the title and the buttons stay where they are.
+    auto *box = qobject_cast<QBoxLayout *>(layout());
+    for (int i = 0; box && i < box->count() && !m_fieldsScroll; ++i) {
+        if (box->itemAt(i)->layout() && box->itemAt(i)->layout()->objectName() == QLatin1String("gridLayout"))
+            m_fieldsScroll = WindowFit::scrollLayoutItem(box, i);
+    }
     showFields();
+    // After the move into the scroll area, which puts the moved fields last in the focus chain.
     orderTabs();
 }
 
@@ -286,6 +296,8 @@ void QDevCfgDlgBase::warnAbout(QWidget *field, const QString &text)
 {
     QMessageBox::warning(nullptr, QCoreApplication::translate("DevCfg", "警告"), text, QMessageBox::Ok);
     field->setFocus();
+    if (m_fieldsScroll)
+        m_fieldsScroll->ensureWidgetVisible(field);
     if (auto *edit = qobject_cast<QLineEdit *>(field))
         edit->selectAll();
 }

@@ -4,6 +4,7 @@
 #include "NetMonitorLogic.h"
 #include "VelHalApi.h"
 #include "common/FramelessPanel.h"
+#include "common/WindowFit.h"
 #include "panorama/PanoImageBound.h"
 #include "panorama/QPanoramaInfo.h"
 
@@ -39,6 +40,8 @@ QPanoDeviceCfgDlg::QPanoDeviceCfgDlg(VelHalApi *api, QString serial, QWidget *pa
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     placeFramelessPanelOnShow(this);
+    // The form scrolls on a short screen (1920x1080 at twice the scale); the title and the buttons stay.
+    WindowFit::scrollLayoutItem(ui->verticalLayout, ui->verticalLayout->indexOf(ui->formLayout));
 
     const QStringList images = panoImageNames(QAppDir::filePath(QStringLiteral("\\panorama\\images\\")));
     m_imageNames = images;

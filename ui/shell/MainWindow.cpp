@@ -7,6 +7,7 @@
 #include "common/QAlarmBar.h"
 #include "common/QAlarmListDlg.h"
 #include "common/QAlarmSettingsSection.h"
+#include "common/WindowFit.h"
 #include "devcfg/QBsListDlg.h"
 #include "devcfg/QDevCfgLink.h"
 #include "netmonitor/QNetManagerDlg.h"
@@ -30,12 +31,17 @@
 
 #include <QCloseEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QShortcut>
 #include <QTabBar>
+#include <QTimer>
 
 namespace {
 // Room around the content in which the drop shadow is drawn while the window is not maximised.
 constexpr int ShadowMargin = 5;
+// How long a window manager is given to maximise or restore the window before the window does it itself.
+constexpr int MaximiseAnswerMs = 300;
 } // namespace
 
 MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
@@ -83,6 +89,10 @@ MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
     // Under the title bar, above the navigation and every page.
     ui->verticalLayout->insertWidget(1, m_alarmBar);
     connect(m_alarmBar, &QAlarmBar::alarmListRequested, this, &MainWindow::openAlarmList);
+    // Every window fits its screen, and no dialog hides the alarms or the recording state.
+    WindowFit::markKeepClear(ui->widgetTitle);
+    WindowFit::markKeepClear(m_alarmBar);
+    WindowFit::fitEveryWindow(this);
 
     bsListPage = new QBsListDlg(this, m_devCfgLink.get());
     ui->tabMain->addTab(bsListPage, QString());
@@ -242,9 +252,42 @@ void MainWindow::paintEvent(QPaintEvent *event)
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
+    fitShadowMargin();
+    QMainWindow::resizeEvent(event);
+}
+
+void MainWindow::fitShadowMargin()
+{
     const int margin = isMaximized() ? 0 : ShadowMargin;
     ui->verticalLayout_2->setContentsMargins(margin, margin, margin, margin);
-    QMainWindow::resizeEvent(event);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        // A window manager may resize the window before it says it maximised it.
+        fitShadowMargin();
+        // A window manager answers at once; only when none did is the area filled here.
+        QTimer::singleShot(MaximiseAnswerMs, this, &MainWindow::fitMaximised);
+    }
+}
+
+void MainWindow::fitMaximised()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen || isMinimized() || isFullScreen())
+        return;
+    const QRect area = screen->availableGeometry();
+    if (isMaximized() && geometry() != area) {
+        if (!m_normalBeforeFit.isValid())
+            m_normalBeforeFit = normalGeometry().isValid() ? normalGeometry() : geometry();
+        setGeometry(area);
+    } else if (!isMaximized() && m_normalBeforeFit.isValid()) {
+        if (geometry() == area)
+            setGeometry(m_normalBeforeFit);
+        m_normalBeforeFit = QRect();
+    }
 }
 
 void MainWindow::on_btnBsManager_clicked(bool checked)

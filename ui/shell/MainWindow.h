@@ -55,6 +55,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private slots:
     void on_btnVoiceManager_clicked(bool checked);
@@ -67,6 +68,11 @@ private:
     void showPage(int index);
     // Ctrl+1 to Ctrl+4 show the pages in the order of their buttons, named in the buttons' tooltips.
     void addPageShortcuts();
+    // Without a window manager nothing maximises the window: the window fills the available area itself, and
+    // goes back to where it was.
+    void fitMaximised();
+    // The shadow's room around the content, none while maximised.
+    void fitShadowMargin();
 
     Ui::MainWindow *ui;
     VelHalApi *m_api;
@@ -85,4 +91,6 @@ private:
     bool m_closeAsking = false;
     // The operator said Yes: the close that follows goes through.
     bool m_closeConfirmed = false;
+    // The normal geometry while the window maximised itself (invalid: it did not).
+    QRect m_normalBeforeFit;
 };

@@ -4,13 +4,14 @@
 #include "common/ListTable.h"
 #include "common/QPathNoticeDlg.h"
 
-#include "catalogue/QNameTable.h"
 #include "QPlayerDlg.h"
-#include "recording/QRecordDb.h"
 #include "QRecordExportDlg.h"
-#include "recording/QRecordPath.h"
 #include "VelHalApi.h"
+#include "catalogue/QNameTable.h"
+#include "recording/QRecordDb.h"
+#include "recording/QRecordPath.h"
 
+#include "history/QSiteHistory.h"
 #include <QComboBox>
 #include <QCursor>
 #include <QDateTime>
@@ -31,7 +32,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
-#include "history/QSiteHistory.h"
 
 Q_LOGGING_CATEGORY(lcRecordUi, "velms.ui.voice")
 
@@ -95,8 +95,9 @@ QWRecordManagerDlg::QWRecordManagerDlg(VelHalApi *api, QWidget *parent)
     setRange(RecordFilter::defaultRange(now()));
 
     QTableWidget *table = ui->tableWidget;
-    styleListTable(table, { tr("设备名称"), tr("设备ID"), tr("语音类型"), tr("区域密码"), tr("组号"), tr("时间"),
-                            tr("时长"), tr("大小") });
+    styleListTable(table,
+                   { tr("设备名称"), tr("设备ID"), tr("语音类型"), tr("区域密码"), tr("组号"), tr("时间"), tr("时长"),
+                     tr("大小") });
     // The start time is the longest text; it must show whole.
     table->horizontalHeader()->setSectionResizeMode(ColTime, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSortIndicatorShown(true);
@@ -159,23 +160,27 @@ void QWRecordManagerDlg::buildFilters()
     };
     m_zone = numberEdit("editZone", tr("区域密码"));
     m_group = numberEdit("editGroup", tr("组号"));
-    for (QWidget *w : { static_cast<QWidget *>(m_preset), static_cast<QWidget *>(m_device),
-                        static_cast<QWidget *>(m_type) })
+    for (QWidget *w :
+         { static_cast<QWidget *>(m_preset), static_cast<QWidget *>(m_device), static_cast<QWidget *>(m_type) })
         w->setMinimumHeight(30);
-    // One row: the filters, then the preset beside the time range it fills in, then the search.
+    // Two rows: the filters, then the preset beside the time range it fills in, then the search. In one row they
+    // are wider than 1920x1080 at twice the scale leaves for the page.
     filters->addStretch();
     filters->addWidget(new QLabel(tr("设备"), this));
     filters->addWidget(m_device);
     filters->addWidget(m_type);
     filters->addWidget(m_zone);
     filters->addWidget(m_group);
-    filters->addSpacing(12);
-    filters->addWidget(m_preset);
-    filters->addWidget(ui->dateTimePrev);
-    filters->addWidget(ui->label);
-    filters->addWidget(ui->dateTimeNext);
-    filters->addWidget(ui->btnSearch);
     filters->addStretch();
+    auto *range = new QHBoxLayout;
+    range->setSpacing(6);
+    range->addStretch();
+    range->addWidget(m_preset);
+    range->addWidget(ui->dateTimePrev);
+    range->addWidget(ui->label);
+    range->addWidget(ui->dateTimeNext);
+    range->addWidget(ui->btnSearch);
+    range->addStretch();
 
     m_totals = new QLabel(this);
     m_totals->setObjectName(QStringLiteral("labTotals"));
@@ -183,8 +188,8 @@ void QWRecordManagerDlg::buildFilters()
     exportButton->setObjectName(QStringLiteral("btnExport"));
     exportButton->setMinimumSize(75, 30);
     exportButton->setMaximumSize(75, 30);
-    exportButton->setStyleSheet(ui->btnSearch->styleSheet().replace(QLatin1String("btnSearch"),
-                                                                      QLatin1String("btnExport")));
+    exportButton->setStyleSheet(
+        ui->btnSearch->styleSheet().replace(QLatin1String("btnSearch"), QLatin1String("btnExport")));
     connect(exportButton, &QPushButton::clicked, this, &QWRecordManagerDlg::on_actExport_triggered);
     m_exportStatus = new QLabel(this);
     m_exportStatus->setObjectName(QStringLiteral("labExportStatus"));
@@ -216,6 +221,7 @@ void QWRecordManagerDlg::buildFilters()
         delete spacer;
     }
     ui->gridLayout->addLayout(filters, 0, 0);
+    ui->gridLayout->addLayout(range, 1, 0);
     updateTotals();
 }
 
@@ -334,7 +340,8 @@ void QWRecordManagerDlg::updateTotals()
         if (const QTableWidgetItem *item = ui->tableWidget->item(r, ColDuration))
             ms += item->data(SortRole).toLongLong();
     }
-    m_totals->setText(tr("共 %1 条录音，总时长 %2").arg(ui->tableWidget->rowCount()).arg(RecordFilter::durationText(ms)));
+    m_totals->setText(
+        tr("共 %1 条录音，总时长 %2").arg(ui->tableWidget->rowCount()).arg(RecordFilter::durationText(ms)));
 }
 
 void QWRecordManagerDlg::on_tableWidget_customContextMenuRequested(QPoint)
@@ -424,7 +431,8 @@ bool QWRecordManagerDlg::deleteRecording(int row)
     if (row < 0 || row >= ui->tableWidget->rowCount())
         return false;
     int devID = 0, type = 0, zoneMagic = 0, groupID = 0;
-    if (!QRecordPath::parseNumber(rawCell(row, ColDevID), &devID) || !QRecordPath::parseNumber(rawCell(row, ColType), &type)
+    if (!QRecordPath::parseNumber(rawCell(row, ColDevID), &devID)
+        || !QRecordPath::parseNumber(rawCell(row, ColType), &type)
         || !QRecordPath::parseNumber(rawCell(row, ColZoneMagic), &zoneMagic)
         || !QRecordPath::parseNumber(rawCell(row, ColGroupID), &groupID))
         return false;
@@ -454,10 +462,12 @@ void QWRecordManagerDlg::on_actDelte_triggered()
             ms += item->data(SortRole).toLongLong();
     }
     // A recording is evidence and cannot be brought back: the operator confirms the count and the length.
-    const QMessageBox::StandardButton answer = QMessageBox::question(
-        this, tr("删除录音"),
-        tr("确定删除选中的 %1 条录音（总时长 %2）吗？删除后无法恢复。").arg(rows.size()).arg(RecordFilter::durationText(ms)),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const QMessageBox::StandardButton answer
+        = QMessageBox::question(this, tr("删除录音"),
+                                tr("确定删除选中的 %1 条录音（总时长 %2）吗？删除后无法恢复。")
+                                    .arg(rows.size())
+                                    .arg(RecordFilter::durationText(ms)),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     int failed = 0;
