@@ -137,6 +137,24 @@ private:
     QHash<QWidget *, Settling> m_settling;
 };
 
+// A form's scroll area that asks for the whole form: a dialog opens with all of it where the screen has room, and
+// only a short screen makes it scroll. (A plain scroll area asks for no more than 24 lines.)
+class FormScrollArea : public QScrollArea
+{
+    Q_OBJECT
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        const int f = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(bar + f, f);
+    }
+};
+
 } // namespace
 
 namespace WindowFit {
@@ -204,7 +222,7 @@ QScrollArea *scrollLayoutItem(QBoxLayout *box, int index)
         return nullptr;
     const int stretch = box->stretch(index);
     box->takeAt(index);
-    auto *scroll = new QScrollArea(host);
+    auto *scroll = new FormScrollArea(host);
     scroll->setObjectName(inner->objectName() + QStringLiteral("Scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -226,3 +244,5 @@ QScrollArea *scrollLayoutItem(QBoxLayout *box, int index)
 }
 
 } // namespace WindowFit
+
+#include "WindowFit.moc"

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -15,6 +16,9 @@ QWTitle::QWTitle(QWidget *parent)
 {
     ui->setupUi(this);
     ui->labTitle_2->setPixmap(QPixmap(QStringLiteral(":/images/images/logo.png")));
+    // The title gives way first on a narrow screen (1920x1080 at twice the scale), cut short with an ellipsis.
+    ui->labTitle->setMinimumWidth(1);
+    ui->labTitle->installEventFilter(this);
 
     // The site history buttons sit in the spacer's cell, right-aligned before the window buttons.
     if (QLayoutItem *spacer = ui->gridLayout->itemAtPosition(0, 3)) {
@@ -64,6 +68,21 @@ void QWTitle::setMainWindow(MainWindow *window)
 void QWTitle::setTitleText(QString text)
 {
     ui->labTitle->setText(text);
+}
+
+bool QWTitle::eventFilter(QObject *watched, QEvent *event)
+{
+    // The title as wide as its room: cut short with an ellipsis rather than clipped mid-letter.
+    if (watched == ui->labTitle && event->type() == QEvent::Paint) {
+        QPainter painter(ui->labTitle);
+        const QRect room = ui->labTitle->contentsRect();
+        const QString shown
+            = ui->labTitle->fontMetrics().elidedText(ui->labTitle->text(), Qt::ElideRight, room.width());
+        painter.setPen(ui->labTitle->palette().color(QPalette::WindowText));
+        painter.drawText(room, int(ui->labTitle->alignment()), shown);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QWTitle::mousePressEvent(QMouseEvent *event)

@@ -2,6 +2,7 @@
 #include "common/QAlarmBar.h"
 #include "common/QAlarmListDlg.h"
 #include "common/QPathNoticeDlg.h"
+#include "common/UiLanguage.h"
 #include "devcfg/QBsCfgDlg.h"
 #include "devcfg/QCtCfgDlg.h"
 #include "devcfg/QDevCfgLink.h"
@@ -38,10 +39,11 @@ namespace {
 
 const QString Serial = QStringLiteral("0A0B0C0D0E0F101112131401");
 // The screen of this run: VELMS_TEST_SCREEN (device pixels, "1366x768"), QT_SCALE_FACTOR and VELMS_TEST_WM
-// ("openbox" or "none") come from the test's registration, one run per screen.
+// ("openbox" or "none") and VELMS_TEST_LANG ("zh" or "en") come from the test's registration, one run per screen.
 QSize g_screen;
 bool g_wm = false;
 QString g_noSession;
+QString g_language;
 
 QString text(const QRect &r)
 {
@@ -192,7 +194,8 @@ void tst_ScreenFit::windowLiesInsideTheScreen_data()
                                .arg(qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
                                         ? QStringLiteral("@") + qEnvironmentVariable("QT_SCALE_FACTOR")
                                         : QString())
-                               .arg(g_wm ? QStringLiteral("openbox") : QStringLiteral("no window manager"));
+                               .arg(g_wm ? QStringLiteral("openbox") : QStringLiteral("no window manager"))
+        + QLatin1Char(' ') + g_language;
     for (const char *w :
          { "main window", "system settings", "alarm list", "add terminal", "player", "recording export", "folder path",
            "site history", "site export", "site import", "placement list", "placement editor", "monitor window",
@@ -266,6 +269,13 @@ int main(int argc, char *argv[])
     else
         g_noSession = session.why();
     QApplication app(argc, argv);
+    // Longer English texts make wider windows.
+    const QString language = qEnvironmentVariable("VELMS_TEST_LANG", QStringLiteral("zh"));
+    g_language = language;
+    if (!UiLanguage::install(app, UiLanguage::choose(language, QLocale::c()))) {
+        std::fprintf(stderr, "FAIL! no translation for %s\n", qPrintable(language));
+        return 1;
+    }
     tst_ScreenFit tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);
