@@ -153,6 +153,29 @@ public:
         const int f = 2 * frameWidth();
         return widget()->sizeHint() + QSize(bar + f, f);
     }
+
+    // The form's own changes (texts filled in after it was put here) change what the area asks for; a plain
+    // scroll area does not pass them on.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            // A hidden area (a page of a stack not shown) passes nothing on by itself.
+            if (isHidden() && parentWidget() && parentWidget()->layout())
+                parentWidget()->layout()->invalidate();
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+    // As wide as the form with room for the bar, so that only a short screen makes it scroll (vertically).
+    QSize minimumSizeHint() const override
+    {
+        const QSize least = QScrollArea::minimumSizeHint();
+        if (!widget())
+            return least;
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        return QSize(widget()->minimumSizeHint().width() + bar + 2 * frameWidth(), least.height());
+    }
 };
 
 } // namespace
@@ -213,6 +236,23 @@ void fitEveryWindow(QWidget *owner)
     new Fitter(owner);
 }
 
+QScrollArea *scrollWidget(QWidget *content, QWidget *parent)
+{
+    auto *scroll = new FormScrollArea(parent);
+    scroll->setObjectName(content->objectName() + QStringLiteral("Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    // Tab goes through the form itself; the area brings the field that has the focus into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    // The form keeps its own look: the host's background shows through.
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    // Its fonts and styles applied now, so that what it asks for is known before its window is laid out.
+    content->ensurePolished();
+    scroll->setWidget(content);
+    return scroll;
+}
+
 QScrollArea *scrollLayoutItem(QBoxLayout *box, int index)
 {
     QLayoutItem *item = box->itemAt(index);
@@ -222,23 +262,11 @@ QScrollArea *scrollLayoutItem(QBoxLayout *box, int index)
         return nullptr;
     const int stretch = box->stretch(index);
     box->takeAt(index);
-    auto *scroll = new FormScrollArea(host);
-    scroll->setObjectName(inner->objectName() + QStringLiteral("Scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    // Tab goes through the form itself; the area brings the field that has the focus into view.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *content = new QWidget;
     content->setObjectName(inner->objectName() + QStringLiteral("Page"));
-    // The form keeps its own look: the host's background shows through.
-    content->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
     content->setLayout(inner);
-    scroll->setWidget(content);
-    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
-    // As wide as the form with room for the bar, so that only a short screen makes it scroll (vertically).
-    scroll->setMinimumWidth(content->minimumSizeHint().width() + bar);
+    QScrollArea *scroll = scrollWidget(content, host);
+    scroll->setObjectName(inner->objectName() + QStringLiteral("Scroll"));
     box->insertWidget(index, scroll, stretch);
     return scroll;
 }

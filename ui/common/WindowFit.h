@@ -35,5 +35,7 @@ void placesItself(QWidget *window);
 // form can be shown on a short screen; the area is as wide as the form, and scrolls only vertically while the
 // screen allows that width.
 QScrollArea *scrollLayoutItem(QBoxLayout *box, int index);
+// The same for a widget: a scroll area (child of `parent`) holding `content`.
+QScrollArea *scrollWidget(QWidget *content, QWidget *parent);
 
 } // namespace WindowFit

@@ -116,7 +116,8 @@ void tst_WindowFit::scrolledFormKeepsItsFieldsAndWidth()
     // Shorter than the form, never narrower than it.
     QVERIFY2(dialog.minimumSizeHint().height() < formHeight / 2,
              qPrintable(QString("%1 at least, the form %2").arg(dialog.minimumSizeHint().height()).arg(formHeight)));
-    QVERIFY(scroll->minimumWidth() > grid->minimumSize().width());
+    QVERIFY(scroll->minimumSizeHint().width() > grid->minimumSize().width());
+    QVERIFY(dialog.minimumSizeHint().width() > grid->minimumSize().width());
     // A field that takes the focus is brought into view.
     dialog.resize(500, 300);
     dialog.show();

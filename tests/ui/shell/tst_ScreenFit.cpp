@@ -28,6 +28,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QListWidget>
 #include <QPointer>
 #include <QScreen>
 #include <QtTest>
@@ -60,6 +61,25 @@ QRect header(const MainWindow *window)
             r |= QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
     }
     return r;
+}
+
+// A field or button shown lower than its text needs (a form pressed into too small a window), or empty.
+QString squeezedField(const QWidget *window)
+{
+    for (const QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible()
+            || !(w->inherits("QLineEdit") || w->inherits("QComboBox") || w->inherits("QAbstractButton")))
+            continue;
+        // An image button of a fixed size is drawn for it.
+        if (w->maximumHeight() <= w->height())
+            continue;
+        if (w->height() < w->minimumSizeHint().height() - 1)
+            return QStringLiteral("%1 \"%2\" %3 pixels high, needs %4")
+                .arg(QLatin1String(w->metaObject()->className()), w->objectName())
+                .arg(w->height())
+                .arg(w->minimumSizeHint().height());
+    }
+    return QString();
 }
 
 } // namespace
@@ -233,6 +253,24 @@ void tst_ScreenFit::windowLiesInsideTheScreen()
                                                       .arg(window->minimumSizeHint().width())
                                                       .arg(window->minimumSizeHint().height()))),
                               2000);
+    // Not squeezed below what its layout needs: nothing overlaps or is cut.
+    const QSize least = window->minimumSizeHint();
+    QVERIFY2(window->width() >= least.width() && window->height() >= least.height(),
+             qPrintable(QStringLiteral("%1x%2, its layout needs %3x%4")
+                            .arg(window->width())
+                            .arg(window->height())
+                            .arg(least.width())
+                            .arg(least.height())));
+    // Nor is any field or button squeezed: the settings, page by page.
+    auto *sections = window->findChild<QListWidget *>(QStringLiteral("listSections"));
+    for (int page = 0; page < (sections ? sections->count() : 1); ++page) {
+        if (sections) {
+            sections->setCurrentRow(page);
+            QTest::qWait(50);
+        }
+        const QString squeezed = squeezedField(window);
+        QVERIFY2(squeezed.isEmpty(), qPrintable(squeezed));
+    }
     if (window != m_window.get()) {
         // The operator sees the alarms and the recording state while a dialog is open.
         const QRect keep = header(m_window.get());
