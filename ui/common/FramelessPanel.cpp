@@ -46,6 +46,16 @@ protected:
                    && QGuiApplication::mouseButtons() == Qt::NoButton && m_settle.isValid()
                    && m_settle.elapsed() < SettleMs) {
             QTimer::singleShot(0, this, [this] { m_panel->move(m_target); });
+        } else if (event->type() == QEvent::Resize && m_placed && m_settle.isValid() && m_settle.elapsed() < SettleMs
+                   && QGuiApplication::mouseButtons() == Qt::NoButton) {
+            // Grown as its layout took in what it shows (fonts, texts): placed again when it no longer fits.
+            QTimer::singleShot(0, this, [this] {
+                const QScreen *screen = m_panel->screen();
+                if (screen && !screen->availableGeometry().contains(m_panel->geometry())) {
+                    m_panel->setAttribute(Qt::WA_Moved);
+                    place();
+                }
+            });
         }
         return QObject::eventFilter(watched, event);
     }

@@ -124,6 +124,9 @@ private:
             s.target = fit(w, true);
         } else if (w->pos() == s.before && s.before != s.target) {
             w->move(s.target);
+        } else if (!screenOf(w)->availableGeometry().contains(w->frameGeometry())) {
+            // Grown as its layout took in what it shows: placed again, inside.
+            s.target = fit(w, true);
         }
     }
 

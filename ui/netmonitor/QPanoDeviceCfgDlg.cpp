@@ -193,6 +193,8 @@ void QPanoDeviceCfgDlg::addMapPicker()
     ui->verticalLayout->insertWidget(at + 1, m_mapPicker, 1);
     // Wide enough for a known device's name, serial and type, and for a map to aim at.
     setMinimumWidth(std::max(minimumWidth(), PANO_SCENE_WIDTH / 4 + 40));
+    // The whole form where the screen has room (its placement shortens it where not; the form then scrolls).
+    resize(size().expandedTo(sizeHint()));
     connect(m_mapPicker, &QPanoMapPicker::pointPicked, this, &QPanoDeviceCfgDlg::mapPointPicked);
 }
 

@@ -132,6 +132,8 @@ void QSystemSettingsDlg::addSection(QSettingsSection *section)
     setTabOrder(m_btnOk, m_btnCancel);
     if (m_list->currentRow() < 0)
         m_list->setCurrentRow(0);
+    // Every section whole where the screen has room (its placement shortens the window where not).
+    resize(size().expandedTo(sizeHint()));
 }
 
 int QSystemSettingsDlg::currentSection() const

@@ -238,6 +238,8 @@ void tst_ScreenFit::windowLiesInsideTheScreen()
     if (mainMaximised) {
         m_window->showMaximized();
         QTRY_VERIFY(m_window->isMaximized());
+        // Maximised by the window manager, or by the window itself without one.
+        QTRY_COMPARE(m_window->frameGeometry(), m_window->screen()->availableGeometry());
         QTest::qWait(200);
     }
     QPointer<QWidget> window = build(which);
