@@ -258,7 +258,7 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::fitShadowMargin()
 {
-    const int margin = isMaximized() ? 0 : ShadowMargin;
+    const int margin = isShownMaximised() ? 0 : ShadowMargin;
     ui->verticalLayout_2->setContentsMargins(margin, margin, margin, margin);
 }
 
@@ -276,18 +276,35 @@ void MainWindow::changeEvent(QEvent *event)
 void MainWindow::fitMaximised()
 {
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen || isMinimized() || isFullScreen())
+    if (!screen || isMinimized() || isFullScreen() || !isMaximized())
         return;
     const QRect area = screen->availableGeometry();
-    if (isMaximized() && geometry() != area) {
+    if (geometry() != area) {
         if (!m_normalBeforeFit.isValid())
             m_normalBeforeFit = normalGeometry().isValid() ? normalGeometry() : geometry();
         setGeometry(area);
-    } else if (!isMaximized() && m_normalBeforeFit.isValid()) {
-        if (geometry() == area)
-            setGeometry(m_normalBeforeFit);
-        m_normalBeforeFit = QRect();
     }
+}
+
+bool MainWindow::isShownMaximised() const
+{
+    // Without a window manager the platform may forget the state once the window filled the area itself.
+    return isMaximized() || m_normalBeforeFit.isValid();
+}
+
+void MainWindow::showMaximisedOrNormal(bool maximised)
+{
+    if (maximised) {
+        showMaximized();
+        return;
+    }
+    const QRect normal = m_normalBeforeFit;
+    m_normalBeforeFit = QRect();
+    showNormal();
+    // Back where it was before the window filled the area itself.
+    if (normal.isValid())
+        setGeometry(normal);
+    fitShadowMargin();
 }
 
 void MainWindow::on_btnBsManager_clicked(bool checked)

@@ -47,6 +47,10 @@ public:
     // The title bar's close button and the window manager's close: asks first when closeQuestion() says
     // something, and closes on Yes. A close() from the program itself (the session's end) does not ask.
     void requestClose();
+    // Maximised, by the window manager or (without one) by the window itself.
+    bool isShownMaximised() const;
+    // Maximises, or puts the window back where it was.
+    void showMaximisedOrNormal(bool maximised);
     // Asks before closing; Confirm::messageBox() unless replaced (never empty).
     void setCloseConfirm(Confirm::Ask ask);
 
@@ -68,8 +72,8 @@ private:
     void showPage(int index);
     // Ctrl+1 to Ctrl+4 show the pages in the order of their buttons, named in the buttons' tooltips.
     void addPageShortcuts();
-    // Without a window manager nothing maximises the window: the window fills the available area itself, and
-    // goes back to where it was.
+    // Without a window manager nothing maximises the window: the window fills the available area itself (and
+    // showMaximisedOrNormal() puts it back).
     void fitMaximised();
     // The shadow's room around the content, none while maximised.
     void fitShadowMargin();

@@ -105,8 +105,8 @@ void QWTitle::mouseMoveEvent(QMouseEvent *event)
     if (!dragging)
         return;
     // Dragging a maximised window restores it first (btnMax keeps its restore images until the next toggle).
-    if (m_mainWindow && m_mainWindow->isMaximized())
-        m_mainWindow->showNormal();
+    if (m_mainWindow && m_mainWindow->isShownMaximised())
+        m_mainWindow->showMaximisedOrNormal(false);
     const QPoint now = event->globalPos();
     if (m_mainWindow)
         m_mainWindow->move(m_mainWindow->pos() + QPoint(now.x() - m_lastGlobalX, now.y() - m_lastGlobalY));
@@ -146,13 +146,13 @@ void QWTitle::toggleMaximised()
 {
     if (!m_mainWindow)
         return;
-    if (m_mainWindow->isMaximized()) {
-        m_mainWindow->showNormal();
+    if (m_mainWindow->isShownMaximised()) {
+        m_mainWindow->showMaximisedOrNormal(false);
         ui->btnMax->setStyleSheet(
             QStringLiteral("QPushButton#btnMax {background-image: url(:/images/images/btnMax.png);border: none; }"
                            "QPushButton#btnMax:hover {background-image: url(:/images/images/btnMaxHover.png);}"));
     } else {
-        m_mainWindow->showMaximized();
+        m_mainWindow->showMaximisedOrNormal(true);
         ui->btnMax->setStyleSheet(
             QStringLiteral("QPushButton#btnMax {background-image: url(:/images/images/btnNormal.png);border: none; }"
                            "QPushButton#btnMax:hover {background-image: url(:/images/images/btnNormalHover.png);}"));

@@ -149,9 +149,9 @@ void tst_ScreenFit::cleanupTestCase()
 
 void tst_ScreenFit::cleanup()
 {
-    if (m_window && m_window->isMaximized()) {
-        m_window->showNormal();
-        QTRY_VERIFY(!m_window->isMaximized());
+    if (m_window && m_window->isShownMaximised()) {
+        m_window->showMaximisedOrNormal(false);
+        QTRY_VERIFY(!m_window->isShownMaximised());
         // Back where it was before the next window opens over it.
         QTRY_COMPARE(m_window->geometry(), m_placed);
         QTRY_COMPARE(header(m_window.get()), m_header);
@@ -236,8 +236,8 @@ void tst_ScreenFit::windowLiesInsideTheScreen()
     QFETCH(QString, which);
     QFETCH(bool, mainMaximised);
     if (mainMaximised) {
-        m_window->showMaximized();
-        QTRY_VERIFY(m_window->isMaximized());
+        m_window->showMaximisedOrNormal(true);
+        QTRY_VERIFY(m_window->isShownMaximised());
         // Maximised by the window manager, or by the window itself without one.
         QTRY_COMPARE(m_window->frameGeometry(), m_window->screen()->availableGeometry());
         QTest::qWait(200);
@@ -288,9 +288,15 @@ void tst_ScreenFit::windowLiesInsideTheScreen()
 void tst_ScreenFit::maximisedFillsTheAvailableArea()
 {
     const QRect area = m_window->screen()->availableGeometry();
-    m_window->findChild<QWTitle *>()->findChild<QAbstractButton *>(QStringLiteral("btnMax"))->click();
-    QTRY_VERIFY(m_window->isMaximized());
+    QAbstractButton *maximise
+        = m_window->findChild<QWTitle *>()->findChild<QAbstractButton *>(QStringLiteral("btnMax"));
+    maximise->click();
+    QTRY_VERIFY(m_window->isShownMaximised());
     QTRY_COMPARE(m_window->frameGeometry(), area);
+    // And back where it was, with or without a window manager.
+    maximise->click();
+    QTRY_VERIFY(!m_window->isShownMaximised());
+    QTRY_COMPARE(m_window->geometry(), m_placed);
 }
 
 int main(int argc, char *argv[])
