@@ -7,7 +7,8 @@
 # build's own is left as it was.
 #   scripts/ui-walk.sh <output folder>
 # Pictures: <output folder>/<screen>-<wm|nowm>/<zh|en>/*.png, and one contact sheet per walk beside them.
-# VELMS_BIN: the build's program folder (default build/bin); VELMS_WALK_JOBS: walks at once (default 4).
+# VELMS_BIN: the build's program folder (default build/bin); VELMS_WALK_JOBS: walks at once (default 4);
+# VELMS_WALK_SECONDS: the longest one walk may take (default 300).
 set -euo pipefail
 # shellcheck source=common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -64,12 +65,14 @@ fi
 pids+=($!)
 sleep 1
 rc=0
-(cd "$data" && QT_SCALE_FACTOR=$scale exec "$BIN/uiwalk" --data-dir "$data" "$lang" "$dir" "$@") >"$dir/uiwalk.log" 2>&1 \
-    || rc=$?
+# Bounded: a walk that hangs (a modal loop nobody answers) ends after WALK_SECONDS.
+(cd "$data" && QT_SCALE_FACTOR=$scale exec timeout --kill-after=10 "$WALK_SECONDS" "$BIN/uiwalk" --data-dir "$data" \
+    "$lang" "$dir" "$@") >"$dir/uiwalk.log" 2>&1 || rc=$?
 [[ $rc -eq 0 ]] || echo "$name/$lang: uiwalk ended with $rc (see $dir/uiwalk.log)" >&2
 exit $rc
 EOF
-export OUT WORK BIN DEVICES
+WALK_SECONDS="${VELMS_WALK_SECONDS:-300}"
+export OUT WORK BIN DEVICES WALK_SECONDS
 
 # A free display number for each walk, chosen here, in this shell, before the walk starts.
 disp=199

@@ -275,6 +275,12 @@ int main(int argc, char **argv)
         if (auto *box = window->findChild<QMessageBox *>())
             box->button(QMessageBox::No)->click();
     }
+    // Maximised: the available area, no more (without a window manager the window fills it itself).
+    clickNamed(window.get(), "btnMax");
+    settle(800);
+    shot(QStringLiteral("16b-maximised"));
+    clickNamed(window.get(), "btnMax");
+    settle(800);
     window->requestClose();
     shot(QStringLiteral("17-close-question"));
     if (auto *box = window->findChild<QMessageBox *>())

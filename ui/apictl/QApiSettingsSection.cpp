@@ -79,7 +79,8 @@ QApiSettingsSection::QApiSettingsSection(QAlarmSinks *alarms, QWidget *parent)
         m_token[i] = new QLineEdit(this);
         m_token[i]->setObjectName(i ? QStringLiteral("editReadOnlyToken") : QStringLiteral("editToken"));
         m_token[i]->setReadOnly(true);
-        m_token[i]->setMinimumWidth(360);
+        // Room for most of a token; the settings window must still fit 1920x1080 at twice the scale.
+        m_token[i]->setMinimumWidth(280);
         m_copy[i] = new QPushButton(tr("复制"), this);
         m_copy[i]->setObjectName(i ? QStringLiteral("btnCopyReadOnlyToken") : QStringLiteral("btnCopyToken"));
         m_renew[i] = new QPushButton(i ? tr("生成") : tr("更新"), this);

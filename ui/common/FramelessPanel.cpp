@@ -1,5 +1,7 @@
 #include "FramelessPanel.h"
 
+#include "WindowFit.h"
+
 #include <QColor>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -44,6 +46,16 @@ protected:
                    && QGuiApplication::mouseButtons() == Qt::NoButton && m_settle.isValid()
                    && m_settle.elapsed() < SettleMs) {
             QTimer::singleShot(0, this, [this] { m_panel->move(m_target); });
+        } else if (event->type() == QEvent::Resize && m_placed && m_settle.isValid() && m_settle.elapsed() < SettleMs
+                   && QGuiApplication::mouseButtons() == Qt::NoButton) {
+            // Grown as its layout took in what it shows (fonts, texts): placed again when it no longer fits.
+            QTimer::singleShot(0, this, [this] {
+                const QScreen *screen = m_panel->screen();
+                if (screen && !screen->availableGeometry().contains(m_panel->geometry())) {
+                    m_panel->setAttribute(Qt::WA_Moved);
+                    place();
+                }
+            });
         }
         return QObject::eventFilter(watched, event);
     }
@@ -58,15 +70,19 @@ private:
         if (!screen)
             return;
         const QRect area = screen->availableGeometry();
-        const QSize size = m_panel->size().boundedTo(area.size());
-        if (size != m_panel->size())
-            m_panel->resize(size);
-        QRect wanted(m_panel->pos(), m_panel->size());
-        // A place the program gave before the show is kept (inside the screen).
-        if (!m_panel->testAttribute(Qt::WA_Moved))
-            wanted.moveCenter(anchor && anchor->isVisible() ? anchor->geometry().center() : area.center());
-        const int x = qBound(area.left(), wanted.left(), area.left() + area.width() - wanted.width());
-        const int y = qBound(area.top(), wanted.top(), area.top() + area.height() - wanted.height());
+        QSize minimum = m_panel->minimumSize();
+        if (m_panel->layout())
+            minimum = minimum.expandedTo(m_panel->minimumSizeHint());
+        // Centred over its window unless the program gave a place before the show, inside the screen and clear
+        // of the main window's title bar and alarm bar.
+        const QRect anchorRect = anchor && anchor->isVisible() ? anchor->geometry() : QRect();
+        const QRect placed
+            = WindowFit::place(QRect(m_panel->pos(), m_panel->size()), QMargins(), minimum, area, anchorRect,
+                               WindowFit::keepClearArea(m_panel), m_panel->testAttribute(Qt::WA_Moved));
+        if (placed.size() != m_panel->size())
+            m_panel->resize(placed.size());
+        const int x = placed.x();
+        const int y = placed.y();
         m_before = m_panel->pos();
         m_target = QPoint(x, y);
         m_panel->move(m_target);
@@ -90,6 +106,7 @@ private:
 
 void placeFramelessPanelOnShow(QWidget *panel)
 {
+    WindowFit::placesItself(panel);
     new PanelPlacer(panel);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QResizeEvent>
 
 QAlarmBar::QAlarmBar(QAlarmModel *alarms, NameLookup names, QWidget *parent)
     : QWidget(parent)
@@ -17,6 +18,8 @@ QAlarmBar::QAlarmBar(QAlarmModel *alarms, NameLookup names, QWidget *parent)
     m_button->setObjectName(QStringLiteral("btnAlarmBar"));
     m_button->setCursor(Qt::PointingHandCursor);
     m_button->setMinimumHeight(26);
+    // As wide as the window, however narrow: a text longer than that is cut short with an ellipsis.
+    m_button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_button->setToolTip(tr("打开告警列表"));
     layout->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, &QAlarmBar::alarmListRequested);
@@ -27,7 +30,20 @@ QAlarmBar::QAlarmBar(QAlarmModel *alarms, NameLookup names, QWidget *parent)
 
 QString QAlarmBar::text() const
 {
-    return m_button->text();
+    return m_text;
+}
+
+void QAlarmBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitText();
+}
+
+void QAlarmBar::fitText()
+{
+    // The style's 12-pixel padding on each side, and a little room for the bold face's rounding.
+    const int room = qMax(0, m_button->width() - 2 * 12 - 4);
+    m_button->setText(m_button->fontMetrics().elidedText(m_text, Qt::ElideRight, room));
 }
 
 QString QAlarmBar::subjectText(const VelAlarm &alarm, const NameLookup &names)
@@ -45,7 +61,7 @@ void QAlarmBar::showAlarms()
     const int unacknowledged = m_alarms->unacknowledgedCount();
     m_level = active.isEmpty() ? Quiet : unacknowledged > 0 ? Unacknowledged : Acknowledged;
     if (active.isEmpty()) {
-        m_button->setText(tr("无告警"));
+        m_text = tr("无告警");
     } else {
         // Newest by the time raised; ids rise with it, so the last raised wins a tie.
         const VelAlarm *newest = &active.first();
@@ -56,9 +72,9 @@ void QAlarmBar::showAlarms()
         const QString count = unacknowledged > 0
             ? tr("告警 %1 条（%2 条未确认）").arg(active.size()).arg(unacknowledged)
             : tr("告警 %1 条（均已确认）").arg(active.size());
-        m_button->setText(tr("%1    最新：%2  %3  %4")
-                              .arg(count, subjectText(*newest, m_names), AlarmTexts::kindText(newest->kind),
-                                   AlarmTexts::sinceText(*newest)));
+        m_text = tr("%1    最新：%2  %3  %4")
+                     .arg(count, subjectText(*newest, m_names), AlarmTexts::kindText(newest->kind),
+                          AlarmTexts::sinceText(*newest));
     }
     static const char *const styles[] = {
         "QPushButton#btnAlarmBar { border: none; background: rgb(236, 240, 236); color: rgb(40, 100, 40); "
@@ -69,4 +85,5 @@ void QAlarmBar::showAlarms()
         "text-align: left; padding: 0 12px; font-weight: bold; }",
     };
     m_button->setStyleSheet(QLatin1String(styles[m_level]));
+    fitText();
 }

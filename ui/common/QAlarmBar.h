@@ -31,11 +31,17 @@ public:
 signals:
     void alarmListRequested();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void showAlarms();
+    // Shows the text whole, or as much of it as the bar's width holds.
+    void fitText();
 
     QAlarmModel *m_alarms;
     NameLookup m_names;
     QPushButton *m_button;
+    QString m_text;
     Level m_level = Quiet;
 };

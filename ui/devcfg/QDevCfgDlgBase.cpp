@@ -7,6 +7,7 @@
 #include "WireText.h"
 #include "catalogue/QNameTable.h"
 #include "common/QCodeConvert.h"
+#include "common/WindowFit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 
 #include <cstring>
 
@@ -189,7 +191,15 @@ void QDevCfgDlgBase::setFields(const QList<DevCfg::Field> &fields)
     for (QLineEdit *header : { editSerial, editVersion, editDevID, editName })
         header->setFocusPolicy(Qt::ClickFocus);
 
+    // The fields scroll on a short screen (a base station's form is taller than 1920x1080 at twice the scale
+    // offers); the title and the buttons stay where they are.
+    auto *box = qobject_cast<QBoxLayout *>(layout());
+    for (int i = 0; box && i < box->count() && !m_fieldsScroll; ++i) {
+        if (box->itemAt(i)->layout() && box->itemAt(i)->layout()->objectName() == QLatin1String("gridLayout"))
+            m_fieldsScroll = WindowFit::scrollLayoutItem(box, i);
+    }
     showFields();
+    // After the move into the scroll area, which puts the moved fields last in the focus chain.
     orderTabs();
     // The forms give their labels the width of the Chinese texts; the English ones may need more.
     TextFit::keepLabelsWhole(this);
@@ -264,6 +274,8 @@ void QDevCfgDlgBase::warnAbout(QWidget *field, const QString &text)
 {
     QMessageBox::warning(nullptr, QCoreApplication::translate("DevCfg", "警告"), text, QMessageBox::Ok);
     field->setFocus();
+    if (m_fieldsScroll)
+        m_fieldsScroll->ensureWidgetVisible(field);
     if (auto *edit = qobject_cast<QLineEdit *>(field))
         edit->selectAll();
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class QLineEdit;
+class QScrollArea;
 class QDevCfgLink;
 
 Q_DECLARE_LOGGING_CATEGORY(lcDevCfg)
@@ -132,6 +133,8 @@ private:
     void warnAbout(QWidget *field, const QString &text);
 
     QList<DevCfg::Field> m_fields;
+    // The fields' scroll area, once the form is laid out.
+    QScrollArea *m_fieldsScroll = nullptr;
     // The text each number field was opened with.
     QHash<const QWidget *, QString> m_shownNumbers;
 };

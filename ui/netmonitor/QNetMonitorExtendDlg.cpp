@@ -1,10 +1,12 @@
 #include "QNetMonitorExtendDlg.h"
 #include "ui_QNetMonitorExtendDlg.h"
 
-#include "common/FramelessPanel.h"
 #include "QNetMonitorDlg.h"
+#include "common/FramelessPanel.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 
 QNetMonitorExtendDlg::QNetMonitorExtendDlg(VelHalApi *api, QWidget *parent)
     : QDialog(parent)
@@ -17,6 +19,12 @@ QNetMonitorExtendDlg::QNetMonitorExtendDlg(VelHalApi *api, QWidget *parent)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     placeFramelessPanelOnShow(this);
+    // As large as the screen offers (its placement keeps the main window's title bar and alarm bar in sight):
+    // never smaller than the map it enlarges.
+    const QWidget *anchor = parent ? parent->window() : nullptr;
+    const QScreen *screen = anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        resize(screen->availableGeometry().size());
     // Each click on the monitor's extend button opens a new window; closing one must free it.
     setAttribute(Qt::WA_DeleteOnClose);
 }

@@ -4,6 +4,7 @@
 #include "NetMonitorLogic.h"
 #include "VelHalApi.h"
 #include "common/FramelessPanel.h"
+#include "common/WindowFit.h"
 #include "panorama/PanoImageBound.h"
 #include "panorama/QPanoramaInfo.h"
 
@@ -39,6 +40,8 @@ QPanoDeviceCfgDlg::QPanoDeviceCfgDlg(VelHalApi *api, QString serial, QWidget *pa
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     placeFramelessPanelOnShow(this);
+    // The form scrolls on a short screen (1920x1080 at twice the scale); the title and the buttons stay.
+    WindowFit::scrollLayoutItem(ui->verticalLayout, ui->verticalLayout->indexOf(ui->formLayout));
 
     const QStringList images = panoImageNames(QAppDir::filePath(QStringLiteral("\\panorama\\images\\")));
     m_imageNames = images;
@@ -190,6 +193,8 @@ void QPanoDeviceCfgDlg::addMapPicker()
     ui->verticalLayout->insertWidget(at + 1, m_mapPicker, 1);
     // Wide enough for a known device's name, serial and type, and for a map to aim at.
     setMinimumWidth(std::max(minimumWidth(), PANO_SCENE_WIDTH / 4 + 40));
+    // The whole form where the screen has room (its placement shortens it where not; the form then scrolls).
+    resize(size().expandedTo(sizeHint()));
     connect(m_mapPicker, &QPanoMapPicker::pointPicked, this, &QPanoDeviceCfgDlg::mapPointPicked);
 }
 

@@ -146,12 +146,15 @@ void QWGraphicsPixmapItem::paint(QPainter *painter, const QStyleOptionGraphicsIt
         // whole device pixels: far cheaper than stroking a wide pen, with hundreds of stations in alarm.
         const QTransform device = painter->deviceTransform();
         const QRectF image = QGraphicsPixmapItem::boundingRect();
+        // Screen pixels are the device's pixels divided by its ratio (2 on a screen at twice the scale).
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+        const int gap = qRound(HaloGap * ratio);
+        const int w = qMax(1, qRound(HaloWidth * ratio));
         painter->save();
         if (device.type() <= QTransform::TxScale) {
             painter->setWorldTransform(device.inverted() * painter->worldTransform());
-            const QRect inner = device.mapRect(image).toAlignedRect().adjusted(-HaloGap, -HaloGap, HaloGap, HaloGap);
-            const QRect outer = inner.adjusted(-HaloWidth, -HaloWidth, HaloWidth, HaloWidth);
-            const int w = int(HaloWidth);
+            const QRect inner = device.mapRect(image).toAlignedRect().adjusted(-gap, -gap, gap, gap);
+            const QRect outer = inner.adjusted(-w, -w, w, w);
             painter->fillRect(QRect(outer.left(), outer.top(), outer.width(), w), AlarmColour);
             painter->fillRect(QRect(outer.left(), outer.bottom() - w + 1, outer.width(), w), AlarmColour);
             painter->fillRect(QRect(outer.left(), inner.top(), w, inner.height()), AlarmColour);
@@ -189,11 +192,13 @@ void QWGraphicsPixmapItem::paint(QPainter *painter, const QStyleOptionGraphicsIt
         painter->drawPixmap(m_labelRect, picture, QRectF(QPointF(0, 0), picture.size()));
         return;
     }
-    // The label's bottom-left corner in device pixels; the picture goes up from there, whatever the scale.
+    // The label's bottom-left corner in device pixels; the picture goes up from there, whatever the scale, pixel
+    // for pixel (it was drawn at the device's ratio, so it is as large on the screen as the rest of the window).
     const QPoint corner = device.map(QPointF(m_labelX, m_labelY)).toPoint();
     painter->save();
     painter->setWorldTransform(device.inverted() * painter->worldTransform());
-    painter->drawPixmap(corner - QPoint(0, qRound(m_labelSize.height())), picture);
+    const QRect target(corner - QPoint(0, picture.height()), picture.size());
+    painter->drawPixmap(target, picture, QRect(QPoint(0, 0), picture.size()));
     painter->restore();
 }
 

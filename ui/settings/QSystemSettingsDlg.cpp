@@ -1,6 +1,7 @@
 #include "QSystemSettingsDlg.h"
 
 #include "common/QSettingsSection.h"
+#include "common/WindowFit.h"
 
 #include "settings/SettingsStore.h"
 
@@ -9,6 +10,7 @@
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -76,7 +78,9 @@ QSystemSettingsDlg::QSystemSettingsDlg(SettingsStore &store, QWidget *parent)
         "QListWidget#listSections::item:selected { background-color: rgb(0, 122, 204); color: white; }"));
     body->addWidget(m_list);
     m_stack = new QStackedWidget(this);
-    m_stack->setMinimumSize(460, 260);
+    // A floor for the height only: a width set here would stand for the sections' own, and a section wider than
+    // it (the control interface's, in English) was cut.
+    m_stack->setMinimumHeight(260);
     body->addWidget(m_stack, 1);
     outer->addLayout(body, 1);
     connect(m_list, &QListWidget::currentRowChanged, m_stack, &QStackedWidget::setCurrentIndex);
@@ -114,18 +118,22 @@ void QSystemSettingsDlg::addSection(QSettingsSection *section)
     section->setParent(m_stack);
     section->load(m_store);
     m_sections << section;
-    m_stack->addWidget(section);
+    // A long section (the control interface's) scrolls on a short screen.
+    m_stack->addWidget(WindowFit::scrollWidget(section, m_stack));
     m_list->addItem(section->title());
     // Wide enough for the longest title: the English ones do not fit the Chinese width.
     m_list->setFixedWidth(qMax(150, m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() + 12));
-    // The section's fields come before the buttons below them when tabbing.
-    QWidget *last = previousInFocusChain();
-    if (last != m_btnCancel) {
-        setTabOrder(last, m_btnOk);
-        setTabOrder(m_btnOk, m_btnCancel);
-    }
+    // The section's fields come before the buttons below them when tabbing. They follow the section in the
+    // focus chain, together, wherever its scroll area put them.
+    QWidget *last = section;
+    for (QWidget *w = section->nextInFocusChain(); section->isAncestorOf(w); w = w->nextInFocusChain())
+        last = w;
+    setTabOrder(last, m_btnOk);
+    setTabOrder(m_btnOk, m_btnCancel);
     if (m_list->currentRow() < 0)
         m_list->setCurrentRow(0);
+    // Every section whole where the screen has room (its placement shortens the window where not).
+    resize(size().expandedTo(sizeHint()));
 }
 
 int QSystemSettingsDlg::currentSection() const

@@ -8,6 +8,7 @@
 #include "common/QAlarmBar.h"
 #include "common/QAlarmListDlg.h"
 #include "common/QAlarmSettingsSection.h"
+#include "common/WindowFit.h"
 #include "devcfg/QBsListDlg.h"
 #include "devcfg/QDevCfgLink.h"
 #include "netmonitor/QNetManagerDlg.h"
@@ -31,15 +32,20 @@
 #include "settings/SettingsStore.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QShortcut>
 #include <QTabBar>
+#include <QTimer>
 
 namespace {
 // Room around the content in which the drop shadow is drawn while the window is not maximised.
 constexpr int ShadowMargin = 5;
 constexpr qreal ShadowBlurRadius = 8;
+// How long a window manager is given to maximise or restore the window before the window does it itself.
+constexpr int MaximiseAnswerMs = 300;
 } // namespace
 
 MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
@@ -83,6 +89,10 @@ MainWindow::MainWindow(VelHalApi *api, QWidget *parent)
     // Under the title bar, above the navigation and every page.
     ui->verticalLayout->insertWidget(1, m_alarmBar);
     connect(m_alarmBar, &QAlarmBar::alarmListRequested, this, &MainWindow::openAlarmList);
+    // Every window fits its screen, and no dialog hides the alarms or the recording state.
+    WindowFit::markKeepClear(ui->widgetTitle);
+    WindowFit::markKeepClear(m_alarmBar);
+    WindowFit::fitEveryWindow(this);
 
     bsListPage = new QBsListDlg(this, m_devCfgLink.get());
     ui->tabMain->addTab(bsListPage, QString());
@@ -249,7 +259,7 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 void MainWindow::paintEvent(QPaintEvent *event)
 {
     QMainWindow::paintEvent(event);
-    if (isMaximized() || isFullScreen())
+    if (isShownMaximised() || isFullScreen())
         return;
     // Only the margin: a repaint inside the content (the blinking map) clips this to nothing.
     QPainter painter(this);
@@ -258,22 +268,59 @@ void MainWindow::paintEvent(QPaintEvent *event)
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
-    updateShadowMargin();
+    fitShadowMargin();
     QMainWindow::resizeEvent(event);
+}
+
+void MainWindow::fitShadowMargin()
+{
+    const int margin = isShownMaximised() ? 0 : ShadowMargin;
+    ui->verticalLayout_2->setContentsMargins(margin, margin, margin, margin);
 }
 
 void MainWindow::changeEvent(QEvent *event)
 {
-    // A window at its minimum size does not resize when maximised: the state alone changes.
-    if (event->type() == QEvent::WindowStateChange)
-        updateShadowMargin();
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        // A window manager may resize the window before it says it maximised it.
+        fitShadowMargin();
+        // A window manager answers at once; only when none did is the area filled here.
+        QTimer::singleShot(MaximiseAnswerMs, this, &MainWindow::fitMaximised);
+    }
 }
 
-void MainWindow::updateShadowMargin()
+void MainWindow::fitMaximised()
 {
-    const int margin = isMaximized() || isFullScreen() ? 0 : ShadowMargin;
-    ui->verticalLayout_2->setContentsMargins(margin, margin, margin, margin);
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen || isMinimized() || isFullScreen() || !isMaximized())
+        return;
+    const QRect area = screen->availableGeometry();
+    if (geometry() != area) {
+        if (!m_normalBeforeFit.isValid())
+            m_normalBeforeFit = normalGeometry().isValid() ? normalGeometry() : geometry();
+        setGeometry(area);
+    }
+}
+
+bool MainWindow::isShownMaximised() const
+{
+    // Without a window manager the platform may forget the state once the window filled the area itself.
+    return isMaximized() || m_normalBeforeFit.isValid();
+}
+
+void MainWindow::showMaximisedOrNormal(bool maximised)
+{
+    if (maximised) {
+        showMaximized();
+        return;
+    }
+    const QRect normal = m_normalBeforeFit;
+    m_normalBeforeFit = QRect();
+    showNormal();
+    // Back where it was before the window filled the area itself.
+    if (normal.isValid())
+        setGeometry(normal);
+    fitShadowMargin();
 }
 
 void MainWindow::on_btnBsManager_clicked(bool checked)

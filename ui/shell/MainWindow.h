@@ -54,6 +54,10 @@ public:
     void requestClose();
     // Leaves exactly the page's button checked and shows the page (0 devices, 1 map, 2 recordings, 3 terminals).
     void showPage(int index);
+    // Maximised, by the window manager or (without one) by the window itself.
+    bool isShownMaximised() const;
+    // Maximises, or puts the window back where it was.
+    void showMaximisedOrNormal(bool maximised);
     // Asks before closing; Confirm::messageBox() unless replaced (never empty).
     void setCloseConfirm(Confirm::Ask ask);
 
@@ -71,10 +75,13 @@ private slots:
     void on_tbtnTerminalManager_clicked(bool checked);
 
 private:
-    // No shadow margin while maximised or full screen.
-    void updateShadowMargin();
     // Ctrl+1 to Ctrl+4 show the pages in the order of their buttons, named in the buttons' tooltips.
     void addPageShortcuts();
+    // Without a window manager nothing maximises the window: the window fills the available area itself (and
+    // showMaximisedOrNormal() puts it back).
+    void fitMaximised();
+    // The shadow's room around the content, none while maximised.
+    void fitShadowMargin();
 
     Ui::MainWindow *ui;
     VelHalApi *m_api;
@@ -95,4 +102,6 @@ private:
     bool m_closeAsking = false;
     // The operator said Yes: the close that follows goes through.
     bool m_closeConfirmed = false;
+    // The normal geometry while the window maximised itself (invalid: it did not).
+    QRect m_normalBeforeFit;
 };

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -15,6 +16,9 @@ QWTitle::QWTitle(QWidget *parent)
 {
     ui->setupUi(this);
     ui->labTitle_2->setPixmap(QPixmap(QStringLiteral(":/images/images/logo.png")));
+    // The title gives way first on a narrow screen (1920x1080 at twice the scale), cut short with an ellipsis.
+    ui->labTitle->setMinimumWidth(1);
+    ui->labTitle->installEventFilter(this);
 
     // The site history buttons sit in the spacer's cell, right-aligned before the window buttons.
     if (QLayoutItem *spacer = ui->gridLayout->itemAtPosition(0, 3)) {
@@ -66,6 +70,21 @@ void QWTitle::setTitleText(QString text)
     ui->labTitle->setText(text);
 }
 
+bool QWTitle::eventFilter(QObject *watched, QEvent *event)
+{
+    // The title as wide as its room: cut short with an ellipsis rather than clipped mid-letter.
+    if (watched == ui->labTitle && event->type() == QEvent::Paint) {
+        QPainter painter(ui->labTitle);
+        const QRect room = ui->labTitle->contentsRect();
+        const QString shown
+            = ui->labTitle->fontMetrics().elidedText(ui->labTitle->text(), Qt::ElideRight, room.width());
+        painter.setPen(ui->labTitle->palette().color(QPalette::WindowText));
+        painter.drawText(room, int(ui->labTitle->alignment()), shown);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void QWTitle::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
@@ -86,8 +105,8 @@ void QWTitle::mouseMoveEvent(QMouseEvent *event)
     if (!dragging)
         return;
     // Dragging a maximised window restores it first (btnMax keeps its restore images until the next toggle).
-    if (m_mainWindow && m_mainWindow->isMaximized())
-        m_mainWindow->showNormal();
+    if (m_mainWindow && m_mainWindow->isShownMaximised())
+        m_mainWindow->showMaximisedOrNormal(false);
     const QPoint now = event->globalPos();
     if (m_mainWindow)
         m_mainWindow->move(m_mainWindow->pos() + QPoint(now.x() - m_lastGlobalX, now.y() - m_lastGlobalY));
@@ -127,13 +146,13 @@ void QWTitle::toggleMaximised()
 {
     if (!m_mainWindow)
         return;
-    if (m_mainWindow->isMaximized()) {
-        m_mainWindow->showNormal();
+    if (m_mainWindow->isShownMaximised()) {
+        m_mainWindow->showMaximisedOrNormal(false);
         ui->btnMax->setStyleSheet(
             QStringLiteral("QPushButton#btnMax {background-image: url(:/images/images/btnMax.png);border: none; }"
                            "QPushButton#btnMax:hover {background-image: url(:/images/images/btnMaxHover.png);}"));
     } else {
-        m_mainWindow->showMaximized();
+        m_mainWindow->showMaximisedOrNormal(true);
         ui->btnMax->setStyleSheet(
             QStringLiteral("QPushButton#btnMax {background-image: url(:/images/images/btnNormal.png);border: none; }"
                            "QPushButton#btnMax:hover {background-image: url(:/images/images/btnNormalHover.png);}"));

@@ -81,7 +81,8 @@ void QWindowPlacement::restore()
     if (stored) {
         wanted = QRect(x, y, width, height);
     } else {
-        wanted = QRect(QPoint(), m_window->size());
+        // Its own size, or what its texts ask for when that is more (English is wider), within the screen.
+        wanted = QRect(QPoint(), m_window->size().expandedTo(m_window->sizeHint()));
         if (!available.isEmpty())
             wanted.moveCenter(available.at(primary).center());
     }

@@ -182,20 +182,24 @@ void QWRecordManagerDlg::buildFilters()
     for (QWidget *w :
          { static_cast<QWidget *>(m_preset), static_cast<QWidget *>(m_device), static_cast<QWidget *>(m_type) })
         w->setMinimumHeight(30);
-    // One row: the filters, then the preset beside the time range it fills in, then the search.
+    // Two rows: the filters, then the preset beside the time range it fills in, then the search. In one row they
+    // are wider than 1920x1080 at twice the scale leaves for the page.
     filters->addStretch();
     filters->addWidget(new QLabel(tr("设备"), this));
     filters->addWidget(m_device);
     filters->addWidget(m_type);
     filters->addWidget(m_zone);
     filters->addWidget(m_group);
-    filters->addSpacing(12);
-    filters->addWidget(m_preset);
-    filters->addWidget(ui->dateTimePrev);
-    filters->addWidget(ui->label);
-    filters->addWidget(ui->dateTimeNext);
-    filters->addWidget(ui->btnSearch);
     filters->addStretch();
+    auto *range = new QHBoxLayout;
+    range->setSpacing(6);
+    range->addStretch();
+    range->addWidget(m_preset);
+    range->addWidget(ui->dateTimePrev);
+    range->addWidget(ui->label);
+    range->addWidget(ui->dateTimeNext);
+    range->addWidget(ui->btnSearch);
+    range->addStretch();
 
     m_totals = new QLabel(this);
     m_totals->setObjectName(QStringLiteral("labTotals"));
@@ -236,6 +240,7 @@ void QWRecordManagerDlg::buildFilters()
         delete spacer;
     }
     ui->gridLayout->addLayout(filters, 0, 0);
+    ui->gridLayout->addLayout(range, 1, 0);
     updateTotals();
 }
 

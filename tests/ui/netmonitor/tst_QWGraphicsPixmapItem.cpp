@@ -15,6 +15,8 @@ private slots:
     void labelKeepsItsScreenSize();
     void changedLabelLooksAsDrawnAfresh_data();
     void changedLabelLooksAsDrawnAfresh();
+    void labelAndHaloGrowWithTheScreenScale_data();
+    void labelAndHaloGrowWithTheScreenScale();
 };
 
 namespace {
@@ -31,6 +33,45 @@ QImage render(QGraphicsScene &scene, qreal scale, const QPointF &offset = QPoint
     const QRectF area(0, 0, Canvas.width() / scale, Canvas.height() / scale);
     scene.render(&p, area, area);
     return image;
+}
+
+// The scene at the map's own size on a screen of the given device pixel ratio (QT_SCALE_FACTOR=2 gives 2): the
+// image is in device pixels, as the view's paint device is.
+QImage renderAtRatio(QGraphicsScene &scene, qreal ratio)
+{
+    QImage image(Canvas * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    const QRectF area(QPointF(0, 0), QSizeF(Canvas));
+    scene.render(&p, area, area);
+    return image;
+}
+
+// The smallest rectangle holding the label, border included: what is neither the black map nor the green station.
+QRect labelArea(const QImage &image)
+{
+    QRect area;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c != Qt::black && c != Qt::green)
+                area |= QRect(x, y, 1, 1);
+        }
+    return area;
+}
+
+// The smallest rectangle holding the pixels of the alarm's red (the halo and the label's border and text).
+QRect redArea(const QImage &image)
+{
+    QRect area;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 60 && c.blue() < 60)
+                area |= QRect(x, y, 1, 1);
+        }
+    return area;
 }
 
 // The smallest rectangle holding the light pixels: the label's backing (the station image is green).
@@ -138,6 +179,54 @@ void tst_QWGraphicsPixmapItem::changedLabelLooksAsDrawnAfresh()
     addStation(fresh, text)->setLabelViewScale(scale);
     QCOMPARE(kept, render(fresh, scale, offset));
     QCOMPARE(lightArea(kept).isEmpty(), text.isEmpty());
+}
+
+void tst_QWGraphicsPixmapItem::labelAndHaloGrowWithTheScreenScale_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("ordinary screen") << 1.0;
+    QTest::newRow("one and a half") << 1.5;
+    QTest::newRow("twice the scale") << 2.0;
+}
+
+void tst_QWGraphicsPixmapItem::labelAndHaloGrowWithTheScreenScale()
+{
+    QFETCH(qreal, ratio);
+    QGraphicsScene scene(0, 0, 1800, 950);
+    QWGraphicsPixmapItem *item = addStation(scene, QStringLiteral("基站12"));
+    const QRect plain = labelArea(renderAtRatio(scene, 1.0));
+    const QRect scaled = labelArea(renderAtRatio(scene, ratio));
+    // The name is as large beside the window's other texts as on an ordinary screen: its backing covers the
+    // ratio's share more device pixels, within a pixel of rounding at each edge.
+    QVERIFY2(qAbs(scaled.width() - plain.width() * ratio) <= 2 && qAbs(scaled.height() - plain.height() * ratio) <= 2,
+             qPrintable(QString("%1x%2 device pixels at %3, %4x%5 at 1")
+                            .arg(scaled.width())
+                            .arg(scaled.height())
+                            .arg(ratio)
+                            .arg(plain.width())
+                            .arg(plain.height())));
+    // Still just above the station's corner, in device pixels.
+    const QPoint corner = (QPointF(40, 80) * ratio).toPoint();
+    QVERIFY2(qAbs(scaled.left() - corner.x()) <= 2 * ratio && qAbs(scaled.bottom() + 1 - corner.y()) <= 2 * ratio,
+             qPrintable(QString("label at %1,%2 for corner %3,%4")
+                            .arg(scaled.left())
+                            .arg(scaled.bottom())
+                            .arg(corner.x())
+                            .arg(corner.y())));
+
+    // The halo: its reach beyond the 16x12 image grows with the ratio too.
+    item->setLabel(QString(), 0, 0);
+    item->setAlarm(true);
+    const QRect halo = redArea(renderAtRatio(scene, ratio));
+    const QRect image = QRectF(QPointF(40, 80) * ratio, QSizeF(16, 12) * ratio).toAlignedRect();
+    const qreal reach = QWGraphicsPixmapItem::HaloExtent * ratio;
+    QVERIFY2(qAbs((image.left() - halo.left()) - reach) <= 1 && qAbs((halo.right() - image.right()) - reach) <= 1,
+             qPrintable(QString("halo %1..%2 around image %3..%4, reach %5")
+                            .arg(halo.left())
+                            .arg(halo.right())
+                            .arg(image.left())
+                            .arg(image.right())
+                            .arg(reach)));
 }
 
 QTEST_MAIN(tst_QWGraphicsPixmapItem)

@@ -5,24 +5,19 @@
 #include "shell/MainWindow.h"
 #include "support/NetNs.h"
 #include "support/TestAppDir.h"
+#include "support/XSession.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QtTest>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -54,74 +49,6 @@ int gap(const QRect &a, const QRect &b)
     const int dy = qMax(0, qMax(a.top() - b.bottom(), b.top() - a.bottom()));
     return qMax(dx, dy);
 }
-
-// An X server and a window manager of the test's own, started before the application connects.
-class XSession
-{
-public:
-    bool start()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (xvfb.isEmpty() || openbox.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
-            g_noSession = QStringLiteral("needs Xvfb, openbox, xwininfo and xprop (packages xvfb openbox x11-utils)");
-            return false;
-        }
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        m_xvfb = fork();
-        if (m_xvfb == 0) {
-            close(fds[0]);
-            const QByteArray fd = QByteArray::number(fds[1]);
-            execl(qPrintable(xvfb), "Xvfb", "-displayfd", fd.constData(), "-nolisten", "tcp", "-screen", "0",
-                  "1366x768x24", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[16] = {};
-        const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-        close(fds[0]);
-        if (n <= 0) {
-            g_noSession = QStringLiteral("Xvfb named no display");
-            return false;
-        }
-        const QByteArray display = ":" + QByteArray(buf, int(n)).trimmed();
-        qputenv("DISPLAY", display);
-        m_wm = fork();
-        if (m_wm == 0) {
-            execl(qPrintable(openbox), "openbox", "--sm-disable", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        // The manager is up once it has named itself on the root window.
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 10000) {
-            QProcess p;
-            p.start(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") });
-            p.waitForFinished(2000);
-            if (p.readAllStandardOutput().contains("window id"))
-                return true;
-            usleep(100 * 1000);
-        }
-        g_noSession = QStringLiteral("openbox did not start");
-        return false;
-    }
-    ~XSession()
-    {
-        for (pid_t pid : { m_wm, m_xvfb }) {
-            if (pid > 0) {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    }
-
-private:
-    pid_t m_xvfb = -1;
-    pid_t m_wm = -1;
-};
 
 } // namespace
 
@@ -264,8 +191,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     XSession session;
-    if (session.start())
+    if (session.start(QSize(1366, 768), true))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    else
+        g_noSession = session.why();
     QApplication app(argc, argv);
     tst_ComboPopups tc;
     QTEST_SET_MAIN_SOURCE_PATH
