@@ -1,4 +1,5 @@
 #include "QBsListDlg.h"
+#include "common/TextFit.h"
 #include "ui_QBsListDlg.h"
 
 #include "DevCfgLists.h"
@@ -126,6 +127,8 @@ QBsListDlg::QBsListDlg(QWidget *parent, QDevCfgLink *link, QBsListModel::Timing 
     setTabOrder(ui->editSearch, ui->btnRefresh);
     ui->tableBsList->installEventFilter(this);
     ui->editSearch->installEventFilter(this);
+    // The placeholder whole in either language: a narrow window grows rather than cutting it.
+    ui->editSearch->setMinimumWidth(TextFit::lineEditWidth(ui->editSearch, ui->editSearch->placeholderText()));
 
     m_link->connectReports(this, [this](char *serial, PBS_CONFIG cfg) { on_reportBsConfig(serial, cfg); });
     // The known devices are listed at once, before the first tick.

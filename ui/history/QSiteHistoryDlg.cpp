@@ -58,14 +58,18 @@ QSiteHistoryDlg::QSiteHistoryDlg(QSiteHistory *history, QWidget *parent)
     filters->addWidget(m_to);
     filters->addWidget(new QLabel(tr("类型："), this));
     filters->addWidget(m_kind);
-    filters->addWidget(new QLabel(tr("设备："), this));
-    filters->addWidget(m_object, 1);
-    filters->addWidget(new QLabel(tr("操作员："), this));
-    filters->addWidget(m_operator);
+    filters->addStretch(1);
+    // Two rows: in English at twice the scale one row is wider than the screen.
+    auto *who = new QHBoxLayout;
+    who->addWidget(new QLabel(tr("设备："), this));
+    who->addWidget(m_object, 1);
+    who->addWidget(new QLabel(tr("操作员："), this));
+    who->addWidget(m_operator);
     QPushButton *searchButton = styledButton(tr("查询"), QStringLiteral("btnSearch"), this);
     searchButton->setDefault(true);
-    filters->addWidget(searchButton);
+    who->addWidget(searchButton);
     body()->addLayout(filters);
+    body()->addLayout(who);
 
     m_table = new QTableWidget(0, 8, this);
     m_table->setHorizontalHeaderLabels(

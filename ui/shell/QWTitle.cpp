@@ -19,6 +19,8 @@ QWTitle::QWTitle(QWidget *parent)
     // The title gives way first on a narrow screen (1920x1080 at twice the scale), cut short with an ellipsis.
     ui->labTitle->setMinimumWidth(1);
     ui->labTitle->installEventFilter(this);
+    // It draws its text itself, cut short with an ellipsis where the room ends.
+    ui->labTitle->setProperty("elidesText", true);
 
     // The site history buttons sit in the spacer's cell, right-aligned before the window buttons.
     if (QLayoutItem *spacer = ui->gridLayout->itemAtPosition(0, 3)) {

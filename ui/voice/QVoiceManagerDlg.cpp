@@ -1,12 +1,13 @@
 #include "QVoiceManagerDlg.h"
 #include "ui_QVoiceManagerDlg.h"
 
-#include "QWRecordCtrlDlg.h"
 #include "QWLiveListenDlg.h"
+#include "QWRecordCtrlDlg.h"
 #include "QWRecordManagerDlg.h"
 #include "VelHalApi.h"
 
 #include <QTabBar>
+#include <QToolButton>
 
 namespace {
 constexpr int kRecordCtrlPage = 0;
@@ -22,6 +23,14 @@ QVoiceManagerDlg::QVoiceManagerDlg(VelHalApi *api, QWidget *parent)
     , m_liveListenPage(new QWLiveListenDlg(nullptr, nullptr, [api](QVoiceTap *tap) { api->setVoiceTap(tap); }))
 {
     ui->setupUi(this);
+    // The view buttons as wide as their texts in either language (English is wider than the 75 px of the form).
+    for (QToolButton *b : findChildren<QToolButton *>()) {
+        const int wanted = b->fontMetrics().horizontalAdvance(b->text()) + 2 * b->fontMetrics().averageCharWidth();
+        if (b->maximumWidth() < wanted || b->minimumWidth() < wanted) {
+            b->setMaximumWidth(qMax(b->maximumWidth(), wanted));
+            b->setMinimumWidth(qMax(b->minimumWidth(), wanted));
+        }
+    }
     ui->tabWidget->addTab(m_recordCtrlPage, QString());
     ui->tabWidget->addTab(m_recordManagerPage, QString());
     ui->tabWidget->addTab(m_liveListenPage, QString());

@@ -1,4 +1,5 @@
 #include "QWRecordManagerDlg.h"
+#include "common/TextFit.h"
 #include "ui_QWRecordManagerDlg.h"
 
 #include "common/ListTable.h"
@@ -173,7 +174,9 @@ void QWRecordManagerDlg::buildFilters()
         edit->setObjectName(QLatin1String(name));
         edit->setPlaceholderText(placeholder);
         edit->setValidator(new QIntValidator(0, 2147483647, edit));
-        edit->setMaximumWidth(90);
+        // At least its placeholder whole (English "Zone password" is wider than the Chinese).
+        edit->setMinimumWidth(TextFit::lineEditWidth(edit, placeholder));
+        edit->setMaximumWidth(qMax(90, edit->minimumWidth()));
         edit->setMinimumHeight(30);
         return edit;
     };

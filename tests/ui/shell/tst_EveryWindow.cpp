@@ -113,7 +113,9 @@ Fit fitOf(QWidget *w)
     const QFontMetrics fm(w->font());
     if (auto *label = qobject_cast<QLabel *>(w)) {
         // A word-wrapped label breaks its lines where they end; a picture is no text.
-        if (label->wordWrap() || label->text().trimmed().isEmpty() || label->pixmap())
+        // A label that draws its text cut short with an ellipsis (the title on a narrow screen) is not clipped.
+        if (label->wordWrap() || label->text().trimmed().isEmpty() || label->pixmap()
+            || label->property("elidesText").toBool())
             return f;
         f.text = label->text();
         f.room = label->contentsRect().width() - 2 * label->margin() - qMax(0, label->indent());
@@ -574,13 +576,6 @@ void tst_EveryWindow::textsAreNotClipped()
     if (!shots.isEmpty())
         window->grab().save(QStringLiteral("%1/%2.png").arg(shots, QString::fromLatin1(QTest::currentDataTag())));
     QVERIFY2(clipped.isEmpty(), qPrintable(QStringLiteral("%1 texts clipped").arg(clipped.size())));
-    // The recordings page is being reworked on another branch; its buttons of a fixed 75 px (录音控制, 录音管理)
-    // and its number fields of at most 90 px (区域密码, 组号) are fixed there. An unexpected pass here means
-    // they were: remove this.
-    const bool voiceKnown = which.startsWith(QLatin1String("page btnVoiceManager"))
-        && (language == UiLanguage::Language::English || which.endsWith(QLatin1String("btnRecordManager")));
-    if (voiceKnown)
-        QEXPECT_FAIL("", "texts of the recordings page, fixed on the branch that reworks it", Continue);
     QVERIFY2(clippedOnVoicePage.isEmpty(),
              qPrintable(QStringLiteral("%1 texts clipped on the voice page").arg(clippedOnVoicePage.size())));
     if (window != m_window.get())
