@@ -238,6 +238,15 @@ QByteArray ApiMetrics::format(const ApiMetricsSnapshot &s, const ProcessStats &p
                              "Free bytes on the volume of the application directory.", double(s.diskFreeBytes)));
     out.push_back(single("velms_api_event_clients", MetricType::Gauge, "Clients of the event stream now.",
                          double(qMax(0, s.eventClients))));
+    if (s.busConnected >= 0) {
+        out.push_back(single("velms_mqtt_connected", MetricType::Gauge, "Whether the message bus broker is connected.",
+                             double(s.busConnected)));
+        out.push_back(single("velms_mqtt_events_queued", MetricType::Gauge,
+                             "Events waiting for the message bus broker to return.", double(qMax(0, s.busQueued))));
+        out.push_back(single("velms_mqtt_events_dropped_total", MetricType::Counter,
+                             "Events dropped because the queue for the away broker was full.",
+                             double(s.busDropped)));
+    }
 
     for (MetricFamily &f : m_registry->Collect())
         out.push_back(std::move(f));

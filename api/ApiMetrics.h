@@ -37,6 +37,10 @@ struct ApiMetricsSnapshot
     quint64 recordingsWritten = 0;
     qint64 diskFreeBytes = -1;
     int eventClients = 0;
+    // The message bus: -1 not configured, 0 away, 1 connected; its queue of events and the events it dropped.
+    int busConnected = -1;
+    int busQueued = 0;
+    quint64 busDropped = 0;
 };
 
 // The program's own figures as the system counts them (the process_* families every exporter shows).

@@ -1428,6 +1428,8 @@ void QApiServer::getMetrics(const ApiHttp::Request &, ApiHttp::Response &res)
             s.recordingsWritten = m_hal->recordingsWritten();
             s.streamsOpen = m_hal->openRecordingFiles().size();
             s.diskFreeBytes = m_hal->diskFreeBytes();
+            if (m_metricsSource)
+                m_metricsSource(&s);
         }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     s.eventClients = m_eventClients.load();

@@ -128,6 +128,9 @@ public:
     bool writeAlarmAcknowledge(const QString &client, QVector<quint64> ids, bool all, QJsonArray *done,
                                ApiJson::Error *err);
 
+    // Fills the figures of another part (the message bus) into each /metrics snapshot, on the GUI thread.
+    void setMetricsSource(std::function<void(ApiMetricsSnapshot *)> fill) { m_metricsSource = std::move(fill); }
+
 signals:
     // Each event as publish() appended it, with the id the stream gives it ("<instance>-<sequence>") and its
     // data as the stream sends it (compact JSON with the time).
@@ -257,6 +260,7 @@ private:
     QElapsedTimer m_rateClock;
 
     ApiMetrics m_metrics;
+    std::function<void(ApiMetricsSnapshot *)> m_metricsSource;
     std::atomic<int> m_eventClients { 0 };
     std::atomic<bool> m_stopping { false };
 };

@@ -16,6 +16,13 @@ QApiService::QApiService(VelHalApi *hal, QObject *parent)
     , m_alarms(hal)
     , m_bus(hal, &m_server)
 {
+    m_server.setMetricsSource([this](ApiMetricsSnapshot *s) {
+        if (!m_bus.isRunning())
+            return;
+        s->busConnected = m_bus.isConnected() ? 1 : 0;
+        s->busQueued = m_bus.queuedEvents();
+        s->busDropped = m_bus.droppedEvents();
+    });
 }
 
 QByteArray QApiService::renewToken(SettingsStore &store, bool readOnly)
