@@ -244,8 +244,7 @@ QByteArray ApiMetrics::format(const ApiMetricsSnapshot &s, const ProcessStats &p
         out.push_back(single("velms_mqtt_events_queued", MetricType::Gauge,
                              "Events waiting for the message bus broker to return.", double(qMax(0, s.busQueued))));
         out.push_back(single("velms_mqtt_events_dropped_total", MetricType::Counter,
-                             "Events dropped because the queue for the away broker was full.",
-                             double(s.busDropped)));
+                             "Events dropped because the queue for the away broker was full.", double(s.busDropped)));
     }
 
     for (MetricFamily &f : m_registry->Collect())

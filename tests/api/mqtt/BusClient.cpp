@@ -56,8 +56,7 @@ bool BusClient::isConnected() const
 
 bool BusClient::publish(const QString &topic, const QByteArray &payload)
 {
-    return mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(), payload.size(), payload.constData(), 1,
-                             false)
+    return mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(), payload.size(), payload.constData(), 1, false)
         == MOSQ_ERR_SUCCESS;
 }
 

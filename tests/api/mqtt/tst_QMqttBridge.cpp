@@ -168,7 +168,8 @@ bool tst_QMqttBridge::startSite(int subnet, const Options &o, QString *error)
     QFile ini(m_data->filePath(QStringLiteral("VelMs.ini")));
     if (!ini.open(QIODevice::WriteOnly))
         return false;
-    ini.write("[api]\nport=" + QByteArray::number(m_apiPort) + "\ntoken=" + Token
+    // The test polls /metrics: the API's rate limit is set well above that.
+    ini.write("[api]\nport=" + QByteArray::number(m_apiPort) + "\ntoken=" + Token + "\nrequestsPerSecond=10000"
               + "\n[mqtt]\nenabled=true\nhost=127.0.0.1\nport=" + QByteArray::number(m_brokerPort)
               + "\nsiteId=" + Site.toUtf8() + "\nkeepAliveSec=" + QByteArray::number(o.keepAliveSec)
               + "\nreconnectMaxSec=1\ncommands=" + (o.commands ? "true" : "false")
@@ -185,8 +186,7 @@ bool tst_QMqttBridge::startSite(int subnet, const Options &o, QString *error)
         *error = QStringLiteral("velsim did not start");
         return false;
     }
-    const ApiClient::Answer added
-        = api("POST", QStringLiteral("/api/v1/terminals"), R"({"id":7,"name":"导播"})");
+    const ApiClient::Answer added = api("POST", QStringLiteral("/api/v1/terminals"), R"({"id":7,"name":"导播"})");
     if (added.status != 201) {
         *error = QStringLiteral("terminal not added: ") + QString::fromUtf8(added.body);
         return false;
@@ -279,7 +279,8 @@ void tst_QMqttBridge::retainedStateEqualsTheApiState()
     QCOMPARE(terminals.size(), 1);
     QCOMPARE(objectOf(bus.last(Prefix + QStringLiteral("terminals/7"))), terminals.first().toObject());
     // The alarms retained are the active ones of the API, each by its id.
-    const QJsonArray alarms = api("GET", QStringLiteral("/api/v1/alarms?state=active")).json().value("alarms").toArray();
+    const QJsonArray alarms
+        = api("GET", QStringLiteral("/api/v1/alarms?state=active")).json().value("alarms").toArray();
     int alarmTopics = 0;
     for (const BusClient::Message &m : bus.messages())
         alarmTopics += m.topic.startsWith((Prefix + QStringLiteral("alarms/")).toUtf8()) && !m.payload.isEmpty();
@@ -394,7 +395,8 @@ void tst_QMqttBridge::eventsQueuedWhileTheBrokerIsAwayArriveInOrder()
                  200);
     // The API is not held up by the broker: its stream has them all at once.
     QTRY_VERIFY_WITH_TIMEOUT(stream.events().size() >= switches, 5000);
-    QVERIFY(metric("velms_mqtt_events_queued") > 0);
+    // Bounded: never more waiting than the limit.
+    QCOMPARE(metric("velms_mqtt_events_queued"), qint64(qMin(queueLimit, switches + (switches > queueLimit ? 1 : 0))));
     QVERIFY2(m_broker->start(m_brokerPort, true, &error), qPrintable(error));
     QTRY_COMPARE_WITH_TIMEOUT(metric("velms_mqtt_connected"), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(metric("velms_mqtt_events_queued"), 0, 5000);
@@ -421,7 +423,8 @@ void tst_QMqttBridge::eventsQueuedWhileTheBrokerIsAwayArriveInOrder()
         QCOMPARE(dropped, 0);
         QCOMPARE(got, told);
     } else {
-        QVERIFY2(dropped >= told.size() - queueLimit, qPrintable(QString::number(dropped)));
+        // Every switch was made while the broker was away: all beyond the limit went.
+        QVERIFY2(dropped >= switches - queueLimit, qPrintable(QString::number(dropped)));
         // The oldest went: what arrived is the stream with one run of events missing, in the stream's order.
         int at = 0;
         while (at < got.size() && got.at(at) == told.at(at))
@@ -430,7 +433,8 @@ void tst_QMqttBridge::eventsQueuedWhileTheBrokerIsAwayArriveInOrder()
         // The drop was raised as an alarm, and cleared once the broker returned.
         bool raised = false;
         for (const EventStream::Event &e : stream.events())
-            raised |= e.name == "alarm.raised" && objectOf(e.data).value(QStringLiteral("subject")).toString() == "MQTT";
+            raised
+                |= e.name == "alarm.raised" && objectOf(e.data).value(QStringLiteral("subject")).toString() == "MQTT";
         QVERIFY(raised);
         bool stillActive = false;
         for (const QJsonValue &a :
@@ -451,7 +455,7 @@ void tst_QMqttBridge::commandsAreTakenOnlyWhenSwitchedOn_data()
     QTest::newRow("off: ignored") << false << QByteArray(R"({"talk":false})") << QString() << false;
     QTest::newRow("on: applied") << true << QByteArray(R"({"talk":false})") << QStringLiteral("") << true;
     QTest::newRow("on: a wrong type is refused")
-        << true << QByteArray(R"({"talk":"no"})") << QStringLiteral("bad_type") << false;
+        << true << QByteArray(R"({"talk":"no"})") << QStringLiteral("wrong_type") << false;
     QTest::newRow("on: not JSON") << true << QByteArray("talk=0") << QStringLiteral("malformed_json") << false;
 }
 
