@@ -22,6 +22,9 @@ namespace {
 constexpr int Qos = 1;
 // The largest command topic taken (velms/<site>/cmd/terminals/<id> is far shorter).
 constexpr int MaxCommandTopic = 256;
+// Commands waiting for the GUI thread at most, and taken in one second at most (the API's default rate).
+constexpr int MaxPendingCommands = 256;
+constexpr int CommandsPerSecond = 50;
 
 QByteArray compact(const QJsonObject &o)
 {
@@ -72,7 +75,7 @@ bool QMqttBridge::start(const MqttConfig &config, QString *error)
     initLibrary();
     m_config = config;
     m_queue.setLimit(config.queueLimit);
-    const quint64 session = ++m_session;
+    ++m_session;
     // A persistent session: QoS 1 messages in flight when the link drops are sent again after it returns.
     mosquitto *mosq = mosquitto_new(config.clientId().toUtf8().constData(), false, this);
     if (!mosq) {
@@ -117,7 +120,6 @@ bool QMqttBridge::start(const MqttConfig &config, QString *error)
     if (mosquitto_loop_start(mosq) != MOSQ_ERR_SUCCESS)
         return fail(tr("无法启动消息总线的网络线程"));
     m_mosq = mosq;
-    Q_UNUSED(session)
     qCInfo(lcMqtt).nospace() << "connecting to " << config.host << ':' << config.port << " as " << config.clientId()
                              << (config.tls ? " (TLS)" : "") << (config.commands ? ", commands on" : "");
     if (!config.tls && !config.isLoopbackBroker())
@@ -178,6 +180,11 @@ void QMqttBridge::onDisconnectCallback(mosquitto *, void *obj, int rc)
 void QMqttBridge::onMessageCallback(mosquitto *, void *obj, const mosquitto_message *message)
 {
     auto *self = static_cast<QMqttBridge *>(obj);
+    // A flood from the broker cannot pile up hops for the GUI thread without end: beyond the bound, dropped here.
+    if (self->m_pendingCommands.fetch_add(1) >= MaxPendingCommands) {
+        self->m_pendingCommands.fetch_sub(1);
+        return;
+    }
     const quint64 session = self->m_session.load();
     // Copies only: the message is the library's and goes when this returns. Bounded where it enters.
     const QByteArray topic = QByteArray(message->topic).left(MaxCommandTopic + 1);
@@ -196,6 +203,9 @@ void QMqttBridge::onMessageCallback(mosquitto *, void *obj, const mosquitto_mess
 
 void QMqttBridge::connected(int rc)
 {
+    // A hop made while stop() was ending the loop.
+    if (!m_mosq)
+        return;
     if (rc != 0) {
         qCWarning(lcMqtt).noquote() << "broker refused the connection:" << mosquitto_connack_string(rc);
         return;
@@ -342,6 +352,14 @@ void QMqttBridge::command(const QByteArray &topic, const QByteArray &payload)
         emit commandAnswered(m_config.topicPrefix() + replyTopic, body);
     };
     ApiJson::Error err;
+    if (!m_commandWindow.isValid() || m_commandWindow.elapsed() >= 1000) {
+        m_commandWindow.start();
+        m_commandsInWindow = 0;
+    }
+    if (++m_commandsInWindow > CommandsPerSecond)
+        return answer(
+            errorReply(ApiJson::error(429, QStringLiteral("too_many_requests"),
+                                      QStringLiteral("at most %1 commands per second").arg(CommandsPerSecond))));
     QJsonObject body;
     // An empty payload stands for {} (as an empty body does for the API).
     if (!payload.isEmpty() && !ApiJson::parseObject(payload.toStdString(), &body, &err))

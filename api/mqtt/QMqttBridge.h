@@ -4,6 +4,7 @@
 #include "MqttEventQueue.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -72,6 +73,10 @@ private:
     mosquitto *m_mosq = nullptr;
     // Bumped at each start and stop: a callback's hop from an earlier session finds it changed and is dropped.
     std::atomic<quint64> m_session { 0 };
+    // Messages the loop thread has handed to the GUI thread and that are not taken yet.
+    std::atomic<int> m_pendingCommands { 0 };
+    QElapsedTimer m_commandWindow;
+    int m_commandsInWindow = 0;
     bool m_connected = false;
     MqttEventQueue m_queue { 10000 };
     // The alarms published as retained topics: those gone while the broker was away are cleared on reconnect.
