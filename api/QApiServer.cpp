@@ -1416,6 +1416,7 @@ void QApiServer::getMetrics(const ApiHttp::Request &, ApiHttp::Response &res)
                 st.serial = state.serial;
                 st.name = stationName(state.serial, state.config.DevID);
                 st.up = state.online;
+                st.maintenance = m_hal->getPanoUseStatus(state.serial) == PANO_DEV_USE_MAINTENANCE;
                 st.lastSeen = state.lastSeen;
                 s.stations.append(st);
             }
@@ -1428,11 +1429,23 @@ void QApiServer::getMetrics(const ApiHttp::Request &, ApiHttp::Response &res)
             s.recordingsWritten = m_hal->recordingsWritten();
             s.streamsOpen = m_hal->openRecordingFiles().size();
             s.diskFreeBytes = m_hal->diskFreeBytes();
+            s.recordingSwitch = m_hal->getReocrdStatus() == 1 ? 1 : 0;
+            QMap<QString, int> byKind;
+            for (VelAlarmKind kind :
+                 { VelAlarmKind::StationOffline, VelAlarmKind::StorageBelowFloor, VelAlarmKind::RecordIndexUnusable,
+                   VelAlarmKind::RecordingFileFailed, VelAlarmKind::LogFileFailed, VelAlarmKind::SettingsFileFailed,
+                   VelAlarmKind::Generic })
+                byKind.insert(QAlarmModel::kindName(kind), 0);
+            for (const VelAlarm &a : m_hal->alarms()->active())
+                ++byKind[QAlarmModel::kindName(a.kind)];
+            for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
+                s.alarmsActive.append({ it.key(), it.value() });
             if (m_metricsSource)
                 m_metricsSource(&s);
         }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     s.eventClients = m_eventClients.load();
+    s.eventClientsDropped = m_eventClientsDropped.load();
     res.set_content(stdString(m_metrics.format(s, ProcessStats::read())), ApiMetrics::ContentType);
 }
 
@@ -1513,6 +1526,8 @@ void QApiServer::getEvents(const ApiHttp::Request &req, ApiHttp::Response &res)
             const std::size_t allowance = replaying ? std::size_t(-1) : EventAllowance;
             at->firstRead = false;
             const ApiEventRing::Read r = m_ring.readAfter(at->cursor, allowance, 0, &events, &oldest);
+            if (r == ApiEventRing::Read::TooSlow)
+                m_eventClientsDropped.fetch_add(1);
             if (r == ApiEventRing::Read::Closed || r == ApiEventRing::Read::TooSlow)
                 return false;
             if (r == ApiEventRing::Read::Gap)

@@ -262,5 +262,6 @@ private:
     ApiMetrics m_metrics;
     std::function<void(ApiMetricsSnapshot *)> m_metricsSource;
     std::atomic<int> m_eventClients { 0 };
+    std::atomic<quint64> m_eventClientsDropped { 0 };
     std::atomic<bool> m_stopping { false };
 };
