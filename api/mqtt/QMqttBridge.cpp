@@ -110,15 +110,18 @@ bool QMqttBridge::start(const MqttConfig &config, QString *error)
         if (rc != MOSQ_ERR_SUCCESS)
             return fail(tr("无法使用消息总线的证书文件：%1").arg(QString::fromUtf8(mosquitto_strerror(rc))));
     }
-    // Fails at once only for a bad host name; a broker that does not answer is retried by the loop.
+    // The loop first: then the connection itself is made, and retried with the backoff, by its thread. Started
+    // the other way round, a broker that is down at the start would never be tried again.
+    if (mosquitto_loop_start(mosq) != MOSQ_ERR_SUCCESS)
+        return fail(tr("无法启动消息总线的网络线程"));
     const int rc = mosquitto_connect_async(mosq, config.host.toUtf8().constData(), config.port, config.keepAliveSec);
-    if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO)
+    if (rc != MOSQ_ERR_SUCCESS) {
+        mosquitto_loop_stop(mosq, true);
         return fail(tr("无法连接消息代理 %1:%2：%3")
                         .arg(config.host)
                         .arg(config.port)
                         .arg(QString::fromUtf8(mosquitto_strerror(rc))));
-    if (mosquitto_loop_start(mosq) != MOSQ_ERR_SUCCESS)
-        return fail(tr("无法启动消息总线的网络线程"));
+    }
     m_mosq = mosq;
     qCInfo(lcMqtt).nospace() << "connecting to " << config.host << ':' << config.port << " as " << config.clientId()
                              << (config.tls ? " (TLS)" : "") << (config.commands ? ", commands on" : "");

@@ -119,6 +119,8 @@ class tst_QMqttBridge : public QObject
 private slots:
     void retainedStateEqualsTheApiState_data();
     void retainedStateEqualsTheApiState();
+    void clearedAlarmLeavesItsRetainedTopic_data();
+    void clearedAlarmLeavesItsRetainedTopic();
     void eventArrivesAtQos1WithTheStreamId();
     void statusGoesOfflineWhenTheEngineEnds_data();
     void statusGoesOfflineWhenTheEngineEnds();
@@ -140,6 +142,7 @@ private:
     // Starts the broker, the simulator with `stations` stations and the engine; the API has terminal 7.
     bool startSite(int subnet, const Options &o, QString *error);
     void stopSite();
+    bool writeIni(const Options &o);
     ApiClient::Answer api(const QByteArray &method, const QString &path, const QByteArray &body = QByteArray());
     qint64 metric(const QByteArray &name);
 
@@ -165,16 +168,10 @@ bool tst_QMqttBridge::startSite(int subnet, const Options &o, QString *error)
         return false;
     m_data = std::make_unique<QTemporaryDir>();
     m_apiPort = BrokerProcess::freePort();
-    QFile ini(m_data->filePath(QStringLiteral("VelMs.ini")));
-    if (!ini.open(QIODevice::WriteOnly))
+    if (!writeIni(o)) {
+        *error = QStringLiteral("settings file not written");
         return false;
-    // The test polls /metrics: the API's rate limit is set well above that.
-    ini.write("[api]\nport=" + QByteArray::number(m_apiPort) + "\ntoken=" + Token + "\nrequestsPerSecond=10000"
-              + "\n[mqtt]\nenabled=true\nhost=127.0.0.1\nport=" + QByteArray::number(m_brokerPort)
-              + "\nsiteId=" + Site.toUtf8() + "\nkeepAliveSec=" + QByteArray::number(o.keepAliveSec)
-              + "\nreconnectMaxSec=1\ncommands=" + (o.commands ? "true" : "false")
-              + "\nqueueLimit=" + QByteArray::number(o.queueLimit) + '\n' + o.extraIni);
-    ini.close();
+    }
     m_engine = std::make_unique<AppProcess>();
     if (!m_engine->start(m_data->path(), {}, { "QT_LOGGING_RULES=velms.api.mqtt.info=true" }, QStringLiteral("velmsd"))
         || !m_engine->waitForOutput(QStringLiteral("ready:"), 20000)) {
@@ -204,6 +201,20 @@ bool tst_QMqttBridge::startSite(int subnet, const Options &o, QString *error)
     }
     *error = QStringLiteral("the stations did not come online");
     return false;
+}
+
+bool tst_QMqttBridge::writeIni(const Options &o)
+{
+    QFile ini(m_data->filePath(QStringLiteral("VelMs.ini")));
+    if (!ini.open(QIODevice::WriteOnly))
+        return false;
+    // The test polls /metrics: the API's rate limit is set well above that.
+    ini.write("[api]\nport=" + QByteArray::number(m_apiPort) + "\ntoken=" + Token + "\nrequestsPerSecond=10000"
+              + "\n[mqtt]\nenabled=true\nhost=127.0.0.1\nport=" + QByteArray::number(m_brokerPort)
+              + "\nsiteId=" + Site.toUtf8() + "\nkeepAliveSec=" + QByteArray::number(o.keepAliveSec)
+              + "\nreconnectMaxSec=1\ncommands=" + (o.commands ? "true" : "false")
+              + "\nqueueLimit=" + QByteArray::number(o.queueLimit) + '\n' + o.extraIni);
+    return true;
 }
 
 void tst_QMqttBridge::stopSite()
@@ -246,7 +257,10 @@ void tst_QMqttBridge::retainedStateEqualsTheApiState()
 {
     QFETCH(bool, restartBroker);
     QString error;
-    QVERIFY2(startSite(61, {}, &error), qPrintable(error));
+    Options o;
+    // A floor no volume here reaches: an alarm is active from the start.
+    o.extraIni = "[recording]\nfreeSpaceFloorMiB=1048576\n";
+    QVERIFY2(startSite(61, o, &error), qPrintable(error));
     if (restartBroker) {
         m_broker->stop();
         QTRY_COMPARE_WITH_TIMEOUT(metric("velms_mqtt_connected"), 0, 5000);
@@ -281,10 +295,72 @@ void tst_QMqttBridge::retainedStateEqualsTheApiState()
     // The alarms retained are the active ones of the API, each by its id.
     const QJsonArray alarms
         = api("GET", QStringLiteral("/api/v1/alarms?state=active")).json().value("alarms").toArray();
+    QVERIFY(!alarms.isEmpty());
     int alarmTopics = 0;
     for (const BusClient::Message &m : bus.messages())
         alarmTopics += m.topic.startsWith((Prefix + QStringLiteral("alarms/")).toUtf8()) && !m.payload.isEmpty();
     QCOMPARE(alarmTopics, alarms.size());
+    for (const QJsonValue &a : alarms) {
+        const int id = a.toObject().value(QStringLiteral("id")).toInt();
+        QCOMPARE(objectOf(bus.last(Prefix + QStringLiteral("alarms/%1").arg(id))), a.toObject());
+    }
+    stopSite();
+}
+
+void tst_QMqttBridge::clearedAlarmLeavesItsRetainedTopic_data()
+{
+    QTest::addColumn<bool>("whileAway");
+    QTest::newRow("cleared while connected") << false;
+    // The broker keeps its retained topics across the restart: only the engine's reconnect can remove it.
+    QTest::newRow("cleared while the broker was away") << true;
+}
+
+void tst_QMqttBridge::clearedAlarmLeavesItsRetainedTopic()
+{
+    QFETCH(bool, whileAway);
+    QString error;
+    Options o;
+    o.persistentBroker = whileAway;
+    // A floor no volume here reaches: the storage alarm is active from the start.
+    o.extraIni = "[recording]\nfreeSpaceFloorMiB=1048576\n";
+    QVERIFY2(startSite(67, o, &error), qPrintable(error));
+    auto floorAlarm = [&] {
+        for (const QJsonValue &a :
+             api("GET", QStringLiteral("/api/v1/alarms?state=active")).json().value("alarms").toArray()) {
+            if (a.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("storage.floor"))
+                return a.toObject();
+        }
+        return QJsonObject();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!floorAlarm().isEmpty(), 10000);
+    const QJsonObject alarm = floorAlarm();
+    const QString topic = Prefix + QStringLiteral("alarms/%1").arg(alarm.value(QStringLiteral("id")).toInt());
+    BusClient bus(QStringLiteral("central"), false);
+    QVERIFY(bus.connectTo(m_brokerPort, Prefix + QStringLiteral("alarms/#")));
+    QTRY_COMPARE_WITH_TIMEOUT(objectOf(bus.last(topic)), alarm, 5000);
+
+    if (whileAway) {
+        m_broker->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(metric("velms_mqtt_connected"), 0, 5000);
+    }
+    o.extraIni.clear();
+    QVERIFY(writeIni(o));
+    m_engine->signal(SIGHUP);
+    QTRY_VERIFY_WITH_TIMEOUT(floorAlarm().isEmpty(), 10000);
+    if (whileAway) {
+        QVERIFY2(m_broker->start(m_brokerPort, true, &error), qPrintable(error));
+        QTRY_COMPARE_WITH_TIMEOUT(metric("velms_mqtt_connected"), 1, 10000);
+    }
+    // The subscriber there all along hears the empty message that removes the topic.
+    QTRY_VERIFY_WITH_TIMEOUT(bus.last(topic).isEmpty() && !bus.on(topic).isEmpty(), 10000);
+    // And one arriving afterwards finds nothing retained for it.
+    BusClient later(QStringLiteral("later"), false);
+    QVERIFY(later.connectTo(m_brokerPort, Prefix + QStringLiteral("#")));
+    QTRY_VERIFY_WITH_TIMEOUT(!later.on(Prefix + QStringLiteral("status")).isEmpty(), 5000);
+    QTest::qWait(300);
+    bool found = true;
+    later.last(topic, &found);
+    QVERIFY(!found);
     stopSite();
 }
 
