@@ -54,6 +54,8 @@ QMqttBridge::QMqttBridge(VelHalApi *hal, QApiServer *api, QObject *parent)
     connect(hal, &VelHalApi::stationConfigReported, this, &QMqttBridge::publishStation);
     connect(hal, &VelHalApi::terminalCallStatusChanged, this, [this](int id, int) { publishTerminal(id); });
     connect(hal, &VelHalApi::terminalStored, this, [this](int id, const QString &) { publishTerminal(id); });
+    m_stationRefresh.setInterval(StationRefreshMs);
+    connect(&m_stationRefresh, &QTimer::timeout, this, &QMqttBridge::refreshStations);
     QAlarmModel *alarms = hal->alarms();
     connect(alarms, &QAlarmModel::alarmRaised, this, &QMqttBridge::publishAlarm);
     connect(alarms, &QAlarmModel::alarmChanged, this, &QMqttBridge::publishAlarm);
@@ -148,6 +150,7 @@ void QMqttBridge::stop()
     // Connected, the loop ends once the disconnect is written; otherwise it may sleep in its backoff.
     mosquitto_loop_stop(mosq, !wasConnected);
     mosquitto_destroy(mosq);
+    m_stationRefresh.stop();
     if (m_connected) {
         m_connected = false;
         emit connectedChanged(false);
@@ -183,6 +186,9 @@ void QMqttBridge::onDisconnectCallback(mosquitto *, void *obj, int rc)
 void QMqttBridge::onMessageCallback(mosquitto *, void *obj, const mosquitto_message *message)
 {
     auto *self = static_cast<QMqttBridge *>(obj);
+    // A retained command would be applied again at every connection: commands are taken only as they are sent.
+    if (message->retain)
+        return;
     // A flood from the broker cannot pile up hops for the GUI thread without end: beyond the bound, dropped here.
     if (self->m_pendingCommands.fetch_add(1) >= MaxPendingCommands) {
         self->m_pendingCommands.fetch_sub(1);
@@ -215,11 +221,15 @@ void QMqttBridge::connected(int rc)
     }
     m_connected = true;
     qCInfo(lcMqtt) << "connected; republishing the retained state and" << m_queue.size() << "queued events";
-    if (m_config.commands) {
-        const QByteArray sub = (m_config.topicPrefix() + QStringLiteral("cmd/#")).toUtf8();
-        mosquitto_subscribe(m_mosq, nullptr, sub.constData(), Qos);
-    }
+    // QoS 0: the broker keeps no command for the engine's session while it is away, so none is applied late
+    // after a reconnect (the sender had no reply and knows). A session kept from a run with commands on loses it.
+    const QByteArray sub = (m_config.topicPrefix() + QStringLiteral("cmd/#")).toUtf8();
+    if (m_config.commands)
+        mosquitto_subscribe(m_mosq, nullptr, sub.constData(), 0);
+    else
+        mosquitto_unsubscribe(m_mosq, nullptr, sub.constData());
     publishState();
+    m_stationRefresh.start();
     while (!m_queue.isEmpty()) {
         const MqttEventQueue::Event e = m_queue.takeFirst();
         mosquitto_publish(m_mosq, nullptr, e.topic.constData(), e.payload.size(), e.payload.constData(), Qos, false);
@@ -234,6 +244,7 @@ void QMqttBridge::disconnected(int rc)
     if (!m_connected)
         return;
     m_connected = false;
+    m_stationRefresh.stop();
     qCWarning(lcMqtt).noquote() << "disconnected from the broker:" << mosquitto_strerror(rc)
                                 << "; events are queued until it returns";
     emit connectedChanged(false);
@@ -242,10 +253,10 @@ void QMqttBridge::disconnected(int rc)
 void QMqttBridge::publishState()
 {
     send(QStringLiteral("status"), "online", true);
+    m_publishedStations.clear();
     const QJsonArray stations = m_api->stationsJson();
     for (const QJsonValue &s : stations)
-        send(QStringLiteral("stations/") + s.toObject().value(QStringLiteral("serial")).toString(),
-             compact(s.toObject()), true);
+        publishStationJson(s.toObject());
     const QJsonArray terminals = m_api->terminalsJson();
     for (const QJsonValue &t : terminals)
         send(QStringLiteral("terminals/%1").arg(t.toObject().value(QStringLiteral("id")).toInt()),
@@ -269,7 +280,30 @@ void QMqttBridge::publishStation(const QString &serial)
         return;
     const QJsonObject s = m_api->stationJsonOf(serial);
     if (!s.isEmpty())
-        send(QStringLiteral("stations/") + serial, compact(s), true);
+        publishStationJson(s);
+}
+
+void QMqttBridge::publishStationJson(const QJsonObject &station)
+{
+    const QString serial = station.value(QStringLiteral("serial")).toString();
+    QJsonObject kept = station;
+    kept.remove(QStringLiteral("lastSeen"));
+    m_publishedStations.insert(serial, kept);
+    send(QStringLiteral("stations/") + serial, compact(station), true);
+}
+
+void QMqttBridge::refreshStations()
+{
+    if (!m_connected)
+        return;
+    const QJsonArray stations = m_api->stationsJson();
+    for (const QJsonValue &v : stations) {
+        const QJsonObject s = v.toObject();
+        QJsonObject kept = s;
+        kept.remove(QStringLiteral("lastSeen"));
+        if (m_publishedStations.value(s.value(QStringLiteral("serial")).toString()) != kept)
+            publishStationJson(s);
+    }
 }
 
 void QMqttBridge::publishTerminal(int id)

@@ -5,9 +5,12 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QJsonObject>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 
@@ -42,6 +45,9 @@ public:
     int queuedEvents() const { return m_queue.size(); }
     quint64 droppedEvents() const { return m_queue.dropped(); }
 
+    // How often the stations are compared with what was published, for the changes no signal tells (a name in the
+    // name table, a placement under maintenance).
+    static constexpr int StationRefreshMs = 10000;
     // Subject of the alarm raised while events are dropped.
     static constexpr const char *DropAlarmSubject = "MQTT";
 
@@ -59,6 +65,8 @@ private:
     void disconnected(int rc);
     void publishState();
     void publishStation(const QString &serial);
+    void publishStationJson(const QJsonObject &station);
+    void refreshStations();
     void publishTerminal(int id);
     void publishAlarm(const VelAlarm &alarm);
     void publishEvent(const QByteArray &id, const QString &name, const QByteArray &data);
@@ -81,4 +89,7 @@ private:
     MqttEventQueue m_queue { 10000 };
     // The alarms published as retained topics: those gone while the broker was away are cleared on reconnect.
     QSet<quint64> m_retainedAlarms;
+    // Each station as last published, without its lastSeen (which changes with every heartbeat).
+    QHash<QString, QJsonObject> m_publishedStations;
+    QTimer m_stationRefresh;
 };

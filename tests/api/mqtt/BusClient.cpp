@@ -54,9 +54,10 @@ bool BusClient::isConnected() const
     return m_connected;
 }
 
-bool BusClient::publish(const QString &topic, const QByteArray &payload)
+bool BusClient::publish(const QString &topic, const QByteArray &payload, bool retain)
 {
-    return mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(), payload.size(), payload.constData(), 1, false)
+    return mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(), payload.size(), payload.constData(), 1,
+                             retain)
         == MOSQ_ERR_SUCCESS;
 }
 

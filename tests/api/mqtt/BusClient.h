@@ -29,7 +29,7 @@ public:
     // Connects to 127.0.0.1:port and subscribes to `filter` at QoS 1 on each connection.
     bool connectTo(int port, const QString &filter);
     bool isConnected() const;
-    bool publish(const QString &topic, const QByteArray &payload);
+    bool publish(const QString &topic, const QByteArray &payload, bool retain = false);
     QList<Message> messages() const;
     // The messages on `topic` (exactly) received so far.
     QList<Message> on(const QString &topic) const;

@@ -128,6 +128,7 @@ private slots:
     void eventsQueuedWhileTheBrokerIsAwayArriveInOrder();
     void commandsAreTakenOnlyWhenSwitchedOn_data();
     void commandsAreTakenOnlyWhenSwitchedOn();
+    void retainedCommandIsNotAppliedAgainAtTheNextStart();
     void plainBrokerAcrossTheNetworkIsRefused();
 
 private:
@@ -588,6 +589,33 @@ void tst_QMqttBridge::commandsAreTakenOnlyWhenSwitchedOn()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("audit"));
     QCOMPARE(fromBus > 0, switched);
+}
+
+void tst_QMqttBridge::retainedCommandIsNotAppliedAgainAtTheNextStart()
+{
+    QString error;
+    Options o;
+    o.commands = true;
+    QVERIFY2(startSite(68, o, &error), qPrintable(error));
+    BusClient bus(QStringLiteral("control"), false);
+    QVERIFY(bus.connectTo(m_brokerPort, Prefix + QStringLiteral("+/#")));
+    QTRY_VERIFY_WITH_TIMEOUT(bus.isConnected(), 5000);
+    QTest::qWait(200);
+    const QString replyTopic = Prefix + QStringLiteral("reply/terminals/7");
+    // Sent retained by mistake: taken once, as it is sent.
+    QVERIFY(bus.publish(Prefix + QStringLiteral("cmd/terminals/7"), R"({"talk":false})", true));
+    QTRY_COMPARE_WITH_TIMEOUT(bus.on(replyTopic).size(), 1, 5000);
+
+    // The engine starts again on the same data directory: the broker hands it the retained command on subscribing.
+    m_engine->signal(SIGTERM);
+    QVERIFY(m_engine->waitForExit(15000));
+    QTRY_COMPARE_WITH_TIMEOUT(bus.last(Prefix + QStringLiteral("status")), QByteArray("offline"), 5000);
+    m_engine = std::make_unique<AppProcess>();
+    QVERIFY(m_engine->start(m_data->path(), {}, {}, QStringLiteral("velmsd")));
+    QTRY_COMPARE_WITH_TIMEOUT(bus.last(Prefix + QStringLiteral("status")), QByteArray("online"), 20000);
+    QTest::qWait(1500);
+    QCOMPARE(bus.on(replyTopic).size(), 1);
+    stopSite();
 }
 
 void tst_QMqttBridge::plainBrokerAcrossTheNetworkIsRefused()
