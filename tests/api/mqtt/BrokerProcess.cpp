@@ -37,7 +37,8 @@ bool BrokerProcess::start(int port, bool persistent, QString *error)
         text += "persistence true\npersistence_location " + QFile::encodeName(m_dir.path()) + "/\n";
     else
         text += "persistence false\n";
-    text += "log_dest stderr\nlog_type error\nlog_type warning\nlog_type notice\n";
+    // Every packet in and out: what a test prints when a message went missing.
+    text += "log_dest stderr\nlog_type all\n";
     conf.write(text);
     conf.close();
     m_proc.setProcessChannelMode(QProcess::MergedChannels);

@@ -479,13 +479,14 @@ void tst_QMqttBridge::eventsQueuedWhileTheBrokerIsAwayArriveInOrder()
     QTRY_COMPARE_WITH_TIMEOUT(metric("velms_mqtt_events_queued"), 0, 5000);
 
     // What the stream told after the marker, in its order; the bus must give the same, less a dropped run.
-    QList<QByteArray> told;
-    for (const EventStream::Event &e : stream.events()) {
-        if (sequenceOf(e.id) > marker)
-            told.append(e.id);
-    }
-    const qint64 dropped = metric("velms_mqtt_events_dropped_total");
-    QVERIFY(told.size() >= switches);
+    auto toldNow = [&] {
+        QList<QByteArray> ids;
+        for (const EventStream::Event &e : stream.events()) {
+            if (sequenceOf(e.id) > marker)
+                ids.append(e.id);
+        }
+        return ids;
+    };
     auto received = [&] {
         QList<QByteArray> ids;
         for (const auto &e : busEvents(bus)) {
@@ -494,7 +495,20 @@ void tst_QMqttBridge::eventsQueuedWhileTheBrokerIsAwayArriveInOrder()
         }
         return ids;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(received().size(), told.size() - int(dropped), 10000);
+    const qint64 dropped = metric("velms_mqtt_events_dropped_total");
+    QElapsedTimer waited;
+    waited.start();
+    while (received().size() != toldNow().size() - int(dropped) && waited.elapsed() < 10000)
+        QTest::qWait(50);
+    // Both sides' own account of a loss, for whoever looks into one.
+    if (received().size() != toldNow().size() - int(dropped))
+        qWarning().noquote() << "broker:" << m_broker->output() << "\nengine:" << m_engine->output();
+    QCOMPARE(received().size(), toldNow().size() - int(dropped));
+    // Events made at the reconnect (the drop alarm's clearing) reach the two sides at their own pace.
+    QTest::qWait(500);
+    QTRY_COMPARE_WITH_TIMEOUT(received().size(), toldNow().size() - int(dropped), 5000);
+    const QList<QByteArray> told = toldNow();
+    QVERIFY(told.size() >= switches);
     const QList<QByteArray> got = received();
     if (queueLimit >= told.size()) {
         QCOMPARE(dropped, 0);
