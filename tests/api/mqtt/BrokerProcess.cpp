@@ -7,6 +7,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <pwd.h>
+#include <unistd.h>
 
 BrokerProcess::~BrokerProcess()
 {
@@ -33,6 +35,9 @@ bool BrokerProcess::start(int port, bool persistent, QString *error)
         return false;
     }
     QByteArray text = "listener " + QByteArray::number(port) + " 127.0.0.1\nallow_anonymous true\n";
+    // Started as root, the broker would become the user "mosquitto", who cannot write its store in our directory.
+    if (const passwd *me = ::getpwuid(::geteuid()))
+        text += "user " + QByteArray(me->pw_name) + '\n';
     if (persistent)
         text += "persistence true\npersistence_location " + QFile::encodeName(m_dir.path()) + "/\n";
     else
@@ -70,6 +75,8 @@ void BrokerProcess::stop()
         ::kill(pid_t(m_proc.processId()), SIGKILL);
         m_proc.waitForFinished(5000);
     }
+    // Kept across a restart, which empties the process's buffer.
+    m_output += m_proc.readAll();
 }
 
 QString BrokerProcess::output()

@@ -501,8 +501,13 @@ void tst_QMqttBridge::eventsQueuedWhileTheBrokerIsAwayArriveInOrder()
     while (received().size() != toldNow().size() - int(dropped) && waited.elapsed() < 10000)
         QTest::qWait(50);
     // Both sides' own account of a loss, for whoever looks into one.
-    if (received().size() != toldNow().size() - int(dropped))
-        qWarning().noquote() << "broker:" << m_broker->output() << "\nengine:" << m_engine->output();
+    if (received().size() != toldNow().size() - int(dropped)) {
+        QList<QByteArray> missing = toldNow();
+        for (const QByteArray &id : received())
+            missing.removeAll(id);
+        qWarning().noquote() << "missing:" << missing.join(' ') << "\nbroker:" << m_broker->output()
+                             << "\nengine:" << m_engine->output();
+    }
     QCOMPARE(received().size(), toldNow().size() - int(dropped));
     // Events made at the reconnect (the drop alarm's clearing) reach the two sides at their own pace.
     QTest::qWait(500);
