@@ -200,9 +200,12 @@ QByteArray ApiMetrics::format(const ApiMetricsSnapshot &s, const ProcessStats &p
                              "1 when the station was heard within the heartbeat limit, else 0.");
     MetricFamily seen = family("velms_station_last_seen_timestamp_seconds", MetricType::Gauge,
                                "When the station was last heard, in seconds since the Unix epoch.");
+    MetricFamily maintenance = family("velms_station_maintenance", MetricType::Gauge,
+                                      "1 when the station is placed on the map as under maintenance, else 0.");
     for (const auto &st : s.stations) {
         info.metric.push_back(value(MetricType::Gauge, 1, { label("name", st.name), label("serial", st.serial) }));
         up.metric.push_back(value(MetricType::Gauge, st.up ? 1 : 0, { label("serial", st.serial) }));
+        maintenance.metric.push_back(value(MetricType::Gauge, st.maintenance ? 1 : 0, { label("serial", st.serial) }));
         if (st.lastSeen.isValid())
             seen.metric.push_back(value(MetricType::Gauge, double(st.lastSeen.toMSecsSinceEpoch()) / 1000.0,
                                         { label("serial", st.serial) }));
@@ -210,6 +213,7 @@ QByteArray ApiMetrics::format(const ApiMetricsSnapshot &s, const ProcessStats &p
     out.push_back(std::move(info));
     out.push_back(std::move(up));
     out.push_back(std::move(seen));
+    out.push_back(std::move(maintenance));
 
     out.push_back(
         single("velms_stations_registered", MetricType::Gauge, "Stations in the registry.", double(s.stations.size())));
@@ -238,6 +242,26 @@ QByteArray ApiMetrics::format(const ApiMetricsSnapshot &s, const ProcessStats &p
                              "Free bytes on the volume of the application directory.", double(s.diskFreeBytes)));
     out.push_back(single("velms_api_event_clients", MetricType::Gauge, "Clients of the event stream now.",
                          double(qMax(0, s.eventClients))));
+    out.push_back(single("velms_api_event_clients_dropped_total", MetricType::Counter,
+                         "Clients of the event stream sent away for lagging too far behind.",
+                         double(s.eventClientsDropped)));
+    if (s.recordingSwitch >= 0)
+        out.push_back(single("velms_recording_switch_on", MetricType::Gauge,
+                             "1 while recording is switched on, else 0.", double(s.recordingSwitch)));
+    if (!s.alarmsActive.isEmpty()) {
+        MetricFamily alarms = family("velms_alarms_active", MetricType::Gauge, "Active alarms, by kind.");
+        for (const auto &k : s.alarmsActive)
+            alarms.metric.push_back(value(MetricType::Gauge, double(k.second), { label("kind", k.first) }));
+        out.push_back(std::move(alarms));
+    }
+    if (s.busConnected >= 0) {
+        out.push_back(single("velms_mqtt_connected", MetricType::Gauge, "Whether the message bus broker is connected.",
+                             double(s.busConnected)));
+        out.push_back(single("velms_mqtt_events_queued", MetricType::Gauge,
+                             "Events waiting for the message bus broker to return.", double(qMax(0, s.busQueued))));
+        out.push_back(single("velms_mqtt_events_dropped_total", MetricType::Counter,
+                             "Events dropped because the queue for the away broker was full.", double(s.busDropped)));
+    }
 
     for (MetricFamily &f : m_registry->Collect())
         out.push_back(std::move(f));

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -24,6 +25,8 @@ struct ApiMetricsSnapshot
         QString name;
         bool up = false;
         QDateTime lastSeen;
+        // Placed on the map as under maintenance: not in use, so its silence pages nobody.
+        bool maintenance = false;
     };
     QVector<Station> stations;
     quint64 reportsReceived = 0;
@@ -37,6 +40,16 @@ struct ApiMetricsSnapshot
     quint64 recordingsWritten = 0;
     qint64 diskFreeBytes = -1;
     int eventClients = 0;
+    // Readers of the event stream sent away for lagging too far behind, since the start.
+    quint64 eventClientsDropped = 0;
+    // The recording switch: 1 on, 0 off, -1 not told.
+    int recordingSwitch = -1;
+    // Active alarms per kind name (every kind listed, 0 when none is active).
+    QVector<QPair<QString, int>> alarmsActive;
+    // The message bus: -1 not configured, 0 away, 1 connected; its queue of events and the events it dropped.
+    int busConnected = -1;
+    int busQueued = 0;
+    quint64 busDropped = 0;
 };
 
 // The program's own figures as the system counts them (the process_* families every exporter shows).

@@ -256,7 +256,9 @@ void QApiServer::publish(const QString &name, const QJsonObject &data)
 {
     QJsonObject withTime = data;
     withTime.insert(QStringLiteral("time"), ApiJson::isoTime(QDateTime::currentDateTime()));
-    m_ring.append(name.toStdString(), stdString(compact(withTime)));
+    const QByteArray json = compact(withTime);
+    const quint64 seq = m_ring.append(name.toStdString(), stdString(json));
+    emit eventPublished(m_instance + '-' + QByteArray::number(seq), name, json);
     if (m_server)
         m_server->wakeStreams();
     if (m_local)
@@ -794,18 +796,21 @@ void QApiServer::putRecording(const ApiHttp::Request &req, ApiHttp::Response &re
     if (!ApiJson::parseObject(req.body, &body, &err) || !ApiJson::parseRecordingSwitch(body, &on, &err))
         return sendError(res, err);
     QJsonObject status;
-    if (!onGui([&] {
-            const bool was = m_hal->getReocrdStatus() == 1;
-            if (on)
-                m_hal->openRecord();
-            else
-                m_hal->closeRecord();
-            noteWrite(req.remote_addr, QStringLiteral("recording.switch"),
-                      { { QStringLiteral("on"), on }, { QStringLiteral("was"), was } });
-            status = recordingStatus(m_hal);
-        }))
+    if (!onGui([&] { status = applyRecordingWrite(req.remote_addr, on); }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     send(res, { 200, compact(status) });
+}
+
+QJsonObject QApiServer::applyRecordingWrite(const std::string &client, bool on)
+{
+    const bool was = m_hal->getReocrdStatus() == 1;
+    if (on)
+        m_hal->openRecord();
+    else
+        m_hal->closeRecord();
+    noteWrite(client, QStringLiteral("recording.switch"),
+              { { QStringLiteral("on"), on }, { QStringLiteral("was"), was } });
+    return recordingStatus(m_hal);
 }
 
 void QApiServer::getRecordings(const ApiHttp::Request &req, ApiHttp::Response &res)
@@ -1103,21 +1108,25 @@ void QApiServer::patchTerminal(const ApiHttp::Request &req, ApiHttp::Response &r
         return sendError(res, err);
     bool applied = false;
     QVector<ApiJson::TerminalRecord> after;
-    if (!onGui([&] {
-            QJsonArray notes;
-            applied = applyTerminalChanges({ { id, body } }, false, &after, &notes, &err);
-            if (!applied)
-                return;
-            const QJsonObject note = notes.first().toObject();
-            noteWrite(req.remote_addr,
-                      note.contains(QStringLiteral("status")) ? QStringLiteral("terminal.set")
-                                                              : QStringLiteral("terminal.rename"),
-                      note);
-        }))
+    if (!onGui([&] { applied = applyTerminalWrite(req.remote_addr, id, body, &after, &err); }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     if (!applied)
         return sendError(res, err);
     send(res, { 200, compact(ApiJson::terminalToJson(after.first())) });
+}
+
+bool QApiServer::applyTerminalWrite(const std::string &client, int id, const QJsonObject &body,
+                                    QVector<ApiJson::TerminalRecord> *after, ApiJson::Error *err)
+{
+    QJsonArray notes;
+    if (!applyTerminalChanges({ { id, body } }, false, after, &notes, err))
+        return false;
+    const QJsonObject note = notes.first().toObject();
+    noteWrite(client,
+              note.contains(QStringLiteral("status")) ? QStringLiteral("terminal.set")
+                                                      : QStringLiteral("terminal.rename"),
+              note);
+    return true;
 }
 
 void QApiServer::patchTerminals(const ApiHttp::Request &req, ApiHttp::Response &res)
@@ -1366,36 +1375,40 @@ void QApiServer::postAlarmsAcknowledge(const ApiHttp::Request &req, ApiHttp::Res
         return sendError(res, err);
     QVector<VelAlarm> done;
     bool checked = false;
-    if (!onGui([&] {
-            QAlarmModel *model = m_hal->alarms();
-            if (all) {
-                for (const VelAlarm &a : model->active()) {
-                    if (!a.acknowledged)
-                        ids.append(a.id);
-                }
-            } else {
-                // Whole or nothing: every id named must be an alarm that is still active.
-                for (quint64 id : qAsConst(ids)) {
-                    const VelAlarm a = model->alarm(id);
-                    if (!a.isValid()) {
-                        err = noSuchAlarm(QStringLiteral("ids"));
-                        err.message = QStringLiteral("no alarm %1").arg(id);
-                        return;
-                    }
-                    if (a.cleared) {
-                        err = ApiJson::error(409, QStringLiteral("alarm_cleared"),
-                                             QStringLiteral("alarm %1 was cleared").arg(id), QStringLiteral("ids"));
-                        return;
-                    }
-                }
-            }
-            checked = true;
-            done = acknowledgeAlarms(req.remote_addr, ids);
-        }))
+    if (!onGui([&] { checked = applyAlarmAcknowledge(req.remote_addr, ids, all, &done, &err); }))
         return sendError(res, busy());
     if (!checked)
         return sendError(res, err);
     send(res, { 200, compact({ { QStringLiteral("acknowledged"), alarmArray(done) } }) });
+}
+
+bool QApiServer::applyAlarmAcknowledge(const std::string &client, QVector<quint64> ids, bool all,
+                                       QVector<VelAlarm> *done, ApiJson::Error *err)
+{
+    QAlarmModel *model = m_hal->alarms();
+    if (all) {
+        for (const VelAlarm &a : model->active()) {
+            if (!a.acknowledged)
+                ids.append(a.id);
+        }
+    } else {
+        // Whole or nothing: every id named must be an alarm that is still active.
+        for (quint64 id : qAsConst(ids)) {
+            const VelAlarm a = model->alarm(id);
+            if (!a.isValid()) {
+                *err = noSuchAlarm(QStringLiteral("ids"));
+                err->message = QStringLiteral("no alarm %1").arg(id);
+                return false;
+            }
+            if (a.cleared) {
+                *err = ApiJson::error(409, QStringLiteral("alarm_cleared"),
+                                      QStringLiteral("alarm %1 was cleared").arg(id), QStringLiteral("ids"));
+                return false;
+            }
+        }
+    }
+    *done = acknowledgeAlarms(client, ids);
+    return true;
 }
 
 void QApiServer::getMetrics(const ApiHttp::Request &, ApiHttp::Response &res)
@@ -1407,6 +1420,7 @@ void QApiServer::getMetrics(const ApiHttp::Request &, ApiHttp::Response &res)
                 st.serial = state.serial;
                 st.name = stationName(state.serial, state.config.DevID);
                 st.up = state.online;
+                st.maintenance = m_hal->getPanoUseStatus(state.serial) == PANO_DEV_USE_MAINTENANCE;
                 st.lastSeen = state.lastSeen;
                 s.stations.append(st);
             }
@@ -1419,9 +1433,23 @@ void QApiServer::getMetrics(const ApiHttp::Request &, ApiHttp::Response &res)
             s.recordingsWritten = m_hal->recordingsWritten();
             s.streamsOpen = m_hal->openRecordingFiles().size();
             s.diskFreeBytes = m_hal->diskFreeBytes();
+            s.recordingSwitch = m_hal->getReocrdStatus() == 1 ? 1 : 0;
+            QMap<QString, int> byKind;
+            for (VelAlarmKind kind :
+                 { VelAlarmKind::StationOffline, VelAlarmKind::StorageBelowFloor, VelAlarmKind::RecordIndexUnusable,
+                   VelAlarmKind::RecordingFileFailed, VelAlarmKind::LogFileFailed, VelAlarmKind::SettingsFileFailed,
+                   VelAlarmKind::Generic })
+                byKind.insert(QAlarmModel::kindName(kind), 0);
+            for (const VelAlarm &a : m_hal->alarms()->active())
+                ++byKind[QAlarmModel::kindName(a.kind)];
+            for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
+                s.alarmsActive.append({ it.key(), it.value() });
+            if (m_metricsSource)
+                m_metricsSource(&s);
         }))
         return sendError(res, ApiJson::error(503, QStringLiteral("busy"), QStringLiteral("the program is busy")));
     s.eventClients = m_eventClients.load();
+    s.eventClientsDropped = m_eventClientsDropped.load();
     res.set_content(stdString(m_metrics.format(s, ProcessStats::read())), ApiMetrics::ContentType);
 }
 
@@ -1502,6 +1530,8 @@ void QApiServer::getEvents(const ApiHttp::Request &req, ApiHttp::Response &res)
             const std::size_t allowance = replaying ? std::size_t(-1) : EventAllowance;
             at->firstRead = false;
             const ApiEventRing::Read r = m_ring.readAfter(at->cursor, allowance, 0, &events, &oldest);
+            if (r == ApiEventRing::Read::TooSlow)
+                m_eventClientsDropped.fetch_add(1);
             if (r == ApiEventRing::Read::Closed || r == ApiEventRing::Read::TooSlow)
                 return false;
             if (r == ApiEventRing::Read::Gap)
@@ -1519,4 +1549,63 @@ void QApiServer::getEvents(const ApiHttp::Request &req, ApiHttp::Response &res)
             return true;
         },
         [this] { m_eventClients.fetch_sub(1); });
+}
+
+QJsonArray QApiServer::stationsJson()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QJsonArray out;
+    for (const StationCopy &c : copyStations())
+        out.append(stationJson(c, now));
+    return out;
+}
+
+QJsonObject QApiServer::stationJsonOf(const QString &serial)
+{
+    if (serial.isEmpty())
+        return QJsonObject();
+    const QVector<StationCopy> copies = copyStations(serial);
+    return copies.isEmpty() ? QJsonObject() : stationJson(copies.first(), QDateTime::currentDateTime());
+}
+
+QJsonArray QApiServer::terminalsJson()
+{
+    QJsonArray out;
+    for (const ApiJson::TerminalRecord &t : terminalsOf(m_hal))
+        out.append(ApiJson::terminalToJson(t));
+    return out;
+}
+
+QJsonObject QApiServer::terminalJsonOf(int id)
+{
+    ApiJson::TerminalRecord t;
+    return findTerminal(m_hal, id, &t) ? ApiJson::terminalToJson(t) : QJsonObject();
+}
+
+bool QApiServer::writeTerminal(const QString &client, int id, const QJsonObject &change, QJsonObject *after,
+                               ApiJson::Error *err)
+{
+    const QSiteHistory::SourceScope scope(m_hal->history(), client);
+    QVector<ApiJson::TerminalRecord> now;
+    if (!applyTerminalWrite(client.toStdString(), id, change, &now, err))
+        return false;
+    *after = ApiJson::terminalToJson(now.first());
+    return true;
+}
+
+QJsonObject QApiServer::writeRecording(const QString &client, bool on)
+{
+    const QSiteHistory::SourceScope scope(m_hal->history(), client);
+    return applyRecordingWrite(client.toStdString(), on);
+}
+
+bool QApiServer::writeAlarmAcknowledge(const QString &client, QVector<quint64> ids, bool all, QJsonArray *done,
+                                       ApiJson::Error *err)
+{
+    const QSiteHistory::SourceScope scope(m_hal->history(), client);
+    QVector<VelAlarm> acknowledged;
+    if (!applyAlarmAcknowledge(client.toStdString(), std::move(ids), all, &acknowledged, err))
+        return false;
+    *done = alarmArray(acknowledged);
+    return true;
 }

@@ -112,7 +112,30 @@ public:
     // Appends one event to the live stream (GUI thread). data: a JSON object.
     void publish(const QString &name, const QJsonObject &data);
 
+    // The API's state and writes for another front end of it (the message bus), on the GUI thread, with the
+    // API's JSON and checks. client: who asked, as the site history and writeApplied() name it ("MQTT velms-a").
+    QJsonArray stationsJson();
+    // Empty when no station has the serial.
+    QJsonObject stationJsonOf(const QString &serial);
+    QJsonArray terminalsJson();
+    // Empty when no terminal has the id.
+    QJsonObject terminalJsonOf(int id);
+    // As PATCH /api/v1/terminals/<id>: false with the error when refused, and then nothing changed.
+    bool writeTerminal(const QString &client, int id, const QJsonObject &change, QJsonObject *after,
+                       ApiJson::Error *err);
+    // As PUT /api/v1/recording; the recording status after.
+    QJsonObject writeRecording(const QString &client, bool on);
+    // As POST /api/v1/alarms/acknowledge with the parsed body: whole or nothing.
+    bool writeAlarmAcknowledge(const QString &client, QVector<quint64> ids, bool all, QJsonArray *done,
+                               ApiJson::Error *err);
+
+    // Fills the figures of another part (the message bus) into each /metrics snapshot, on the GUI thread.
+    void setMetricsSource(std::function<void(ApiMetricsSnapshot *)> fill) { m_metricsSource = std::move(fill); }
+
 signals:
+    // Each event as publish() appended it, with the id the stream gives it ("<instance>-<sequence>") and its
+    // data as the stream sends it (compact JSON with the time).
+    void eventPublished(const QByteArray &id, const QString &name, const QByteArray &data);
     // Every write the API applied, once, on the GUI thread: the one place where a write is logged and where
     // an audit trail hooks in. action: e.g. "station.config", details: what was asked and what was done.
     void writeApplied(const QString &clientAddress, const QString &action, const QJsonObject &details);
@@ -161,6 +184,15 @@ private:
     // notes: what was asked and done, one object per terminal.
     bool applyTerminalChanges(const QVector<ApiJson::TerminalBulkItem> &items, bool bulk,
                               QVector<ApiJson::TerminalRecord> *after, QJsonArray *notes, ApiJson::Error *err);
+    // GUI thread: one terminal's PATCH, audited for the client.
+    bool applyTerminalWrite(const std::string &client, int id, const QJsonObject &body,
+                            QVector<ApiJson::TerminalRecord> *after, ApiJson::Error *err);
+    // GUI thread: the recording switch, audited for the client; the status after.
+    QJsonObject applyRecordingWrite(const std::string &client, bool on);
+    // GUI thread: checks the ids (all: every unacknowledged active one) and acknowledges; false with err when one
+    // is not active.
+    bool applyAlarmAcknowledge(const std::string &client, QVector<quint64> ids, bool all, QVector<VelAlarm> *done,
+                               ApiJson::Error *err);
     void deleteTerminal(const ApiHttp::Request &req, ApiHttp::Response &res);
     void getMap(const ApiHttp::Request &req, ApiHttp::Response &res);
     void getMapImage(const ApiHttp::Request &req, ApiHttp::Response &res);
@@ -230,6 +262,8 @@ private:
     ApiStationSnapshot m_stationList;
 
     ApiMetrics m_metrics;
+    std::function<void(ApiMetricsSnapshot *)> m_metricsSource;
     std::atomic<int> m_eventClients { 0 };
+    std::atomic<quint64> m_eventClientsDropped { 0 };
     std::atomic<bool> m_stopping { false };
 };

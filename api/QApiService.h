@@ -2,6 +2,7 @@
 
 #include "QAlarmSinks.h"
 #include "QApiServer.h"
+#include "mqtt/QMqttBridge.h"
 
 #include <QObject>
 #include <QString>
@@ -24,6 +25,8 @@ public:
 
     QAlarmSinks *alarms() { return &m_alarms; }
     const QApiServer *server() const { return &m_server; }
+    // The message bus ("mqtt/..."): off unless switched on, in the engine and the desktop program alike.
+    const QMqttBridge *bus() const { return &m_bus; }
     // The API on a local socket as well, trusted without a token (QApiServer::startLocal).
     bool serveLocal(const QString &path, QString *error) { return m_server.startLocal(path, error); }
     // Whether the API runs when "api/enabled" is not set (the engine: yes; the desktop program: no).
@@ -37,6 +40,7 @@ private:
     VelHalApi *m_hal;
     QApiServer m_server;
     QAlarmSinks m_alarms;
+    QMqttBridge m_bus;
     QString m_lastError;
     bool m_enabledByDefault = false;
 };

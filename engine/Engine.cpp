@@ -156,6 +156,10 @@ QString Engine::statusLine() const
         line += QStringLiteral(", recording switched off");
     if (m_api && m_api->server()->isRunning())
         line += QStringLiteral(", API on port %1").arg(m_api->server()->port());
+    if (m_api && m_api->bus()->isRunning())
+        line += m_api->bus()->isConnected()
+            ? QStringLiteral(", message bus connected")
+            : QStringLiteral(", message bus away (%1 events queued)").arg(m_api->bus()->queuedEvents());
     return line;
 }
 

@@ -20,6 +20,8 @@ private slots:
     void stationsJoinTheirNameBySerial_data();
     void stationsJoinTheirNameBySerial();
     void unknownFiguresAreLeftOut();
+    void alertingFiguresAreShown_data();
+    void alertingFiguresAreShown();
     void buildInfoCarriesTheProjectVersion();
     void procStatIsRead_data();
     void procStatIsRead();
@@ -205,6 +207,44 @@ void tst_ApiMetrics::unknownFiguresAreLeftOut()
     QCOMPARE(s.value("velms_receive_buffer_drops_total", -1), 0.0);
     QCOMPARE(s.value("velms_disk_free_bytes", -1), 0.0);
     QCOMPARE(s.value("velms_reports_received_total", -1), 12.0);
+}
+
+void tst_ApiMetrics::alertingFiguresAreShown_data()
+{
+    QTest::addColumn<int>("busConnected");
+    QTest::addColumn<int>("recordingSwitch");
+    QTest::newRow("bus away, recording on") << 0 << 1;
+    QTest::newRow("bus connected, recording off") << 1 << 0;
+    // Not configured, not told: the series are left out rather than shown as 0.
+    QTest::newRow("no bus, switch not told") << -1 << -1;
+}
+
+void tst_ApiMetrics::alertingFiguresAreShown()
+{
+    QFETCH(int, busConnected);
+    QFETCH(int, recordingSwitch);
+    ApiMetricsSnapshot snap;
+    snap.stations.append({ QStringLiteral("0102A"), QString(), false, QDateTime(), true });
+    snap.stations.append({ QStringLiteral("0304B"), QString(), false, QDateTime(), false });
+    snap.alarmsActive = { { QStringLiteral("station.offline"), 1 }, { QStringLiteral("storage.floor"), 0 } };
+    snap.eventClientsDropped = 3;
+    snap.recordingSwitch = recordingSwitch;
+    snap.busConnected = busConnected;
+    snap.busQueued = 7;
+    snap.busDropped = 2;
+    const QByteArray text = ApiMetrics().format(snap, ProcessStats());
+    const QMap<QByteArray, double> s = samples(text);
+    QCOMPARE(s.value("velms_station_maintenance{serial=\"0102A\"}", -1), 1.0);
+    QCOMPARE(s.value("velms_station_maintenance{serial=\"0304B\"}", -1), 0.0);
+    QCOMPARE(s.value("velms_alarms_active{kind=\"station.offline\"}", -1), 1.0);
+    QCOMPARE(s.value("velms_alarms_active{kind=\"storage.floor\"}", -1), 0.0);
+    QCOMPARE(s.value("velms_api_event_clients_dropped_total", -1), 3.0);
+    QCOMPARE(s.value("velms_recording_switch_on", -1), double(recordingSwitch));
+    QCOMPARE(s.value("velms_mqtt_connected", -1), double(busConnected));
+    QCOMPARE(s.value("velms_mqtt_events_queued", -1), busConnected < 0 ? -1.0 : 7.0);
+    QCOMPARE(s.value("velms_mqtt_events_dropped_total", -1), busConnected < 0 ? -1.0 : 2.0);
+    const QByteArray check = promtool(text);
+    QVERIFY2(check.isEmpty(), check.constData());
 }
 
 void tst_ApiMetrics::buildInfoCarriesTheProjectVersion()

@@ -602,6 +602,66 @@
         <translation>Allow plain HTTP</translation>
     </message>
     <message>
+        <source>启用消息总线</source>
+        <translation>Message bus</translation>
+    </message>
+    <message>
+        <source>消息代理地址</source>
+        <translation>Message broker address</translation>
+    </message>
+    <message>
+        <source>消息代理端口</source>
+        <translation>Message broker port</translation>
+    </message>
+    <message>
+        <source>站点标识</source>
+        <translation>Site ID</translation>
+    </message>
+    <message>
+        <source>消息总线保活间隔</source>
+        <translation>Message bus keep-alive</translation>
+    </message>
+    <message>
+        <source>消息总线最长重连间隔</source>
+        <translation>Message bus longest reconnect wait</translation>
+    </message>
+    <message>
+        <source>消息代理用户名</source>
+        <translation>Message broker user name</translation>
+    </message>
+    <message>
+        <source>消息代理密码</source>
+        <translation>Message broker password</translation>
+    </message>
+    <message>
+        <source>消息总线使用TLS</source>
+        <translation>Message bus over TLS</translation>
+    </message>
+    <message>
+        <source>消息代理CA证书</source>
+        <translation>Message broker CA certificate</translation>
+    </message>
+    <message>
+        <source>消息总线客户端证书</source>
+        <translation>Message bus client certificate</translation>
+    </message>
+    <message>
+        <source>消息总线客户端私钥</source>
+        <translation>Message bus client key</translation>
+    </message>
+    <message>
+        <source>允许不加密连接消息代理</source>
+        <translation>Allow a plain connection to the broker</translation>
+    </message>
+    <message>
+        <source>接受消息总线命令</source>
+        <translation>Accept message bus commands</translation>
+    </message>
+    <message>
+        <source>消息总线事件队列上限</source>
+        <translation>Message bus event queue limit</translation>
+    </message>
+    <message>
         <source>告警Webhook</source>
         <translation>Alarm webhook</translation>
     </message>
