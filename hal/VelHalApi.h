@@ -149,9 +149,9 @@ public:
     static constexpr int MaxManifestMinutes = 24 * 60;
     // Ends recording for the process's exit, whatever the way out (a signal, the window closed, the end of the
     // session): reads what waits on the sockets, closes every open recording with all its frames, lists the
-    // closed ones in a signed manifest and waits until the writer has them on disk. True when done within timeoutMs; false when the volume did not keep
-    // up (the facade must then not be destroyed, as its writer may still be inside a write). The switch stays
-    // as it was, for the next start.
+    // closed ones in a signed manifest and waits until the writer has them on disk. True when done within timeoutMs;
+    // false when the volume did not keep up (the facade must then not be destroyed, as its writer may still be inside a
+    // write). The switch stays as it was, for the next start.
     bool shutDownRecording(int timeoutMs);
     // Hands every open recording's gathered frames to the writer and waits for them, the files staying open
     // (the session asks to save before it may end the process); true when written within timeoutMs.

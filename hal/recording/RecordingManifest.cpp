@@ -54,12 +54,11 @@ QByteArray encode(const Manifest &manifest)
                                    { QStringLiteral("firstFrame"), isoMs(e.firstFrameMs) },
                                    { QStringLiteral("lastFrame"), isoMs(e.lastFrameMs) } });
     }
-    const QJsonObject o { { QStringLiteral("format"), QLatin1String(Format) },
-                          { QStringLiteral("sequence"), manifest.sequence },
-                          { QStringLiteral("created"), manifest.created },
-                          { QStringLiteral("previous"), manifest.previous },
-                          { QStringLiteral("previousName"), manifest.previousName },
-                          { QStringLiteral("files"), files } };
+    const QJsonObject o {
+        { QStringLiteral("format"), QLatin1String(Format) },       { QStringLiteral("sequence"), manifest.sequence },
+        { QStringLiteral("created"), manifest.created },           { QStringLiteral("previous"), manifest.previous },
+        { QStringLiteral("previousName"), manifest.previousName }, { QStringLiteral("files"), files }
+    };
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -155,8 +154,8 @@ QString writeNext(const QString &dataDir, const RecordingSeal::Key &key, const Q
     const QString fname = fileName(m.sequence, utcNow);
     const QString path = QDir(folder).filePath(fname);
     const QByteArray bytes = encode(m);
-    const QByteArray signature
-        = RecordingSeal::sign(key, bytes, QStringLiteral("timestamp:%1\tfile:%2").arg(utcNow.toSecsSinceEpoch()).arg(fname));
+    const QByteArray signature = RecordingSeal::sign(
+        key, bytes, QStringLiteral("timestamp:%1\tfile:%2").arg(utcNow.toSecsSinceEpoch()).arg(fname));
     if (signature.isEmpty())
         return QStringLiteral("cannot sign the manifest");
     QString why;

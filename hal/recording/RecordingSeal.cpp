@@ -86,7 +86,8 @@ QByteArray decodedLine(const QList<QByteArray> &lines, int index)
 {
     if (index >= lines.size())
         return QByteArray();
-    const auto result = QByteArray::fromBase64Encoding(lines.at(index).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto result
+        = QByteArray::fromBase64Encoding(lines.at(index).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     return result ? *result : QByteArray();
 }
 }
@@ -126,7 +127,8 @@ QString loadOrCreate(const QString &dir, Key *key)
         const QList<QByteArray> lines = text.split('\n');
         const QByteArray raw = decodedLine(lines, 1);
         if (raw.size() != 8 + int(crypto_sign_SECRETKEYBYTES))
-            return QStringLiteral("%1 is not a signing key file%2").arg(secretPath, why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+            return QStringLiteral("%1 is not a signing key file%2")
+                .arg(secretPath, why.isEmpty() ? QString() : QStringLiteral(": ") + why);
         k.keyId = raw.left(8);
         k.secretKey = raw.mid(8);
         k.publicKey = k.secretKey.right(int(crypto_sign_PUBLICKEYBYTES));

@@ -20,7 +20,7 @@ constexpr char SignatureSuffix[] = ".minisig";
 
 struct Key
 {
-    QByteArray keyId;     // 8 bytes
+    QByteArray keyId; // 8 bytes
     QByteArray publicKey; // 32 bytes
     QByteArray secretKey; // 64 bytes (libsodium's seed || public key)
     bool isValid() const { return keyId.size() == 8 && publicKey.size() == 32 && secretKey.size() == 64; }

@@ -47,13 +47,20 @@ int Report::exitCode() const
 QString kindText(Kind kind)
 {
     switch (kind) {
-    case Kind::Missing: return QStringLiteral("missing");
-    case Kind::Altered: return QStringLiteral("altered");
-    case Kind::Truncated: return QStringLiteral("truncated");
-    case Kind::Unlisted: return QStringLiteral("unlisted");
-    case Kind::BadSignature: return QStringLiteral("bad-signature");
-    case Kind::BrokenLink: return QStringLiteral("broken-link");
-    case Kind::Unreadable: return QStringLiteral("unreadable");
+    case Kind::Missing:
+        return QStringLiteral("missing");
+    case Kind::Altered:
+        return QStringLiteral("altered");
+    case Kind::Truncated:
+        return QStringLiteral("truncated");
+    case Kind::Unlisted:
+        return QStringLiteral("unlisted");
+    case Kind::BadSignature:
+        return QStringLiteral("bad-signature");
+    case Kind::BrokenLink:
+        return QStringLiteral("broken-link");
+    case Kind::Unreadable:
+        return QStringLiteral("unreadable");
     }
     return QString();
 }
@@ -134,11 +141,12 @@ Report verify(const QString &dataDir, const QString &publicKeyFile)
             report.findings.append({ Kind::BadSignature, rel, sigWhy });
         if (!havePrevious) {
             if (!m.previous.isEmpty() || m.sequence != 1)
-                report.findings.append({ Kind::BrokenLink, rel,
-                                         QStringLiteral("the first manifest present is number %1 and names %2: "
-                                                        "the ones before it are gone")
-                                             .arg(m.sequence)
-                                             .arg(m.previousName.isEmpty() ? QStringLiteral("none") : m.previousName) });
+                report.findings.append(
+                    { Kind::BrokenLink, rel,
+                      QStringLiteral("the first manifest present is number %1 and names %2: "
+                                     "the ones before it are gone")
+                          .arg(m.sequence)
+                          .arg(m.previousName.isEmpty() ? QStringLiteral("none") : m.previousName) });
         } else {
             const QString previousHash = RecordingSeal::sha256Hex(previousBytes);
             if (m.previous != previousHash)
@@ -148,8 +156,9 @@ Report verify(const QString &dataDir, const QString &publicKeyFile)
                           .arg(m.previousName.isEmpty() ? QStringLiteral("none") : m.previousName,
                                m.previous.isEmpty() ? QStringLiteral("-") : m.previous.left(16), previousName) });
             else if (previousSequence >= 0 && m.sequence != previousSequence + 1)
-                report.findings.append({ Kind::BrokenLink, rel,
-                                         QStringLiteral("number %1 follows number %2").arg(m.sequence).arg(previousSequence) });
+                report.findings.append(
+                    { Kind::BrokenLink, rel,
+                      QStringLiteral("number %1 follows number %2").arg(m.sequence).arg(previousSequence) });
         }
         previousBytes = bytes;
         previousName = name;
@@ -179,7 +188,8 @@ Report verify(const QString &dataDir, const QString &publicKeyFile)
         else if (size < e.size)
             report.findings.append({ Kind::Truncated, path, QStringLiteral("%1 of %2 bytes").arg(size).arg(e.size) });
         else if (size > e.size)
-            report.findings.append({ Kind::Altered, path, QStringLiteral("%1 bytes, %2 listed").arg(size).arg(e.size) });
+            report.findings.append(
+                { Kind::Altered, path, QStringLiteral("%1 bytes, %2 listed").arg(size).arg(e.size) });
         else if (hash != e.sha256)
             report.findings.append({ Kind::Altered, path, QStringLiteral("content differs from its hash") });
     }

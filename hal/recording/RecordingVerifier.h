@@ -14,13 +14,13 @@ namespace RecordingVerifier {
 enum class Kind {
     // Files.
     Missing,
-    Altered,   // same length, other content, or longer than listed
+    Altered, // same length, other content, or longer than listed
     Truncated, // shorter than listed
-    Unlisted,  // in the voice folder, in no (validly signed) manifest
+    Unlisted, // in the voice folder, in no (validly signed) manifest
     // The chain.
     BadSignature, // signature missing or not the key's; the manifest's entries are not trusted
-    BrokenLink,   // does not name the manifest before it (one removed, reordered or altered)
-    Unreadable,   // not a manifest of this format
+    BrokenLink, // does not name the manifest before it (one removed, reordered or altered)
+    Unreadable, // not a manifest of this format
 };
 
 struct Finding
@@ -33,9 +33,9 @@ struct Finding
 
 // Exit codes of velms-verify, also what exitCode() gives.
 constexpr int ExitClean = 0;
-constexpr int ExitFileFindings = 1;  // files missing, altered, truncated or unlisted
+constexpr int ExitFileFindings = 1; // files missing, altered, truncated or unlisted
 constexpr int ExitChainFindings = 2; // the chain broken; 3 = both
-constexpr int ExitCannotCheck = 4;   // no data directory or no public key
+constexpr int ExitCannotCheck = 4; // no data directory or no public key
 
 struct Report
 {

@@ -218,7 +218,8 @@ void RecordingWriter::runOpen(Job &job)
             if (earlier.open(QIODevice::ReadOnly)) {
                 const qint64 size = f.file.size();
                 QByteArray chunk;
-                while (f.m_hashedBytes < size && !(chunk = earlier.read(qMin<qint64>(size - f.m_hashedBytes, 1 << 16))).isEmpty()) {
+                while (f.m_hashedBytes < size
+                       && !(chunk = earlier.read(qMin<qint64>(size - f.m_hashedBytes, 1 << 16))).isEmpty()) {
                     f.m_digest->add(chunk.constData(), chunk.size());
                     f.m_hashedBytes += chunk.size();
                 }
@@ -227,8 +228,8 @@ void RecordingWriter::runOpen(Job &job)
         if (job.withRow) {
             QRecordDb *db = index();
             outcome.rowTried = true;
-            outcome.indexOpen
-                = db->insertItem(job.row.DevID, job.row.Type, job.row.ZoneMagic, job.row.GroupID, job.row.time.constData())
+            outcome.indexOpen = db->insertItem(job.row.DevID, job.row.Type, job.row.ZoneMagic, job.row.GroupID,
+                                               job.row.time.constData())
                 == 0;
             outcome.rowWritten = outcome.indexOpen && !db->lastStatementFailed();
             if (!outcome.rowWritten)

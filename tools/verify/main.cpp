@@ -28,7 +28,8 @@ int main(int argc, char **argv)
     if (!parser.parse(app.arguments()) || parser.positionalArguments().size() != 1) {
         QTextStream(stderr) << (parser.errorText().isEmpty() ? QStringLiteral("one data directory expected")
                                                              : parser.errorText())
-                            << "\n" << parser.helpText();
+                            << "\n"
+                            << parser.helpText();
         return 64;
     }
     if (parser.isSet(QStringLiteral("help")))

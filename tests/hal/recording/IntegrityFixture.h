@@ -35,8 +35,8 @@ inline void record(RecordingWriter &writer, const QString &rel, int frames, char
         std::memset(data.get() + i * FrameBytes, char(first + i), FrameBytes);
         ends[std::size_t(i)] = (i + 1) * FrameBytes;
     }
-    QVERIFY(writer.append(file, std::move(data), length, std::move(ends), frames, 0, firstMs,
-                          firstMs + 20 * (frames - 1)));
+    QVERIFY(
+        writer.append(file, std::move(data), length, std::move(ends), frames, 0, firstMs, firstMs + 20 * (frames - 1)));
     bool closed = false;
     writer.close(file, [&closed] { closed = true; });
     QTRY_VERIFY(closed);

@@ -34,8 +34,9 @@ QString oneManifest(const TestAppDir &app)
     RecordingWriter writer;
     IntegrityFixture::record(writer, QStringLiteral("voice/7/talk.pcm"), 25, 'x', 1700000000000);
     const QString name = IntegrityFixture::manifest(writer);
-    return name.isEmpty() ? QString()
-                          : QDir(app.path()).filePath(QLatin1String(RecordingManifest::Folder) + QLatin1Char('/') + name);
+    return name.isEmpty()
+        ? QString()
+        : QDir(app.path()).filePath(QLatin1String(RecordingManifest::Folder) + QLatin1Char('/') + name);
 }
 
 QString minisign()
@@ -53,8 +54,10 @@ void tst_RecordingSeal::theKeyIsMadeOnceAndOwnerOnly()
     QVERIFY(first.isValid());
     QCOMPARE(fileMode(secret), 0600);
     // The public file holds the public key only.
-    const QByteArray pub = IntegrityFixture::readAll(QDir(dir.path()).filePath(QLatin1String(RecordingSeal::PublicKeyFile)));
-    QVERIFY(pub.startsWith("untrusted comment: minisign public key " + RecordingSeal::keyIdText(first.keyId).toLatin1()));
+    const QByteArray pub
+        = IntegrityFixture::readAll(QDir(dir.path()).filePath(QLatin1String(RecordingSeal::PublicKeyFile)));
+    QVERIFY(
+        pub.startsWith("untrusted comment: minisign public key " + RecordingSeal::keyIdText(first.keyId).toLatin1()));
     QVERIFY(!pub.contains(first.secretKey.left(32).toBase64()));
 
     // Opened up by someone: the next start gives it back to its owner, and the key stays the same.
@@ -70,7 +73,8 @@ void tst_RecordingSeal::theKeyIsMadeOnceAndOwnerOnly()
     RecordingSeal::Key fresh;
     QCOMPARE(RecordingSeal::loadOrCreate(dir.path(), &fresh), QString());
     QVERIFY(fresh.keyId != first.keyId);
-    QVERIFY(QFileInfo::exists(QDir(dir.path()).filePath(QStringLiteral("velms-%1.pub").arg(RecordingSeal::keyIdText(first.keyId)))));
+    QVERIFY(QFileInfo::exists(
+        QDir(dir.path()).filePath(QStringLiteral("velms-%1.pub").arg(RecordingSeal::keyIdText(first.keyId)))));
 }
 
 void tst_RecordingSeal::minisignVerifiesARealManifest()
@@ -83,16 +87,18 @@ void tst_RecordingSeal::minisignVerifiesARealManifest()
     QVERIFY(!manifest.isEmpty());
     QCOMPARE(fileMode(QDir(app.path()).filePath(QLatin1String(RecordingSeal::SecretKeyFile))), 0600);
     QProcess p;
-    p.start(minisign(), { QStringLiteral("-Vm"), manifest, QStringLiteral("-p"),
-                          QDir(app.path()).filePath(QLatin1String(RecordingSeal::PublicKeyFile)) });
+    p.start(minisign(),
+            { QStringLiteral("-Vm"), manifest, QStringLiteral("-p"),
+              QDir(app.path()).filePath(QLatin1String(RecordingSeal::PublicKeyFile)) });
     QVERIFY(p.waitForFinished(30000));
     const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
     QVERIFY2(p.exitCode() == 0, out.constData());
     QVERIFY2(out.contains("Signature and comment signature verified"), out.constData());
     QVERIFY2(out.contains("file:" + QFileInfo(manifest).fileName().toUtf8()), out.constData());
     // Our own check agrees.
-    QCOMPARE(RecordingSeal::verify(IntegrityFixture::readAll(manifest), IntegrityFixture::readAll(manifest + ".minisig"),
-                                   IntegrityFixture::readAll(QDir(app.path()).filePath(QLatin1String(RecordingSeal::PublicKeyFile)))),
+    QCOMPARE(RecordingSeal::verify(
+                 IntegrityFixture::readAll(manifest), IntegrityFixture::readAll(manifest + ".minisig"),
+                 IntegrityFixture::readAll(QDir(app.path()).filePath(QLatin1String(RecordingSeal::PublicKeyFile)))),
              QString());
 }
 
@@ -120,8 +126,8 @@ void tst_RecordingSeal::minisignRefusesATamperedManifest()
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(bytes), bytes.size());
     f.close();
-    QVERIFY(!RecordingSeal::verify(IntegrityFixture::readAll(manifest), IntegrityFixture::readAll(manifest + ".minisig"),
-                                   IntegrityFixture::readAll(pub))
+    QVERIFY(!RecordingSeal::verify(IntegrityFixture::readAll(manifest),
+                                   IntegrityFixture::readAll(manifest + ".minisig"), IntegrityFixture::readAll(pub))
                  .isEmpty());
     if (minisign().isEmpty())
         QSKIP("minisign is not installed (Debian package minisign)");

@@ -73,16 +73,18 @@ void tst_RecordingVerifier::namesExactlyTheTampering_data()
     QTest::newRow("added") << "add" << QStringList { "unlisted voice/1/planted.pcm" } << 1;
     // The next one no longer names what stands before it.
     QTest::newRow("middle manifest removed") << "removeManifest" << QStringList { "broken-link M3" } << 2;
-    QTest::newRow("first manifest removed") << "removeFirst" << QStringList { "broken-link M2", "unlisted voice/1/a.pcm" } << 3;
+    QTest::newRow("first manifest removed")
+        << "removeFirst" << QStringList { "broken-link M2", "unlisted voice/1/a.pcm" } << 3;
     // Each of the two, and the one after them, stand out of place.
-    QTest::newRow("manifests reordered")
-        << "reorder" << QStringList { "broken-link M1", "broken-link M2", "broken-link M3" } << 2;
+    QTest::newRow("manifests reordered") << "reorder"
+                                         << QStringList { "broken-link M1", "broken-link M2", "broken-link M3" } << 2;
     // Its signature fails, so its listing is not trusted; and the next link breaks.
-    QTest::newRow("manifest altered")
-        << "alterManifest"
-        << QStringList { "bad-signature M2", "broken-link M3", "unlisted voice/1/b.pcm", "unlisted voice/2/c.pcm" } << 3;
-    QTest::newRow("signature removed")
-        << "removeSignature" << QStringList { "bad-signature M3", "unlisted voice/2/d.pcm" } << 3;
+    QTest::newRow("manifest altered") << "alterManifest"
+                                      << QStringList { "bad-signature M2", "broken-link M3", "unlisted voice/1/b.pcm",
+                                                       "unlisted voice/2/c.pcm" }
+                                      << 3;
+    QTest::newRow("signature removed") << "removeSignature"
+                                       << QStringList { "bad-signature M3", "unlisted voice/2/d.pcm" } << 3;
     // The file and its listing both changed: the manifest's signature gives it away.
     QTest::newRow("file and manifest altered together")
         << "alterBoth" << QStringList { "bad-signature M1", "broken-link M2", "unlisted voice/1/a.pcm" } << 3;
@@ -126,7 +128,8 @@ void tst_RecordingVerifier::namesExactlyTheTampering()
         QVERIFY(QFile::remove(site.manifestPath(1)));
         QVERIFY(QFile::remove(site.manifestPath(1) + ".minisig"));
         // Its files are then in no manifest either.
-        expected << "unlisted voice/1/b.pcm" << "unlisted voice/2/c.pcm";
+        expected << "unlisted voice/1/b.pcm"
+                 << "unlisted voice/2/c.pcm";
         expected.sort();
         exitCode = 3;
     } else if (tampering == QLatin1String("removeFirst")) {
@@ -181,8 +184,8 @@ void tst_RecordingVerifier::withoutAPublicKeyNothingIsChecked()
     RecordingSeal::Key other;
     QTemporaryDir elsewhere;
     QVERIFY(RecordingSeal::loadOrCreate(elsewhere.path(), &other).isEmpty());
-    const RecordingVerifier::Report wrongKey
-        = RecordingVerifier::verify(app.path(), QDir(elsewhere.path()).filePath(QLatin1String(RecordingSeal::PublicKeyFile)));
+    const RecordingVerifier::Report wrongKey = RecordingVerifier::verify(
+        app.path(), QDir(elsewhere.path()).filePath(QLatin1String(RecordingSeal::PublicKeyFile)));
     int badSignatures = 0;
     for (const RecordingVerifier::Finding &f : wrongKey.findings)
         badSignatures += f.kind == RecordingVerifier::Kind::BadSignature ? 1 : 0;
