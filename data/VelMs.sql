@@ -14,7 +14,8 @@ CREATE INDEX IF NOT EXISTS VoiceRecordTime ON VoiceRecord(Time);
 
 -- The integrity record of each closed recording: its path relative to the data directory, size, SHA-256 of the
 -- whole file, first and last frame times (ms since the epoch, UTC), the order of the closes, and the signed
--- manifest that lists it (null until one does). The program also creates this table in older databases.
+-- manifest that lists it (null until one does); when the recording was deleted (retention, low space), when and
+-- why, for the next manifest to list. The program also creates this table in older databases.
 CREATE TABLE IF NOT EXISTS RecordingHash (
     Path TEXT PRIMARY KEY,
     Size INTEGER NOT NULL,
@@ -22,7 +23,9 @@ CREATE TABLE IF NOT EXISTS RecordingHash (
     FirstFrameMs INTEGER,
     LastFrameMs INTEGER,
     ClosedSeq INTEGER,
-    Manifest TEXT
+    Manifest TEXT,
+    RemovedMs INTEGER,
+    RemovedWhy TEXT
 );
 CREATE INDEX IF NOT EXISTS RecordingHashManifest ON RecordingHash(Manifest);
 

@@ -364,7 +364,7 @@ int QRecordDb::ensureHashTable()
     // The same statements as the shipped schema: a database that predates the table gets it here.
     if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS RecordingHash (Path TEXT PRIMARY KEY, Size INTEGER NOT "
                                "NULL, Sha256 TEXT NOT NULL, FirstFrameMs INTEGER, LastFrameMs INTEGER, ClosedSeq "
-                               "INTEGER, Manifest TEXT)"))
+                               "INTEGER, Manifest TEXT, RemovedMs INTEGER, RemovedWhy TEXT)"))
         || !q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS RecordingHashManifest ON RecordingHash(Manifest)"))) {
         noteFailure(q.lastError());
         return ResultFailed;
@@ -401,6 +401,36 @@ int QRecordDb::putHash(const HashRow &row)
     return ResultOk;
 }
 
+int QRecordDb::noteRemoved(const QString &path, const QString &why, qint64 utcMs)
+{
+    m_lastFailed = true;
+    m_lastDiskFull = false;
+    if (!m_db.isOpen())
+        return ResultFailed;
+    applyBusyWait();
+    QSqlQuery q(m_db);
+    // A database without the table has no record to account for: nothing to note.
+    if (!m_db.tables().contains(QStringLiteral("RecordingHash"))) {
+        m_lastFailed = false;
+        return ResultOk;
+    }
+    if (!q.prepare(QStringLiteral("update RecordingHash set RemovedMs = :t, RemovedWhy = :w, Manifest = null, "
+                                  "ClosedSeq = (select coalesce(max(ClosedSeq), 0) + 1 from RecordingHash) where "
+                                  "Path = :p"))) {
+        noteFailure(q.lastError());
+        return ResultFailed;
+    }
+    q.bindValue(QStringLiteral(":t"), utcMs);
+    q.bindValue(QStringLiteral(":w"), why);
+    q.bindValue(QStringLiteral(":p"), path);
+    if (!q.exec()) {
+        noteFailure(q.lastError());
+        return ResultFailed;
+    }
+    m_lastFailed = false;
+    return ResultOk;
+}
+
 QList<QRecordDb::HashRow> QRecordDb::unlistedHashes(int limit)
 {
     QList<HashRow> rows;
@@ -411,8 +441,9 @@ QList<QRecordDb::HashRow> QRecordDb::unlistedHashes(int limit)
     applyBusyWait();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("select Path, Size, Sha256, FirstFrameMs, LastFrameMs from RecordingHash where "
-                                  "Manifest is null order by ClosedSeq limit :limit"))) {
+    if (!q.prepare(QStringLiteral(
+            "select Path, Size, Sha256, FirstFrameMs, LastFrameMs, RemovedMs, RemovedWhy from RecordingHash where "
+            "Manifest is null order by ClosedSeq limit :limit"))) {
         noteFailure(q.lastError());
         return rows;
     }
@@ -428,6 +459,8 @@ QList<QRecordDb::HashRow> QRecordDb::unlistedHashes(int limit)
         r.sha256 = q.value(2).toString();
         r.firstFrameMs = q.value(3).toLongLong();
         r.lastFrameMs = q.value(4).toLongLong();
+        r.removedMs = q.value(5).toLongLong();
+        r.removedWhy = q.value(6).toString();
         rows.append(r);
     }
     m_lastFailed = q.lastError().isValid();

@@ -53,13 +53,21 @@ public:
         qint64 firstFrameMs = 0;
         qint64 lastFrameMs = 0;
         QString manifest;
+        // Set when the recording was deleted (retention, low space): the next manifest lists the removal.
+        qint64 removedMs = 0;
+        QString removedWhy;
     };
     // Creates table RecordingHash when missing. 0, or -1 when not open or the statement failed.
     int ensureHashTable();
     // Enters or replaces the row of row.path (a file reopened within its second is hashed whole again and
     // listed anew). 0 when it went in, -1 when not.
     int putHash(const HashRow &row);
-    // The rows no manifest lists yet, oldest close first, at most limit. Empty when none or not open.
+    // Notes that the recording at `path` (relative to the data directory) was deleted, and why, so that the next
+    // manifest accounts for it (a file gone without such a note is missing). 0, or -1 when not open or failed
+    // (a path without an integrity record is no failure).
+    int noteRemoved(const QString &path, const QString &why, qint64 utcMs);
+    // The rows no manifest lists yet (closes and removals), oldest close first, at most limit. Empty when none or not
+    // open.
     QList<HashRow> unlistedHashes(int limit);
     // Marks the rows of `paths` as listed in `manifest`, in one transaction. 0, or -1 (nothing marked).
     int markListed(const QStringList &paths, const QString &manifest);

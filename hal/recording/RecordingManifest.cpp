@@ -33,6 +33,13 @@ bool isHex64(const QString &s)
     return re.match(s).hasMatch();
 }
 
+// A path leaves the data directory neither upwards nor from its root.
+bool pathInside(const QString &path)
+{
+    return !path.isEmpty() && !QDir::isAbsolutePath(path) && !path.startsWith(QLatin1String(".."))
+        && QDir::cleanPath(path) == path;
+}
+
 bool saveFile(const QString &path, const QByteArray &data, QString *why)
 {
     QSaveFile f(path);
@@ -89,7 +96,8 @@ bool decode(const QByteArray &bytes, Manifest *manifest, QString *why)
         return false;
     }
     const QJsonArray files = o.value(QStringLiteral("files")).toArray();
-    if (files.size() > MaxEntries) {
+    const QJsonArray removed = o.value(QStringLiteral("removed")).toArray();
+    if (files.size() > MaxEntries || removed.size() > MaxEntries) {
         *why = QStringLiteral("more than %1 files").arg(MaxEntries);
         return false;
     }
@@ -100,15 +108,24 @@ bool decode(const QByteArray &bytes, Manifest *manifest, QString *why)
         e.size = qint64(f.value(QStringLiteral("size")).toDouble(-1));
         e.sha256 = f.value(QStringLiteral("sha256")).toString();
         // A path leaves the data directory neither upwards nor from its root.
-        const bool pathOk = !e.path.isEmpty() && !QDir::isAbsolutePath(e.path)
-            && !QDir::cleanPath(e.path).startsWith(QLatin1String("..")) && QDir::cleanPath(e.path) == e.path;
-        if (!pathOk || e.size < 0 || !isHex64(e.sha256)
+        if (!pathInside(e.path) || e.size < 0 || !isHex64(e.sha256)
             || !parseIsoMs(f.value(QStringLiteral("firstFrame")), &e.firstFrameMs)
             || !parseIsoMs(f.value(QStringLiteral("lastFrame")), &e.lastFrameMs)) {
             *why = QStringLiteral("a malformed file entry (%1)").arg(e.path.left(200));
             return false;
         }
         m.files.append(e);
+    }
+    for (const QJsonValue &v : removed) {
+        const QJsonObject f = v.toObject();
+        Removal r;
+        r.path = f.value(QStringLiteral("path")).toString();
+        r.why = f.value(QStringLiteral("why")).toString().left(200);
+        if (!pathInside(r.path) || !parseIsoMs(f.value(QStringLiteral("removed")), &r.removedMs)) {
+            *why = QStringLiteral("a malformed removal (%1)").arg(r.path.left(200));
+            return false;
+        }
+        m.removed.append(r);
     }
     *manifest = m;
     return true;
@@ -127,7 +144,7 @@ QStringList list(const QString &folder)
 }
 
 QString writeNext(const QString &dataDir, const RecordingSeal::Key &key, const QList<Entry> &files,
-                  const QDateTime &utcNow, QString *name)
+                  const QList<Removal> &removed, const QDateTime &utcNow, QString *name)
 {
     const QString folder = QDir(dataDir).filePath(QLatin1String(Folder));
     if (!SafeFile::makeDir(folder))
@@ -151,6 +168,7 @@ QString writeNext(const QString &dataDir, const RecordingSeal::Key &key, const Q
     }
     m.created = utcNow.toUTC().toString(Qt::ISODateWithMs);
     m.files = files;
+    m.removed = removed;
     const QString fname = fileName(m.sequence, utcNow);
     const QString path = QDir(folder).filePath(fname);
     const QByteArray bytes = encode(m);

@@ -28,6 +28,14 @@ struct Entry
     qint64 lastFrameMs = 0;
 };
 
+// A listed recording deleted since (retention, low space): accounted for, not missing.
+struct Removal
+{
+    QString path;
+    qint64 removedMs = 0;
+    QString why;
+};
+
 struct Manifest
 {
     int sequence = 0;
@@ -36,6 +44,7 @@ struct Manifest
     QString previous;
     QString previousName;
     QList<Entry> files;
+    QList<Removal> removed;
 };
 
 VELHALAPI_EXPORT QByteArray encode(const Manifest &manifest);
@@ -50,6 +59,6 @@ VELHALAPI_EXPORT QStringList list(const QString &folder);
 // first: a manifest never stands without one). Empty, or the problem (nothing is left half-written). name
 // gets the file name.
 VELHALAPI_EXPORT QString writeNext(const QString &dataDir, const RecordingSeal::Key &key, const QList<Entry> &files,
-                                   const QDateTime &utcNow, QString *name);
+                                   const QList<Removal> &removed, const QDateTime &utcNow, QString *name);
 
 } // namespace RecordingManifest

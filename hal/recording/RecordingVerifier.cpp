@@ -97,7 +97,8 @@ Report verify(const QString &dataDir, const QString &publicKeyFile)
         report.error = QStringLiteral("the crypto library did not start");
         return report;
     }
-    const QDir data(dataDir);
+    // Absolute, so that the names it reports are relative to it whichever way it was given.
+    const QDir data(QFileInfo(dataDir).absoluteFilePath());
     if (dataDir.isEmpty() || !data.exists()) {
         report.error = QStringLiteral("no data directory %1").arg(dataDir);
         return report;
@@ -168,6 +169,9 @@ Report verify(const QString &dataDir, const QString &publicKeyFile)
             continue;
         for (const RecordingManifest::Entry &e : qAsConst(m.files))
             listed.insert(e.path, e);
+        // A deletion the recorder listed accounts for the file; a later listing (reopened) counts again.
+        for (const RecordingManifest::Removal &r : qAsConst(m.removed))
+            listed.remove(r.path);
     }
 
     // Every listed file, in path order so that the report reads the same each run.

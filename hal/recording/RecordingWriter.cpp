@@ -8,6 +8,7 @@
 #include "RecordingSeal.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <sodium.h>
@@ -274,7 +275,9 @@ void RecordingWriter::runClose(Job &job)
     crypto_hash_sha256_final(&f.m_digest->state, out);
     f.m_digest.reset();
     QRecordDb::HashRow row;
-    row.path = QDir(QAppDir::path()).relativeFilePath(f.path);
+    // Absolute on both sides: relativeFilePath leaves a relative name as it is.
+    row.path
+        = QDir(QFileInfo(QAppDir::path()).absoluteFilePath()).relativeFilePath(QFileInfo(f.path).absoluteFilePath());
     row.size = f.m_hashedBytes;
     row.sha256 = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(out), sizeof out).toHex());
     row.firstFrameMs = qMax<qint64>(0, f.m_firstFrameMs);
@@ -319,12 +322,16 @@ void RecordingWriter::runManifest(Job &job)
             why = QStringLiteral("cannot read the integrity records: %1").arg(db->lastErrorText());
         } else if (!rows.isEmpty()) {
             QList<RecordingManifest::Entry> files;
+            QList<RecordingManifest::Removal> removed;
             QStringList paths;
             for (const QRecordDb::HashRow &r : rows) {
-                files.append({ r.path, r.size, r.sha256, r.firstFrameMs, r.lastFrameMs });
+                if (r.removedMs > 0)
+                    removed.append({ r.path, r.removedMs, r.removedWhy });
+                else
+                    files.append({ r.path, r.size, r.sha256, r.firstFrameMs, r.lastFrameMs });
                 paths.append(r.path);
             }
-            why = RecordingManifest::writeNext(dataDir, *m_key, files, QDateTime::currentDateTimeUtc(), &name);
+            why = RecordingManifest::writeNext(dataDir, *m_key, files, removed, QDateTime::currentDateTimeUtc(), &name);
             // Listed twice is harmless (the later entry counts), never listed is not: a manifest that went out
             // stays even when its marks do not go in.
             if (why.isEmpty() && db->markListed(paths, name) != 0)
