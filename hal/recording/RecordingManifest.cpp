@@ -61,11 +61,19 @@ QByteArray encode(const Manifest &manifest)
                                    { QStringLiteral("firstFrame"), isoMs(e.firstFrameMs) },
                                    { QStringLiteral("lastFrame"), isoMs(e.lastFrameMs) } });
     }
-    const QJsonObject o {
-        { QStringLiteral("format"), QLatin1String(Format) },       { QStringLiteral("sequence"), manifest.sequence },
-        { QStringLiteral("created"), manifest.created },           { QStringLiteral("previous"), manifest.previous },
-        { QStringLiteral("previousName"), manifest.previousName }, { QStringLiteral("files"), files }
-    };
+    QJsonArray removed;
+    for (const Removal &r : manifest.removed)
+        removed.append(QJsonObject { { QStringLiteral("path"), r.path },
+                                     { QStringLiteral("removed"), isoMs(r.removedMs) },
+                                     { QStringLiteral("why"), r.why } });
+    QJsonObject o;
+    o.insert(QStringLiteral("format"), QLatin1String(Format));
+    o.insert(QStringLiteral("sequence"), manifest.sequence);
+    o.insert(QStringLiteral("created"), manifest.created);
+    o.insert(QStringLiteral("previous"), manifest.previous);
+    o.insert(QStringLiteral("previousName"), manifest.previousName);
+    o.insert(QStringLiteral("files"), files);
+    o.insert(QStringLiteral("removed"), removed);
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 

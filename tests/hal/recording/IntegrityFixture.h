@@ -17,7 +17,9 @@ constexpr int FrameBytes = 640;
 
 // Writes `frames` frames (frame i filled with first + i) to dataDir-relative `rel`, the first arriving at firstMs
 // and one every 20 ms; waits until the writer closed it.
-inline void record(RecordingWriter &writer, const QString &rel, int frames, char first, qint64 firstMs)
+// The index row is `row` when given, else one made up from the name.
+inline void record(RecordingWriter &writer, const QString &rel, int frames, char first, qint64 firstMs,
+                   const RecordingWriter::Row *given = nullptr)
 {
     auto file = std::make_shared<RecordingFile>();
     file->path = QDir(QAppDir::path()).filePath(rel);
@@ -25,6 +27,8 @@ inline void record(RecordingWriter &writer, const QString &rel, int frames, char
     RecordingWriter::Row row;
     row.DevID = 1;
     row.time = rel.toUtf8();
+    if (given)
+        row = *given;
     bool opened = false;
     writer.open(file, { QFileInfo(dir).absolutePath(), dir }, &row,
                 [&opened](const RecordingWriter::Opened &o) { opened = o.opened; });

@@ -205,6 +205,14 @@ void tst_RecordingVerifier::theToolPrintsFindingsAndExitsWithTheirCode()
     QCOMPARE(tool.exitCode(), RecordingVerifier::ExitFileFindings);
     QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()), QStringLiteral("missing\tvoice/1/a.pcm\t\n"));
 
+    // Given relatively, the names are still relative to the data directory.
+    const QFileInfo dir(app.path());
+    tool.setWorkingDirectory(dir.absolutePath());
+    tool.start(QStringLiteral(VELMS_VERIFY_PATH), { dir.fileName() });
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), RecordingVerifier::ExitFileFindings);
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()), QStringLiteral("missing\tvoice/1/a.pcm\t\n"));
+
     tool.start(QStringLiteral(VELMS_VERIFY_PATH), { app.filePath("/absent") });
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitCode(), RecordingVerifier::ExitCannotCheck);
