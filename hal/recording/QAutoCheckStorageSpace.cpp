@@ -7,7 +7,6 @@
 #include "RecordingLog.h"
 #include "settings/SettingsStore.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -472,10 +471,8 @@ bool QAutoCheckStorageSpace::deleteRecordFile(int DevID, int Type, int ZoneMagic
 void QAutoCheckStorageSpace::noteRemoval(const QString &path, const char *why)
 {
     // The manifests list the deletion, so that the verifier does not take the file for one gone missing.
-    const QString rel
-        = QDir(QFileInfo(QAppDir::path()).absoluteFilePath()).relativeFilePath(QFileInfo(path).absoluteFilePath());
-    if (m_index->noteRemoved(rel, QString::fromLatin1(why), m_clock->localNow().toMSecsSinceEpoch()) != 0
+    if (m_index->noteRemoved(path, QString::fromLatin1(why), m_clock->localNow().toMSecsSinceEpoch()) != 0
         || m_index->lastStatementFailed())
-        qCWarning(lcRecording) << "the deletion of" << rel
+        qCWarning(lcRecording) << "the deletion of" << path
                                << "is not in the integrity record:" << m_index->lastErrorText();
 }

@@ -5,6 +5,8 @@
 #include "SafeFile.h"
 #include "VelHalDef.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -422,7 +424,11 @@ int QRecordDb::noteRemoved(const QString &path, const QString &why, qint64 utcMs
     }
     q.bindValue(QStringLiteral(":t"), utcMs);
     q.bindValue(QStringLiteral(":w"), why);
-    q.bindValue(QStringLiteral(":p"), path);
+    // The record names it relative to the data directory (absolute on both sides: relativeFilePath leaves a
+    // relative name as it is).
+    q.bindValue(
+        QStringLiteral(":p"),
+        QDir(QFileInfo(QAppDir::path()).absoluteFilePath()).relativeFilePath(QFileInfo(path).absoluteFilePath()));
     if (!q.exec()) {
         noteFailure(q.lastError());
         return ResultFailed;

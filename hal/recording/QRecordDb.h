@@ -62,7 +62,7 @@ public:
     // Enters or replaces the row of row.path (a file reopened within its second is hashed whole again and
     // listed anew). 0 when it went in, -1 when not.
     int putHash(const HashRow &row);
-    // Notes that the recording at `path` (relative to the data directory) was deleted, and why, so that the next
+    // Notes that the recording file at `path` (its full path) was deleted, and why, so that the next
     // manifest accounts for it (a file gone without such a note is missing). 0, or -1 when not open or failed
     // (a path without an integrity record is no failure).
     int noteRemoved(const QString &path, const QString &why, qint64 utcMs);
