@@ -1,7 +1,7 @@
+#include "QAppDir.h"
 #include "VelHalApi.h"
 #include "VelHalDef.h"
 #include "common/QPathNoticeDlg.h"
-#include "QAppDir.h"
 #include "recording/QRecordDb.h"
 #include "recording/QRecordPath.h"
 #include "support/FakeClock.h"
