@@ -3,6 +3,7 @@
 #include "QAppDir.h"
 #include "QRecordDb.h"
 #include "RecordingBounds.h"
+#include "RecordingDigest.h"
 #include "RecordingLog.h"
 #include "RecordingManifest.h"
 #include "RecordingSeal.h"
@@ -10,8 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
-
-#include <sodium.h>
 
 #include <cerrno>
 #include <chrono>
@@ -34,17 +33,6 @@ QString nextIndexName()
     return QStringLiteral("RecordWriter%1").arg(count.fetch_add(1));
 }
 }
-
-// The running hash of a recording: SHA-256 through libsodium, which also signs the manifests.
-struct RecordingDigest
-{
-    crypto_hash_sha256_state state;
-    void add(const char *data, qint64 length)
-    {
-        crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char *>(data),
-                                  static_cast<unsigned long long>(length));
-    }
-};
 
 RecordingFile::RecordingFile() = default;
 RecordingFile::~RecordingFile() = default;
@@ -210,7 +198,6 @@ void RecordingWriter::runOpen(Job &job)
         outcome.id = SafeFile::fileId(f.file);
         f.m_indexed = job.withRow;
         f.m_digest = std::make_unique<RecordingDigest>();
-        crypto_hash_sha256_init(&f.m_digest->state);
         f.m_hashedBytes = 0;
         // A path reopened within its second appends to the file it named: the hash covers the whole file, so
         // what is there already goes in first (read once, by name: the descriptor is for appending).
@@ -271,15 +258,18 @@ void RecordingWriter::runClose(Job &job)
     f.file.close();
     if (f.m_openFailed || !f.m_digest || !f.m_indexed)
         return;
-    unsigned char out[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(&f.m_digest->state, out);
+    const QString hash = f.m_digest->finish();
     f.m_digest.reset();
+    if (hash.isEmpty()) {
+        qCWarning(lcRecording) << "no hash of" << f.path << "(the hash did not start)";
+        return;
+    }
     QRecordDb::HashRow row;
     // Absolute on both sides: relativeFilePath leaves a relative name as it is.
     row.path
         = QDir(QFileInfo(QAppDir::path()).absoluteFilePath()).relativeFilePath(QFileInfo(f.path).absoluteFilePath());
     row.size = f.m_hashedBytes;
-    row.sha256 = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(out), sizeof out).toHex());
+    row.sha256 = hash;
     row.firstFrameMs = qMax<qint64>(0, f.m_firstFrameMs);
     row.lastFrameMs = qMax<qint64>(0, f.m_lastFrameMs);
     QRecordDb *db = index();

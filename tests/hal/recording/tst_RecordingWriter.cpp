@@ -1,13 +1,13 @@
 #include "IntegrityFixture.h"
 #include "recording/RecordingBounds.h"
 #include "recording/RecordingSeal.h"
-#include "recording/RecordingVerifier.h"
 #include "recording/RecordingWriter.h"
 #include "support/TestAppDir.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -300,8 +300,10 @@ void tst_RecordingWriter::aClosedRecordingsHashCoversTheWholeFile()
     RecordingWriter writer;
     for (int i = 0; i < opens; ++i)
         IntegrityFixture::record(writer, QStringLiteral("voice/3/x.pcm"), 40, char('a' + i), 1700000000000 + i * 1000);
-    qint64 size = 0;
-    const QString expected = RecordingVerifier::fileSha256(app.filePath("/voice/3/x.pcm"), &size);
+    // Against Qt's own SHA-256 of the file as it lies on disk: another implementation than the recorder's.
+    const QByteArray content = readAll(app.filePath("/voice/3/x.pcm"));
+    const qint64 size = content.size();
+    const QString expected = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
     QCOMPARE(size, qint64(opens) * 40 * 640);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hashcheck"));
