@@ -25,6 +25,8 @@ constexpr qint64 DropNoteIntervalMs = 60000;
 constexpr std::size_t MaxSpareBuffers = 1024;
 // A writer's index connection that did not open is tried again at most this often.
 constexpr qint64 IndexRetryMs = 1000;
+// Integrity records kept while the index refuses them: a day of closes of a busy site.
+constexpr int MaxUnrecorded = 100000;
 
 QString nextIndexName()
 {
@@ -272,11 +274,31 @@ void RecordingWriter::runClose(Job &job)
     row.sha256 = hash;
     row.firstFrameMs = qMax<qint64>(0, f.m_firstFrameMs);
     row.lastFrameMs = qMax<qint64>(0, f.m_lastFrameMs);
+    recordHash(row);
+}
+
+void RecordingWriter::recordHash(const QRecordDb::HashRow &row)
+{
+    if (!row.path.isEmpty()) {
+        if (m_unrecorded.size() >= MaxUnrecorded) {
+            qCWarning(lcRecording) << "integrity record of" << m_unrecorded.constFirst().path
+                                   << "given up: the index refused records for too long";
+            m_unrecorded.removeFirst();
+        }
+        m_unrecorded.append(row);
+    }
     QRecordDb *db = index();
     if (!m_hashTableReady)
         m_hashTableReady = db->ensureHashTable() == 0;
-    if (db->putHash(row) != 0)
-        qCWarning(lcRecording) << "the integrity record of" << row.path << "did not go in:" << db->lastErrorText();
+    // In the order of the closes, so that the manifests list them so.
+    while (!m_unrecorded.isEmpty()) {
+        if (db->putHash(m_unrecorded.constFirst()) != 0) {
+            qCWarning(lcRecording) << "the integrity record of" << m_unrecorded.constFirst().path
+                                   << "did not go in, tried again later:" << db->lastErrorText();
+            return;
+        }
+        m_unrecorded.removeFirst();
+    }
 }
 
 void RecordingWriter::writeManifest(std::function<void(const QString &, const QString &)> done)
@@ -304,9 +326,9 @@ void RecordingWriter::runManifest(Job &job)
             m_key = std::move(key);
     }
     if (m_key) {
+        // Records refused at their close go in first.
+        recordHash(QRecordDb::HashRow());
         QRecordDb *db = index();
-        if (!m_hashTableReady)
-            m_hashTableReady = db->ensureHashTable() == 0;
         const QList<QRecordDb::HashRow> rows = db->unlistedHashes(RecordingManifest::MaxEntries);
         if (db->lastStatementFailed()) {
             why = QStringLiteral("cannot read the integrity records: %1").arg(db->lastErrorText());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "QRecordDb.h"
 #include "SafeFile.h"
 #include "VelHalApiGlobal.h"
 
@@ -16,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-class QRecordDb;
 class RecordingBounds;
 struct RecordingDigest;
 namespace RecordingSeal {
@@ -215,6 +215,10 @@ private:
     qint64 m_indexTriedMs = 0;
     bool m_indexTried = false;
     bool m_hashTableReady = false;
+    // Writer thread only: integrity records the index refused (a lock held by another program, a full disk),
+    // entered at the next close or manifest; bounded, the oldest going first.
+    QList<QRecordDb::HashRow> m_unrecorded;
+    void recordHash(const QRecordDb::HashRow &row);
     // Writer thread only: the manifests' signing key, loaded or made on the first manifest.
     std::unique_ptr<RecordingSeal::Key> m_key;
     std::thread m_thread;

@@ -32,6 +32,7 @@ private slots:
     void aClosedRecordingsHashCoversTheWholeFile_data();
     void aClosedRecordingsHashCoversTheWholeFile();
     void aManifestListsEachCloseOnce();
+    void aRecordRefusedAtItsCloseGoesInLater();
 };
 
 namespace {
@@ -345,6 +346,28 @@ void tst_RecordingWriter::aManifestListsEachCloseOnce()
     QVERIFY(one.contains("voice/1/a.pcm") && one.contains("voice/1/b.pcm") && !one.contains("voice/1/c.pcm"));
     QVERIFY(two.contains("voice/1/c.pcm") && !two.contains("voice/1/a.pcm"));
     QVERIFY(two.contains(RecordingSeal::sha256Hex(one).toLatin1()));
+}
+
+void tst_RecordingWriter::aRecordRefusedAtItsCloseGoesInLater()
+{
+    TestAppDir app;
+    RecordingWriter writer;
+    {
+        // Another program holds the database's write lock while the file closes.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+        other.setDatabaseName(app.filePath("/VelMs.db"));
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY(q.exec("BEGIN EXCLUSIVE"));
+        IntegrityFixture::record(writer, QStringLiteral("voice/1/a.pcm"), 5, 'a', 1700000000000);
+        QVERIFY(q.exec("select count(*) from RecordingHash") && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        QVERIFY(q.exec("COMMIT"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    const QString name = IntegrityFixture::manifest(writer);
+    QVERIFY(!name.isEmpty());
+    QVERIFY(IntegrityFixture::readAll(app.filePath("/manifests/" + name)).contains("voice/1/a.pcm"));
 }
 
 QTEST_GUILESS_MAIN(tst_RecordingWriter)
