@@ -12,6 +12,23 @@ CREATE TABLE IF NOT EXISTS VoiceRecord (
 );
 CREATE INDEX IF NOT EXISTS VoiceRecordTime ON VoiceRecord(Time);
 
+-- The integrity record of each closed recording: its path relative to the data directory, size, SHA-256 of the
+-- whole file, first and last frame times (ms since the epoch, UTC), the order of the closes, and the signed
+-- manifest that lists it (null until one does); when the recording was deleted (retention, low space), when and
+-- why, for the next manifest to list. The program also creates this table in older databases.
+CREATE TABLE IF NOT EXISTS RecordingHash (
+    Path TEXT PRIMARY KEY,
+    Size INTEGER NOT NULL,
+    Sha256 TEXT NOT NULL,
+    FirstFrameMs INTEGER,
+    LastFrameMs INTEGER,
+    ClosedSeq INTEGER,
+    Manifest TEXT,
+    RemovedMs INTEGER,
+    RemovedWhy TEXT
+);
+CREATE INDEX IF NOT EXISTS RecordingHashManifest ON RecordingHash(Manifest);
+
 CREATE TABLE IF NOT EXISTS Terminal (
     ID INTEGER UNIQUE,
     Name TEXT

@@ -262,6 +262,7 @@ int VelHalApi::VelHalInitial()
     m_supervisionStartMs = Clock::system()->elapsedMs();
     m_heardFlushedMs = m_supervisionStartMs;
     m_supervision.start();
+    startManifests();
 
     m_initialResult = m_terminalDb->OpenDb();
     if (m_initialResult == 0) {
@@ -677,12 +678,26 @@ bool VelHalApi::shutDownRecording(int timeoutMs)
             closed += stream->isRecording() ? 1 : 0;
         list->closeAllStream();
     }
+    // After the closes: the manifest lists every file this run wrote.
+    m_recordingWriter->writeManifest({});
     const bool written = m_recordingWriter->waitIdleFor(int(qMax<qint64>(0, timeoutMs - elapsed.elapsed())));
     qCInfo(lcLog) << "exit:" << read << "datagrams read," << closed << "recordings closed in" << elapsed.elapsed()
                   << "ms" << (written ? "" : "; the volume did not keep up, frames still wait");
     if (!written)
         m_log->log(LOG_LEVEL_INFO, tr("退出时 %1 毫秒内未能写完全部录音").arg(timeoutMs));
     return written;
+}
+
+void VelHalApi::startManifests()
+{
+    const int minutes = SettingsStore::shared().intValue(QLatin1String(ManifestMinutesKey), DefaultManifestMinutes, 1,
+                                                         MaxManifestMinutes);
+    m_manifests.setInterval(minutes * 60 * 1000);
+    connect(&m_manifests, &QTimer::timeout, this, [this] { m_recordingWriter->writeManifest({}); });
+    m_manifests.start();
+    // The first start makes the signing key; a later one lists what an earlier run closed and did not list
+    // (it ended without its stop).
+    m_recordingWriter->writeManifest({});
 }
 
 bool VelHalApi::flushRecordings(int timeoutMs)

@@ -143,11 +143,15 @@ public:
     // change, so that a first start records) unless "recording/atStart" says "on" or "off" (default "last").
     static constexpr const char *RecordingSwitchKey = "recording/switchOn";
     static constexpr const char *RecordingAtStartKey = "recording/atStart";
+    // Minutes between the signed manifests of the closed recordings (one more comes at every stop).
+    static constexpr const char *ManifestMinutesKey = "recording/manifestMinutes";
+    static constexpr int DefaultManifestMinutes = 10;
+    static constexpr int MaxManifestMinutes = 24 * 60;
     // Ends recording for the process's exit, whatever the way out (a signal, the window closed, the end of the
-    // session): reads what waits on the sockets, closes every open recording with all its frames and waits
-    // until the writer has them on disk. True when done within timeoutMs; false when the volume did not keep
-    // up (the facade must then not be destroyed, as its writer may still be inside a write). The switch stays
-    // as it was, for the next start.
+    // session): reads what waits on the sockets, closes every open recording with all its frames, lists the
+    // closed ones in a signed manifest and waits until the writer has them on disk. True when done within timeoutMs;
+    // false when the volume did not keep up (the facade must then not be destroyed, as its writer may still be inside a
+    // write). The switch stays as it was, for the next start.
     bool shutDownRecording(int timeoutMs);
     // Hands every open recording's gathered frames to the writer and waits for them, the files staying open
     // (the session asks to save before it may end the process); true when written within timeoutMs.
@@ -369,6 +373,7 @@ public:
 private:
     // Reads the bounds from the settings store.
     void applyBoundSettings();
+    void startManifests();
     // Compares every station's status with the one last announced and announces the differences.
     void superviseStations();
     void superviseStation(const QString &serial, bool online);
@@ -406,6 +411,8 @@ private:
     QString m_deletedPlacementSource;
 
     QTimer m_supervision;
+    // Lists the recordings closed since the last manifest in the next one ("recording/manifestMinutes").
+    QTimer m_manifests;
     QTimer m_callControlBroadcast;
     quint64 m_recordingsWritten = 0;
     QRecordDb *m_recordIndex = nullptr;

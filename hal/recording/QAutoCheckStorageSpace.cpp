@@ -296,6 +296,7 @@ bool QAutoCheckStorageSpace::purgeOne(int DevID, int Type, int ZoneMagic, int Gr
 {
     const QByteArray t = time.toUtf8();
     const QString path = QRecordPath::filePath(DevID, Type, ZoneMagic, GroupID, time);
+    m_removalWhy = why;
     if (m_index->removeItem(DevID, Type, ZoneMagic, GroupID, t.constData()) != 0 || m_index->lastStatementFailed())
         return false;
     if (!deleteRecordFile(DevID, Type, ZoneMagic, GroupID, time) && QFileInfo::exists(path)) {
@@ -397,6 +398,7 @@ int QAutoCheckStorageSpace::purgeFilesByName(const QList<RecordFiles::Entry> &fi
             continue;
         if (!QFile::remove(e.path))
             continue;
+        noteRemoval(e.path, why);
         ++deleted;
         // As with rows, only the operator's retention goes into the site's history.
         if (m_deletedNote && std::strcmp(why, "low-space") != 0)
@@ -413,6 +415,7 @@ int QAutoCheckStorageSpace::deleteRecordBefore(int days)
     const QDate last = m_clock->localNow().date().addDays(-days);
     const QByteArray upper = (last.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")).toUtf8();
     const QList<QSqlRecord> rows = m_index->FindRecord(kPurgeLowerBound, upper.constData());
+    m_removalWhy = "low-space";
 
     int found = 0;
     int handled = 0;
@@ -459,5 +462,17 @@ bool QAutoCheckStorageSpace::deleteRecordFile(int DevID, int Type, int ZoneMagic
     const QString path = QRecordPath::filePath(DevID, Type, ZoneMagic, GroupID, Time);
     if (path.isEmpty())
         return false;
-    return QFile::remove(path);
+    if (!QFile::remove(path))
+        return false;
+    noteRemoval(path, m_removalWhy);
+    return true;
+}
+
+void QAutoCheckStorageSpace::noteRemoval(const QString &path, const char *why)
+{
+    // The manifests list the deletion, so that the verifier does not take the file for one gone missing.
+    if (m_index->noteRemoved(path, QString::fromLatin1(why), m_clock->localNow().toMSecsSinceEpoch()) != 0
+        || m_index->lastStatementFailed())
+        qCWarning(lcRecording) << "the deletion of" << path
+                               << "is not in the integrity record:" << m_index->lastErrorText();
 }

@@ -147,6 +147,9 @@ private:
     int purgeFilesByName(const QList<RecordFiles::Entry> &files, const QString &after, const QString &before,
                          const char *why);
     std::unique_ptr<QRecordDb> m_index;
+    // Why the files deleteRecordFile removes go (for their integrity record), set by the purge running.
+    const char *m_removalWhy = "retention";
+    void noteRemoval(const QString &path, const char *why);
     QTimer m_periodTimer;
     FreeBytesReader m_freeBytes;
     const Clock *m_clock = Clock::system();

@@ -5,6 +5,8 @@
 #include "SafeFile.h"
 #include "VelHalDef.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -351,4 +353,153 @@ QList<QSqlRecord> QRecordDb::FindRecord(const char *startTime, const char *endTi
     if (m_lastFailed)
         noteFailure(q.lastError());
     return rows;
+}
+
+int QRecordDb::ensureHashTable()
+{
+    m_lastFailed = true;
+    m_lastDiskFull = false;
+    if (!m_db.isOpen())
+        return ResultFailed;
+    applyBusyWait();
+    QSqlQuery q(m_db);
+    // The same statements as the shipped schema: a database that predates the table gets it here.
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS RecordingHash (Path TEXT PRIMARY KEY, Size INTEGER NOT "
+                               "NULL, Sha256 TEXT NOT NULL, FirstFrameMs INTEGER, LastFrameMs INTEGER, ClosedSeq "
+                               "INTEGER, Manifest TEXT, RemovedMs INTEGER, RemovedWhy TEXT)"))
+        || !q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS RecordingHashManifest ON RecordingHash(Manifest)"))) {
+        noteFailure(q.lastError());
+        return ResultFailed;
+    }
+    m_lastFailed = false;
+    return ResultOk;
+}
+
+int QRecordDb::putHash(const HashRow &row)
+{
+    m_lastFailed = true;
+    m_lastDiskFull = false;
+    if (!m_db.isOpen())
+        return ResultFailed;
+    applyBusyWait();
+    QSqlQuery q(m_db);
+    // ClosedSeq orders the closes for the manifests (rowid order changes on a replace).
+    if (!q.prepare(QStringLiteral("insert or replace into RecordingHash (Path, Size, Sha256, FirstFrameMs, "
+                                  "LastFrameMs, ClosedSeq, Manifest) values (:p, :s, :h, :f, :l, (select "
+                                  "coalesce(max(ClosedSeq), 0) + 1 from RecordingHash), null)"))) {
+        noteFailure(q.lastError());
+        return ResultFailed;
+    }
+    q.bindValue(QStringLiteral(":p"), row.path);
+    q.bindValue(QStringLiteral(":s"), row.size);
+    q.bindValue(QStringLiteral(":h"), row.sha256);
+    q.bindValue(QStringLiteral(":f"), row.firstFrameMs);
+    q.bindValue(QStringLiteral(":l"), row.lastFrameMs);
+    if (!q.exec()) {
+        noteFailure(q.lastError());
+        return ResultFailed;
+    }
+    m_lastFailed = false;
+    return ResultOk;
+}
+
+int QRecordDb::noteRemoved(const QString &path, const QString &why, qint64 utcMs)
+{
+    m_lastFailed = true;
+    m_lastDiskFull = false;
+    if (!m_db.isOpen())
+        return ResultFailed;
+    applyBusyWait();
+    QSqlQuery q(m_db);
+    // A database without the table has no record to account for: nothing to note.
+    if (!m_db.tables().contains(QStringLiteral("RecordingHash"))) {
+        m_lastFailed = false;
+        return ResultOk;
+    }
+    if (!q.prepare(QStringLiteral("update RecordingHash set RemovedMs = :t, RemovedWhy = :w, Manifest = null, "
+                                  "ClosedSeq = (select coalesce(max(ClosedSeq), 0) + 1 from RecordingHash) where "
+                                  "Path = :p"))) {
+        noteFailure(q.lastError());
+        return ResultFailed;
+    }
+    q.bindValue(QStringLiteral(":t"), utcMs);
+    q.bindValue(QStringLiteral(":w"), why);
+    // The record names it relative to the data directory (absolute on both sides: relativeFilePath leaves a
+    // relative name as it is).
+    q.bindValue(
+        QStringLiteral(":p"),
+        QDir(QFileInfo(QAppDir::path()).absoluteFilePath()).relativeFilePath(QFileInfo(path).absoluteFilePath()));
+    if (!q.exec()) {
+        noteFailure(q.lastError());
+        return ResultFailed;
+    }
+    m_lastFailed = false;
+    return ResultOk;
+}
+
+QList<QRecordDb::HashRow> QRecordDb::unlistedHashes(int limit)
+{
+    QList<HashRow> rows;
+    m_lastFailed = true;
+    m_lastDiskFull = false;
+    if (!m_db.isOpen())
+        return rows;
+    applyBusyWait();
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral(
+            "select Path, Size, Sha256, FirstFrameMs, LastFrameMs, RemovedMs, RemovedWhy from RecordingHash where "
+            "Manifest is null order by ClosedSeq limit :limit"))) {
+        noteFailure(q.lastError());
+        return rows;
+    }
+    q.bindValue(QStringLiteral(":limit"), limit > 0 ? limit : -1);
+    if (!q.exec()) {
+        noteFailure(q.lastError());
+        return rows;
+    }
+    while (q.next()) {
+        HashRow r;
+        r.path = q.value(0).toString();
+        r.size = q.value(1).toLongLong();
+        r.sha256 = q.value(2).toString();
+        r.firstFrameMs = q.value(3).toLongLong();
+        r.lastFrameMs = q.value(4).toLongLong();
+        r.removedMs = q.value(5).toLongLong();
+        r.removedWhy = q.value(6).toString();
+        rows.append(r);
+    }
+    m_lastFailed = q.lastError().isValid();
+    if (m_lastFailed) {
+        noteFailure(q.lastError());
+        rows.clear();
+    }
+    return rows;
+}
+
+int QRecordDb::markListed(const QStringList &paths, const QString &manifest)
+{
+    m_lastFailed = true;
+    m_lastDiskFull = false;
+    if (!m_db.isOpen())
+        return ResultFailed;
+    applyBusyWait();
+    if (!m_db.transaction()) {
+        noteFailure(m_db.lastError());
+        return ResultFailed;
+    }
+    QSqlQuery q(m_db);
+    bool ok = q.prepare(QStringLiteral("update RecordingHash set Manifest = :m where Path = :p"));
+    for (int i = 0; ok && i < paths.size(); ++i) {
+        q.bindValue(QStringLiteral(":m"), manifest);
+        q.bindValue(QStringLiteral(":p"), paths.at(i));
+        ok = q.exec();
+    }
+    if (!ok || !m_db.commit()) {
+        noteFailure(ok ? m_db.lastError() : q.lastError());
+        m_db.rollback();
+        return ResultFailed;
+    }
+    m_lastFailed = false;
+    return ResultOk;
 }

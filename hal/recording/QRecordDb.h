@@ -42,6 +42,36 @@ public:
     // One row for each recording given that has none yet (equal in all five values), in one transaction.
     // The number of rows added; -1 when not open or the index could not be read or written (nothing added).
     int addMissingRows(const QList<RecordFiles::Entry> &files);
+    // The integrity record of a closed recording (table RecordingHash, beside VoiceRecord): path relative to
+    // the data directory, size, SHA-256 of its whole content, the times of its first and last frame (ms since the
+    // epoch, UTC), and the manifest that lists it (empty until one does).
+    struct HashRow
+    {
+        QString path;
+        qint64 size = 0;
+        QString sha256;
+        qint64 firstFrameMs = 0;
+        qint64 lastFrameMs = 0;
+        QString manifest;
+        // Set when the recording was deleted (retention, low space): the next manifest lists the removal.
+        qint64 removedMs = 0;
+        QString removedWhy;
+    };
+    // Creates table RecordingHash when missing. 0, or -1 when not open or the statement failed.
+    int ensureHashTable();
+    // Enters or replaces the row of row.path (a file reopened within its second is hashed whole again and
+    // listed anew). 0 when it went in, -1 when not.
+    int putHash(const HashRow &row);
+    // Notes that the recording file at `path` (its full path) was deleted, and why, so that the next
+    // manifest accounts for it (a file gone without such a note is missing). 0, or -1 when not open or failed
+    // (a path without an integrity record is no failure).
+    int noteRemoved(const QString &path, const QString &why, qint64 utcMs);
+    // The rows no manifest lists yet (closes and removals), oldest close first, at most limit. Empty when none or not
+    // open.
+    QList<HashRow> unlistedHashes(int limit);
+    // Marks the rows of `paths` as listed in `manifest`, in one transaction. 0, or -1 (nothing marked).
+    int markListed(const QStringList &paths, const QString &manifest);
+
     // The driver's text of the last failure; empty after a statement that ran.
     QString lastErrorText() const { return m_lastFailed ? m_lastError : QString(); }
 

@@ -218,6 +218,7 @@ int QVoiceRecordStream::openFile(int DevID, int Type, int ZoneMagic, int GroupID
 {
     // One instant names the file and dates its row.
     const QDateTime opened = m_clock->localNow();
+    m_wallBaseMs = opened.toMSecsSinceEpoch();
     const QString time = QRecordPath::indexTime(opened);
     const QString path = QRecordPath::filePath(DevID, Type, ZoneMagic, GroupID, time);
     if (path.isEmpty())
@@ -382,6 +383,7 @@ bool QVoiceRecordStream::writeBytes(const char *data, qint64 len, qint64 curMill
     const qint64 room = qint64(m_pendingRoom) * kFrameBytes;
     if (len > room - m_pendingBytes || m_pendingFrames == m_pendingRoom)
         flush();
+    const qint64 wallMs = m_wallBaseMs + (curMills - m_startMills);
     if (len > room) {
         // Larger than the gathering room: written on its own, as one frame.
         const int end = int(len);
@@ -390,7 +392,7 @@ bool QVoiceRecordStream::writeBytes(const char *data, qint64 len, qint64 curMill
             std::unique_ptr<char[]> copy(new char[std::size_t(len)]);
             std::memcpy(copy.get(), data, std::size_t(len));
             std::unique_ptr<int[]> ends(new int[1] { end });
-            written = m_writer->append(m_file, std::move(copy), end, std::move(ends), 1);
+            written = m_writer->append(m_file, std::move(copy), end, std::move(ends), 1, 0, wallMs, wallMs);
         } else {
             written = m_file->appendFrames(data, end, &end, 1);
         }
@@ -398,8 +400,11 @@ bool QVoiceRecordStream::writeBytes(const char *data, qint64 len, qint64 curMill
             m_bytesTaken += len;
         return written;
     }
-    if (m_pendingFrames == 0)
+    if (m_pendingFrames == 0) {
         m_pendingSinceMills = curMills;
+        m_pendingFirstWallMs = wallMs;
+    }
+    m_pendingLastWallMs = wallMs;
     copyPastCache(m_pending.get() + m_pendingBytes, data, std::size_t(len));
     m_pendingBytes += int(len);
     m_pendingEnds[m_pendingFrames++] = m_pendingBytes;
@@ -419,7 +424,8 @@ void QVoiceRecordStream::flush()
     // next frame once space returns.
     if (m_writer) {
         const int room = m_pendingRoom * kFrameBytes;
-        m_writer->append(m_file, std::move(m_pending), m_pendingBytes, std::move(m_pendingEnds), m_pendingFrames, room);
+        m_writer->append(m_file, std::move(m_pending), m_pendingBytes, std::move(m_pendingEnds), m_pendingFrames, room,
+                         m_pendingFirstWallMs, m_pendingLastWallMs);
         m_pending = m_writer->takeBuffer(room);
         m_pendingEnds.reset(new int[std::size_t(m_pendingRoom)]);
     } else {

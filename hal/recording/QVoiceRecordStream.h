@@ -137,6 +137,11 @@ private:
     int m_pendingRoom = 0;
     // When the first of the gathered frames arrived.
     qint64 m_pendingSinceMills = 0;
+    // The wall-clock instant (ms since the epoch) the file was named at, and the monotonic time then: a frame's
+    // wall time for the integrity record follows from its monotonic one without reading the date per frame.
+    qint64 m_wallBaseMs = 0;
+    qint64 m_pendingFirstWallMs = -1;
+    qint64 m_pendingLastWallMs = -1;
     qint64 m_bytesTaken = 0;
     // Opened through its descriptor, the file object has no name of its own.
     QString m_path;

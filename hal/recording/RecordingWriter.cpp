@@ -1,9 +1,15 @@
 #include "RecordingWriter.h"
 
+#include "QAppDir.h"
 #include "QRecordDb.h"
 #include "RecordingBounds.h"
+#include "RecordingDigest.h"
 #include "RecordingLog.h"
+#include "RecordingManifest.h"
+#include "RecordingSeal.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <cerrno>
@@ -19,6 +25,8 @@ constexpr qint64 DropNoteIntervalMs = 60000;
 constexpr std::size_t MaxSpareBuffers = 1024;
 // A writer's index connection that did not open is tried again at most this often.
 constexpr qint64 IndexRetryMs = 1000;
+// Integrity records kept while the index refuses them: a day of closes of a busy site.
+constexpr int MaxUnrecorded = 100000;
 
 QString nextIndexName()
 {
@@ -28,14 +36,22 @@ QString nextIndexName()
 }
 }
 
+RecordingFile::RecordingFile() = default;
+RecordingFile::~RecordingFile() = default;
+
 bool RecordingFile::appendFrames(const char *data, int length, const int *frameEnds, int frames)
 {
     if (length <= 0)
         return true;
     errno = 0;
     const qint64 written = file.write(data, length);
-    if (written == length)
+    if (written == length) {
+        if (m_digest) {
+            m_digest->add(data, length);
+            m_hashedBytes += length;
+        }
         return true;
+    }
     const int err = errno;
     m_lastError = err != 0 ? QString::fromLocal8Bit(std::strerror(err)) : file.errorString();
     if (err != ENOSPC && err != EDQUOT && !m_dead.load(std::memory_order_relaxed)) {
@@ -52,6 +68,11 @@ bool RecordingFile::appendFrames(const char *data, int length, const int *frameE
     if (end != start + kept)
         file.resize(start + kept);
     file.unsetError();
+    // The hash covers what stays in the file: the whole frames that went in.
+    if (m_digest && kept > 0) {
+        m_digest->add(data, kept);
+        m_hashedBytes += kept;
+    }
     return false;
 }
 
@@ -80,7 +101,8 @@ RecordingWriter::~RecordingWriter()
 }
 
 bool RecordingWriter::append(std::shared_ptr<RecordingFile> file, std::unique_ptr<char[]> data, int length,
-                             std::unique_ptr<int[]> frameEnds, int frames, int capacity)
+                             std::unique_ptr<int[]> frameEnds, int frames, int capacity, qint64 firstFrameMs,
+                             qint64 lastFrameMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_queuedBytes + length <= m_maxQueuedBytes) {
@@ -92,6 +114,8 @@ bool RecordingWriter::append(std::shared_ptr<RecordingFile> file, std::unique_pt
         job.frameEnds = std::move(frameEnds);
         job.frames = frames;
         job.capacity = capacity;
+        job.firstFrameMs = firstFrameMs;
+        job.lastFrameMs = lastFrameMs;
         m_jobs.push_back(std::move(job));
         m_queuedBytes += length;
         lock.unlock();
@@ -174,27 +198,32 @@ void RecordingWriter::runOpen(Job &job)
     f.m_openFailed = !outcome.opened;
     if (outcome.opened) {
         outcome.id = SafeFile::fileId(f.file);
+        f.m_indexed = job.withRow;
+        f.m_digest = std::make_unique<RecordingDigest>();
+        f.m_hashedBytes = 0;
+        // A path reopened within its second appends to the file it named: the hash covers the whole file, so
+        // what is there already goes in first (read once, by name: the descriptor is for appending).
+        if (f.file.size() > 0) {
+            QFile earlier(f.path);
+            if (earlier.open(QIODevice::ReadOnly)) {
+                const qint64 size = f.file.size();
+                QByteArray chunk;
+                while (f.m_hashedBytes < size
+                       && !(chunk = earlier.read(qMin<qint64>(size - f.m_hashedBytes, 1 << 16))).isEmpty()) {
+                    f.m_digest->add(chunk.constData(), chunk.size());
+                    f.m_hashedBytes += chunk.size();
+                }
+            }
+        }
         if (job.withRow) {
-            // The steady clock, not the library's: the one given may be a test's, read on its own thread only.
-            const qint64 t = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
-            if (!m_index) {
-                m_index = std::make_unique<QRecordDb>(nextIndexName().toUtf8().constData());
-                m_indexTried = false;
-            }
-            if (!m_index->isOpen() && (!m_indexTried || t - m_indexTriedMs >= IndexRetryMs)) {
-                m_indexTried = true;
-                m_indexTriedMs = t;
-                m_index->OpenDb();
-            }
+            QRecordDb *db = index();
             outcome.rowTried = true;
-            outcome.indexOpen = m_index->insertItem(job.row.DevID, job.row.Type, job.row.ZoneMagic, job.row.GroupID,
-                                                    job.row.time.constData())
+            outcome.indexOpen = db->insertItem(job.row.DevID, job.row.Type, job.row.ZoneMagic, job.row.GroupID,
+                                               job.row.time.constData())
                 == 0;
-            outcome.rowWritten = outcome.indexOpen && !m_index->lastStatementFailed();
+            outcome.rowWritten = outcome.indexOpen && !db->lastStatementFailed();
             if (!outcome.rowWritten)
-                outcome.rowWhy = m_index->lastErrorText();
+                outcome.rowWhy = db->lastErrorText();
         }
     }
     QMetaObject::invokeMethod(
@@ -202,6 +231,132 @@ void RecordingWriter::runOpen(Job &job)
         [done = std::move(job.opened), outcome] {
             if (done)
                 done(outcome);
+        },
+        Qt::QueuedConnection);
+}
+
+QRecordDb *RecordingWriter::index()
+{
+    // The steady clock, not the library's: the one given may be a test's, read on its own thread only.
+    const qint64 t
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+    if (!m_index) {
+        m_index = std::make_unique<QRecordDb>(nextIndexName().toUtf8().constData());
+        m_indexTried = false;
+        m_hashTableReady = false;
+    }
+    if (!m_index->isOpen() && (!m_indexTried || t - m_indexTriedMs >= IndexRetryMs)) {
+        m_indexTried = true;
+        m_indexTriedMs = t;
+        m_index->OpenDb();
+    }
+    return m_index.get();
+}
+
+void RecordingWriter::runClose(Job &job)
+{
+    RecordingFile &f = *job.file;
+    f.file.close();
+    if (f.m_openFailed || !f.m_digest || !f.m_indexed)
+        return;
+    const QString hash = f.m_digest->finish();
+    f.m_digest.reset();
+    if (hash.isEmpty()) {
+        qCWarning(lcRecording) << "no hash of" << f.path << "(the hash did not start)";
+        return;
+    }
+    QRecordDb::HashRow row;
+    // Absolute on both sides: relativeFilePath leaves a relative name as it is.
+    row.path
+        = QDir(QFileInfo(QAppDir::path()).absoluteFilePath()).relativeFilePath(QFileInfo(f.path).absoluteFilePath());
+    row.size = f.m_hashedBytes;
+    row.sha256 = hash;
+    row.firstFrameMs = qMax<qint64>(0, f.m_firstFrameMs);
+    row.lastFrameMs = qMax<qint64>(0, f.m_lastFrameMs);
+    recordHash(row);
+}
+
+void RecordingWriter::recordHash(const QRecordDb::HashRow &row)
+{
+    if (!row.path.isEmpty()) {
+        if (m_unrecorded.size() >= MaxUnrecorded) {
+            qCWarning(lcRecording) << "integrity record of" << m_unrecorded.constFirst().path
+                                   << "given up: the index refused records for too long";
+            m_unrecorded.removeFirst();
+        }
+        m_unrecorded.append(row);
+    }
+    QRecordDb *db = index();
+    if (!m_hashTableReady)
+        m_hashTableReady = db->ensureHashTable() == 0;
+    // In the order of the closes, so that the manifests list them so.
+    while (!m_unrecorded.isEmpty()) {
+        if (db->putHash(m_unrecorded.constFirst()) != 0) {
+            qCWarning(lcRecording) << "the integrity record of" << m_unrecorded.constFirst().path
+                                   << "did not go in, tried again later:" << db->lastErrorText();
+            return;
+        }
+        m_unrecorded.removeFirst();
+    }
+}
+
+void RecordingWriter::writeManifest(std::function<void(const QString &, const QString &)> done)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Job job;
+        job.manifest = true;
+        job.manifestDone = std::move(done);
+        m_jobs.push_back(std::move(job));
+        m_urgent = true;
+    }
+    m_wake.notify_one();
+}
+
+void RecordingWriter::runManifest(Job &job)
+{
+    QString name;
+    QString why;
+    const QString dataDir = QAppDir::path();
+    if (!m_key) {
+        auto key = std::make_unique<RecordingSeal::Key>();
+        why = RecordingSeal::loadOrCreate(dataDir, key.get());
+        if (why.isEmpty())
+            m_key = std::move(key);
+    }
+    if (m_key) {
+        // Records refused at their close go in first.
+        recordHash(QRecordDb::HashRow());
+        QRecordDb *db = index();
+        const QList<QRecordDb::HashRow> rows = db->unlistedHashes(RecordingManifest::MaxEntries);
+        if (db->lastStatementFailed()) {
+            why = QStringLiteral("cannot read the integrity records: %1").arg(db->lastErrorText());
+        } else if (!rows.isEmpty()) {
+            QList<RecordingManifest::Entry> files;
+            QList<RecordingManifest::Removal> removed;
+            QStringList paths;
+            for (const QRecordDb::HashRow &r : rows) {
+                if (r.removedMs > 0)
+                    removed.append({ r.path, r.removedMs, r.removedWhy });
+                else
+                    files.append({ r.path, r.size, r.sha256, r.firstFrameMs, r.lastFrameMs });
+                paths.append(r.path);
+            }
+            why = RecordingManifest::writeNext(dataDir, *m_key, files, removed, QDateTime::currentDateTimeUtc(), &name);
+            // Listed twice is harmless (the later entry counts), never listed is not: a manifest that went out
+            // stays even when its marks do not go in.
+            if (why.isEmpty() && db->markListed(paths, name) != 0)
+                why = QStringLiteral("manifest %1 written, its records not marked: %2").arg(name, db->lastErrorText());
+        }
+    }
+    if (!why.isEmpty())
+        qCWarning(lcRecording) << "manifest:" << why;
+    QMetaObject::invokeMethod(
+        this,
+        [done = std::move(job.manifestDone), name, why] {
+            if (done)
+                done(name, why);
         },
         Qt::QueuedConnection);
 }
@@ -289,8 +444,10 @@ void RecordingWriter::run()
             lock.unlock();
             if (job.open) {
                 runOpen(job);
+            } else if (job.manifest) {
+                runManifest(job);
             } else if (job.close) {
-                job.file->file.close();
+                runClose(job);
                 // The file object goes back with the announcement: it belongs to the owner's thread.
                 // A file that never opened was never announced: nor is its close.
                 if (job.file->m_openFailed)
@@ -303,7 +460,14 @@ void RecordingWriter::run()
                     },
                     Qt::QueuedConnection);
             } else if (!job.file->m_openFailed) {
-                const bool ok = job.file->appendFrames(job.data.get(), job.length, job.frameEnds.get(), job.frames);
+                RecordingFile &f = *job.file;
+                const qint64 before = f.m_hashedBytes;
+                const bool ok = f.appendFrames(job.data.get(), job.length, job.frameEnds.get(), job.frames);
+                if (f.m_hashedBytes > before && job.firstFrameMs >= 0) {
+                    if (f.m_firstFrameMs < 0)
+                        f.m_firstFrameMs = job.firstFrameMs;
+                    f.m_lastFrameMs = qMax(f.m_lastFrameMs, ok ? job.lastFrameMs : job.firstFrameMs);
+                }
                 // Only the changes are told: a read-only volume fails every write of every file.
                 if (job.length > 0) {
                     if (!ok && !m_faulted) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "QRecordDb.h"
 #include "SafeFile.h"
 #include "VelHalApiGlobal.h"
 
@@ -16,12 +17,17 @@
 #include <thread>
 #include <vector>
 
-class QRecordDb;
 class RecordingBounds;
+struct RecordingDigest;
+namespace RecordingSeal {
+struct Key;
+}
 
 // An open recording file as its writes see it.
 struct VELHALAPI_EXPORT RecordingFile
 {
+    RecordingFile();
+    ~RecordingFile();
     QFile file;
     // Where it was opened (the file object, opened through its descriptor, has no name of its own).
     QString path;
@@ -43,6 +49,14 @@ struct VELHALAPI_EXPORT RecordingFile
 private:
     friend class RecordingWriter;
     std::atomic<bool> m_dead { false };
+    // Writer thread only: the running SHA-256 of what the file holds (files the writer opened), the bytes it
+    // covers, and the arrival times of the first and last frame kept (ms since the epoch, UTC; -1 for none).
+    std::unique_ptr<RecordingDigest> m_digest;
+    qint64 m_hashedBytes = 0;
+    qint64 m_firstFrameMs = -1;
+    qint64 m_lastFrameMs = -1;
+    // Whether the file's opening carried an index row: only then does its close enter the integrity record.
+    bool m_indexed = false;
     // Set by the writer thread when the file did not open: the writes handed over for it are left out.
     bool m_openFailed = false;
     QString m_deadReason;
@@ -100,8 +114,11 @@ public:
     // Appends whole frames to `file` (frameEnds: where each of `frames` frames ends in data). False, with
     // nothing queued, when the queue holds its bound already.
     // A buffer from takeBuffer() goes back to the spares after its write when its `capacity` is given.
+    // firstFrameMs / lastFrameMs: when the first and last of the frames arrived (ms since the epoch, UTC; -1
+    // when not known), kept for the file's integrity record.
     bool append(std::shared_ptr<RecordingFile> file, std::unique_ptr<char[]> data, int length,
-                std::unique_ptr<int[]> frameEnds, int frames, int capacity = 0);
+                std::unique_ptr<int[]> frameEnds, int frames, int capacity = 0, qint64 firstFrameMs = -1,
+                qint64 lastFrameMs = -1);
     // A buffer of `bytes` for the next gathering: one that a write has done with, or a new one. Reused
     // buffers stay in the cache and need no fresh pages.
     std::unique_ptr<char[]> takeBuffer(int bytes);
@@ -115,6 +132,11 @@ public:
     // Closes `file` after the writes handed over before; then runs `done` on this object's thread (not for a
     // file that never opened).
     void close(std::shared_ptr<RecordingFile> file, std::function<void()> done);
+    // After the closes handed over before: lists the recordings closed since the last manifest (their rows in
+    // table RecordingHash) in the next signed manifest of the data directory, making the signing key on first
+    // use; then runs `done` on this object's thread with the manifest's file name (empty when nothing was
+    // closed since) and the problem (empty when none). Files are read and written on the writer thread only.
+    void writeManifest(std::function<void(const QString &name, const QString &why)> done);
     // Waits until everything handed over is written and closed (tests, shutdown).
     void waitIdle();
     // waitIdle() for at most timeoutMs: false when writes were still waiting then (a stalled volume).
@@ -152,9 +174,17 @@ private:
         bool withRow = false;
         Row row;
         std::function<void(const Opened &)> opened;
+        qint64 firstFrameMs = -1;
+        qint64 lastFrameMs = -1;
+        bool manifest = false;
+        std::function<void(const QString &, const QString &)> manifestDone;
     };
     void run();
     void runOpen(Job &job);
+    void runClose(Job &job);
+    void runManifest(Job &job);
+    // The writer's index connection, opened (or tried again after IndexRetryMs) on first use; null never.
+    QRecordDb *index();
 
     RecordingBounds *m_bounds;
     const qint64 m_minQueuedBytes;
@@ -184,5 +214,12 @@ private:
     std::unique_ptr<QRecordDb> m_index;
     qint64 m_indexTriedMs = 0;
     bool m_indexTried = false;
+    bool m_hashTableReady = false;
+    // Writer thread only: integrity records the index refused (a lock held by another program, a full disk),
+    // entered at the next close or manifest; bounded, the oldest going first.
+    QList<QRecordDb::HashRow> m_unrecorded;
+    void recordHash(const QRecordDb::HashRow &row);
+    // Writer thread only: the manifests' signing key, loaded or made on the first manifest.
+    std::unique_ptr<RecordingSeal::Key> m_key;
     std::thread m_thread;
 };

@@ -1,5 +1,6 @@
 #include "QAppDir.h"
 #include "recording/QRecordPath.h"
+#include "recording/RecordingVerifier.h"
 #include "support/AppProcess.h"
 #include "support/NetNsTestMain.h"
 #include "support/SimProcess.h"
@@ -281,6 +282,19 @@ void tst_E2eExit::everyFrameReceivedBeforeTheSignalIsOnDisk()
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("exit index"));
+
+    // The exit's manifest lists the recordings it closed: every file of the run is in the signed chain, whole.
+    const RecordingVerifier::Report integrity = RecordingVerifier::verify(data.path());
+    QVERIFY2(integrity.error.isEmpty(), qPrintable(integrity.error));
+    // The description is built even when nothing was found.
+    const RecordingVerifier::Finding firstFinding
+        = integrity.findings.value(0, { RecordingVerifier::Kind::Missing, QString(), QString() });
+    QVERIFY2(integrity.findings.isEmpty(),
+             qPrintable(QStringLiteral("%1 findings, the first: %2 %3 %4")
+                            .arg(integrity.findings.size())
+                            .arg(RecordingVerifier::kindText(firstFinding.kind), firstFinding.name,
+                                 firstFinding.detail)));
+    QCOMPARE(integrity.filesChecked, files.size());
 }
 
 VELMS_NETNS_TEST_MAIN(tst_E2eExit)

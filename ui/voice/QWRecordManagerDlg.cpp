@@ -550,6 +550,9 @@ bool QWRecordManagerDlg::deleteRecording(int row)
     const QByteArray time = rawCell(row, ColTime).toUtf8();
     if (index->removeItem(devID, type, zoneMagic, groupID, time.constData()) < 0 || index->lastStatementFailed())
         return false;
+    // The next signed manifest lists the deletion: the verifier then knows the file as deleted, not missing.
+    if (!path.isEmpty())
+        index->noteRemoved(path, QStringLiteral("operator"), QDateTime::currentMSecsSinceEpoch());
     m_api->history()->record(QSiteHistory::KindRecordingsDelete, QString::number(devID),
                              { { QStringLiteral("recording"), rawCell(row, ColTime), QString() } }, tr("录音管理"));
     return true;

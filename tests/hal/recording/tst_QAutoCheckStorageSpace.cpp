@@ -1,7 +1,9 @@
+#include "IntegrityFixture.h"
 #include "recording/QAutoCheckStorageSpace.h"
 #include "recording/QRecordDb.h"
 #include "recording/QRecordPath.h"
 #include "recording/RecordingBounds.h"
+#include "recording/RecordingVerifier.h"
 #include "settings/SettingsStore.h"
 #include "support/FakeClock.h"
 #include "support/TestAppDir.h"
@@ -57,6 +59,8 @@ private slots:
     void loweringIsToldApart();
     void loweredRetentionWaitsForItsGrace();
     void cancelledLoweringKeepsEverything();
+    void deletionsAreAccountedInTheNextManifest_data();
+    void deletionsAreAccountedInTheNextManifest();
     void floorStopsAndResumesRecording_data();
     void floorStopsAndResumesRecording();
 
@@ -425,6 +429,50 @@ void tst_QAutoCheckStorageSpace::retentionByAge()
     QStringList sortedNoted = noted;
     sortedNoted.sort();
     QCOMPARE(noted, sortedNoted);
+}
+
+void tst_QAutoCheckStorageSpace::deletionsAreAccountedInTheNextManifest_data()
+{
+    QTest::addColumn<bool>("lowSpace");
+    QTest::addColumn<int>("deleted");
+    // A retention of 7 days takes the recordings of 40 and 8 days ago; the low-space purge's first window
+    // (older than 31 days) the one of 40.
+    QTest::newRow("retention") << false << 2;
+    QTest::newRow("low space") << true << 1;
+}
+
+void tst_QAutoCheckStorageSpace::deletionsAreAccountedInTheNextManifest()
+{
+    QFETCH(bool, lowSpace);
+    QFETCH(int, deleted);
+    RecordingWriter writer;
+    for (int age : { 40, 8, 0 }) {
+        RecordingWriter::Row row;
+        row.DevID = 17;
+        row.ZoneMagic = 1234;
+        row.GroupID = age;
+        row.time = daysAgo(age, QTime(0, 0, 1)).toUtf8();
+        const QString path = QRecordPath::filePath(17, 0, 1234, age, QString::fromUtf8(row.time));
+        IntegrityFixture::record(writer, QDir(m_app->path()).relativeFilePath(path), 10, 'a', 1700000000000, &row);
+    }
+    QVERIFY(!IntegrityFixture::manifest(writer).isEmpty());
+    QCOMPARE(RecordingVerifier::verify(m_app->path()).findings.size(), 0);
+
+    auto w = watchdog(lowSpace ? 1 * GiB : 500 * GiB);
+    w->setRetentionReader([lowSpace] { return QAutoCheckStorageSpace::Retention { lowSpace ? 0 : 7, 0 }; });
+    w->on_periodTimeout();
+    // Until a manifest lists the deletions the files count as missing; the next one accounts for them.
+    const RecordingVerifier::Report before = RecordingVerifier::verify(m_app->path());
+    QCOMPARE(before.findings.size(), deleted);
+    for (const RecordingVerifier::Finding &f : before.findings)
+        QCOMPARE(f.kind, RecordingVerifier::Kind::Missing);
+    const QString name = IntegrityFixture::manifest(writer);
+    QVERIFY(!name.isEmpty());
+    const QByteArray manifest = IntegrityFixture::readAll(m_app->filePath("/manifests/" + name));
+    QCOMPARE(manifest.count(lowSpace ? "\"low-space\"" : "\"retention-days\""), deleted);
+    const RecordingVerifier::Report after = RecordingVerifier::verify(m_app->path());
+    QCOMPARE(after.findings.size(), 0);
+    QCOMPARE(after.exitCode(), RecordingVerifier::ExitClean);
 }
 
 void tst_QAutoCheckStorageSpace::retentionBySizeKeepsTheNewestThatFit()

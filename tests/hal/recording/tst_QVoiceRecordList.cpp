@@ -4,10 +4,13 @@
 #include "recording/QVoiceRecordStream.h"
 #include "support/TestAppDir.h"
 #include "recording/RecordingBounds.h"
+#include "recording/RecordingWriter.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QtTest>
 #include <vector>
@@ -56,6 +59,7 @@ private slots:
     void framesAreGatheredIntoFewerWrites();
     void closeAllStreamClosesEveryFile();
     void reopenWithinTheSameSecondAppends();
+    void aRecordingsIntegrityRecordHoldsItsFramesTimes();
     void tickRunsOnlyWhileAFileIsOpen();
     void indexConnectionOpensWithTheFirstFile();
     void connectionNamesAreUnique();
@@ -428,6 +432,41 @@ void tst_QVoiceRecordList::reopenWithinTheSameSecondAppends()
     QCOMPARE(readAll(m_app->filePath("\\voice\\17\\2025-03-04 09-15-02 17 0 1234 5.snd")), all);
     // One file, one row: the reopened path does not list the recording twice.
     QCOMPARE(indexRows(), QStringList({ "2025-03-04 09:15:02 17 0 1234 5" }));
+}
+
+void tst_QVoiceRecordList::aRecordingsIntegrityRecordHoldsItsFramesTimes()
+{
+    // As the facade records: through the writer thread, which hashes what it writes.
+    RecordingBounds bounds(8, 64);
+    RecordingWriter writer(&bounds);
+    bounds.setWriter(&writer);
+    QVoiceRecordList list(m_clock.get(), &bounds);
+    m_clock->set(5000);
+    const qint64 firstMs = m_clock->localNow().toMSecsSinceEpoch();
+    talk(list, 80);
+    list.closeAllStream();
+    writer.waitIdle();
+    QCoreApplication::processEvents();
+    const QString rel = QStringLiteral("voice/17/2025-03-04 09-15-07 17 0 1234 5.snd");
+    const QByteArray content = readAll(m_app->filePath("/" + rel));
+    QCOMPARE(content.size(), 80 * 640);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("integrity reader"));
+        db.setDatabaseName(m_app->filePath("/VelMs.db"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("select Path, Size, Sha256, FirstFrameMs, LastFrameMs from RecordingHash"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), rel);
+        QCOMPARE(q.value(1).toLongLong(), qint64(content.size()));
+        QCOMPARE(q.value(2).toString(),
+                 QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
+        // The first frame arrived as the file was named, the last 79 frames (20 ms each) later.
+        QCOMPARE(q.value(3).toLongLong(), firstMs);
+        QCOMPARE(q.value(4).toLongLong(), firstMs + 79 * 20);
+        QVERIFY(!q.next());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("integrity reader"));
 }
 
 void tst_QVoiceRecordList::tickRunsOnlyWhileAFileIsOpen()

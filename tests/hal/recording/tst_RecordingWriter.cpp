@@ -1,6 +1,13 @@
+#include "IntegrityFixture.h"
 #include "recording/RecordingBounds.h"
+#include "recording/RecordingSeal.h"
 #include "recording/RecordingWriter.h"
+#include "support/TestAppDir.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,6 +29,10 @@ private slots:
     void writesHandedOverDuringAnOpeningFollowIt_data();
     void writesHandedOverDuringAnOpeningFollowIt();
     void theBoundFollowsThePaths();
+    void aClosedRecordingsHashCoversTheWholeFile_data();
+    void aClosedRecordingsHashCoversTheWholeFile();
+    void aManifestListsEachCloseOnce();
+    void aRecordRefusedAtItsCloseGoesInLater();
 };
 
 namespace {
@@ -272,6 +283,91 @@ void tst_RecordingWriter::theBoundFollowsThePaths()
     QVERIFY(writer.maxQueuedBytes() >= qint64(4000) * 2 * 32000);
     writer.setMaxPaths(1);
     QCOMPARE(writer.maxQueuedBytes(), RecordingWriter::DefaultMaxQueuedBytes);
+}
+
+void tst_RecordingWriter::aClosedRecordingsHashCoversTheWholeFile_data()
+{
+    QTest::addColumn<int>("opens");
+    QTest::newRow("one opening") << 1;
+    // A path reopened within its second appends to the file of the same name: the record is of both parts.
+    QTest::newRow("reopened within its second") << 2;
+}
+
+void tst_RecordingWriter::aClosedRecordingsHashCoversTheWholeFile()
+{
+    QFETCH(int, opens);
+    TestAppDir app;
+    QVERIFY(app.isValid());
+    RecordingWriter writer;
+    for (int i = 0; i < opens; ++i)
+        IntegrityFixture::record(writer, QStringLiteral("voice/3/x.pcm"), 40, char('a' + i), 1700000000000 + i * 1000);
+    // Against Qt's own SHA-256 of the file as it lies on disk: another implementation than the recorder's.
+    const QByteArray content = readAll(app.filePath("/voice/3/x.pcm"));
+    const qint64 size = content.size();
+    const QString expected = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+    QCOMPARE(size, qint64(opens) * 40 * 640);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hashcheck"));
+        db.setDatabaseName(app.filePath("/VelMs.db"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("select Path, Size, Sha256, FirstFrameMs, LastFrameMs, Manifest from RecordingHash"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("voice/3/x.pcm"));
+        QCOMPARE(q.value(1).toLongLong(), size);
+        QCOMPARE(q.value(2).toString(), expected);
+        // The times are those of the last opening's frames: its record replaced the first one.
+        const qint64 first = 1700000000000 + (opens - 1) * 1000;
+        QCOMPARE(q.value(3).toLongLong(), first);
+        QCOMPARE(q.value(4).toLongLong(), first + 39 * 20);
+        QVERIFY(q.value(5).isNull());
+        QVERIFY(!q.next());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("hashcheck"));
+}
+
+void tst_RecordingWriter::aManifestListsEachCloseOnce()
+{
+    TestAppDir app;
+    RecordingWriter writer;
+    // Nothing closed yet: no manifest, but the key is there from the first one asked for.
+    QCOMPARE(IntegrityFixture::manifest(writer), QString());
+    QVERIFY(QFileInfo::exists(app.filePath("/velms.key")));
+    IntegrityFixture::record(writer, QStringLiteral("voice/1/a.pcm"), 5, 'a', 1700000000000);
+    IntegrityFixture::record(writer, QStringLiteral("voice/1/b.pcm"), 5, 'b', 1700000000100);
+    const QString first = IntegrityFixture::manifest(writer);
+    QVERIFY(first.startsWith("00000001-"));
+    QCOMPARE(IntegrityFixture::manifest(writer), QString());
+    IntegrityFixture::record(writer, QStringLiteral("voice/1/c.pcm"), 5, 'c', 1700000000200);
+    const QString second = IntegrityFixture::manifest(writer);
+    QVERIFY(second.startsWith("00000002-"));
+    const QByteArray one = IntegrityFixture::readAll(app.filePath("/manifests/" + first));
+    const QByteArray two = IntegrityFixture::readAll(app.filePath("/manifests/" + second));
+    QVERIFY(one.contains("voice/1/a.pcm") && one.contains("voice/1/b.pcm") && !one.contains("voice/1/c.pcm"));
+    QVERIFY(two.contains("voice/1/c.pcm") && !two.contains("voice/1/a.pcm"));
+    QVERIFY(two.contains(RecordingSeal::sha256Hex(one).toLatin1()));
+}
+
+void tst_RecordingWriter::aRecordRefusedAtItsCloseGoesInLater()
+{
+    TestAppDir app;
+    RecordingWriter writer;
+    {
+        // Another program holds the database's write lock while the file closes.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+        other.setDatabaseName(app.filePath("/VelMs.db"));
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY(q.exec("BEGIN EXCLUSIVE"));
+        IntegrityFixture::record(writer, QStringLiteral("voice/1/a.pcm"), 5, 'a', 1700000000000);
+        QVERIFY(q.exec("select count(*) from RecordingHash") && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        QVERIFY(q.exec("COMMIT"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    const QString name = IntegrityFixture::manifest(writer);
+    QVERIFY(!name.isEmpty());
+    QVERIFY(IntegrityFixture::readAll(app.filePath("/manifests/" + name)).contains("voice/1/a.pcm"));
 }
 
 QTEST_GUILESS_MAIN(tst_RecordingWriter)

@@ -1,3 +1,4 @@
+#include "QAppDir.h"
 #include "VelHalApi.h"
 #include "VelHalDef.h"
 #include "common/QPathNoticeDlg.h"
@@ -282,12 +283,22 @@ void tst_QWRecordManagerDlg::deletingOneRowRemovesFileIndexRowAndTableRow()
     const Recording gone { 17, 0, 1234, 5, QStringLiteral("2025-03-04 09:15:02") };
     addRecording(keep);
     addRecording(gone);
+    // The deleted recording's integrity record says so, for the next manifest.
+    QCOMPARE(m_writer->ensureHashTable(), 0);
+    QRecordDb::HashRow hash;
+    hash.path = QDir(QAppDir::path()).relativeFilePath(pathOf(gone));
+    hash.sha256 = QString(64, QLatin1Char('0'));
+    QCOMPARE(m_writer->putHash(hash), 0);
     search(QStringLiteral("2025-03-04 00:00:00"), QStringLiteral("2025-03-05 00:00:00"));
     QCOMPARE(m_table->rowCount(), 2);
 
     selectRows({ rowOfTime(gone.time) });
     answerNextQuestion(QMessageBox::Yes);
     action(m_page.get(), "actDelte")->trigger();
+    const QList<QRecordDb::HashRow> noted = m_writer->unlistedHashes(0);
+    QCOMPARE(noted.size(), 1);
+    QCOMPARE(noted.at(0).removedWhy, QStringLiteral("operator"));
+    QVERIFY(noted.at(0).removedMs > 0);
     QCOMPARE(m_table->rowCount(), 1);
     QCOMPARE(m_table->item(0, 5)->text(), keep.time);
     QVERIFY(!QFile::exists(pathOf(gone)));
