@@ -10,13 +10,14 @@ BUILD="${VELMS_BUILD_DIR:-$ROOT/build}"
 BUILD_PKGS=(cmake g++ make pkg-config dpkg-dev qtbase5-dev qtmultimedia5-dev libqt5sql5-sqlite libqt5multimedia5-plugins qttranslations5-l10n
     qttools5-dev qttools5-dev-tools
     sqlite3 fonts-wqy-microhei libsndfile1-dev libcpp-httplib-dev nlohmann-json3-dev libssl-dev libsystemd-dev libzip-dev prometheus-cpp-dev
-    libmicrohttpd-dev)
-# prometheus brings promtool (the metrics check); nodejs runs the OpenAPI validator, the control-surface
+    libmicrohttpd-dev libmosquitto-dev libsodium-dev)
+# mosquitto is the broker the message-bus tests start; minisign checks the recordings' signed manifests as a site
+# would; prometheus brings promtool (the metrics check); nodejs runs the OpenAPI validator, the control-surface
 # module's tests and the browser tests, which drive Debian's chromium; openssl makes the HTTPS test's certificate;
 # dbus-daemon runs the private session bus the desktop notification test sends to; xvfb is the display the exit test
 # takes away while talks are recorded and the display the pop-up test runs a window manager (openbox) on, asking the X
 # server where windows are (x11-utils).
-TEST_PKGS=(iproute2 sox prometheus nodejs chromium openssl dbus-daemon xvfb openbox x11-utils)
+TEST_PKGS=(iproute2 sox prometheus nodejs chromium openssl dbus-daemon xvfb openbox x11-utils mosquitto minisign)
 RUN_PKGS=()
 # The package (scripts/package.sh): shlibdeps, which finds the libraries through file.
 PACKAGE_PKGS=(dpkg-dev file)

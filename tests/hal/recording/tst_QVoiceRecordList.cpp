@@ -439,8 +439,8 @@ void tst_QVoiceRecordList::aRecordingsIntegrityRecordHoldsItsFramesTimes()
     // As the facade records: through the writer thread, which hashes what it writes.
     RecordingBounds bounds(8, 64);
     RecordingWriter writer(&bounds);
-    bounds.setWriter(&writer);
     QVoiceRecordList list(m_clock.get(), &bounds);
+    list.setWriter(&writer);
     m_clock->set(5000);
     const qint64 firstMs = m_clock->localNow().toMSecsSinceEpoch();
     talk(list, 80);
