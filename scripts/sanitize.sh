@@ -19,7 +19,8 @@ cmake --build "$build" -j"$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# The pop-up placement test is left out here: its own process draws on a real X server through the system's X
-# libraries (keyboard maps, input methods), whose allocations and string reads the sanitizers would report as ours.
+# The pop-up placement test and the screen-fit runs are left out here: their own processes draw on a real X server
+# through the system's X libraries (keyboard maps, input methods), whose allocations and string reads the
+# sanitizers would report as ours.
 # It runs in the ordinary suite; the program on a real X server is checked here by the exit test's display row.
-ctest --test-dir "$build" --output-on-failure -j"$jobs" -E '^tst_ComboPopups$' "$@"
+ctest --test-dir "$build" --output-on-failure -j"$jobs" -E '^(tst_ComboPopups|tst_ScreenFit_.*)$' "$@"
