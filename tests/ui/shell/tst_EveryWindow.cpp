@@ -1,28 +1,14 @@
+#include "EveryDialog.h"
 #include "VelHalApi.h"
 #include "common/QAlarmListDlg.h"
-#include "common/QPathNoticeDlg.h"
 #include "common/UiDateTime.h"
 #include "common/UiLanguage.h"
-#include "devcfg/QBsCfgDlg.h"
-#include "devcfg/QCtCfgDlg.h"
 #include "devcfg/QDevCfgLink.h"
-#include "devcfg/QDtCfgDlg.h"
-#include "devcfg/QIfCfgDlg.h"
-#include "devcfg/QRpCfgDlg.h"
-#include "history/QSiteExportDlg.h"
-#include "history/QSiteHistoryDlg.h"
-#include "history/QSiteImportDlg.h"
-#include "netmonitor/QNetMonitorExtendDlg.h"
-#include "netmonitor/QPanoBsEditDbDlg.h"
-#include "netmonitor/QPanoDeviceCfgDlg.h"
 #include "netmonitor/QPanoStationDetailsDlg.h"
 #include "settings/QSystemSettingsDlg.h"
 #include "shell/MainWindow.h"
 #include "support/NetNsTestMain.h"
 #include "support/TestAppDir.h"
-#include "terminal/QTermianlEditDlg.h"
-#include "voice/QPlayerDlg.h"
-#include "voice/QRecordExportDlg.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -288,38 +274,11 @@ QWidget *tst_EveryWindow::build(const QString &which)
         return m_window->openSystemSettings();
     if (which == QLatin1String("alarm list"))
         return m_window->openAlarmList();
+    if (QDialog *common = EveryDialog::build(
+            which, { m_window.get(), m_api.get(), m_link.get(), m_recording, m_appDir->path(), Serial }))
+        return common;
     QDialog *dlg = nullptr;
-    if (which == QLatin1String("add terminal"))
-        dlg = new QTermianlEditDlg(m_window.get());
-    else if (which == QLatin1String("player"))
-        dlg = new QPlayerDlg(m_recording, m_window.get());
-    else if (which == QLatin1String("recording export"))
-        dlg = new QRecordExportDlg(3, m_window.get());
-    else if (which == QLatin1String("folder path"))
-        dlg = new QPathNoticeDlg(QStringLiteral("没有文件管理器"), m_appDir->path(), m_window.get());
-    else if (which == QLatin1String("site history"))
-        dlg = new QSiteHistoryDlg(m_api->history(), m_window.get());
-    else if (which == QLatin1String("site export"))
-        dlg = new QSiteExportDlg(m_api.get(), m_window.get());
-    else if (which == QLatin1String("site import"))
-        dlg = new QSiteImportDlg(m_api.get(), QSiteRestore::DefaultConfirmTimeoutMs, m_window.get());
-    else if (which == QLatin1String("placement list"))
-        dlg = new QPanoBsEditDbDlg(m_api.get(), m_window.get());
-    else if (which == QLatin1String("placement editor"))
-        dlg = new QPanoDeviceCfgDlg(m_api.get(), Serial, m_window.get());
-    else if (which == QLatin1String("monitor window"))
-        dlg = new QNetMonitorExtendDlg(m_api.get(), m_window.get());
-    else if (which == QLatin1String("base station"))
-        dlg = new QBsCfgDlg(Serial, m_window.get(), m_link.get());
-    else if (which == QLatin1String("repeater"))
-        dlg = new QRpCfgDlg(Serial, m_window.get(), m_link.get());
-    else if (which == QLatin1String("controller"))
-        dlg = new QCtCfgDlg(Serial, m_window.get(), m_link.get());
-    else if (which == QLatin1String("talk terminal"))
-        dlg = new QDtCfgDlg(Serial, m_window.get(), m_link.get());
-    else if (which == QLatin1String("interface"))
-        dlg = new QIfCfgDlg(Serial, m_window.get(), m_link.get());
-    else if (which == QLatin1String("station details")) {
+    if (which == QLatin1String("station details")) {
         auto *details = new QPanoStationDetailsDlg(m_window.get());
         PanoStationDetails d;
         d.serial = Serial;
