@@ -222,11 +222,8 @@ bool QRecordDb::runKeyed(const char *sql, int DevID, int Type, int ZoneMagic, in
 
 int QRecordDb::ensureTable()
 {
-    m_lastFailed = true;
-    m_lastDiskFull = false;
-    if (!m_db.isOpen())
+    if (!beginStatement())
         return ResultFailed;
-    applyBusyWait();
     QSqlQuery q(m_db);
     // The same columns and index as the shipped schema, so that an index made here is one the shipped
     // program reads.
@@ -242,11 +239,8 @@ int QRecordDb::ensureTable()
 
 int QRecordDb::addMissingRows(const QList<RecordFiles::Entry> &files)
 {
-    m_lastFailed = true;
-    m_lastDiskFull = false;
-    if (!m_db.isOpen())
+    if (!beginStatement())
         return ResultFailed;
-    applyBusyWait();
     if (!m_db.transaction()) {
         noteFailure(m_db.lastError());
         return ResultFailed;
@@ -295,11 +289,8 @@ int QRecordDb::addMissingRows(const QList<RecordFiles::Entry> &files)
 QList<QSqlRecord> QRecordDb::findOrdered(const char *before, bool newestFirst, int limit)
 {
     QList<QSqlRecord> rows;
-    m_lastFailed = true;
-    m_lastDiskFull = false;
-    if (!m_db.isOpen())
+    if (!beginStatement())
         return rows;
-    applyBusyWait();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     const QString sql = QStringLiteral("select * from VoiceRecord%1 order by Time %2 limit :limit")
@@ -355,13 +346,21 @@ QList<QSqlRecord> QRecordDb::FindRecord(const char *startTime, const char *endTi
     return rows;
 }
 
-int QRecordDb::ensureHashTable()
+bool QRecordDb::beginStatement()
 {
+    // Failed until the statement says otherwise; a closed connection runs nothing.
     m_lastFailed = true;
     m_lastDiskFull = false;
     if (!m_db.isOpen())
-        return ResultFailed;
+        return false;
     applyBusyWait();
+    return true;
+}
+
+int QRecordDb::ensureHashTable()
+{
+    if (!beginStatement())
+        return ResultFailed;
     QSqlQuery q(m_db);
     // The same statements as the shipped schema: a database that predates the table gets it here.
     if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS RecordingHash (Path TEXT PRIMARY KEY, Size INTEGER NOT "
@@ -377,11 +376,8 @@ int QRecordDb::ensureHashTable()
 
 int QRecordDb::putHash(const HashRow &row)
 {
-    m_lastFailed = true;
-    m_lastDiskFull = false;
-    if (!m_db.isOpen())
+    if (!beginStatement())
         return ResultFailed;
-    applyBusyWait();
     QSqlQuery q(m_db);
     // ClosedSeq orders the closes for the manifests (rowid order changes on a replace).
     if (!q.prepare(QStringLiteral("insert or replace into RecordingHash (Path, Size, Sha256, FirstFrameMs, "
@@ -405,11 +401,8 @@ int QRecordDb::putHash(const HashRow &row)
 
 int QRecordDb::noteRemoved(const QString &path, const QString &why, qint64 utcMs)
 {
-    m_lastFailed = true;
-    m_lastDiskFull = false;
-    if (!m_db.isOpen())
+    if (!beginStatement())
         return ResultFailed;
-    applyBusyWait();
     QSqlQuery q(m_db);
     // A database without the table has no record to account for: nothing to note.
     if (!m_db.tables().contains(QStringLiteral("RecordingHash"))) {
@@ -440,11 +433,8 @@ int QRecordDb::noteRemoved(const QString &path, const QString &why, qint64 utcMs
 QList<QRecordDb::HashRow> QRecordDb::unlistedHashes(int limit)
 {
     QList<HashRow> rows;
-    m_lastFailed = true;
-    m_lastDiskFull = false;
-    if (!m_db.isOpen())
+    if (!beginStatement())
         return rows;
-    applyBusyWait();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral(
@@ -479,11 +469,8 @@ QList<QRecordDb::HashRow> QRecordDb::unlistedHashes(int limit)
 
 int QRecordDb::markListed(const QStringList &paths, const QString &manifest)
 {
-    m_lastFailed = true;
-    m_lastDiskFull = false;
-    if (!m_db.isOpen())
+    if (!beginStatement())
         return ResultFailed;
-    applyBusyWait();
     if (!m_db.transaction()) {
         noteFailure(m_db.lastError());
         return ResultFailed;

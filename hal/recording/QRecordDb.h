@@ -91,6 +91,8 @@ public:
 
 private:
     bool runKeyed(const char *sql, int DevID, int Type, int ZoneMagic, int GroupID, const char *Time);
+    // The start of a statement: failed until it says otherwise, nothing on a closed connection, the lock wait chosen.
+    bool beginStatement();
     void applyBusyWait();
     void noteFailure(const QSqlError &error);
 
