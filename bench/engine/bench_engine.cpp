@@ -8,6 +8,7 @@
 #include "support/NetNs.h"
 #include "support/ProcStats.h"
 #include "support/SimProcess.h"
+#include "support/StartTiming.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,19 +29,6 @@
 #include <unistd.h>
 
 namespace {
-qint64 monotonicNs()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return qint64(t.tv_sec) * 1000000000LL + t.tv_nsec;
-}
-
-double median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
-}
-
 qint64 rssKbOf(qint64 pid)
 {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
@@ -131,7 +119,7 @@ double startToReady(const QString &dataDir, const QString &socketPath, QString *
     }
     timeval tv { 20, 0 };
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    const qint64 t0 = monotonicNs();
+    const qint64 t0 = StartTiming::monotonicNs();
     double ms = -1;
     {
         Program engine(QStringLiteral("velmsd"), dataDir, { "NOTIFY_SOCKET=" + socketPath });
@@ -139,7 +127,7 @@ double startToReady(const QString &dataDir, const QString &socketPath, QString *
         ssize_t n;
         while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) {
             if (QByteArray(buf, int(n)).split('\n').contains("READY=1")) {
-                ms = (monotonicNs() - t0) / 1e6;
+                ms = (StartTiming::monotonicNs() - t0) / 1e6;
                 break;
             }
         }
@@ -153,23 +141,8 @@ double startToReady(const QString &dataDir, const QString &socketPath, QString *
 // The desktop program's start to its first paint, as bench_startup measures it (its child mode).
 double startToPaint(const QString &appDir, QString *error)
 {
-    QProcess p;
-    const qint64 t0 = monotonicNs();
-    p.start(QStringLiteral(VELMS_BENCH_BIN_DIR "/bench_startup"),
-            { QStringLiteral("--child-program"), appDir, QString::number(t0) });
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        *error = QStringLiteral("bench_startup child did not end");
-        return -1;
-    }
-    const QByteArray out = p.readAllStandardOutput();
-    const int at = out.indexOf("painted ");
-    if (at < 0) {
-        *error = QStringLiteral("no paint reported");
-        return -1;
-    }
-    return out.mid(at + 8, out.indexOf('\n', at) - at - 8).toDouble();
+    return StartTiming::spawnToPaintMs(QStringLiteral(VELMS_BENCH_BIN_DIR "/bench_startup"),
+                                       { QStringLiteral("--child-program"), appDir }, error);
 }
 
 QString kb(qint64 v)
@@ -264,7 +237,8 @@ int main(int argc, char *argv[])
     }
     std::printf("start: engine to READY median %.0f ms, desktop program to first paint median %.0f ms (%d each), "
                 "ratio %.2f\n",
-                median(ready), median(paint), starts, median(paint) > 0 ? median(ready) / median(paint) : 0);
+                StartTiming::median(ready), StartTiming::median(paint), starts,
+                StartTiming::median(paint) > 0 ? StartTiming::median(ready) / StartTiming::median(paint) : 0);
     std::printf("engine costs less than the desktop program in every phase: %s\n", engineCheaper ? "yes" : "no");
     return 0;
 }

@@ -8,7 +8,9 @@
 
 #include "QAppDir.h"
 #include "shell/Startup.h"
+#include "support/FirstPaint.h"
 #include "support/NetNs.h"
+#include "support/StartTiming.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,38 +30,6 @@
 
 namespace {
 constexpr int Starts = 10;
-
-qint64 monotonicNs()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return qint64(t.tv_sec) * 1000000000LL + t.tv_nsec;
-}
-
-// Prints the time since `spawnedNs` at the first paint of a main window, then ends the event loop.
-class FirstPaint : public QObject
-{
-public:
-    explicit FirstPaint(qint64 spawnedNs)
-        : m_spawnedNs(spawnedNs)
-    {
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (!m_done && event->type() == QEvent::Paint && qobject_cast<QMainWindow *>(watched)) {
-            m_done = true;
-            std::printf("painted %.1f\n", (monotonicNs() - m_spawnedNs) / 1e6);
-            std::fflush(stdout);
-            // What start-up left for later still runs before the process ends, as it would on screen.
-            QTimer::singleShot(500, qApp, &QCoreApplication::quit);
-        }
-        return false;
-    }
-
-private:
-    qint64 m_spawnedNs;
-    bool m_done = false;
-};
 
 int runChild(bool program, const QString &appDir, qint64 spawnedNs, int argc, char **argv)
 {
@@ -103,38 +73,10 @@ enum class Start { Program, InBench, OwnExecutable };
 
 double startOnce(const QString &self, Start what, const QString &appDir, QString *error)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::SeparateChannels);
-    // The program's own environment for all (see Startup::prepareEnvironment), so that the difference is its work.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains(QStringLiteral("QT_XCB_GL_INTEGRATION")))
-        env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
-    p.setProcessEnvironment(env);
-    const qint64 t0 = monotonicNs();
     if (what == Start::OwnExecutable)
-        p.start(QStringLiteral(VELMS_STARTUP_REFERENCE), { QString::number(t0) });
-    else
-        p.start(self,
-                { what == Start::Program ? "--child-program" : "--child-reference", appDir, QString::number(t0) });
-    if (!p.waitForFinished(30000)) {
-        *error = QStringLiteral("start did not end: ") + p.errorString();
-        p.kill();
-        p.waitForFinished(5000);
-        return -1;
-    }
-    const QByteArray out = p.readAllStandardOutput();
-    const int at = out.indexOf("painted ");
-    if (at < 0) {
-        *error = QStringLiteral("no paint reported; stderr: ") + QString::fromLocal8Bit(p.readAllStandardError());
-        return -1;
-    }
-    return out.mid(at + 8, out.indexOf('\n', at) - at - 8).toDouble();
-}
-
-double median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
+        return StartTiming::spawnToPaintMs(QStringLiteral(VELMS_STARTUP_REFERENCE), {}, error);
+    return StartTiming::spawnToPaintMs(
+        self, { what == Start::Program ? "--child-program" : "--child-reference", appDir }, error);
 }
 } // namespace
 
@@ -185,11 +127,12 @@ int main(int argc, char *argv[])
                 qPrintable(platform));
     std::printf("reference, empty main window with one label, its own executable (Qt Widgets only): median %.0f ms "
                 "(%s)\n",
-                median(reference), qPrintable(list(reference)));
+                StartTiming::median(reference), qPrintable(list(reference)));
     std::printf("the same window started from this binary (linking the program's libraries): median %.0f ms (%s)\n",
-                median(inBench), qPrintable(list(inBench)));
+                StartTiming::median(inBench), qPrintable(list(inBench)));
     std::printf("program start-up: median %.0f ms (%s); %.0f ms above the reference, ratio %.2f (budget 2)\n",
-                median(program), qPrintable(list(program)), median(program) - median(reference),
-                median(reference) > 0 ? median(program) / median(reference) : 0);
+                StartTiming::median(program), qPrintable(list(program)),
+                StartTiming::median(program) - StartTiming::median(reference),
+                StartTiming::median(reference) > 0 ? StartTiming::median(program) / StartTiming::median(reference) : 0);
     return 0;
 }
