@@ -1,5 +1,7 @@
 #include "RecordingSeal.h"
 
+#include "QAppDir.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,17 +47,19 @@ QByteArray readSmall(const QString &path, qint64 max, QString *why)
     return f.read(max);
 }
 
-bool writeOwnerOnly(const QString &path, const QByteArray &data, QString *why)
+bool writeSecret(const QString &path, const QByteArray &data, QString *why)
 {
     const QByteArray name = QFile::encodeName(path);
     ::unlink(name.constData());
-    // O_EXCL with the mode given at creation: the key is never readable by others, not even for a moment.
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    // The data directory's mode for secrets (0600; 0660 in a directory its operators' group shares, whose every
+    // operator's program signs), given at creation with O_EXCL: never readable by others, not even for a moment.
+    const mode_t mode = mode_t(QAppDir::modes().secretMode());
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
         *why = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    bool ok = ::fchmod(fd, mode) == 0;
     qint64 done = 0;
     while (ok && done < data.size()) {
         const ssize_t n = ::write(fd, data.constData() + done, std::size_t(data.size() - done));
@@ -132,10 +136,12 @@ QString loadOrCreate(const QString &dir, Key *key)
         k.keyId = raw.left(8);
         k.secretKey = raw.mid(8);
         k.publicKey = k.secretKey.right(int(crypto_sign_PUBLICKEYBYTES));
-        // Someone widened the mode: the key goes back to its owner.
+        // Someone widened the mode: the key goes back to the secret mode (its owner, or the sharing group).
         struct stat st;
-        if (::stat(QFile::encodeName(secretPath).constData(), &st) == 0 && (st.st_mode & 077) != 0)
-            ::chmod(QFile::encodeName(secretPath).constData(), S_IRUSR | S_IWUSR);
+        const mode_t mode = mode_t(QAppDir::modes().secretMode());
+        if (::stat(QFile::encodeName(secretPath).constData(), &st) == 0 && (st.st_mode & 0777 & ~mode) != 0
+            && st.st_uid == ::geteuid())
+            ::chmod(QFile::encodeName(secretPath).constData(), mode);
     } else {
         unsigned char pk[crypto_sign_PUBLICKEYBYTES];
         unsigned char sk[crypto_sign_SECRETKEYBYTES];
@@ -146,7 +152,7 @@ QString loadOrCreate(const QString &dir, Key *key)
         k.secretKey = QByteArray(reinterpret_cast<const char *>(sk), sizeof sk);
         sodium_memzero(sk, sizeof sk);
         const QByteArray text = QByteArray(SecretHeader) + "\n" + (k.keyId + k.secretKey).toBase64() + "\n";
-        if (!writeOwnerOnly(secretPath, text, &why))
+        if (!writeSecret(secretPath, text, &why))
             return QStringLiteral("cannot write %1: %2").arg(secretPath, why);
         // The manifests signed by an earlier key still verify with its public key, kept under its id.
         if (QFileInfo::exists(publicPath)) {

@@ -1,13 +1,16 @@
 #include "IntegrityFixture.h"
+#include "QAppDir.h"
 #include "recording/RecordingManifest.h"
 #include "recording/RecordingSeal.h"
 #include "support/TestAppDir.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The manifests' key and signatures: the key stays its owner's, and the independent minisign tool accepts a
 // real manifest with the site's public key and refuses it once changed.
@@ -16,6 +19,7 @@ class tst_RecordingSeal : public QObject
     Q_OBJECT
 private slots:
     void theKeyIsMadeOnceAndOwnerOnly();
+    void inADirectoryAGroupSharesEveryOperatorCanSign();
     void minisignVerifiesARealManifest();
     void minisignRefusesATamperedManifest_data();
     void minisignRefusesATamperedManifest();
@@ -75,6 +79,30 @@ void tst_RecordingSeal::theKeyIsMadeOnceAndOwnerOnly()
     QVERIFY(fresh.keyId != first.keyId);
     QVERIFY(QFileInfo::exists(
         QDir(dir.path()).filePath(QStringLiteral("velms-%1.pub").arg(RecordingSeal::keyIdText(first.keyId)))));
+}
+
+// A data directory the operators' group shares (setgid, another group than the user's own): the key has the
+// secrets' mode there, so that the next operator's program can sign; a mode opened wider goes back to it.
+void tst_RecordingSeal::inADirectoryAGroupSharesEveryOperatorCanSign()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to give the folder another group");
+    QTemporaryDir dir;
+    QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), 0, 61000) == 0);
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 02770) == 0);
+    const QString before = QAppDir::path();
+    QAppDir::setPath(dir.path());
+    const auto restore = qScopeGuard([before] { QAppDir::setPath(before); });
+    QCOMPARE(QAppDir::modes().kind(), DataModes::Shared);
+    const QString secret = QDir(dir.path()).filePath(QLatin1String(RecordingSeal::SecretKeyFile));
+    RecordingSeal::Key key;
+    QCOMPARE(RecordingSeal::loadOrCreate(dir.path(), &key), QString());
+    QCOMPARE(fileMode(secret), 0660);
+    QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0666) == 0);
+    RecordingSeal::Key again;
+    QCOMPARE(RecordingSeal::loadOrCreate(dir.path(), &again), QString());
+    QCOMPARE(again.keyId, key.keyId);
+    QCOMPARE(fileMode(secret), 0660);
 }
 
 void tst_RecordingSeal::minisignVerifiesARealManifest()
